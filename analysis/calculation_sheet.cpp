@@ -16,6 +16,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
@@ -55,18 +56,18 @@ namespace {
 // has no spread to measure: its limit is the floor, the lowest the counts allow.
 std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g) {
   constexpr double k = 1.645;
-  const std::string flag = str(frame::analysis_sheet_columns::kSignalFlag);
-  const std::string signalReadings = "COUNTIF(" + q + "!R" + str(g.F0) + "C" + flag + ":R" + str(g.L) + "C" + flag + ",3)";
-  const std::string dwellLine = q + "!R" + str(g.F0 - 1) + "C";
-  const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLine + str(frame::analysis_sheet_columns::kTime) +
+  const int flag = frame::analysis_sheet_columns::kSignalFlag;
+  const std::string signalReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, flag, g.L, flag) + ",3)";
+  const std::string dwellLine = q + "!" + frame::rowR1C1(g.F0 - 1);
+  const std::string dwellLabel = q + "!" + frame::cellR1C1(g.F0 - 1, frame::analysis_sheet_columns::kTime);
+  const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLabel +
                             ")),ISNUMBER(" + dwellLine + ")," + dwellLine + ">0)," + dwellLine + "," +
                             frame::quotedRef(q, AnalysisCell::LargestTime) + "/" +
                             frame::quotedRef(q, AnalysisCell::ReadingCount) + "/" + str(g.n) + ")";
   const std::string floor = sheet::formatGeneralNumber(k * k / 3) + "/(" + signalReadings + "*" + dwell + ")";
   const std::string sigma = statisticsRowRef(q, stat::kBackgroundSigma);
-  const std::string bgFlag = str(frame::analysis_sheet_columns::kBackgroundFlag);
-  const std::string backgroundReadings =
-      "COUNTIF(" + q + "!R" + str(g.F0) + "C" + bgFlag + ":R" + str(g.L) + "C" + bgFlag + ",1)";
+  const int bgFlag = frame::analysis_sheet_columns::kBackgroundFlag;
+  const std::string backgroundReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, bgFlag, g.L, bgFlag) + ",1)";
   return "IF(" + signalReadings + "=0," + sigma + ",IF(" + backgroundReadings + "=0," + floor + ",MAX(" + sigma + "," +
          floor + ")))";
 }
@@ -99,10 +100,11 @@ void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet&
   } else if (type == ProDataType::LiIsoRatio) {
     title(2, "Background intensity (cps)");
   } else if (in.isotopeRatioType) {
-    calc.setValue(2, dc + E + 5, Value("Correction factors from standards"));
-    for (int c : {dc + E + 5, dc + 5}) calc.setValue(1, c, Value("FF of " + in.isotopeSystem));
-    for (int c : {dc + E + 6, dc + 6}) calc.setValue(1, c, Value("FF of " + in.interferingElement));
-    calc.setValue(1, dc + E + 7, Value("IsoRatio of " + in.interferingElement));
+    namespace cr = frame::calculation_rows;
+    calc.setValue(cr::kChannelRow, dc + E + 5, Value("Correction factors from standards"));
+    for (int c : {dc + E + 5, dc + 5}) calc.setValue(cr::kSymbolRow, c, Value("FF of " + in.isotopeSystem));
+    for (int c : {dc + E + 6, dc + 6}) calc.setValue(cr::kSymbolRow, c, Value("FF of " + in.interferingElement));
+    calc.setValue(cr::kSymbolRow, dc + E + 7, Value("IsoRatio of " + in.interferingElement));
   }
   if (in.inclusion) {
     if (!ffRun) {
@@ -132,7 +134,8 @@ void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet&
   }
   if (dc > n) {
     sheet::Sheet& t = sheetOf(book, in.analysisName(1));
-    sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4), calc.cells(1, n + 5, 1, n + 5));
+    sheet::copy(t.cells(g.H, n + 5, g.H, dc + 4),
+                calc.cells(frame::calculation_rows::kSymbolRow, n + 5, frame::calculation_rows::kSymbolRow, n + 5));
   }
 }
 
@@ -210,16 +213,21 @@ void writeAnalysisRows(const RowWriter& put, sheet::Sheet& calc, const detail::S
     put.formula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
   } else if (in.isotopeRatioType) {
     put.formula(calc, r[0], n + 5, r[0], dc + 4, meanCell);
+    // A standard's factor where row 3 of its column names the analysis' kind (C).
+    const std::string kindOfColumn = frame::rowR1C1(frame::calculation_rows::kKindRow);
+    const std::string kind = frame::colR1C1(frame::calculation_columns::kKind);
     const auto factor = [&](int a, int b, int col) {
-      const std::string src = row(stat::kSignal) + str(col);
-      put.formula(calc, "R" + str(r[0]) + "C" + str(a) + ",R" + str(r[0]) + "C" + str(b),
-                  "=IF(R3C=\"\"," + src + ",IF(RC3=R3C," + src + ",\"\"))");
+      const std::string src = q + "!" + frame::cellR1C1(stat::kSignal, col);
+      put.formula(calc, frame::cellR1C1(r[0], a) + "," + frame::cellR1C1(r[0], b),
+                  "=IF(" + kindOfColumn + "=\"\"," + src + ",IF(" + kind + "=" + kindOfColumn + "," + src + ",\"\"))");
     };
     factor(dc + E + 5, dc + 5, dc + 5);
     factor(dc + E + 6, dc + 6, dc + 6);
     if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio) {
+      const std::string kindLeft = frame::r1c1(frame::atRow(frame::calculation_rows::kKindRow), frame::colOffset(-1));
       put.formula(calc, r[0], dc + E + ff + 5,
-                  "=IF(R3C[-1]=0,\"\",IF(RC3=R3C[-1]," + q + "!R" + str(g.H - 2) + "C" + str(K + 8) + ",\"\"))");
+                  "=IF(" + kindLeft + "=0,\"\",IF(" + kind + "=" + kindLeft + "," + q + "!" +
+                      frame::cellR1C1(g.H - 2, K + 8) + ",\"\"))");
     }
     put.formula(calc, r[1], n + 5, r[1], dc + 4, sigmaCell);
   }
@@ -234,9 +242,10 @@ void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const detai
   const AnalysisCell bounds[] = {AnalysisCell::BackgroundStart, AnalysisCell::BackgroundEnd, AnalysisCell::SignalStart,
                                  AnalysisCell::SignalEnd};
   for (int k = 0; k < 4; ++k) put.formula(info, infoRow, intervals + 1 + k, "=" + frame::quotedRef(q, bounds[k]));
-  const std::string band = str(frame::analysis_sheet_columns::kBand);
-  put.formula(info, infoRow, intervals + 5, "=" + q + "!R" + str(frame::intervalStartRow(in.g.H)) + "C" + band);
-  put.formula(info, infoRow, intervals + 6, "=" + q + "!R" + str(frame::intervalEndRow(in.g.H)) + "C" + band);
+  const int band = frame::analysis_sheet_columns::kBand;
+  put.formula(info, infoRow, intervals + 5, "=" + q + "!" + frame::cellR1C1(frame::intervalStartRow(in.g.H), band));
+  put.formula(info, infoRow, intervals + 6, "=" + q + "!" + frame::cellR1C1(frame::intervalEndRow(in.g.H), band));
+
   // The analysis' note on a window shorter than its ablation, which the "Report" shows.
   const std::string note = frame::quotedRef(q, AnalysisCell::SignalEndNote);
   put.formula(info, infoRow, frame::analysis_columns::kWindowNote,
@@ -340,7 +349,7 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
         writes.finish();
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
+        in.talk->notice("Wrong was found in SummaryCalculatedData!", MsgStyle::OKWarning, in.messageTitle);
       });
 }
 

@@ -12,7 +12,7 @@
 #include "analysis/detail.h"
 #include "common/paths.h"
 #include "common/side_by_side.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
@@ -273,8 +273,8 @@ void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs
     if (info) frame::addAnalysisComment(*info, n.analysis, "Negative count rates: " + in.channel(n.column));
   }
   if (!lines.empty())
-    showMessage(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice(frame::notesMessage("Channels that no count rate of theirs can support were found:", lines),
+                    MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace peltrix::analysis

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -55,6 +56,7 @@ struct ChannelCheckInputs {
 
   std::string analysisName(int i) const;  // "" beyond the batch
   std::string channel(int column) const;  // the label of the channel in a sheet column
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The check of every analysis of a laser element-content or U-Pb run.
 void checkChannelsOfEachAnalysis(sheet::Workbook& book, const ChannelCheckInputs& in);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
@@ -161,7 +162,7 @@ double batchGasBlank(const ProposalRun& run);
 double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
 // The notice of the analyses of the run that hold no gas blank before their
 // ablation (their sheets' note D19), named once after the proposals of the batch.
-void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title);
+void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk);
 // What the proposal sets of the run: the fixed integration length ("Information" E82).
 struct ProposalResult {
   std::optional<int> fixedIntegrationTime;
@@ -263,6 +264,7 @@ struct TimeAxisInputs {
   std::vector<std::string> analyses;
   std::vector<std::string> files;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in);
 
@@ -311,6 +313,7 @@ struct AverageInputs {
   double interferenceRatio = 0;
   std::string messageTitle;
   int first = 0, last = 0;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // What the loop sets of the run: the template's reading count, the reading
 // count and last row of the analysis done last, and what the proposals set.
@@ -340,6 +343,7 @@ struct SummaryInputs {
   std::string messageTitle;
 
   std::string analysisName(int i) const;  // "" beyond the batch
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // Fills "Calculation" with the per-analysis blocks, links the interval bounds
 // into the analysis list of "Information" and makes the analysis sheets very
@@ -359,6 +363,7 @@ struct ForFigureInputs {
   InstrumentMake make;
   bool inclusion = false;  // SampleType "Inclusion"
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The analysis on show where the first mirror sets it (analysis 1).
 struct ForFigureResult {
@@ -371,7 +376,7 @@ ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs
 // past row 10000 of its sheet: a message names the analysis, its readings and
 // the limit, and the program ends.
 void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>& analyses,
-                          const std::string& messageTitle);
+                          const std::string& messageTitle, Talk& talk);
 
 // After the copy loop over the whole batch: the run's integration length from
 // the useful lengths of all analyses (the template's proposal in Information
@@ -409,6 +414,7 @@ struct IsotopeInputs {
   bool singlePulse = false;
   IsotopeReferences refs;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The U-Th-Pb block's channel columns (0: not measured).
 struct UPbColumns {
@@ -457,6 +463,7 @@ struct TemplateInputs {
   IntegralInputs integral;    // g set by the builder
   IsotopeInputs isotopes;     // book and g set by the builder
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // What the template sets of the run: the geometry it located (F0, H, n, D, S,
 // L), the acquisition (set where its time column gives a largest time) and

@@ -7,7 +7,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
@@ -63,39 +63,47 @@ ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs
         // The band of the unscaled ratio mode stands in the band column of the
         // analysis sheets, where the ratio chart takes it from (dc + 5 when there
         // is no fractionation-factor column).
-        const std::string bandMirror = "=IF(R1C=\"\",\"\"," + q + "!RC" + str(band) + ")";
+        namespace fr = frame::forfigure_rows;
+        const std::string shown = frame::rowR1C1(fr::kCurveFlagRow);  // the column's flag: empty where it is hidden
+        const std::string scale = frame::rowR1C1(fr::kScaleRow);
+        const std::string bandMirror = "=IF(" + shown + "=\"\",\"\"," + q + "!" + frame::colR1C1(band) + ")";
 
         if (firstCall) {
-          writeValue(ff, 1, 1, 1, band, Value(1));
+          writeValue(ff, fr::kCurveFlagRow, 1, fr::kCurveFlagRow, band, Value(1));
           ff.setValue(H, curveCol, Value(5));
           writeFormula(ff, H - 1, curveCol,
-                       "=INDEX(R" + str(H) + "C1:R" + str(H) + "C" + str(dc + 4) + ",,R" + str(H) + "C)");
-          writeFormula(ff, H, 1, H, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
+                       "=INDEX(" + frame::areaR1C1(H, 1, H, dc + 4) + ",," + frame::rowR1C1(H) + ")");
+
+          writeFormula(ff, H, 1, H, dc + 4, "=IF(" + shown + "=\"\",\"\"," + q + "!RC)");
           writeFormula(ff, H, unscaledRatio ? band : dc + 5, bandMirror);
           frame::writeCell(info, frame::CellId::ForFigureMarker, Value("New"));
         }
 
-        const std::string plain = "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC,\"\"))";
+        const std::string plain = "=IF(" + shown + "=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC,\"\"))";
         if (scaled) {
           writeFormula(ff, F0, 1, last, 4, plain);
           // The channels' signals (row 2 of the analysis sheet, from E).
-          const std::string signals = frame::statisticsRowRef(q, frame::statistics_rows::kSignal) +
-                                      str(frame::analysis_sheet_columns::kFirstChannel) + ":" +
-                                      frame::statisticsRowRef(frame::statistics_rows::kSignal) + str(n + 4);
-          writeFormula(ff, 20, 3, "=MIN(" + signals + ")");
-          writeFormula(ff, 20, 4, "=MAX(" + signals + ")");
-          writeFormula(ff, H, 5, H, dc + ffNum + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)&IF(R20C<>1,\"*\"&R20C,\"\")");
+          const std::string signals =
+              q + "!" +
+              frame::areaR1C1(frame::statistics_rows::kSignal, frame::analysis_sheet_columns::kFirstChannel,
+                              frame::statistics_rows::kSignal, n + 4);
+          namespace fc = frame::forfigure_columns;
+          writeFormula(ff, fr::kScaleRow, fc::kLowestSignal, "=MIN(" + signals + ")");
+          writeFormula(ff, fr::kScaleRow, fc::kLargestSignal, "=MAX(" + signals + ")");
+          writeFormula(ff, H, 5, H, dc + ffNum + 4,
+                       "=IF(" + shown + "=\"\",\"\"," + q + "!RC)&IF(" + scale + "<>1,\"*\"&" + scale + ",\"\")");
           writeFormula(ff, F0, 5, last, band,
-                       "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC*R20C,\"\"))");
-          writeValue(ff, 20, n + 5, 20, band, Value(1));
-          writeFormula(ff, 20, 5, 20, n + 4,
-                       "=IF(RC1=1,1,IF(" + frame::statisticsRowRef(q, frame::statistics_rows::kBackgroundMean) + " + " +
+                       "=IF(" + shown + "=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE," + q + "!RC*" + scale + ",\"\"))");
+          writeValue(ff, fr::kScaleRow, n + 5, fr::kScaleRow, band, Value(1));
+          writeFormula(ff, fr::kScaleRow, 5, fr::kScaleRow, n + 4,
+                       "=IF(" + frame::colR1C1(fc::kRawSignalFlag) + "=1,1,IF(" +
+                           frame::statisticsRowRef(q, frame::statistics_rows::kBackgroundMean) + " + " +
                            frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "<=0,1,int(" +
                            frame::cellR1C1(frame::forfigure_rows::kScaleRow, frame::forfigure_columns::kLargestSignal) +
                            "/" + frame::statisticsRowRef(q, frame::statistics_rows::kSignal) + "/3)+1))");
         } else if (unscaledRatio) {
           writeFormula(ff, F0, 1, last, n + 4, plain);
-          writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(R1C=\"\",\"\"," + q + "!RC)");
+          writeFormula(ff, F0, n + 5, last, dc + 4, "=IF(" + shown + "=\"\",\"\"," + q + "!RC)");
           writeFormula(ff, F0, band, last, band, bandMirror);
         } else {
           // The channels' readings go to a log axis: one it cannot draw (0 or
@@ -103,33 +111,38 @@ ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs
           // across it.
           writeFormula(ff, F0, 1, last, 4, plain);
           writeFormula(ff, F0, 5, last, n + 4,
-                       "=IF(R1C=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE,IF(" + q + "!RC>0," + q + "!RC,NA()),\"\"))");
+                       "=IF(" + shown + "=\"\",\"\",IF(ISNUMBER(" + q + "!RC)=TRUE,IF(" + q + "!RC>0," + q +
+                           "!RC,NA()),\"\"))");
         }
 
-        writeFormula(ff, F0, curveCol, last, curveCol,
-                     "=IF(INDEX(RC1:RC" + str(dc + 4) + ",,R" + str(H) + "C)=0,\"\",INDEX(RC1:RC" + str(dc + 4) +
-                         ",,R" + str(H) + "C))");
+        const std::string pick = "INDEX(" + frame::colsR1C1(1, dc + 4) + ",," + frame::rowR1C1(H) + ")";
+        writeFormula(ff, F0, curveCol, last, curveCol, "=IF(" + pick + "=0,\"\"," + pick + ")");
         const int clearTo = H + in.dataRowCount.value_or(0) + 50;
         if (clearTo > last) sheet::clear(ff.range(str(last + 1) + ":" + str(clearTo)));
 
-        const std::string sF0 = str(F0);
-        const std::string end = str(std::max(last, H + in.dataRowCount.value_or(0)));
-        const auto mean = [&](int row, int col, const std::string& flagOffset, int flag) {
+        const int end = std::max(last, H + in.dataRowCount.value_or(0));
+        // The mean of the readings whose flag (flagOffset columns away) is `flag`.
+        const auto mean = [&](int row, int col, int flagOffset, int flag) {
           writeFormula(ff, row, col,
-                       "=Averageif(R" + sF0 + "C[" + flagOffset + "]:R" + end + "C[" + flagOffset + "]," + str(flag) +
-                           ",R" + sF0 + "C:R" + end + "C)");
+                       "=Averageif(" +
+                           frame::r1c1(frame::atRow(F0), frame::colOffset(flagOffset), frame::atRow(end),
+                                       frame::colOffset(flagOffset)) +
+                           "," + str(flag) + "," + frame::rowsR1C1(F0, end) + ")");
         };
-        mean(15, 4, "-2", 1);
-        mean(15, 1, "1", 1);
-        mean(17, 4, "-1", 3);
-        mean(17, 1, "2", 3);
+        namespace fc = frame::forfigure_columns;
+        const int background = fr::kFirstMeanRow, host = fr::kFirstMeanRow + 1, signal = fr::kLastMeanRow;
+        mean(background, fc::kMeanTime, -2, 1);
+        mean(background, fc::kMeanValue, 1, 1);
+        mean(signal, fc::kMeanTime, -1, 3);
+        mean(signal, fc::kMeanValue, 2, 3);
         if (in.inclusion) {
-          mean(16, 4, "-2", 2);
-          mean(16, 1, "1", 2);
+          mean(host, fc::kMeanTime, -2, 2);
+          mean(host, fc::kMeanValue, 1, 2);
         }
+
       },
       [&](const std::exception&) {
-        showMessage("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, in.messageTitle);
+        in.talk->notice("Wrong was found in WriteForFigureSheet!", MsgStyle::OKWarning, in.messageTitle);
       });
   return out;
 }

@@ -10,6 +10,7 @@
 #include "analysis/detail.h"
 #include "analysis/isotope_columns.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 
 namespace peltrix::analysis {
 
@@ -20,23 +21,28 @@ void WriteFractFactorColumns(Block& b) {
   const detail::IsotopeInputs& in = b.inputs();
   frame::AnalysisSheet& t = b.analysisSheet();
   const frame::RunGeometry& g = b.geometry();
-  const std::string H1 = detail::str(g.H - 1), H2 = detail::str(g.H - 2);
-  const std::string F0 = detail::str(g.F0), L = detail::str(g.F0 + g.S - 1);
-  const std::string own = detail::str(g.D + 5), ownInterf = detail::str(g.D + 6);
+  const std::string H1 = frame::rowR1C1(g.H - 1), H2 = frame::rowR1C1(g.H - 2);
+  const int own = g.D + 5, ownInterf = g.D + 6;
   const int cA = g.interferenceCol() + 6, cI = g.interferenceCol() + 7;
   const int last = g.F0 + g.S - 1;
+  const int flag = frame::analysis_sheet_columns::kSignalFlag;
+  const std::string flags = frame::areaR1C1(g.F0, flag, last, flag);
 
   t.setValue(g.H, cA, sheet::Value(in.isotopeSystem + " FF_Used"));
-  detail::writeFormula(t, g.H - 1, cA, "=if(R1C=\"\"," + frame::quotedRef(CellId::AnalyteFFMethod) + ",R1C)");
+  const std::string typed = frame::rowR1C1(frame::factor_rows::kMethodRow);
+  detail::writeFormula(t, g.H - 1, cA,
+                       "=if(" + typed + "=\"\"," + frame::quotedRef(CellId::AnalyteFFMethod) + "," + typed + ")");
   detail::writeFormula(t, g.F0, cA, last, cA,
-                       "=IF(R" + H1 + "C=0,RC" + own + ",IF(R" + H1 + "C=1,SUMIF(R" + F0 + "C3:R" + L + "C3,3,R" +
-                           F0 + "C" + own + ":R" + L + "C" + own + ")/(COUNTIF(R" + F0 + "C3:R" + L +
-                           "C3,\"3\")-R9C),IF(ISNUMBER(R" + H2 + "C),R" + H2 + "C,RC" + own + ")))");
+                       "=IF(" + H1 + "=0," + frame::colR1C1(own) + ",IF(" + H1 + "=1,SUMIF(" + flags + ",3," +
+                           frame::areaR1C1(g.F0, own, last, own) + ")/(COUNTIF(" + flags + ",\"3\")-" +
+                           frame::rowR1C1(frame::statistics_rows::kSignalNum) + "),IF(ISNUMBER(" + H2 + ")," + H2 +
+                           "," + frame::colR1C1(own) + ")))");
   t.setValue(g.H, cI, sheet::Value(in.interferingElement + " FF_Used"));
   detail::writeFormula(t, g.H - 1, cI, "=" + frame::quotedRef(CellId::InterfMethod));
   detail::writeFormula(t, g.F0, cI, last, cI,
-                       "=IF(R" + H1 + "C=0,RC" + ownInterf + ",IF(R" + H1 + "C=\"CR\",RC[-1],IF(ISNUMBER(R" + H2 + "C),R" +
-                           H2 + "C,RC[-1])))");
+                       "=IF(" + H1 + "=0," + frame::colR1C1(ownInterf) + ",IF(" + H1 + "=\"CR\",RC[-1],IF(ISNUMBER(" +
+                           H2 + ")," + H2 + ",RC[-1])))");
+
 }
 
 }  // namespace iso

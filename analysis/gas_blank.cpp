@@ -13,7 +13,7 @@
 
 #include "analysis/detail.h"
 #include "analysis/interval_rule.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "common/side_by_side.h"
 #include "frame/analysis_cells.h"
 #include "frame/isotope_init.h"
@@ -267,11 +267,12 @@ namespace {
 
 // The one notice of a run whose analyses hold no gas blank before their
 // ablation: which, and what the run subtracted instead.
-void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multiCollector, const std::string& title) {
+void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multiCollector, const std::string& title,
+                               Talk& talk) {
   std::string list;
   for (std::size_t k = 0; k < names.size(); ++k) list += (k ? ", " : "") + names[k];
   const std::string what = names.size() == 1 ? "1 analysis" : std::to_string(names.size()) + " analyses";
-  showMessage("No gas blank before the ablation in " + what + ": their readings begin with the signal (" + list +
+  talk.notice("No gas blank before the ablation in " + what + ": their readings begin with the signal (" + list +
                   "). No background is subtracted from them, none is taken from their signal: " +
                   (multiCollector ? "the instrument subtracted its baseline."
                                   : "their gas blank stays in their signal, and their detection limits are those of "
@@ -284,13 +285,13 @@ void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multi
 
 }  // namespace
 
-void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title) {
+void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk) {
   if (run.book == nullptr) return;
   std::vector<std::string> names;
   for (const std::string& name : run.analyses)
     if (const sheet::Sheet* s = run.book->sheet(name); s != nullptr && holdsFormula(*s, frame::AnalysisCell::NoGasBlankNote))
       names.push_back(name);
-  if (!names.empty()) showWithoutGasBlankNotice(names, run.multiCollectorMake, title);
+  if (!names.empty()) showWithoutGasBlankNotice(names, run.multiCollectorMake, title, talk);
 }
 
 }  // namespace detail

@@ -18,6 +18,7 @@
 #include "common/failure.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "frame/isotope_init.h"
 #include "sheet/operations.h"
 
@@ -41,7 +42,7 @@ std::string firstSecond() {
 // C15 on the background start above it, in the same column ("=R14C").
 std::string backgroundOfOneReading() {
   static_assert(frame::colOf(AnalysisCell::BackgroundStart) == frame::colOf(AnalysisCell::BackgroundEnd));
-  return "=R" + str(frame::rowOf(AnalysisCell::BackgroundStart)) + "C";
+  return "=" + frame::rowR1C1(frame::rowOf(AnalysisCell::BackgroundStart));
 }
 
 // The run's fixed integration length and, beside it, the delay of 2 % of it.
@@ -51,7 +52,8 @@ void writeFixedLength(sheet::Sheet& info, int seconds, detail::ProposalResult& o
   static_assert(length.row == delay.row, "the delay's formula reads the length in its own row");
   out.fixedIntegrationTime = seconds;
   info.setValue(length.row, length.col, Value(seconds));
-  writeFormula(info, delay.row, delay.col, "=Int(RC" + str(length.col) + "*0.02)");
+  writeFormula(info, delay.row, delay.col, "=Int(" + frame::colR1C1(length.col) + "*0.02)");
+
 }
 
 double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.number() : fallback; }

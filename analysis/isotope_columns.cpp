@@ -6,10 +6,9 @@
 #include <stdexcept>
 
 #include "analysis/analysis_sheets.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis::iso {
 
@@ -75,6 +74,12 @@ std::string Block::expand(std::string_view tmpl) const {
       out += str(lastRow());
     } else if (name == "3n") {
       out += str(g_.bgOffset());
+    } else if (name == "Bg") {
+      out += str(frame::statistics_rows::kBackgroundMean);
+    } else if (name == "Sig") {
+      out += str(frame::statistics_rows::kSignal);
+    } else if (name == "SigFlag") {
+      out += str(frame::analysis_sheet_columns::kSignalFlag);
     } else if (name.starts_with("K") || name.starts_with("D+") || name.starts_with("4n") || name.starts_with("n+")) {
       out += str(placeholderColumn(g_, name));
     } else {
@@ -106,12 +111,12 @@ void Block::backgroundSubtractedColumns() {
   const int n = g_.n, off = g_.bgOffset();
   if (n <= 0) return;
   sheet::copy(t_.cells(g_.H, 5, g_.H, n + 4), t_.cells(g_.H, off + 5, g_.H, off + n + 4));
-  readings(off + 5, off + n + 4, "=RC[-{3n}]-R1C[-{3n}]");
+  readings(off + 5, off + n + 4, "=RC[-{3n}]-R{Bg}C[-{3n}]");
+
 }
 
 void stop(const Block& b, const std::string& message) {
-  showMessage(message, MsgStyle::OKWarning, b.inputs().messageTitle);
-  ui::endProgram(1);
+  b.inputs().talk->stop(message, MsgStyle::OKWarning, b.inputs().messageTitle);
 }
 
 std::string elementFirst(const std::string& label) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/isotope_columns.h"
+#include "frame/formula_text.h"
 
 namespace peltrix::analysis::iso {
 
@@ -33,8 +34,11 @@ void WriteLiColumns(Block& b) {
   b.label(H, n + 5, "7Li/6Li");
   // Without both channels the formula would point at column 0: nothing is written.
   if (c6 == 0 || c7 == 0) return;
-  const std::string s6 = detail::str(c6), s7 = detail::str(c7);
-  b.readings(n + 5, "=IF(RC" + s6 + "*RC" + s7 + "=0,\"\",(RC" + s7 + "-R1C" + s7 + ")/(RC" + s6 + "-R1C" + s6 + "))");
+  const std::string s6 = frame::colR1C1(c6), s7 = frame::colR1C1(c7);
+  const int bg = frame::statistics_rows::kBackgroundMean;
+  b.readings(n + 5, "=IF(" + s6 + "*" + s7 + "=0,\"\",(" + s7 + "-" + frame::cellR1C1(bg, c7) + ")/(" + s6 + "-" +
+                        frame::cellR1C1(bg, c6) + "))");
+
 }
 
 }  // namespace peltrix::analysis::iso

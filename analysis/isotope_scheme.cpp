@@ -15,6 +15,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
 #include "frame/cell_map.h"
+#include "frame/isotope_init.h"
 
 namespace peltrix::analysis::iso {
 
@@ -93,11 +94,12 @@ std::string interference(const std::string& mon, const std::string& ref, const s
 }
 
 // Mass-bias-corrected ratio: tests the first and then the second input for the
-// empty text, then (num / den) * mass ^ f.
+// empty text, then (num / den) * mass ^ f (each input a column of the reading's
+// row, "RC{K+3}").
 std::string ratio(const std::string& test1, const std::string& test2, const std::string& num, const std::string& den,
                   const std::string& mass, const std::string& ff) {
-  return "=IF(RC" + test1 + "=\"\",\"\",IF(RC" + test2 + "=\"\",\"\",(RC" + num + "/RC" + den + ")*{" + mass +
-         "}^RC" + ff + "))";
+  return "=IF(" + test1 + "=\"\",\"\",IF(" + test2 + "=\"\",\"\",(" + num + "/" + den + ")*{" + mass + "}^" + ff +
+         "))";
 }
 
 std::string corrected(const std::string& analyte, const std::string& terms) {
@@ -119,12 +121,23 @@ std::vector<Op> calibrationColumns(const std::string& calLabel, const std::strin
       {Op::Readings, "K+8", 0,
        "=IF(RC{D+8}<>\"Int\",\"\",(RC{b:" + mixed + "}-" + expected + ")/RC{b:" + monitor + "}*({" + mInterf +
            "}^RC{K+7}))"},
-      {Op::Cell, "K+8", -2, "=SUMIF(R{F0}C3:R{L}C3,3,R{F0}C:R{L}C)/COUNTIF(R{F0}C{D+8}:R{L}C{D+8},\"INT\")"},
+      {Op::Cell, "K+8", -2,
+       "=SUMIF(R{F0}C{SigFlag}:R{L}C{SigFlag},3,R{F0}C:R{L}C)/COUNTIF(R{F0}C{D+8}:R{L}C{D+8},\"INT\")"},
       {Op::Label, "K+2", 0, signalLabel},
       {Op::Readings, "K+2", 0,
        "=RC{b:" + mixed + "}-RC{b:" + base + "}* R{H-1}C{K+8}/({" + mBase + "}^RC{K+6})"},
   };
 }
+
+// The labels the system's facts give (frame/isotope_init.h): ratio column k
+// (from 0) in its order, the interference of isobar k (from 1) on the
+// analyte's isotope ("87Rb(On87Sr)") and the corrected analyte ("87Sr_Cor").
+const frame::InterferenceSystem& facts(peltrix::ProDataType type) { return *frame::interferenceSystem(type); }
+std::string ratioLabel(const frame::InterferenceSystem& f, std::size_t k) { return std::string(f.ratioColumns[k]); }
+std::string onAnalyte(const frame::InterferenceSystem& f, std::size_t k) {
+  return std::string(f.isobars[k]) + "(On" + std::string(f.isobars[0]) + ")";
+}
+std::string correctedLabel(const frame::InterferenceSystem& f) { return std::string(f.isobars[0]) + "_Cor"; }
 
 std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
   std::vector<Op> out;
@@ -135,6 +148,7 @@ std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
 // ---- Lu-Hf ------------------------------------------------------------------------
 
 System hafnium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::HfIsoRatio);
   System s;
   s.isotopes = {"176Hf", "177Hf", "179Hf", "175Lu", "173Yb", "172Yb", "171Yb"};
   s.constants = [](Block& b) {
@@ -171,18 +185,18 @@ System hafnium() {
       {Op::Readings, "D+5", 0, fFormula("179Hf", "177Hf", "Hf179Hf177Ref", "m179/177", kEmpty)},
       {Op::PairChoice, "D+6", 2, ""},
       {Op::FractFactor, "", 0, ""},
-      {Op::Label, "4n+5", 0, "176Yb(On176Hf)"},
+      {Op::Label, "4n+5", 0, onAnalyte(f, 1)},
       {Op::Readings, "4n+5", 0, interference("173Yb", "Yb176Yb173Ref", "m176Yb/173Yb")},
-      {Op::Label, "4n+6", 0, "176Lu(On176Hf)"},
+      {Op::Label, "4n+6", 0, onAnalyte(f, 2)},
       {Op::Readings, "4n+6", 0, interference("175Lu", "Lu176Lu175Ref", "m176Lu/175Lu")},
-      {Op::Label, "K+3", 0, "176Hf_Cor"},
-      {Op::Readings, "K+3", 0, corrected("176Hf", "-RC[-3]-RC[-2]")},
-      {Op::Label, "n+5", 0, "176Hf/177Hf"},
-      {Op::Readings, "n+5", 0, ratio("{b:177Hf}", "{K+3}", "{K+3}", "{b:177Hf}", "m176Hf/177Hf", "{K+6}")},
-      {Op::Label, "n+6", 0, "176Lu/177Hf"},
-      {Op::Readings, "n+6", 0, ratio("{b:177Hf}", "{4n+6}", "{4n+6}", "{b:177Hf}", "m176Lu/177Hf", "{K+7}")},
-      {Op::Label, "n+7", 0, "176Yb/177Hf"},
-      {Op::Readings, "n+7", 0, ratio("{b:177Hf}", "{4n+5}", "{4n+5}", "{b:177Hf}", "m176Yb/177Hf", "{K+7}")},
+      {Op::Label, "K+3", 0, correctedLabel(f)},
+      {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC[-3]-RC[-2]")},
+      {Op::Label, "n+5", 0, ratioLabel(f, 0)},
+      {Op::Readings, "n+5", 0, ratio("RC{b:177Hf}", "RC{K+3}", "RC{K+3}", "RC{b:177Hf}", "m176Hf/177Hf", "RC{K+6}")},
+      {Op::Label, "n+6", 0, ratioLabel(f, 1)},
+      {Op::Readings, "n+6", 0, ratio("RC{b:177Hf}", "RC{4n+6}", "RC{4n+6}", "RC{b:177Hf}", "m176Lu/177Hf", "RC{K+7}")},
+      {Op::Label, "n+7", 0, ratioLabel(f, 2)},
+      {Op::Readings, "n+7", 0, ratio("RC{b:177Hf}", "RC{4n+5}", "RC{4n+5}", "RC{b:177Hf}", "m176Yb/177Hf", "RC{K+7}")},
   };
   s.pairs = {{"173Yb", "171Yb", "173Yb/171Yb", "Yb173Yb171Ref", "m173/171"},
              {"172Yb", "171Yb", "172Yb/171Yb", "Yb172Yb171Ref", "m172/171"},
@@ -196,6 +210,7 @@ System hafnium() {
 // ---- Rb-Sr ------------------------------------------------------------------------
 
 System strontium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::SrIsoRatio);
   System s;
   s.isotopes = {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "173Yb++"};
   s.constants = [](Block& b) {
@@ -232,17 +247,17 @@ System strontium() {
       },
       calibrationColumns("87Rb85Rb_Cal", "87Rb_Cal", "87Sr", "86Sr", "85Rb", "m87/86", "m87/85"),
       {
-          {Op::Label, "K+1", 0, "87Rb(On87Sr)"},
+          {Op::Label, "K+1", 0, onAnalyte(f, 1)},
           {Op::Cell, "K+1", -2, interferenceChoice("{Rb87Rb85Ref}")},
           {Op::Readings, "K+1", 0, "=RC{b:85Rb}*R{H-2}C/({m87/85}^RC{K+7})"},
-          {Op::Label, "K+3", 0, "87Sr_Cor"},
-          {Op::Readings, "K+3", 0, corrected("87Sr", "-RC{K+1}")},
-          {Op::Label, "n+5", 0, "87Sr/86Sr"},
-          {Op::Readings, "n+5", 0, ratio("{b:86Sr}", "{K+3}", "{K+3}", "{b:86Sr}", "m87/86", "{K+6}")},
-          {Op::Label, "n+6", 0, "84Sr/86Sr"},
-          {Op::Readings, "n+6", 0, ratio("{b:84Sr}", "{b:86Sr}", "{b:84Sr}", "{b:86Sr}", "m84/86", "{K+6}")},
-          {Op::Label, "n+7", 0, "85Rb/86Sr"},
-          {Op::Readings, "n+7", 0, ratio("{b:85Rb}", "{b:86Sr}", "{b:85Rb}", "{b:86Sr}", "m85/86", "{K+6}")},
+          {Op::Label, "K+3", 0, correctedLabel(f)},
+          {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC{K+1}")},
+          {Op::Label, "n+5", 0, ratioLabel(f, 0)},
+          {Op::Readings, "n+5", 0, ratio("RC{b:86Sr}", "RC{K+3}", "RC{K+3}", "RC{b:86Sr}", "m87/86", "RC{K+6}")},
+          {Op::Label, "n+6", 0, ratioLabel(f, 1)},
+          {Op::Readings, "n+6", 0, ratio("RC{b:84Sr}", "RC{b:86Sr}", "RC{b:84Sr}", "RC{b:86Sr}", "m84/86", "RC{K+6}")},
+          {Op::Label, "n+7", 0, ratioLabel(f, 2)},
+          {Op::Readings, "n+7", 0, ratio("RC{b:85Rb}", "RC{b:86Sr}", "RC{b:85Rb}", "RC{b:86Sr}", "m85/86", "RC{K+6}")},
           {Op::DoublyCharged, "", 0, ""},
       },
   });
@@ -258,6 +273,7 @@ System strontium() {
 // ---- Re-Os ------------------------------------------------------------------------
 
 System osmium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::OsIsoRatio);
   System s;
   s.isotopes = {"185Re", "187Os", "188Os", "189Os"};
   s.constants = [](Block& b) {
@@ -298,13 +314,13 @@ System osmium() {
       calibrationColumns("187Re185Re_Cal", "187Re_Cal", "187Os", "188Os", "185Re", "m187/188", "m187/185"),
       {
           {Op::Cell, "K+1", -2, interferenceChoice("{Re187Re185Ref}")},
-          {Op::Label, "K+1", 0, "187Re(On187Os)"},
+          {Op::Label, "K+1", 0, onAnalyte(f, 1)},
           {Op::Readings, "K+1", 0, "=RC{b:185Re}*R{H-2}C/({m187/185}^RC{K+7})"},
-          {Op::Label, "K+3", 0, "187Os_Cor"},
-          {Op::Readings, "K+3", 0, corrected("187Os", "-RC{K+1}")},
-          {Op::Label, "n+5", 0, "187Os/188Os"},
-          {Op::Readings, "n+5", 0, ratio("{b:188Os}", "{K+3}", "{K+3}", "{b:188Os}", "m187/188", "{K+6}")},
-          {Op::Label, "n+6", 0, "187Re/187Os"},
+          {Op::Label, "K+3", 0, correctedLabel(f)},
+          {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC{K+1}")},
+          {Op::Label, "n+5", 0, ratioLabel(f, 0)},
+          {Op::Readings, "n+5", 0, ratio("RC{b:188Os}", "RC{K+3}", "RC{K+3}", "RC{b:188Os}", "m187/188", "RC{K+6}")},
+          {Op::Label, "n+6", 0, ratioLabel(f, 1)},
           {Op::Readings, "n+6", 0, "=IF(RC{K+3}=\"\",\"\",IF(RC{K+1}=0,\"\",(RC{K+1}/RC{K+3})))"},
       },
   });
@@ -345,6 +361,7 @@ std::string ndFormula() {
 }
 
 System neodymium() {
+  const frame::InterferenceSystem& f = facts(ProDataType::NdIsoRatio);
   System s;
   s.isotopes = {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "148Sm", "149Sm", "150Nd"};
   s.constants = [](Block& b) {
@@ -379,18 +396,18 @@ System neodymium() {
       {Op::Readings, "D+6", 0, fFormula("147Sm", "149Sm", "Sm147Sm149Ref", "m147/149", "0")},
       {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "147Sm/149Sm"},
       {Op::FractFactor, "", 0, ""},
-      {Op::Label, "4n+5", 0, "144Sm(On144Nd)"},
+      {Op::Label, "4n+5", 0, onAnalyte(f, 1)},
       {Op::Readings, "4n+5", 0,
        "=IF(ISERROR(RC{b:149Sm}*{Sm144Sm149Ref}*({m149/144}^RC{K+7}))=true,\"\",RC{b:149Sm}*{Sm144Sm149Ref}*({m149/"
        "144}^RC{K+7}))"},
-      {Op::Label, "K+3", 0, "144Nd_Cor"},
-      {Op::Readings, "K+3", 0, corrected("144Nd", "-RC[-3]")},
-      {Op::Label, "n+5", 0, "143Nd/144Nd"},
-      {Op::Readings, "n+5", 0, ratio("{b:143Nd}", "{K+3}", "{b:143Nd}", "{K+3}", "m143/144", "{K+6}")},
-      {Op::Label, "n+6", 0, "147Sm/144Nd"},
-      {Op::Readings, "n+6", 0, ratio("{b:147Sm}", "{K+3}", "{b:147Sm}", "{K+3}", "m147Sm/144Nd", "{K+6}")},
-      {Op::Label, "n+7", 0, "145Nd/144Nd"},
-      {Op::Readings, "n+7", 0, ratio("{b:145Nd}", "{K+3}", "{b:145Nd}", "{K+3}", "m145/144", "{K+6}")},
+      {Op::Label, "K+3", 0, correctedLabel(f)},
+      {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC[-3]")},
+      {Op::Label, "n+5", 0, ratioLabel(f, 0)},
+      {Op::Readings, "n+5", 0, ratio("RC{b:143Nd}", "RC{K+3}", "RC{b:143Nd}", "RC{K+3}", "m143/144", "RC{K+6}")},
+      {Op::Label, "n+6", 0, ratioLabel(f, 1)},
+      {Op::Readings, "n+6", 0, ratio("RC{b:147Sm}", "RC{K+3}", "RC{b:147Sm}", "RC{K+3}", "m147Sm/144Nd", "RC{K+6}")},
+      {Op::Label, "n+7", 0, ratioLabel(f, 2)},
+      {Op::Readings, "n+7", 0, ratio("RC{b:145Nd}", "RC{K+3}", "RC{b:145Nd}", "RC{K+3}", "m145/144", "RC{K+6}")},
   };
   return s;
 }
@@ -423,7 +440,8 @@ void runDoublyCharged(Block& b, const System& s) {
     for (const auto& [monitor, factor] : d.terms)
       if (b.has(monitor)) terms += "-RC{b:" + monitor + "}" + factor;
     if (terms.empty()) continue;
-    b.readings(b.geometry().bgOffset() + b.col(d.target), "=RC[-{3n}]-R1C[-{3n}]" + terms);
+    b.readings(b.geometry().bgOffset() + b.col(d.target), "=RC[-{3n}]-R{Bg}C[-{3n}]" + terms);
+
   }
 }
 

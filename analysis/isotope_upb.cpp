@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "analysis/isotope_columns.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
-#include "frame/workbook_frame.h"
-#include "ui/program.h"
+#include "frame/formula_text.h"
 
 namespace peltrix::analysis::iso {
 
@@ -57,31 +56,31 @@ struct RatioColumn {
 // window (its rise, the down-hole decline, the flicker), so that the mean of
 // the readings' ratios is the radiogenic ratio; the row-2 formulas of
 // single-pulse data take the means as they are.
-#define SHARE(row, iso) "IF(R" row "C=0,0,R" row "C/R2C{c:" iso "})"
+#define SHARE(row, iso) "IF(R" row "C=0,0,R" row "C/R{Sig}C{c:" iso "})"
 const std::vector<RatioColumn> kUThPb = {
     {"207Pb/206Pb", {"206Pb", "207Pb"},
-     "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R1C{c:207Pb}-" SHARE("{H-2}", "206Pb") "*(RC{c:206Pb}-R1C{c:206Pb}))/"
-     "((RC{c:206Pb}-R1C{c:206Pb})*(1-" SHARE("{H-1}", "206Pb") ")))",
+     "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R{Bg}C{c:207Pb}-" SHARE("{H-2}", "206Pb") "*(RC{c:206Pb}-R{Bg}C{c:206Pb}))/"
+     "((RC{c:206Pb}-R{Bg}C{c:206Pb})*(1-" SHARE("{H-1}", "206Pb") ")))",
      "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:206Pb}-R{H-1}C))"},
     {"207Pb/235U", {"207Pb", "238U"},
-     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R1C{c:207Pb})*(1-" SHARE("{H-2}", "207Pb") ")/((RC{c:238U}-R1C{c:238U})/137.88))",
+     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{Bg}C{c:207Pb})*(1-" SHARE("{H-2}", "207Pb") ")/((RC{c:238U}-R{Bg}C{c:238U})/137.88))",
      "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:238U}/137.88))"},
     {"206Pb/238U", {"206Pb", "238U"},
-     "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R1C{c:206Pb})*(1-" SHARE("{H-2}", "206Pb") ")/(RC{c:238U}-R1C{c:238U}))",
+     "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{Bg}C{c:206Pb})*(1-" SHARE("{H-2}", "206Pb") ")/(RC{c:238U}-R{Bg}C{c:238U}))",
      "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{H-2}C)/RC{c:238U})"},
     {"208Pb/232Th", {"208Pb", "232Th"},
-     "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R1C{c:208Pb})*(1-" SHARE("{H-2}", "208Pb") ")/(RC{c:232Th}-R1C{c:232Th}))",
+     "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R{Bg}C{c:208Pb})*(1-" SHARE("{H-2}", "208Pb") ")/(RC{c:232Th}-R{Bg}C{c:232Th}))",
      "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R{H-2}C)/RC{c:232Th})"},
     {"238U/232Th", {"238U", "232Th"},
-     "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",(RC{c:238U}-R1C{c:238U})/(RC{c:232Th}-R1C{c:232Th}))",
+     "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",(RC{c:238U}-R{Bg}C{c:238U})/(RC{c:232Th}-R{Bg}C{c:232Th}))",
      "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",RC{c:238U}/RC{c:232Th})"},
 };
 #undef SHARE
 
 // Pb ratios: each isotope less background and less the filter proportion
 // {filter} (C2) times its row-2 mean; 204Pb also less the 204Hg estimate {hg}.
-#define PB(x) "(RC{c:" x "}-R1C{c:" x "}-R2C{c:" x "}*{filter})"
-#define PB204 "(RC{c:204Pb}-R1C{c:204Pb}-R2C{c:204Pb}*{filter}-{hg})"
+#define PB(x) "(RC{c:" x "}-R{Bg}C{c:" x "}-R{Sig}C{c:" x "}*{filter})"
+#define PB204 "(RC{c:204Pb}-R{Bg}C{c:204Pb}-R{Sig}C{c:204Pb}*{filter}-{hg})"
 const std::vector<RatioColumn> kPb = {
     {"207Pb/206Pb", {"206Pb", "207Pb"}, "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\"," PB("207Pb") "/" PB("206Pb") ")", ""},
     {"208Pb/206Pb", {"208Pb", "206Pb"}, "=IF(RC{c:208Pb}*RC{c:206Pb}=0,\"Null\"," PB("208Pb") "/" PB("206Pb") ")", ""},
@@ -144,7 +143,7 @@ bool WriteUThPbColumns(Block& b) {
     writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor));
 
   if (!b.has("206Pb")) {
-    const int answer = showMessage(
+    const int answer = in.talk->ask(
         "The data is not for U-Pb isotopic dating! Continue to calculate ELEMENT contents (Yes) or Stop the "
         "following calculation (No)?",
         MsgStyle::YesNoQuestion, in.messageTitle);
@@ -152,8 +151,7 @@ bool WriteUThPbColumns(Block& b) {
       b.result().elementContent = true;
       return false;
     }
-    frame::QuitSpreadsheet();
-    ui::endProgram(1);
+    in.talk->end(RunEnd::QuitSpreadsheet);
   }
 
   if (pbRun) {
@@ -168,12 +166,12 @@ bool WriteUThPbColumns(Block& b) {
       hg = b.col("201Hg");
       factor = "0.518";  // 6.85 / 13.22
     } else {
-      showMessage("Hg was not measured! Interference of 204Hg on 204Pb cannot be corrected.", MsgStyle::OK,
-                  "Peltrix");
-      ui::endProgram(1);
+      in.talk->stop("Hg was not measured! Interference of 204Hg on 204Pb cannot be corrected.", MsgStyle::OK,
+                    "Peltrix");
     }
-    const std::string h = detail::str(hg);
-    b.constant("hg", "(RC" + h + "-R1C" + h + ")*" + factor);
+    b.constant("hg", "(" + frame::colR1C1(hg) + "-" + frame::cellR1C1(frame::statistics_rows::kBackgroundMean, hg) +
+                         ")*" + factor);
+
     b.constant("filter", frame::r1c1(frame::AnalysisCell::FilterProportion));
     b.monitor(1, hg);
     b.monitor(2, cols.pb208);

@@ -8,9 +8,8 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis {
 
@@ -44,7 +43,7 @@ bool hasReadingsBelow(frame::AnalysisSheet& s, int row) {
 }
 
 void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>& analyses,
-                          const std::string& messageTitle) {
+                          const std::string& messageTitle, Talk& talk) {
   for (const std::string& name : analyses) {
     sheet::Sheet* s = book.sheet(name);
     if (s == nullptr) continue;
@@ -66,12 +65,11 @@ void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>&
     }
     if (lastReading <= detail::kReadingRowLimit) continue;
     const int limit = detail::kReadingRowLimit - first + 1;
-    showMessage("The analysis " + name + " has " + std::to_string(readings) + " readings, more than an analysis takes: " +
-                    "at most " + std::to_string(limit) + " readings (rows " + std::to_string(first) + " to " +
-                    std::to_string(detail::kReadingRowLimit) +
-                    " of its sheet). Please shorten or split the analysis! The calculation stops.",
-                MsgStyle::OKWarning, messageTitle);
-    ui::endProgram(1);
+    talk.stop("The analysis " + name + " has " + std::to_string(readings) + " readings, more than an analysis takes: " +
+                  "at most " + std::to_string(limit) + " readings (rows " + std::to_string(first) + " to " +
+                  std::to_string(detail::kReadingRowLimit) +
+                  " of its sheet). Please shorten or split the analysis! The calculation stops.",
+              MsgStyle::OKWarning, messageTitle);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 
 namespace peltrix::analysis {
 
@@ -88,6 +89,7 @@ detail::IsotopeInputs isotopeInputs(const RunState& rs) {
   r.sm147Sm149 = rs.Sm147Sm149Ref;
   r.sm144Sm149 = rs.Sm144Sm149Ref;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
@@ -134,7 +136,7 @@ void RestoreReadingRows() {
 
 void CheckAnalysisLengths() {
   const RunState& rs = run();
-  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle);
+  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle, frame::runTalk());
   if (rs.DataKind != DataKind::Laser) return;
   detail::TimeAxisInputs in;
   in.analyses = analysisNames(rs);
@@ -143,6 +145,7 @@ void CheckAnalysisLengths() {
     in.files.push_back(
         rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake));
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   detail::checkTimeAxes(book(), in);
 }
 
@@ -186,6 +189,7 @@ void CheckChannelsOfEachAnalysis() {
   in.rawDataExt = rs.RawDataExt;
   in.make = rs.InstrumentMake;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   checkChannelsOfEachAnalysis(*rs.ExcelBook, in);
 }
 
@@ -201,6 +205,7 @@ void SummaryCalculatedData() {
   in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
   in.interferingElement = rs.InterfElement(1);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   detail::summaryCalculatedData(rs.ExcelBook, in);
 }
 
@@ -215,6 +220,7 @@ void WriteForFigureSheet() {
   in.make = rs.InstrumentMake;
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const detail::ForFigureResult out = detail::writeForFigureSheet(rs.ExcelBook, in);
   if (out.activeAnalysis) rs.ActiveSampNum = *out.activeAnalysis;
 }
@@ -228,6 +234,7 @@ void CalculateAverageValues(int first, int last) {
   in.proDataType = rs.ProDataType;
   in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   in.first = first;
   in.last = last;
   const detail::AverageResult out = detail::averageValues(in);
@@ -252,6 +259,7 @@ void BuildAnalysisSheetTemplate() {
   in.integral = integralInputs(rs);
   in.isotopes = isotopeInputs(rs);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const detail::TemplateResult out = detail::buildTemplate(in);
   rs.FirstDataRow = out.g.F0;
   rs.HeaderRow = out.g.H;

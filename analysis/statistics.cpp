@@ -17,11 +17,11 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/sheet_cells.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
 #include "ui/failure.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis {
 
@@ -257,12 +257,11 @@ namespace detail {
 
 void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout) {
   const int n = g.n, last = g.n + 4;
-  const std::string F0 = str(g.F0), L = str(g.L), H = str(g.H);
   const bool inclusion = layout.inclusion;
   const bool ffLayout = layout.fractionFactor;
   const bool ownBg = inclusion || ffLayout;
-  const std::string sdRow = str(ownBg ? kOwnBgStdRow : stat::kBackgroundStd);
-  const std::string numRow = str(ownBg ? kOwnBgNumRow : stat::kBackgroundNum);
+  const std::string sdRow = frame::statisticsRowRef(ownBg ? kOwnBgStdRow : stat::kBackgroundStd);
+  const std::string numRow = frame::statisticsRowRef(ownBg ? kOwnBgNumRow : stat::kBackgroundNum);
   // A row of the statistics in the formula's column ("R9C"), a row's formula
   // over the channels (to column `to`), a pair of criteria cells ("R14C4:R15C4"),
   // the flag columns.
@@ -273,22 +272,30 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
   const auto criteria = [](AnalysisCell field, AnalysisCell value) {
     return frame::r1c1(field) + ":" + frame::r1c1(value);
   };
-  const std::string B = str(col::kBackgroundFlag), C = str(col::kSignalFlag);
+  // The flags of the reading rows, the readings of the formula's column, and
+  // the same from the header row (the field names of a database function).
+  const std::string B = frame::areaR1C1(g.F0, col::kBackgroundFlag, g.L, col::kBackgroundFlag);
+  const std::string C = frame::areaR1C1(g.F0, col::kSignalFlag, g.L, col::kSignalFlag);
+  const std::string readings = frame::rowsR1C1(g.F0, g.L);
+  const auto fromHeader = [&](int flagColumn) {
+    return frame::r1c1(frame::atRow(g.H), frame::atCol(flagColumn), frame::atRow(g.L), frame::kOwnCol) + "," +
+           frame::rowR1C1(g.H);
+  };
 
   // Background rows.
-  const std::string bgStd = "=DSTDEVP(R" + H + "C" + B + ":R" + L + "C,R" + H + "C," +
+  const std::string bgStd = "=DSTDEVP(" + fromHeader(col::kBackgroundFlag) + "," +
                             criteria(AnalysisCell::BackgroundCriterionField, AnalysisCell::BackgroundCriterion) + ")";
-  const std::string bgNum = "=COUNTIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",1)-" + R(stat::kBackgroundPeaks);
+  const std::string bgNum = "=COUNTIF(" + B + ",1)-" + R(stat::kBackgroundPeaks);
   if (layout.subtractBackground) {
-    const std::string ownMean = "IF(R" + numRow + "C<>0,SUMIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",1,R" + F0 +
-                                "C:R" + L + "C)/R" + numRow + "C,0)";
+    const std::string ownMean =
+        "IF(" + numRow + "<>0,SUMIF(" + B + ",1," + readings + ")/" + numRow + ",0)";
     // The grand-average flag B1 stands in the row of the background means.
     static_assert(frame::rowOf(AnalysisCell::GrandAverageFlag) == stat::kBackgroundMean);
-    const std::string flag = "RC" + str(frame::colOf(AnalysisCell::GrandAverageFlag));
+    const std::string flag = frame::colR1C1(frame::colOf(AnalysisCell::GrandAverageFlag));
     const std::string row1 =
-        layout.pooledBackground ? "=IF(" + flag + "=1,'AllBK'!R2C," + ownMean + ")" : "=" + ownMean;
+        layout.pooledBackground ? "=IF(" + flag + "=1," + frame::pooledMeanRef() + "," + ownMean + ")" : "=" + ownMean;
     put(stat::kBackgroundMean, last, row1);
-    put(stat::kBackgroundSigma, last, "=R" + sdRow + "C/SQRT(R" + numRow + "C)");
+    put(stat::kBackgroundSigma, last, "=" + sdRow + "/SQRT(" + numRow + ")");
     put(stat::kBackgroundStd, last, bgStd);
     put(stat::kBackgroundNum, last, bgNum);
     if (ownBg) {
@@ -299,15 +306,15 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
     writeValue(s, stat::kBackgroundMean, col::kFirstChannel, stat::kBackgroundMean, last, Value(0));
   }
 
-  const std::string sig3 = "SUMIF(R" + F0 + "C" + C + ":R" + L + "C" + C + ",3,R" + F0 + "C:R" + L + "C)";
-  const std::string cnt3 = "COUNTIF(R" + F0 + "C" + C + ":R" + L + "C" + C + ",3)";
-  const std::string sig2 = "SUMIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",2,R" + F0 + "C:R" + L + "C)";
-  const std::string cnt2 = "COUNTIF(R" + F0 + "C" + B + ":R" + L + "C" + B + ",2)";
+  const std::string sig3 = "SUMIF(" + C + ",3," + readings + ")";
+  const std::string cnt3 = "COUNTIF(" + C + ",3)";
+  const std::string sig2 = "SUMIF(" + B + ",2," + readings + ")";
+  const std::string cnt2 = "COUNTIF(" + B + ",2)";
   const std::string bg = R(stat::kBackgroundMean);
   const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<" + bg + ",0," + sig3 + "/" + cnt3 + "-" + bg + ")";
-  const std::string sigStd = "DSTDEV(R" + H + "C" + C + ":R" + L + "C,R" + H + "C," +
+  const std::string sigStd = "DSTDEV(" + fromHeader(col::kSignalFlag) + "," +
                              criteria(AnalysisCell::SignalCriterionField, AnalysisCell::SignalCriterion) + ")";
-  const std::string hostStd = "DSTDEVP(R" + H + "C" + B + ":R" + L + "C,R" + H + "C," +
+  const std::string hostStd = "DSTDEVP(" + fromHeader(col::kBackgroundFlag) + "," +
                               criteria(AnalysisCell::HostCriterionField, AnalysisCell::HostCriterion) + ")";
   if (inclusion) {
     const std::string host = sig2 + "/(" + cnt2 + "-" + R(stat::kSignalNum) + ")";
@@ -333,16 +340,18 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
   }
 
   if (layout.ratioMeans) {
-    const std::string k = str(g.E + g.ff + 1);
+    const int k = g.E + g.ff + 1;  // the "INT" flag of the ratio's reading
     writeFormula(s, stat::kSignal, n + 5, stat::kSignal, g.D + g.ff + 4,
-                 "=AVERAGEIF(R" + F0 + "C[" + k + "]:R" + L + "C[" + k + "],\"INT\",R" + F0 + "C:R" + L + "C)");
+                 "=AVERAGEIF(" +
+                     frame::r1c1(frame::atRow(g.F0), frame::colOffset(k), frame::atRow(g.L), frame::colOffset(k)) +
+                     ",\"INT\"," + readings + ")");
     // The ratio columns of ratios of background-subtracted readings: the ratio
     // of the window's mean signals, from the column's own reading formula.
     if (layout.ratioOfMeans)
       for (int c = n + 5; c <= n + 4 + g.E; ++c) {
         if (!s.hasFormula(g.F0, c)) continue;
         const std::string f =
-            ratioOfMeansFormula(s.formula(g.F0, c, sheet::Notation::R1C1), g.F0, g.L, g.E + g.ff + 1, last);
+            ratioOfMeansFormula(s.formula(g.F0, c, sheet::Notation::R1C1), g.F0, g.L, k, last);
         if (!f.empty()) writeFormula(s, stat::kSignal, c, f);
       }
   }
@@ -350,7 +359,8 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
 
 std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel) {
   const auto wordChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.'; };
-  const std::string flags = "R" + str(F0) + "C[" + str(flagOffset) + "]:R" + str(L) + "C[" + str(flagOffset) + "]";
+  const std::string flags =
+      frame::r1c1(frame::atRow(F0), frame::colOffset(flagOffset), frame::atRow(L), frame::colOffset(flagOffset));
   std::string out;
   bool channel = false;
   for (std::size_t i = 0; i < reading.size();) {
@@ -398,8 +408,7 @@ std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int f
     if (k == colDigits) return {};
     const int column = std::stoi(reading.substr(colDigits, k - colDigits));
     if (column < col::kFirstChannel || column > lastChannel) return {};
-    const std::string c = str(column);
-    out += "AVERAGEIF(" + flags + ",\"INT\",R" + str(F0) + "C" + c + ":R" + str(L) + "C" + c + ")";
+    out += "AVERAGEIF(" + flags + ",\"INT\"," + frame::areaR1C1(F0, column, L, column) + ")";
     channel = true;
     i = k;
   }
@@ -450,22 +459,29 @@ void copyTemplateSheetBySheet(sheet::Sheet& t, const detail::AverageInputs& in, 
 // background readings in (S + 1) / 2 rows.
 void writePooledBackground(const detail::AverageInputs& in, int slices, std::string& current) {
   const int F0 = in.run.g.F0, N = in.run.g.N;
-  sheet::Sheet& pooled = sheetOf(in, "AllBK");
+  namespace pr = frame::pooled_rows;
+  namespace pc = frame::pooled_columns;
+  sheet::Sheet& pooled = sheetOf(in, frame::kPooledBackgroundSheet);
   const int half = (slices + 1) / 2;  // whole rows: the half count rounded up
-  int r = 11;
+  int r = pr::kFirstReadingRow;
   for (int i = 1; i <= N; ++i) {
     current = batchName(in, i);
     const std::string q = quotedSheet(current);
-    const std::string d = str(F0 - r);
-    pooled.setValue(r, 1, Value(current));
-    writeFormula(pooled, r, 5, r + half, 11, "=IF(" + q + "!R[" + d + "]C2=1," + q + "!R[" + d + "]C,\"\")");
+    // The analysis sheet's reading F0 - r rows away: its value where its background flag is 1.
+    const frame::RowPart reading = frame::rowOffset(F0 - r);
+    pooled.setValue(r, pc::kName, Value(current));
+    writeFormula(pooled, r, pc::kFirstValue, r + half, pc::kLastValue,
+                 "=IF(" + q + "!" + frame::r1c1(reading, frame::atCol(col::kBackgroundFlag)) + "=1," + q + "!" +
+                     frame::r1c1(reading, frame::kOwnCol) + ",\"\")");
     r += half;
   }
-  const std::string m = str(20 + N * half);
-  // Literal cells: the pooled readings this block lays out on "AllBK" from row 11, columns E to K.
-  writeFormula(pooled, 2, 1, "=count(R11C5:R" + m + "C5)");
-  writeFormula(pooled, 2, 5, 2, 11, "=AVERAGE(R11C:R" + m + "C)");
-  writeFormula(pooled, 3, 5, 3, 11, "=STDEV(R11C:R" + m + "C)");
+  const int m = 20 + N * half;
+  writeFormula(pooled, pr::kMeanRow, pc::kCount,
+               "=count(" + frame::areaR1C1(pr::kFirstReadingRow, pc::kFirstValue, m, pc::kFirstValue) + ")");
+  writeFormula(pooled, pr::kMeanRow, pc::kFirstValue, pr::kMeanRow, pc::kLastValue,
+               "=AVERAGE(" + frame::rowsR1C1(pr::kFirstReadingRow, m) + ")");
+  writeFormula(pooled, pr::kDeviationRow, pc::kFirstValue, pr::kDeviationRow, pc::kLastValue,
+               "=STDEV(" + frame::rowsR1C1(pr::kFirstReadingRow, m) + ")");
 }
 
 // Os, Sr, Nd, Hf runs: the correction links of every analysis sheet. The
@@ -478,12 +494,14 @@ void writeCorrectionLinks(const detail::AverageInputs& in, std::string& current)
   for (int i = 1; i <= g.N; ++i) {
     current = batchName(in, i);
     sheet::Sheet& s = sheetOf(in, current);
-    const std::string r = str(i + 3);
+    // The analysis' row of the first block of "Calculation".
+    const int r = frame::calculation_rows::kFirstAnalysisRow - 1 + i;
     for (int k : {6, 7}) {
-      const std::string ref = "'Calculation'!R" + r + "C" + str(calcK + k);
+      const std::string ref = frame::quotedCalculationRef(r, calcK + k);
       writeFormula(s, g.H - 2, K + k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
     }
-    writeFormula(s, g.H - 2, K + 1, detail::interferenceRatioFormula("'Calculation'!R" + r + "C" + str(calcK + 1), rb));
+    writeFormula(s, g.H - 2, K + 1, detail::interferenceRatioFormula(frame::quotedCalculationRef(r, calcK + 1), rb));
+
   }
 }
 
@@ -513,15 +531,14 @@ AverageResult averageValues(const AverageInputs& in) {
           proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
           checkShortAblations(run);
         }
-        if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle);
+        if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle, *in.talk);
         const peltrix::ProDataType type = in.proDataType;
         if (type == ProDataType::SrIsoRatio) writePooledBackground(in, out.sliceNum.value_or(run.g.S), current);
         if (type == ProDataType::OsIsoRatio || type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio)
           writeCorrectionLinks(in, current);
       },
       [&](const std::exception&) {
-        showMessage("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
-        ui::endProgram(1);
+        in.talk->stop("Datafile of " + current + " could be wrong!", MsgStyle::OKWarning, in.messageTitle);
       });
   return out;
 }

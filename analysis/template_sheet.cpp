@@ -5,14 +5,13 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
 #include "common/failure.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/reference_cells.h"
 #include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "sheet/worksheet_function.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis::detail {
 
@@ -45,10 +44,9 @@ bool looksLikeLabel(const Value& v) {
 }
 
 [[noreturn]] void stopUnlocated(const TemplateInputs& in, const std::string& what) {
-  showMessage("The readings of analysis " + in.name + " could not be located (" + what +
-                  ")! The calculation stops.",
-              MsgStyle::OKWarning, in.messageTitle);
-  ui::endProgram(1);
+  in.talk->stop("The readings of analysis " + in.name + " could not be located (" + what +
+                    ")! The calculation stops.",
+                MsgStyle::OKWarning, in.messageTitle);
 }
 
 // Half away from zero to two decimals, as the "0.00" format rounds.
@@ -72,7 +70,7 @@ struct TemplateBuild {
   std::string q;
   TemplateResult out;
   int F0 = 0, H = 0, n = 0, E = 0, S = 0, L = 0, base = 0;
-  std::string time, rate, firstChannel, d2, signalStart, signalEnd;
+  std::string rate, d2, signalStart, signalEnd;
   int startRow = 0, endRow = 0;
 };
 
@@ -86,7 +84,6 @@ void writeCaption(sheet::Sheet& t, int row, int column, const char* text) {
 void locateGeometry(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
   const TemplateInputs& in = b.in;
-  b.time = str(col::kTime);
   // ---- 1. geometry ----------------------------------------------------------
   int& F0 = b.F0;
   F0 = firstReadingRow(t).value_or(0);
@@ -104,9 +101,7 @@ void locateGeometry(TemplateBuild& b) {
   g.F0 = F0;
   g.H = H;
 
-  const std::string& time = b.time;
-  const std::string dRange =
-      "R" + str(F0) + "C" + time + ":R" + str(lastReadingRow(F0, in.dataRowCount)) + "C" + time;
+  const std::string dRange = frame::areaR1C1(F0, col::kTime, lastReadingRow(F0, in.dataRowCount), col::kTime);
   // COUNT is a number; MAX is an error where the time column holds one: the
   // acquisition then stays as it was, and so does the reading rate without one.
   g.S = static_cast<int>(fnNumber(wf::count(t.range(dRange))));
@@ -143,7 +138,6 @@ void locateGeometry(TemplateBuild& b) {
 
   b.base = F0 - 1;  // position p stands for row base + p
   b.rate = singleText(b.out.readingRate);
-  b.firstChannel = str(col::kFirstChannel);
 }
 
 // ---- 2. labels, criteria, D1/D2, the proposal, interval cells and rows.
@@ -151,7 +145,6 @@ void writeIntervalCells(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
   const int F0 = b.F0, H = b.H, n = b.n, L = b.L, base = b.base;
   const std::string& rate = b.rate;
-  const std::string& firstChannel = b.firstChannel;
   // ---- 2. labels, criteria, D1/D2, the proposal, interval cells and rows -----
   // The captions, each in the label column of its statistics row (the
   // thresholds' beside them), and the criteria of the statistics.
@@ -177,10 +170,9 @@ void writeIntervalCells(TemplateBuild& b) {
   t.setValue(H, col::kBand, Value("Integral"));
   t.setValue(H, col::kBackgroundFlag, Value("BgSig"));
   t.setValue(H, col::kSignalFlag, Value("Sig"));
-  writeFormula(t, AnalysisCell::LargestReading,
-               "=LARGE(R" + str(F0) + "C" + firstChannel + ":R" + str(L) + "C" + str(n + 4) + ",1)");
+  writeFormula(t, AnalysisCell::LargestReading, "=LARGE(" + frame::areaR1C1(F0, col::kFirstChannel, L, n + 4) + ",1)");
   const std::string is = frame::quotedRef(CellId::InternalStdIndex);
-  b.d2 = "=IF(" + is + "=\"\",1,INDEX(RC" + firstChannel + ":RC" + str(n + 5) + ",," + is + "))";
+  b.d2 = "=IF(" + is + "=\"\",1,INDEX(" + frame::colsR1C1(col::kFirstChannel, n + 5) + ",," + is + "))";
   writeFormula(t, AnalysisCell::InternalStdSignal, b.d2);
 
   // The interval proposal on the located geometry. It may fail on readings it
@@ -228,8 +220,6 @@ void writeIntervalCells(TemplateBuild& b) {
 void writeLayout(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
   const int F0 = b.F0, H = b.H, n = b.n, L = b.L, base = b.base;
-  const std::string& time = b.time;
-  const std::string& firstChannel = b.firstChannel;
   // ---- 3. the layout -----------------------------------------------------------
   const auto caption = [&](int row, int column, const char* text) { writeCaption(t, row, column, text); };
   const int startRow = b.startRow, endRow = b.endRow;
@@ -237,9 +227,14 @@ void writeLayout(TemplateBuild& b) {
   const std::string& signalEnd = b.signalEnd;
   const std::string& d2 = b.d2;
   const std::string& q = b.q;
-  const std::string hm1 = str(endRow), hm2 = str(startRow);
-  const std::string colB2 = "=IF(RC" + firstChannel + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C2,IF(ROW()>=R" + hm2 +
-                            "C2,1,0),IF(ROW()<=R" + hm1 + "C1,IF(ROW()>=R" + hm2 + "C1,2,0),0)))";
+  // A reading row within the interval of a column: from the start row to the end row above the header
+  // (column A the host or first half, B the background, C the signal).
+  const int hostColumn = col::kBand;
+  const auto within = [&](int column) {
+    return "ROW()<=" + frame::cellR1C1(endRow, column) + ",IF(ROW()>=" + frame::cellR1C1(startRow, column);
+  };
+  const std::string colB2 = "=IF(" + frame::colR1C1(col::kFirstChannel) + "=\"\",\"\",IF(" +
+                            within(col::kBackgroundFlag) + ",1,0),IF(" + within(hostColumn) + ",2,0),0)))";
   const auto secondCriteria = [&] {
     writeCell(t, AnalysisCell::HostCriterionField, Value("BgSig"));
     writeCell(t, AnalysisCell::HostCriterion, Value("2"));
@@ -247,7 +242,8 @@ void writeLayout(TemplateBuild& b) {
   sheet::Workbook& book = *b.in.run.book;
   const bool ownBackgroundCells = b.in.inclusion || b.in.fractionFactor;
   if (b.in.inclusion) {
-    const std::string labelsRow = q + "!R" + str(H) + "C" + firstChannel + ":" + q + "!R" + str(H) + "C" + str(n + 4);
+    const std::string labelsRow =
+        q + "!" + frame::cellR1C1(H, col::kFirstChannel) + ":" + q + "!" + frame::cellR1C1(H, n + 4);
     writeCellFormula(book, CellId::HostRatioNumeratorIndex,
                              "=Match(" + r1c1(CellId::HostRatioNumerator) + "," + labelsRow + ",0)");
     writeCellFormula(book, CellId::HostRatioDenominatorIndex,
@@ -256,8 +252,9 @@ void writeLayout(TemplateBuild& b) {
                                     {stat::kBackgroundNum, "Mixed 1 sigma"}, {stat::kSignalSigma, "Host 1 sigma"}})
       caption(row, col::kLabel, text);
     secondCriteria();
-    writeFormula(t, startRow, col::kBand, "=R[1]C" + str(col::kBackgroundFlag) + "+2");
-    writeFormula(t, endRow, col::kBand, "=R[-1]C" + str(col::kSignalFlag) + "-2");
+    writeFormula(t, startRow, col::kBand,
+                 "=" + frame::r1c1(frame::rowOffset(1), frame::atCol(col::kBackgroundFlag)) + "+2");
+    writeFormula(t, endRow, col::kBand, "=" + frame::r1c1(frame::rowOffset(-1), frame::atCol(col::kSignalFlag)) + "-2");
     writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2);
   } else if (b.in.fractionFactor) {
     writeFormula(t, AnalysisCell::InternalStdSignalLastHalf, d2);
@@ -270,7 +267,7 @@ void writeLayout(TemplateBuild& b) {
     writeFormula(t, startRow, col::kBand, "=" + signalStart + "+" + str(base));
     writeFormula(t, endRow, col::kBand,
                  "=int(" + signalStart + "+(" + signalEnd + "-" + signalStart + ")/2)+" + str(base));
-    writeFormula(t, startRow, col::kSignalFlag, "=R[1]C" + str(col::kBand) + "+1");
+    writeFormula(t, startRow, col::kSignalFlag, "=" + frame::r1c1(frame::rowOffset(1), frame::atCol(col::kBand)) + "+1");
     writeFormula(t, endRow, col::kSignalFlag, "=R[-1]C+" + halfLength);
     // The half signal's readings where both bounds are numbers (no signal interval proposed: none).
     const std::optional<double> from = numberOf(t.value(startRow, col::kSignalFlag));
@@ -279,8 +276,7 @@ void writeLayout(TemplateBuild& b) {
     writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag, colB2);
   } else {
     writeFormula(t, F0, col::kBackgroundFlag, L, col::kBackgroundFlag,
-                 "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + str(col::kBackgroundFlag) + ",IF(ROW()>=R" +
-                     hm2 + "C" + str(col::kBackgroundFlag) + ",1,0),0))");
+                 "=IF(" + frame::colR1C1(col::kTime) + "=\"\",\"\",IF(" + within(col::kBackgroundFlag) + ",1,0),0))");
   }
   if (ownBackgroundCells) {
     // The background deviation and count of these layouts (rows 5 and 6 hold
@@ -288,9 +284,8 @@ void writeLayout(TemplateBuild& b) {
     caption(stat::kOwnBackgroundStd, col::kLabel, "BgSTD");
     caption(stat::kOwnBackgroundNum, col::kLabel, "BgNum");
   }
-  const std::string c = str(col::kSignalFlag);
   writeFormula(t, F0, col::kSignalFlag, L, col::kSignalFlag,
-               "=IF(RC" + time + "=\"\",\"\",IF(ROW()<=R" + hm1 + "C" + c + ",IF(ROW()>=R" + hm2 + "C" + c + ",3,0),0))");
+               "=IF(" + frame::colR1C1(col::kTime) + "=\"\",\"\",IF(" + within(col::kSignalFlag) + ",3,0),0))");
 
 }
 
@@ -298,7 +293,6 @@ void writeLayout(TemplateBuild& b) {
 void writeChartBand(TemplateBuild& b) {
   sheet::Sheet& t = b.t;
   const int F0 = b.F0, n = b.n, L = b.L;
-  const std::string& time = b.time;
   // ---- 4. C1 and the chart band ------------------------------------------------
   const InstrumentMake make = b.in.make;
   const bool nuOrNeptune = make == MakeKind::NuPlasma || make == MakeKind::Neptune;
@@ -321,9 +315,10 @@ void writeChartBand(TemplateBuild& b) {
   const std::string band = str(b.in.intBandFactor);
   const std::string lowest = r1c1(AnalysisCell::LowestReading), largest = r1c1(AnalysisCell::LargestReading);
   const std::string low = nuOrNeptune ? lowest : "ABS(" + lowest + ")/5";
-  const std::string flags = "RC" + str(col::kBackgroundFlag) + "+RC" + str(col::kSignalFlag);
+  const std::string flags = frame::colR1C1(col::kBackgroundFlag) + "+" + frame::colR1C1(col::kSignalFlag);
   writeFormula(t, F0, col::kBand, L, col::kBand,
-               "=IF(RC" + time + "=\"\",\"\",IF(" + flags + "=1,0.5*" + largest + ",IF(" + flags + "=2," + largest +
+               "=IF(" + frame::colR1C1(col::kTime) + "=\"\",\"\",IF(" + flags + "=1,0.5*" + largest + ",IF(" + flags +
+                   "=2," + largest +
                    ",IF(" + flags + "=3," + band + "* " + largest + "," + low + "))))");
 
 }
@@ -358,18 +353,25 @@ void writeTypeColumns(TemplateBuild& b) {
                        "=IF(" + name + "=\"\",\"\",INDEX(" + frame::quotedReferenceRef(table, rv_cols::kRatioBase + 1) +
                            ",MATCH(" + name + "&\"_Ref\"," +
                            frame::quotedReferenceRef(table, rv_cols::kMaterialName) + ",0)))");
-      writeFormula(sheetNamed(book, "Calculation"), 3, n + 2 * E + 6, "=" + frame::quotedRef(CellId::InterfStdName));
+      writeFormula(sheetNamed(book, frame::kCalculationSheet), frame::calculation_rows::kKindRow, n + 2 * E + 6,
+                   "=" + frame::quotedRef(CellId::InterfStdName));
     }
     if (type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::HfIsoRatio || type == ProDataType::OsIsoRatio) {
       const std::string crit =
           frame::quotedCalculationRef(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kKind,
                                       N + 3, frame::calculation_columns::kKind);
+      // The mean factor of the standard named above it in "Information".
+      static_assert(frame::frameCell(CellId::FFStdName).col == frame::frameCell(CellId::FFStdMean1).col &&
+                    frame::frameCell(CellId::FFStdName2).col == frame::frameCell(CellId::FFStdMean2).col &&
+                    frame::frameCell(CellId::FFStdName).row == frame::frameCell(CellId::FFStdName2).row);
+      const std::string standard = frame::rowR1C1(frame::frameCell(CellId::FFStdName).row);
+      const int first = frame::calculation_rows::kFirstAnalysisRow;
       writeCellFormula(book, CellId::FFStdMean1,
-                   "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 5) + ":R" + str(N + 3) + "C" +
-                       str(n + E + 5) + ")");
+                       "=AVERAGEIF(" + crit + "," + standard + "," +
+                           frame::quotedCalculationRef(first, n + E + 5, N + 3, n + E + 5) + ")");
       writeCellFormula(book, CellId::FFStdMean2,
-                   "=AVERAGEIF(" + crit + ",R92C,'Calculation'!R4C" + str(n + E + 6) + ":R" + str(N + 3) + "C" +
-                       str(n + E + 6) + ")");
+                       "=AVERAGEIF(" + crit + "," + standard + "," +
+                           frame::quotedCalculationRef(first, n + E + 6, N + 3, n + E + 6) + ")");
     }
     // ---- 7. integration columns ------------------------------------------------
     if (type != ProDataType::LaserElementContent) {
@@ -402,13 +404,16 @@ void writeRunCounts(const TemplateBuild& b) {
 // smallest where that is 0, a first reading at t = 0), found in D21:D3000.
 // None where the column holds no such time (or an error value).
 std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
-  const std::optional<double> m = numberOf(wf::min(t.range("D21:D100")));
+  namespace fs = frame::first_reading_search;
+  const sheet::Range times = t.cells(fs::kFirstRow, col::kTime, fs::kLastTimeRow, col::kTime);
+  const std::optional<double> m = numberOf(wf::min(times));
   if (!m) return std::nullopt;
-  const std::optional<double> v = *m == 0 ? numberOf(wf::small(t.range("D21:D100"), 2)) : m;
+  const std::optional<double> v = *m == 0 ? numberOf(wf::small(times, 2)) : m;
   if (!v) return std::nullopt;
-  const std::optional<double> at = numberOf(wf::match(*v, t.range("D21:D3000"), 0));
+  const std::optional<double> at = numberOf(wf::match(*v, t.cells(fs::kFirstRow, col::kTime, fs::kLastRow, col::kTime), 0));
   if (!at) return std::nullopt;
-  return 20 + static_cast<int>(*at);
+  return fs::kFirstRow - 1 + static_cast<int>(*at);
+
 }
 
 TemplateResult buildTemplate(const TemplateInputs& in) {

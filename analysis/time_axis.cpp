@@ -12,9 +12,8 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/analysis_cells.h"
-#include "ui/program.h"
 
 namespace peltrix::analysis {
 
@@ -62,14 +61,14 @@ TimeAxis timeAxisOf(const sheet::Sheet& s) {
   return a;
 }
 
-// The message of the files whose time the run cannot read as seconds.
-void showTimeAxisMessage(const std::vector<std::string>& lines, const std::string& title) {
+// Ends the run with the message of the files whose time the run cannot read as seconds.
+[[noreturn]] void stopOnTimeAxes(const std::vector<std::string>& lines, const std::string& title, Talk& talk) {
   constexpr std::size_t kShown = 25;
   std::string text = "The time column of these raw files cannot be seconds, as the run reads it:";
   for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n  " + lines[i];
   if (lines.size() > kShown) text += "\n  … and " + std::to_string(lines.size() - kShown) + " more files";
-  showMessage(text + "\nPlease export these analyses with their time in seconds. The calculation stops.",
-              MsgStyle::OKWarning, title);
+  talk.stop(text + "\nPlease export these analyses with their time in seconds. The calculation stops.",
+            MsgStyle::OKWarning, title);
 }
 
 }  // namespace
@@ -121,8 +120,7 @@ void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in) {
     if (!why.empty()) lines.push_back(head + why);
   }
   if (lines.empty()) return;
-  showTimeAxisMessage(lines, in.messageTitle);
-  ui::endProgram(1);
+  stopOnTimeAxes(lines, in.messageTitle, *in.talk);
 }
 
 }  // namespace detail

@@ -34,6 +34,7 @@
 #include "import/standards.h"
 #include "inclusionwindow/inclusion_window.h"
 #include "isotopes/isotope_calibration.h"
+#include "isotopes/run_bridge.h"
 #include "isotopewindows/isotope_windows.h"
 #include "navigation/navigation.h"
 #include "reports/run_bridge.h"

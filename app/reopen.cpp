@@ -20,6 +20,7 @@
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
 #include "import/run_bridge.h"
@@ -251,8 +252,8 @@ void restoreTables(Reader& rd) {
   for (std::size_t i = 1; i <= columns; ++i) {
     const int col = 4 + static_cast<int>(i);
     IsotopeEntry& e = r.IsotopeTable(i);
-    e.symbol = variantText(calc.value(1, col));
-    e.mass = variantText(calc.value(2, col));
+    e.symbol = variantText(calc.value(frame::calculation_rows::kSymbolRow, col));
+    e.mass = variantText(calc.value(frame::calculation_rows::kChannelRow, col));
     namespace names = frame::channel_names;
     const int k = static_cast<int>(i);
     const std::string kept =

@@ -13,6 +13,7 @@
 #include "isotopewindows/isotope_windows.h"
 #include "navigation/navigation.h"
 #include "reportwindow/report_windows.h"
+#include "sheet/typing.h"
 #include "sheet/workbook.h"
 #include "signalwindow/choose_integral.h"
 #include "ui/failure.h"
@@ -96,10 +97,8 @@ void TypeIntoWorkbookCell(const std::string& sheetName, const std::string& cell,
       throw ui::StatementFailure("the cell " + cell + " lies outside the part of the sheet \"" + s->name() +
                                "\" that the workbook window shows (" + s->scrollArea() + ")");
   }
-  if (!text.empty() && text.front() == '=')
-    s->setValue(at.row1, at.col1, sheet::Value(text));
-  else
-    s->setFormula(at.row1, at.col1, text);
+  // As the workbook window takes typing: an entry over a formula noted in the cell's comment.
+  sheet::typeIntoCell(*s, at.row1, at.col1, text);
   if (r.ExcelApp != nullptr && r.ExcelApp->calculation() == sheet::CalcMode::Automatic) r.ExcelApp->calculate();
   ui::ShowWorkbookDisplay(r.ExcelBook, frame::spreadsheetView().activeSheet);
 }

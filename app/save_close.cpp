@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <vector>
 
 #include "app/reopen.h"
 #include "charts/result_charts.h"
@@ -21,6 +22,7 @@
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "reports/run_bridge.h"
 #include "results/run_bridge.h"
 #include "results/internal_standard_checks.h"
@@ -320,7 +322,7 @@ bool OxideCorrectionUnused() {
   if (!solution::MixedStandardsMarked(*calc, r.AnalysisNum)) return false;
   // The unit row of the element columns: "OxideCorCon" reports the element oxide-corrected.
   for (std::int32_t col = 5; col <= r.IsotopeNum + 4; ++col)
-    if (calc->text(3, col) == "OxideCorCon") return false;
+    if (calc->text(frame::calculation_rows::kKindRow, col) == "OxideCorCon") return false;
   return true;
 }
 
@@ -533,13 +535,17 @@ void RecalibrateByIsotopeStandard2(const std::string& standardName, const std::s
 
 std::string HelpInformationText() {
   // The user guide lies in the source tree the programs were built from
-  // (build/bin/ two folders below it), or beside the program folder.
+  // (build/bin/ two folders below it), beside the program folder, or where
+  // the programs were built from when the program folder was copied away.
   const RunState& r = run();
-  std::string guide = r.Messages.sourceTree;
+  std::string guide = PELTRIX_BUILT_FROM;
   std::error_code ec;
   const fs::path program = r.AppFolder;
-  for (const fs::path& at : {program.parent_path().parent_path(), program.parent_path(), program})
-    if (!program.empty() && fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
+  std::vector<fs::path> places;
+  if (!program.empty()) places = {program.parent_path().parent_path(), program.parent_path(), program};
+  places.emplace_back(PELTRIX_BUILT_FROM);
+  for (const fs::path& at : places)
+    if (fs::is_regular_file(at / "README.md", ec) && fs::is_directory(at / "docs", ec)) {
       guide = at.string();
       break;
     }

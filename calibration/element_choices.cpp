@@ -70,8 +70,11 @@ std::string ContentWeightedSlopeFormula(const ChoiceSheets& at, long long c) {
 
 std::string ContentWeightedInterceptFormula(const ChoiceSheets& at, long long c) {
   const frame::RunGeometry& g = at.geometry;
-  return fx("=IF(R{}C1=\"Normal\",IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", g.caliObtainedOffsetRow,
-            cal_rows::kZeroInterceptRow, c, g.caliAveGivenRow, c, g.caliAveObtainedRow, c, g.caliSlopeRow, c);
+  return "=IF(" + frame::cellR1C1(g.caliObtainedOffsetRow, frame::calibration_columns::kInterceptSwitch) +
+         "=\"Normal\"," +
+         fx("IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", cal_rows::kZeroInterceptRow, c, g.caliAveGivenRow, c,
+            g.caliAveObtainedRow, c, g.caliSlopeRow, c);
+
 }
 
 void ApplyCalibrationMode(const ChoiceSheets& at, CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {

@@ -69,16 +69,16 @@ void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs&
     namespace rep_rows = frame::report_rows;
     namespace rep_cols = frame::report_columns;
     putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
-    showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                in.messageTitle);
+    in.talk->notice("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
+                    in.messageTitle);
   } else if (in.laser && in.elementContentRun && stdNum == 1 && in.standardAnalyses == 1 &&
              in.standards.front().name == "Blank") {
     // A laser element-content run whose list names no reference material of
     // element contents: only the blank pseudo-standard stands in the
     // calibration, every content is the spreadsheet's division error, and the
     // run says why.
-    showMessage("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
-                in.messageTitle);
+    in.talk->notice("External standards for element content calibration was not found!", MsgStyle::OKQuestion,
+                    in.messageTitle);
   }
 
 }
@@ -113,42 +113,48 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
       const long long s = o + j - 1;
       const long long a = e.number.value_or(0);
       const long long c = e.calcRow.value_or(0);
-      const std::string rows5 = fx("A{},A{},A{},A{},A{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s);
-      cal.range(rows5).setValue(Variant(static_cast<double>(s + 1)));
-      cal.range(fx("C{},C{},C{},C{},C{}", B0 + s, B1 + s, B2 + s, B3 + s, B9 + s)).setValue(Variant(name));
-      cal.range(fx("B{},B{},B{}", B0 + s, B2 + s, B9 + s)).setValue(Variant(label));
-      cal.range(fx("B{},B{}", B1 + s, B3 + s)).setValue(Variant("Given"));
-      cal.setFormula(static_cast<std::int32_t>(B0 + s), 4, "=RC1&\"_\"&RC3");
-      cal.setFormula(static_cast<std::int32_t>(B2 + s), 4, fx("=R[{}]C", B3 - B2));
-      cal.setValue(static_cast<std::int32_t>(B3 + s), 4, Variant("UAll"));
+      const auto row = [&](long long block) { return static_cast<std::int32_t>(block + s); };
+      for (const long long block : {B0, B1, B2, B3, B9}) {
+        cal.setValue(row(block), cal_cols::kNumber, Variant(static_cast<double>(s + 1)));
+        cal.setValue(row(block), cal_cols::kStandardName, Variant(name));
+      }
+      for (const long long block : {B0, B2, B9}) cal.setValue(row(block), cal_cols::kLabel, Variant(label));
+      for (const long long block : {B1, B3}) cal.setValue(row(block), cal_cols::kLabel, Variant("Given"));
+      cal.setFormula(row(B0), cal_cols::kAnalysisKey, "=" + frame::colR1C1(cal_cols::kNumber) + "&\"_\"&" +
+                                                          frame::colR1C1(cal_cols::kStandardName));
+      cal.setFormula(row(B2), cal_cols::kUseSwitch, fx("=R[{}]C", B3 - B2));
+      cal.setValue(row(B3), cal_cols::kUseSwitch, Variant("UAll"));
       rv.setValue(static_cast<std::int32_t>(700 + s), 4, Variant(name));
 
       // The blank pseudo-standard (laser runs, and solution runs with element
       // reference materials): no analysis, the point (0, 0).
       if (name == "Blank" && (in.laser || !e.number)) {
-        const std::string lastLetters = columnLetters(last);
-        cal.range(fx("E{}:", B0 + s) + lastLetters + std::to_string(B0 + s) + fx(",E{}:", B1 + s) + lastLetters +
-                  std::to_string(B1 + s))
-            .setValue(Variant(0.0));
+        for (const long long block : {B0, B1}) putValue(cal, block + s, cal_cols::kFirstElement, block + s, last, 0.0);
       } else {
         putFormula(cal, B0 + s, 5, B0 + s, last, fx("=Calculation!R{}C", c));
+        const std::string factor = frame::colR1C1(cal_cols::kGivenFactor);
         if (in.solution) {
-          cal.setFormula(static_cast<std::int32_t>(B1 + s), 4,
+          cal.setFormula(row(B1), cal_cols::kGivenFactor,
                          "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ")=TRUE," +
                              frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ",1)");
           putFormula(cal, B1 + s, 5, B1 + s, last,
                      fx("=IF(R.V.!R{}C=\"\",\"\",if(" + frame::calculationRef(frame::calculation_rows::kKindRow) +
-                            "=\"Counts\",R.V.!R{}C/RC4,R.V.!R{}C))",
+                            "=\"Counts\",R.V.!R{}C/" + factor + ",R.V.!R{}C))",
                         v, v, v));
         } else {
-          cal.setFormula(
-              static_cast<std::int32_t>(B1 + s), 4,
-              fx("=IF(" + ref(InternalStandard) + "=\"\",1,INDEX(R.V.!R{}C5:R{}C[{}]," + ref(InternalStdIndex) + "))",
-                 v, v, g.n));
+          // The internal standard's reference value: its channel's column of the material's row.
+          const std::string materialRow =
+              std::string(frame::kReferenceSheet) + "!" +
+              frame::r1c1(frame::atRow(static_cast<std::int32_t>(v)), frame::atCol(frame::reference_columns::kFirstValue),
+                          frame::atRow(static_cast<std::int32_t>(v)), frame::colOffset(g.n));
+          cal.setFormula(row(B1), cal_cols::kGivenFactor,
+                         "=IF(" + ref(InternalStandard) + "=\"\",1,INDEX(" + materialRow + "," + ref(InternalStdIndex) +
+                             "))");
           putFormula(cal, B1 + s, 5, B1 + s, last,
-                     fx("=IF(ISERROR(R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/RC4)=TRUE,0,R.V.!R{}C*" +
-                            rowR1C1(cal_rows::kFactorRow) + "/RC4)",
+                     fx("=IF(ISERROR(R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/" + factor +
+                            ")=TRUE,0,R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/" + factor + ")",
                         v, v));
+
         }
       }
       // The use flags of the analysis: any text keeps the pair in use.
@@ -164,16 +170,18 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
 void writePairsInUse(Sheet& cal, const Blocks& b, long long o, const ExternalCalibrationInputs& in) {
   const std::int32_t last = in.geometry.n + 4;
   const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
+  const std::string dropped = frame::colR1C1(cal_cols::kUseSwitch) + "=\"DAll\"";
+  const std::string blank = frame::colR1C1(cal_cols::kStandardName) + "=\"Blank\"";
   putFormula(cal, B2, 5, B2 + o - 1, last,
-             fx("=IF(RC4=\"DAll\",\"\",IF(R[{}]C=\"\",\"\",IF(RC3=\"Blank\",0,If(R[-{}]C=0,\"\",R[-{}]C))))", B9 - B2,
-                B2 - B0, B2 - B0));
+             fx("=IF(" + dropped + ",\"\",IF(R[{}]C=\"\",\"\",IF(" + blank + ",0,If(R[-{}]C=0,\"\",R[-{}]C))))",
+                B9 - B2, B2 - B0, B2 - B0));
   putFormula(cal, B3, 5, B3 + o - 1, last,
-             fx("=IF(R[-{}]C=\"\",\"\",IF(RC4=\"DAll\",\"\",IF(R[{}]C=\"\",\"\",If(R[-{}]C=0,IF(RC3=\"Blank\",0,\"\"),"
-                "R[-{}]C))))",
+             fx("=IF(R[-{}]C=\"\",\"\",IF(" + dropped + ",\"\",IF(R[{}]C=\"\",\"\",If(R[-{}]C=0,IF(" + blank +
+                    ",0,\"\"),R[-{}]C))))",
                 B3 - B2, B9 - B3, B3 - B1, B3 - B1));
 
   if (in.solution) {
-    cal.setValue(static_cast<std::int32_t>(B1 - 1), 4, Variant("Dilution Factor"));
+    cal.setValue(static_cast<std::int32_t>(B1 - 1), cal_cols::kGivenFactor, Variant("Dilution Factor"));
     if (o > 0) {
       sheet::ConditionalFormat cf;
       cf.ranges = {sheet::CellRect{static_cast<std::int32_t>(B1), 4, static_cast<std::int32_t>(B1 + o - 1), 4}};
@@ -198,8 +206,9 @@ void writeSummaryRows(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) 
              fx("=correl(R{}C:R{}C,R{}C:R{}C)", B2, B2 + g.M - 1, B3, B3 + g.M - 1));
   putFormula(cal, g.caliSummaryRow + 1, 5, g.caliSummaryRow + 1, last, fx("=R{}C", B8));
   putFormula(cal, g.caliSummaryRow + 2, 5, g.caliSummaryRow + 2, last,
-             fx("=IF(R{}C1=\"Normal\",IF(" + rowR1C1(cal_rows::kZeroInterceptRow) + "=\"I0\",0,R{}C-R{}C*R[-1]C),0)",
-                g.caliSummaryRow + 11, g.caliSummaryRow + 9, g.caliSummaryRow + 8));
+             fx("=IF(" + cellR1C1(g.caliSummaryRow + 11, cal_cols::kInterceptSwitch) + "=\"Normal\",IF(" +
+                    rowR1C1(cal_rows::kZeroInterceptRow) + "=\"I0\",0,R{}C-R{}C*R[-1]C),0)",
+                g.caliSummaryRow + 9, g.caliSummaryRow + 8));
   putValue(cal, g.caliSummaryRow + 3, 5, g.caliSummaryRow + 3, last, Variant("FitLine"));
   putFormula(cal, g.caliSummaryRow + 4, 5, g.caliSummaryRow + 4, last, "=R[2]C*R[-3]C+R[-2]C");
   putFormula(cal, g.caliSummaryRow + 5, 5, g.caliSummaryRow + 5, last, "=R[2]C*R[-4]C+R[-3]C");
@@ -207,8 +216,9 @@ void writeSummaryRows(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) 
   putFormula(cal, g.caliSummaryRow + 7, 5, g.caliSummaryRow + 7, last, fx("=Max(R{}C:R{}C)", B2, B2 + g.M));
   putFormula(cal, g.caliSummaryRow + 8, 5, g.caliSummaryRow + 8, last, fx("=average(R{}C:R{}C)", B2, B2 + g.M));
   putFormula(cal, g.caliSummaryRow + 9, 5, g.caliSummaryRow + 9, last, fx("=average(R{}C:R{}C)", B3, B3 + g.M));
-  putFormula(cal, g.caliSummaryRow + 11, 5, g.caliSummaryRow + 11, last, "=if(RC1=\"Normal\",R[-3]C,0)");
-  putFormula(cal, g.caliSummaryRow + 12, 5, g.caliSummaryRow + 12, last, "=if(RC1=\"Normal\",R[-3]C,0)");
+  const std::string ownIntercept = "=if(" + frame::colR1C1(cal_cols::kInterceptSwitch) + "=\"Normal\",R[-3]C,0)";
+  putFormula(cal, g.caliSummaryRow + 11, 5, g.caliSummaryRow + 11, last, ownIntercept);
+  putFormula(cal, g.caliSummaryRow + 12, 5, g.caliSummaryRow + 12, last, ownIntercept);
 
 }
 
@@ -220,15 +230,16 @@ void writeSlopeBlocks(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) 
   cal.setValue(static_cast<std::int32_t>(B4 - 1), 1, Variant("Obtained-Ave"));
   putFormula(cal, B4, 1, B4 + e, 1, fx("=R{}C", g.caliSummaryRow + 8));
   putFormula(cal, B4, 2, B4 + e, 3, fx("=R[-{}]C", B4 - B2));
+  const std::string notBlank = frame::colR1C1(cal_cols::kStandardName) + "<>\"Blank\"";
   putFormula(cal, B4, 5, B4 + e, last,
-             fx("=IF(RC3<>\"Blank\",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B4 - B2, B4 - B2,
-                B4 - B2, g.caliSummaryRow + 11));
+             fx("=IF(" + notBlank + ",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B4 - B2,
+                B4 - B2, B4 - B2, g.caliSummaryRow + 11));
   cal.setValue(static_cast<std::int32_t>(B5 - 1), 1, Variant("Given-Ave"));
   putFormula(cal, B5, 1, B5 + e, 1, fx("=R{}C", g.caliSummaryRow + 9));
   putFormula(cal, B5, 2, B5 + e, 3, fx("=R[-{}]C", B5 - B3));
   putFormula(cal, B5, 5, B5 + e, last,
-             fx("=IF(RC3<>\"Blank\",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B5 - B3, B5 - B3,
-                B5 - B3, g.caliSummaryRow + 12));
+             fx("=IF(" + notBlank + ",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B5 - B3,
+                B5 - B3, B5 - B3, g.caliSummaryRow + 12));
   cal.setValue(static_cast<std::int32_t>(B6 - 1), 1, Variant("Weight of Each Standard"));
   putFormula(cal, B6, 1, B6 + e, 1, fx("=R[-{}]C", B6 - B3));
   putFormula(cal, B6, 3, B6 + e, 3, fx("=R[-{}]C", B6 - B3));
@@ -254,7 +265,7 @@ void writeChartMirror(Sheet& cal, const Blocks& b, const ExternalCalibrationInpu
   const long long B9 = b.B9, B10 = b.B10;
   const long long cc = chartMirrorColumn(g);
   cal.setValue(cal_rows::kChannelRow, static_cast<std::int32_t>(cc), Variant(1.0));
-  const std::string span = cc == 81 ? std::string("RC5:RC80") : fx("RC5:RC{}", last);
+  const std::string span = frame::colsR1C1(cal_cols::kFirstElement, cc == 81 ? 80 : last);
   const std::string shown = cellR1C1(cal_rows::kChannelRow, static_cast<std::int32_t>(cc));
   putFormula(cal, cal_rows::kElementRow, cc, B10 + stdAnalysisNum + stdNum + 2, cc,
              "=IF(INDEX(" + span + "," + shown + ")<>\"\",INDEX(" + span + "," + shown + "),0)");
@@ -262,7 +273,10 @@ void writeChartMirror(Sheet& cal, const Blocks& b, const ExternalCalibrationInpu
   // legend: the running number and the reference material apart ("1 Blank",
   // not the flag's "1Blank"), empty while the pair is out of use.
   if (g.M > 0)
-    putFormula(cal, B9, cc, B9 + g.M - 1, cc, "=IF(INDEX(" + span + "," + shown + ")<>\"\",RC1&\" \"&RC3,\"\")");
+    putFormula(cal, B9, cc, B9 + g.M - 1, cc,
+               "=IF(INDEX(" + span + "," + shown + ")<>\"\"," + frame::colR1C1(cal_cols::kNumber) + "&\" \"&" +
+                   frame::colR1C1(cal_cols::kStandardName) + ",\"\")");
+
 
 }
 
@@ -292,7 +306,7 @@ ExternalCalibrationResult MakeExternalCalibration(sheet::Workbook& book, const E
   writeSlopeBlocks(cal, b, g);
   writeChartMirror(cal, b, in);
 
-  result.checks = CheckStandardsOfEachElement(book, {g, in.standards, in.messageTitle});
+  result.checks = CheckStandardsOfEachElement(book, {g, in.standards, in.messageTitle, in.talk});
   return result;
 }
 

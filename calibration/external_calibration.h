@@ -27,6 +27,7 @@ struct ExternalCalibrationInputs {
   bool hfRun = false;              // an Hf isotope run: no element standard expected
   bool elementContentRun = false;  // a laser element-content run
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 struct ExternalCalibrationResult {

@@ -10,6 +10,7 @@
 #include "frame/formula_text.h"
 #include "calibration/workbook_sheets.h"
 #include "frame/cell_map.h"
+#include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -138,24 +139,29 @@ RawSheetDeletion DeleteRawDataSheets(sheet::Workbook& book, int summaryBlocks) {
   // divided by the internal-standard element's value of its analysis' signal
   // row (block 0), so that the signal, its uncertainty and the background
   // uncertainty keep the one divisor they were normalised by.
-  const long long offset = storedOffset(calc, 4, lastRow, n + 8);
+  namespace cc = frame::calculation_columns;
+  const std::int32_t first = frame::calculation_rows::kFirstAnalysisRow;
+  const long long offset = storedOffset(calc, first, lastRow, n + 8);
   {
     sheet::PasteOptions values;
     values.type = sheet::PasteType::Values;
-    sheet::pasteSpecial(calc.cells(4, 5, rawI32(lastRow), rawI32(n + 8)),
-                        calc.cells(4, rawI32(5 + offset), rawI32(lastRow), rawI32(n + 8 + offset)), values);
+    sheet::pasteSpecial(calc.cells(first, cc::kFirstChannel, rawI32(lastRow), rawI32(n + 8)),
+                        calc.cells(first, rawI32(cc::kFirstChannel + offset), rawI32(lastRow), rawI32(n + 8 + offset)),
+                        values);
   }
+  const std::string divisor = frame::colR1C1(cc::kInternalStd);
   for (long long k = 0; k < blocks; ++k) {
-    const long long r1 = 4 + k * BO, r2 = r1 + N - 1;
+    const long long r1 = first + k * BO, r2 = r1 + N - 1;
     const long long up = k * BO;  // rows up to the analysis' signal row
     const std::string window =
         up == 0 ? fx("RC[{}]:RC[{}]", offset + 1, offset + 101)
                 : fx("R[-{}]C[{}]:R[-{}]C[{}]", up, offset + 1, up, offset + 101);
     const std::string index = frame::ref(frame::CellId::InternalStdIndex);
-    putFormula(calc, r1, 4, r2, 4,
+    putFormula(calc, r1, cc::kInternalStd, r2, cc::kInternalStd,
                "=IF(ISERROR(INDEX(" + window + "," + index + "))=TRUE,1,INDEX(" + window + "," + index + "))");
-    putFormula(calc, r1, 5, r2, n + 4,
-               fx("=IF(ISERROR(RC[{}]/RC4)=TRUE,\"\",RC[{}]/RC4)", offset, offset));
+    putFormula(calc, r1, cc::kFirstChannel, r2, n + 4,
+               fx("=IF(ISERROR(RC[{}]/" + divisor + ")=TRUE,\"\",RC[{}]/" + divisor + ")", offset, offset));
+
   }
 
   // Every other formula that reads an analysis sheet keeps the value it shows.

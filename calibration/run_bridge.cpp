@@ -4,6 +4,7 @@
 
 #include "common/main_window_options.h"
 #include "common/run_state.h"
+#include "frame/run_talk.h"
 #include "import/analysis_rows.h"
 #include "import/run_bridge.h"
 #include "calibration/workbook_sheets.h"
@@ -37,6 +38,7 @@ DriftInputs driftInputs() {
   in.qcCount = rs.QCElement.count;
   in.materials = import::runMaterials();
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
@@ -88,6 +90,7 @@ void MakeExternalCalibration() {
   in.hfRun = rs.ProDataType == ProDataType::HfIsoRatio;
   in.elementContentRun = rs.ProDataType == ProDataType::LaserElementContent;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   if (rs.ExcelBook == nullptr) throw ui::RunFailure("No calculation workbook is open");
   const ExternalCalibrationResult result = MakeExternalCalibration(*rs.ExcelBook, in);
   rs.CaliObtainedUsedRow = result.obtainedUsedRow;
@@ -100,7 +103,7 @@ void CheckStandardsOfEachElement() {
   rs.UncalibratedChannels.clear();
   if (rs.ExcelBook == nullptr) return;
   rs.UncalibratedChannels =
-      CheckStandardsOfEachElement(*rs.ExcelBook, {frame::runGeometry(), calibrationStandards(), rs.MsgTitle})
+      CheckStandardsOfEachElement(*rs.ExcelBook, {frame::runGeometry(), calibrationStandards(), rs.MsgTitle, &frame::runTalk()})
           .uncalibratedChannels;
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "common/services.h"
 #include "common/side_by_side.h"
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
@@ -234,7 +234,7 @@ StandardCheckResult CheckStandardsOfEachElement(sheet::Workbook& book, const Sta
       frame::addAnalysisComment(*info, a, note);
     }
   const std::string text = frame::notesMessage("Standards that do not fit the calibration were found:", lines);
-  showMessage(text, MsgStyle::OKWarning, in.messageTitle);
+  in.talk->notice(text, MsgStyle::OKWarning, in.messageTitle);
   return result;
 }
 

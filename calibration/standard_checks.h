@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/talk.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -41,6 +42,7 @@ struct StandardCheckInputs {
   frame::RunGeometry geometry;
   std::vector<CalibrationStandard> standards;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 struct StandardCheckResult {

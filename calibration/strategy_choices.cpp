@@ -31,7 +31,8 @@ std::string InternalStandardContentFormula(int index, double d) {
   const long long col = 4 + index;
   // The sample name of the analysis in the formula's row.
   const std::string match =
-      "MATCH(Information!RC" + std::to_string(ac::kSampleName) + "," + frame::materialNamesRef() + ",0)";
+      "MATCH(" + frame::analysisOwnRowRef(ac::kSampleName) + "," + frame::materialNamesRef() + ",0)";
+
   const std::string values = frame::referenceRef(frame::reference_rows::kMaterials, static_cast<std::int32_t>(col));
   return "=IF(ISERROR(" + match + ")=TRUE," + dt + ",IF(INDEX(" + values + "," + match + ")=0,0,INDEX(" + values +
          "," + match + ")/10000))";

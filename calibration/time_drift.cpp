@@ -10,14 +10,13 @@
 
 #include "common/failure.h"
 #include "common/main_window_options.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
-#include "frame/workbook_frame.h"
-#include "import/laser_import.h"
 #include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -47,13 +46,17 @@ const ui::StartState isotopeRatioCalibrationAtStart(ui::Layer::Steps, [] { isoto
 namespace {
 
 using sheet::Sheet;
+namespace cr = frame::calculation_rows;
+namespace cc = frame::calculation_columns;
 
-// A question that may stop the run: Yes quits the spreadsheet and ends the program.
-void askToStop(const std::string& question, const std::string& title) {
-  if (showMessage(question, MsgStyle::YesNoQuestion, title) == kAnswerYes) {
-    frame::QuitSpreadsheet();
-    endRun();
-  }
+// A channel of "Calculation" by its element and mass ("Sr88").
+std::string channelName(Sheet& calc, std::int32_t c) {
+  return calc.text(cr::kSymbolRow, c) + calc.text(cr::kChannelRow, c);
+}
+
+// A question that may stop the run: Yes quits the spreadsheet and ends the run.
+void askToStop(Talk& talk, const std::string& question, const std::string& title) {
+  if (talk.yes(question, title)) talk.end(RunEnd::QuitSpreadsheet);
 }
 
 // One QC of the list: its QC-list row, analysis number and row in stacked block 0.
@@ -73,33 +76,35 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
   const sheet::CellRect used = calc.usedRange();
   std::optional<long long> first;
   if (used.rows() > 0) {
-    sheet::Range where = calc.cells(1, 1, used.row2, std::max<std::int32_t>(used.col2, 2));
+    sheet::Range where = calc.cells(cr::kSymbolRow, 1, used.row2, std::max<std::int32_t>(used.col2, cc::kName));
     sheet::FindOptions o;
-    o.after = calc.cell(1, 2);
+    o.after = calc.cell(cr::kSymbolRow, cc::kName);
     o.lookIn = sheet::LookIn::Values;
     o.lookAt = sheet::LookAt::Whole;
     o.order = sheet::SearchOrder::ByColumns;
     if (const auto hit = sheet::find(where, "MIXQC(QC)", o)) first = hit->areas().front().row1;
   }
   const std::string& tag = in.qcName;
-  for (long long r = 4; !first && !tag.empty() && r <= n; ++r)
-    if (calc.text(static_cast<std::int32_t>(r), 2) == tag || calc.text(static_cast<std::int32_t>(r), 3) == tag)
+  for (long long r = cr::kFirstAnalysisRow; !first && !tag.empty() && r <= n; ++r)
+    if (calc.text(static_cast<std::int32_t>(r), cc::kName) == tag || calc.text(static_cast<std::int32_t>(r), cc::kKind) == tag)
       first = r;
   if (!first) {
     const std::string names = tag.empty() ? "\"MIXQC(QC)\"" : "\"MIXQC(QC)\" or \"" + tag + "\"";
-    showMessage("No QC analysis (" + names +
-                    ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("No QC analysis (" + names +
+                        ") was found in the \"Calculation\" sheet! The check of the internal standard values is skipped.",
+                    MsgStyle::OKWarning, in.messageTitle);
     return;
   }
   const long long f = *first;
   const long long last = n;  // last analysis row N + 3
-  calc.setFormula(1, 3,
-                  fx("=IF(MAX(R{}C4:R{}C4)<AVERAGE(R{}C4:R{}C4)*1.2,IF(MIN(R{}C4:R{}C4)>AVERAGE(R{}C4:R{}C4)*0.8,"
-                     "\"OK\",\"ISErr\"),\"ISErr\")",
-                     f, last, f, last, f, last, f, last));
-  if (calc.text(1, 3) != "OK")
-    askToStop("Internal standard value could be wrong for one or more samples! Do you want to stop the following "
+  const std::string values = frame::areaR1C1(static_cast<std::int32_t>(f), cc::kInternalStd,
+                                             static_cast<std::int32_t>(last), cc::kInternalStd);
+  calc.setFormula(cr::kSymbolRow, cc::kInternalStdCheck,
+                  "=IF(MAX(" + values + ")<AVERAGE(" + values + ")*1.2,IF(MIN(" + values + ")>AVERAGE(" + values +
+                      ")*0.8,\"OK\",\"ISErr\"),\"ISErr\")");
+  if (calc.text(cr::kSymbolRow, cc::kInternalStdCheck) != "OK")
+    askToStop(*in.talk,
+              "Internal standard value could be wrong for one or more samples! Do you want to stop the following "
               "calculation?",
               in.messageTitle);
 }
@@ -122,7 +127,7 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Ro
     if (!f.isNumber()) {
       // No factor at all (the QC's or the first QC's value is no number).
       if (!f.isEmpty())
-        out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (no factor: " + calc.text(row, c) + ")";
+        out += (out.empty() ? "" : ", ") + channelName(calc, c) + " (no factor: " + calc.text(row, c) + ")";
       continue;
     }
     if (f.number() > 0.5 && f.number() < 2) continue;
@@ -139,7 +144,7 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Ro
     rates[0] = '\0';
     if (own.isNumber() && first.isNumber())
       std::snprintf(rates, sizeof rates, ": %.4G where the first QC reads %.4G", own.number(), first.number());
-    out += (out.empty() ? "" : ", ") + calc.text(1, c) + calc.text(2, c) + " (factor " + buf + rates + ")";
+    out += (out.empty() ? "" : ", ") + channelName(calc, c) + " (factor " + buf + rates + ")";
   }
   return out.empty() ? out : " Elements outside 0.5 to 2 of the first QC: " + out + ".";
 }
@@ -268,22 +273,22 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
   std::vector<std::string> farOffLines, noisyLines;
   const auto nameOf = [&](const QCEntry& e) {
     return solution ? "analysis " + std::to_string(e.analysis) + " (" +
-                          calc.text(static_cast<std::int32_t>(e.listRow), 2) + ")"
-                    : calc.text(static_cast<std::int32_t>(e.listRow), 2);
+                          calc.text(static_cast<std::int32_t>(e.listRow), cc::kName) + ")"
+                    : calc.text(static_cast<std::int32_t>(e.listRow), cc::kName);
   };
   const auto comment = [&](const QCEntry& e, const std::string& text) {
     if (info != nullptr && e.analysis > 0) frame::addAnalysisComment(*info, static_cast<int>(e.analysis), text);
   };
-  for (std::int32_t c = 5; c <= lastCol; ++c) {
-    const auto cc = static_cast<std::size_t>(c);
-    const std::string channel = calc.text(1, c) + calc.text(2, c);
-    if (aside.uncorrected[cc]) {
+  for (std::int32_t c = cc::kFirstChannel; c <= lastCol; ++c) {
+    const auto ci = static_cast<std::size_t>(c);
+    const std::string channel = channelName(calc, c);
+    if (aside.uncorrected[ci]) {
       calc.setValue(g.calcDriftRow + 1, c, Variant("NoQC"));
       double best = std::numeric_limits<double>::infinity();
       long long at = 0;
       for (long long i = 1; i <= m; ++i)
-        if (noise[cc][static_cast<std::size_t>(i)] < best) {
-          best = noise[cc][static_cast<std::size_t>(i)];
+        if (noise[ci][static_cast<std::size_t>(i)] < best) {
+          best = noise[ci][static_cast<std::size_t>(i)];
           at = i;
         }
       std::string line = channel + ": the drift of " + channel +
@@ -296,7 +301,7 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
       frame::addRunNote(line);
       continue;
     }
-    const std::vector<Aside>& why = aside.why[cc];
+    const std::vector<Aside>& why = aside.why[ci];
     if (why.empty()) continue;
     const auto kept = [&](long long i) { return why[static_cast<std::size_t>(i)] == Aside::No; };
     long long ref = 0;
@@ -342,13 +347,20 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
           if (kept(k)) after = k;
         const long long b = qc[static_cast<std::size_t>(before)].listRow,
                         a = qc[static_cast<std::size_t>(after)].listRow;
-        if (before != 0 && after != 0)
-          calc.setFormula(row, c, fx("=R{}C+(R{}C-R{}C)*(R{}C1-R{}C1)/(R{}C1-R{}C1)", b, a, b, row, b, a, b));
-        else
+        if (before != 0 && after != 0) {
+          // The line through the kept QC values before and after, at this analysis' number.
+          const auto rb = static_cast<std::int32_t>(b), ra = static_cast<std::int32_t>(a);
+          const std::string nb = frame::cellR1C1(rb, cc::kNumber);
+          calc.setFormula(row, c,
+                          "=" + frame::rowR1C1(rb) + "+(" + frame::rowR1C1(ra) + "-" + frame::rowR1C1(rb) + ")*(" +
+                              frame::cellR1C1(row, cc::kNumber) + "-" + nb + ")/(" +
+                              frame::cellR1C1(ra, cc::kNumber) + "-" + nb + ")");
+        } else {
           calc.setFormula(row, c, fx("=R{}C", before != 0 ? b : a));
+        }
       }
       if (why[static_cast<std::size_t>(i)] == Aside::Noisy) {
-        noisyHere.push_back(nameOf(e) + " (" + PlusMinusPercent(noise[cc][static_cast<std::size_t>(i)]) + ")");
+        noisyHere.push_back(nameOf(e) + " (" + PlusMinusPercent(noise[ci][static_cast<std::size_t>(i)]) + ")");
         comment(e, "Left out of the drift correction of " + channel + " (its signal too low to tell a drift)");
         continue;
       }
@@ -382,10 +394,10 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
     }
   }
   if (!farOffLines.empty())
-    showMessage(frame::notesMessage("QC values far outside what the other QC analyses read were found:", farOffLines),
+    in.talk->notice(frame::notesMessage("QC values far outside what the other QC analyses read were found:", farOffLines),
                 MsgStyle::OKWarning, in.messageTitle);
   if (!noisyLines.empty())
-    showMessage(frame::notesMessage("QC values too low to tell a drift from counting noise (a standard error of "
+    in.talk->notice(frame::notesMessage("QC values too low to tell a drift from counting noise (a standard error of "
                                     "signal and background beyond " +
                                         PlusMinusPercent(kQCNoiseLimit) + " of the signal) drive no drift correction:",
                                     noisyLines),
@@ -401,9 +413,9 @@ namespace {
 void writeLabels(Sheet& calc, const DriftInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t labelRows = in.contentRun ? g.K * g.BO : g.BO;
-  sheet::copy(calc.cells(4, 1, labelRows, 3), calc.cell(g.calcCorrectedOffset + 3, 1));
-  sheet::copy(calc.cells(4, 1, g.BO, 3), calc.cell(g.calcDriftCoefOffset + 3, 1));
-  const sheet::CopiedCells header = sheet::copyCells(calc.cells(1, 1, 1, g.lastDataCol()));
+  sheet::copy(calc.cells(cr::kFirstAnalysisRow, 1, labelRows, cc::kKind), calc.cell(g.calcCorrectedOffset + 3, 1));
+  sheet::copy(calc.cells(cr::kFirstAnalysisRow, 1, g.BO, cc::kKind), calc.cell(g.calcDriftCoefOffset + 3, 1));
+  const sheet::CopiedCells header = sheet::copyCells(calc.cells(cr::kSymbolRow, 1, cr::kSymbolRow, g.lastDataCol()));
   for (std::int32_t row : {g.calcDriftRow, g.calcDriftCoefOffset + 1, g.calcCorrectedOffset + 1})
     sheet::paste(header, calc.cell(row, 1));
 }
@@ -438,8 +450,9 @@ void writeQCCheck(Sheet& calc, const DriftInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t lastCol = g.lastChannelCol();
   const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + in.qcCount - 1);
-  putFormula(calc, g.calcQCListRow, 4, qcLast, 4,
-             fx("=IF(Max(RC5:RC{})<2,if(Min(RC5:RC{})>0.5,1,\"QCErr\"),\"QCErr\")", lastCol, lastCol));
+  const std::string factors = frame::colsR1C1(cc::kFirstChannel, lastCol);
+  putFormula(calc, g.calcQCListRow, cc::kQCCheck, qcLast, cc::kQCCheck,
+             "=IF(Max(" + factors + ")<2,if(Min(" + factors + ")>0.5,1,\"QCErr\"),\"QCErr\")");
   sheet::ConditionalFormat cf;
   cf.ranges = {sheet::CellRect{g.calcQCListRow, 5, qcLast, lastCol}};
   cf.type = sheet::CfType::CellValue;
@@ -463,9 +476,9 @@ void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& 
   const Variant check = calc.value(row, 4);
   if ((check.isNumber() && check.number() == 1.0) || factorsFitBesideOutliers(calc, row, lastCol, outliers)) return;
   if (in.solution) {
-    showMessage("Some elements of QC (" + variantText(calc.value(row, 1)) + ") could be wrong! Please check it later." +
-                    qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("Some elements of QC (" + variantText(calc.value(row, 1)) + ") could be wrong! Please check it later." +
+                        qcFactorDetails(calc, row, static_cast<std::int32_t>(e.block0Row), firstQCRow, lastCol),
+                    MsgStyle::OKWarning, in.messageTitle);
     calc.setVisibility(sheet::Visibility::Visible);
   } else if (!in.elementContentRun) {
     const std::string name = variantText(calc.value(row, 2));
@@ -475,9 +488,9 @@ void checkQCFactors(Sheet& calc, const std::vector<QCEntry>& qc, const QCEntry& 
                                                            static_cast<std::int32_t>(qc[1].block0Row + 2 * g.BO)})
                       : std::nullopt);
     if (!details.empty())
-      showMessage("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
-                      name + " later." + details,
-                  MsgStyle::OKWarning, in.messageTitle);
+      in.talk->notice("Some elements of QC (" + name + ") could be wrong! Please check the integration interval of " +
+                          name + " later." + details,
+                      MsgStyle::OKWarning, in.messageTitle);
   }
 }
 
@@ -521,8 +534,9 @@ void writeDriftCoefficients(Sheet& calc, const std::vector<QCEntry>& qc, const D
   const std::int32_t lastCol = g.lastChannelCol();
   const std::int32_t lastRow = g.calcDriftCoefOffset + g.BO - 2;
   const auto coefText = [&](std::size_t a, std::size_t b) {
-    return fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.calcDriftRow + 1, qc[a].listRow,
-              qc[b].listRow, qc[a].listRow, qc[b].listRow);
+    const auto ra = static_cast<std::int32_t>(qc[a].listRow), rb = static_cast<std::int32_t>(qc[b].listRow);
+    return "=IF(" + frame::rowR1C1(g.calcDriftRow + 1) + "=\"NoQC\",1,FORECAST(" + frame::colR1C1(cc::kNumber) + "," +
+           frame::rowsR1C1(ra, rb) + "," + frame::areaR1C1(ra, cc::kNumber, rb, cc::kNumber) + "))";
   };
   std::vector<long long> analysisOf(static_cast<std::size_t>(lastRow - g.calcDriftCoefOffset + 1), 0);
   {
@@ -592,18 +606,22 @@ int writeHostCorrection(Sheet& calc, const frame::RunGeometry& g, const std::fun
   // elements: the own host signal over the inclusion's signal. The corrected
   // signal is the inclusion's share (1 - F) of the mixture, so it is divided
   // by 1 - F to give the inclusion's own signal.
-  putFormula(calc, kd + 1, 2, kd + g.N, 2,
-             fx("=IF(" + upper + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + upperAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
-                    upperAt + "))",
-                3 * g.BO, 3 * g.BO, lastCol, lastCol));
-  putFormula(calc, kd + 1, 3, kd + g.N, 3,
-             fx("=IF(" + lower + "=0,1,Index(R[-{}]C5:R[-{}]C{},," + lowerAt + ")*(1-" + F + ")/Index(RC5:RC{},," +
-                    lowerAt + "))",
-                3 * g.BO, 3 * g.BO, lastCol, lastCol));
-  putFormula(calc, kd + 1, 4, kd + g.N, 4,
-             fx("=IF(" + method + "=\"Kd(Fe/Mg)\",RC2/RC3,INDEX(RC5:RC{},," + upperAt + ")/IF(" + host +
-                    "=\"\",INDEX(R[{}]C5:R[{}]C{},," + upperAt + "),INDEX(R{}C5:R{}C{},," + upperAt + ")))",
-                lastCol, -3 * g.BO, -3 * g.BO, lastCol, kd, kd, lastCol));
+  namespace kc = frame::kd_columns;
+  const std::int32_t first = cc::kFirstChannel;
+  const std::string own = frame::colsR1C1(first, lastCol);
+  const std::string mixture =
+      frame::r1c1(frame::rowOffset(-3 * g.BO), frame::atCol(first), frame::rowOffset(-3 * g.BO), frame::atCol(lastCol));
+  putFormula(calc, kd + 1, kc::kUpperPartition, kd + g.N, kc::kUpperPartition,
+             "=IF(" + upper + "=0,1,Index(" + mixture + ",," + upperAt + ")*(1-" + F + ")/Index(" + own + ",," +
+                 upperAt + "))");
+  putFormula(calc, kd + 1, kc::kLowerPartition, kd + g.N, kc::kLowerPartition,
+             "=IF(" + lower + "=0,1,Index(" + mixture + ",," + lowerAt + ")*(1-" + F + ")/Index(" + own + ",," +
+                 lowerAt + "))");
+  putFormula(calc, kd + 1, kc::kKd, kd + g.N, kc::kKd,
+             "=IF(" + method + "=\"Kd(Fe/Mg)\"," + frame::colR1C1(kc::kUpperPartition) + "/" +
+                 frame::colR1C1(kc::kLowerPartition) + ",INDEX(" + own + ",," + upperAt + ")/IF(" + host +
+                 "=\"\",INDEX(" + mixture + ",," + upperAt + "),INDEX(" + frame::areaR1C1(kd, first, kd, lastCol) +
+                 ",," + upperAt + ")))");
   return kd;
 }
 
@@ -687,8 +705,8 @@ DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
     // A U-Th-Pb run without any element reference material has no element
     // contents to calibrate and no element QC by design: nothing to ask.
     if ((in.solution || in.contentRun) && in.elementsCalibrated)
-      askToStop("The number of QC for element analysis is less than 2! Do you want to stop the following calculation?",
-                in.messageTitle);
+      askToStop(*in.talk, "The number of QC for element analysis is less than 2! Do you want to stop the following calculation?",
+                          in.messageTitle);
   }
 
   result.kdRowOffset = writeCorrectedBlocks(calc, in);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "import/material_names.h"
@@ -35,6 +36,7 @@ struct DriftInputs {
   long long qcCount = 0;           // its analyses
   import::MaterialMatcher materials;  // the run's reference materials, by which the QC analyses are found
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // A QC analysis of the correction: its QC-list row, analysis number and row in

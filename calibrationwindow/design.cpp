@@ -7,7 +7,7 @@
 #include "frame/program_hooks.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 
 namespace peltrix::calibrationwindow {
 
@@ -15,13 +15,7 @@ using namespace peltrix::ui;
 
 namespace {
 
-std::unique_ptr<Window>& slot() {
-  app();  // the application is constructed first and outlives the window
-  static std::unique_ptr<Window> w;
-  return w;
-}
-
-const StartState calibrationWindowAtStart(Layer::Windows, [] { slot().reset(); });
+WindowSlot slot;
 
 constexpr Color kGrey = Color::rgb(224, 224, 224);
 constexpr Color kLightYellow = Color::rgb(255, 255, 128);
@@ -101,7 +95,7 @@ void designFitControls(Window& w) {
 // The calibration mode and the standards in use.
 void designModeControls(Window& w) {
   // ---- calibration mode
-  Frame& mode = frame(w, "ModeFrame", {60, 1560, 2520, 2055});
+  Frame& mode = frame(w, "ModeFrame", {60, 1560, 2550, 2055});
   option(w, "NoCal", "No Calibration", "No calibration", {120, 120, 1575, 300}, &mode).setEnabled(false);
   check(w, "NoCalAll", "All", "No calibration for all elements", {1740, 120, 615, 300}, &mode).setEnabled(false);
   option(w, "RevisedbyHand", "Experiential Correct", "根据经验进行校正", {120, 450, 2200, 300}, &mode);
@@ -112,7 +106,8 @@ void designModeControls(Window& w) {
   auto& na1 = option(w, "Noaction1", "NA", nullptr, {120, 1440, 600, 300}, &mode);
   na1.setValue(true);  // design time: raises nothing
   na1.setVisible(false);
-  check(w, "TDCor", "Time-drift correction", nullptr, {100, 1440, 1860, 300}, &mode);
+  // Its long caption a little left, "All" clear of it and of the frame's border.
+  check(w, "TDCor", "Time-drift correction", nullptr, {70, 1440, 1860, 300}, &mode);
   check(w, "TDCorAll", "All", "Time-drift correction on or off for all elements", {1960, 1440, 520, 300}, &mode);
   check(w, "CorrOxideAll", "Corr oxideinterfer of all", "Correct oxide interferences", {120, 1740, 2200, 270}, &mode)
       .setEnabled(false);
@@ -243,7 +238,7 @@ void DesignCaliFigure(Window& w) {
   w.setStartPosition(StartPosition::WindowsDefault);
   w.setFont(Font{"Times New Roman", 9});
   // Client area 6270 x 4875 twips; the outer size adds border, title and menu bar.
-  w.setGeometry({0, 0, 6270 + detail::kBorderWidth, 4875 + detail::kFrameHeight});
+  w.setGeometry({0, 0, 6270 + kWindowBorderWidth, 4875 + kWindowTitleAndMenuHeight});
 
   designControls(w);
   designMenus(w);
@@ -251,19 +246,14 @@ void DesignCaliFigure(Window& w) {
 }
 
 void InstallCalibrationWindow() {
-  slot().reset();
-  slot() = std::make_unique<Window>("CaliFigure");
-  Window& w = *slot();
+  Window& w = slot.install("CaliFigure");
   w.setDesign([](Window& win) { DesignCaliFigure(win); });
   w.onLoad([&w] { detail::FormLoad(w); });
   w.onUnload([&w](bool& cancel) { detail::FormUnload(w, cancel); });
   detail::typedBoxes() = detail::TypedBoxes{};
 }
 
-Window& CaliFigure() {
-  if (!slot()) InstallCalibrationWindow();
-  return *slot();
-}
+Window& CaliFigure() { return slot.get(InstallCalibrationWindow); }
 
 void ShowCalibrationWindow() { CaliFigure().show(Modality::Modeless); }
 

@@ -15,6 +15,8 @@
 #include "charts/result_charts.h"
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
+#include "frame/reference_cells.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -47,9 +49,10 @@ int oxideCoefficientPosition(long long col) {
   sheet::Sheet* rv = findSheet("R.V.");
   if (calc == nullptr || rv == nullptr) return 0;  // no table to look in
   if (!solution::MixedStandardsMarked(*calc, run().AnalysisNum)) return 0;
-  const std::string heading = calc->text(1, i32(col));
-  for (int c = 5; c <= 81; ++c)
-    if (!heading.empty() && sheet::textEqualsIgnoreCase(rv->text(226, c), heading)) return c - 4;
+  const std::string heading = calc->text(frame::calculation_rows::kSymbolRow, i32(col));
+  for (int c = frame::oxide_columns::kFirst; c <= 81; ++c)
+    if (!heading.empty() && sheet::textEqualsIgnoreCase(rv->text(frame::oxide_rows::kCorrectableRow, c), heading))
+      return c - 4;
   return 0;
 }
 
@@ -126,7 +129,7 @@ void ChooseElement(bool force) {
     std::string unit;
     // The normalising box follows the unit once the unit box shows it.
     if (sheet::Sheet* calc = findSheet("Calculation")) {
-      unit = calc->text(3, i32(col));
+      unit = calc->text(frame::calculation_rows::kKindRow, i32(col));
       if (showUnit(unit)) C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
     }
     if (unit != "OxideCorCon" && oxideCoefficientPosition(col) != 0) {
@@ -154,8 +157,8 @@ void ChooseElement(bool force) {
   if (r.ExcelBook != nullptr) calibration::SetCalibrationFigureTitle(label);
   if (sheet::Sheet* calc = findSheet("Calculation")) {
     const long long helper = r.IsotopeNum + r.RatioNum + 6;
-    calc->setValue(1, i32(helper), Variant(label));
-    calc->setValue(2, i32(helper), Variant(index + 1));
+    calc->setValue(frame::variation_rows::kShownElementRow, i32(helper), Variant(label));
+    calc->setValue(frame::variation_rows::kShownPositionRow, i32(helper), Variant(index + 1));
   }
   ShowFitValues();
   if (cal != nullptr) C<TextBox>("Ccomments").setText(cal->text(cal_rows::kNoteRow, i32(col)));
@@ -173,7 +176,8 @@ void writeSolutionUnit(long long col, const std::string& unit) {
     cal->setValue(cal_rows::kCaptionRow, i32(col),
                   Variant("(" + cal->text(cal_rows::kUnitRow, i32(col)) + ") " + cal->text(cal_rows::kNoteRow, i32(col))));
   }
-  if (sheet::Sheet* calc = findSheet("Calculation")) calc->setValue(3, i32(col), Variant(unit));
+  if (sheet::Sheet* calc = findSheet("Calculation"))
+    calc->setValue(frame::calculation_rows::kKindRow, i32(col), Variant(unit));
 }
 
 }  // namespace
@@ -196,7 +200,7 @@ void EleUnitClick() {
                MsgButtons::OK, MsgIcon::Exclamation, r.MsgTitle);
     // The element keeps the unit it had, when the box can show it again.
     sheet::Sheet* calc = findSheet("Calculation");
-    if (calc != nullptr && showUnit(calc->text(3, i32(col)))) return;
+    if (calc != nullptr && showUnit(calc->text(frame::calculation_rows::kKindRow, i32(col)))) return;
   }
   writeSolutionUnit(col, unit);
   C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
@@ -212,10 +216,12 @@ void CorrOxideAllClick() {
   if (laserRun() || !C<CheckBox>("CorrOxideAll").checked()) return;
   const long long last = run().IsotopeNum + 4;
   for (long long col = 5; col <= last; ++col) {
-    if (oxideCoefficientPosition(col) != 0 && sheetOf("Calculation").text(3, i32(col)) != "OxideCorCon") writeSolutionUnit(col, "OxideCorCon");
+    if (oxideCoefficientPosition(col) != 0 &&
+        sheetOf("Calculation").text(frame::calculation_rows::kKindRow, i32(col)) != "OxideCorCon")
+      writeSolutionUnit(col, "OxideCorCon");
   }
   if (sheet::Sheet* calc = findSheet("Calculation")) {
-    const std::string unit = calc->text(3, i32(activeColumn()));
+    const std::string unit = calc->text(frame::calculation_rows::kKindRow, i32(activeColumn()));
     if (showUnit(unit)) C<CheckBox>("ChooseNIS").setEnabled(unit == "Counts" || unit == "OxideCorCon");
   }
   ShowFitValues();

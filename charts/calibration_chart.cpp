@@ -100,7 +100,8 @@ Chart calibrationChart(const CalibrationPlotInputs& in, double H, long long firs
   c.plotArea.placement = sheet::Placement{0.02 * H, 0, 0.73 * H, 0.65 * H};
   c.xAxis.title = "Obtained values";
   c.yAxis.title = "Given (Reference Values)";
-  // The axis numbers in plain notation where they fit ("0.0004", "250"),
+  // The axis numbers in scientific notation, one decimal ("1.2E+07", never
+  // "12000000"; the axes start at 0, so the ticks differ in that decimal),
   // written across: read at a glance, not turned on their side. The maxima
   // stay automatic: the axes follow the points of whatever element, strategy
   // or normalisation the chart shows, on the screen and in every spreadsheet.
@@ -108,7 +109,7 @@ Chart calibrationChart(const CalibrationPlotInputs& in, double H, long long firs
     a->minimum = 0.0;
     a->crosses = sheet::AxisCrosses::Automatic;
     a->logScale = false;
-    a->numberFormat = "General";
+    a->numberFormat = "0.0E+00";
   }
   c.yAxis.majorGridlines = c.yAxis.minorGridlines = false;
   c.legend.position = sheet::LegendPosition::Bottom;
@@ -129,8 +130,8 @@ Chart qcChart(sheet::Sheet& calc, const CalibrationPlotInputs& in, double H, lon
     ChartSeries s;
     const auto row = static_cast<std::int32_t>(D + 3 + j);
     s.name.literal = calc.text(row, 2) + " " + calc.text(row, 1);
-    s.x = data(fx("=Calculation!R{}C5:R{}C{}", D, D, n + 4));
-    s.y = data(fx("=Calculation!R{}C5:R{}C{}", D + 3 + j, D + 3 + j, n + 4));
+    s.x = data("=" + frame::calculationRef(static_cast<std::int32_t>(D), calc_cols::kFirstChannel, static_cast<std::int32_t>(D), static_cast<std::int32_t>(n + 4)));
+    s.y = data("=" + frame::calculationRef(row, calc_cols::kFirstChannel, row, static_cast<std::int32_t>(n + 4)));
     const int color = visibleSeriesColor(static_cast<int>(std::min<long long>(j + 3, 1000)));
     s.marker = sheet::Marker{sheet::MarkerStyle::Automatic, 6, color, color};
     s.line.color = color;
@@ -163,27 +164,31 @@ void layOutVariationCells(sheet::Sheet& calc, const CalibrationPlotInputs& in) {
   const long long band = d + 5, pick = d + 6;
   const std::string symbols = frame::rowR1C1(calc_rows::kSymbolRow);
   const long long first = calc_rows::kFirstAnalysisRow, time = calc_cols::kTime;
-  putFormula(calc, 2, pick, 2, pick,
+  namespace vr = variation_rows;
+  putFormula(calc, vr::kShownPositionRow, pick, vr::kShownPositionRow, pick,
              "=MATCH(" + symbols + "," + frame::cellR1C1(calc_rows::kSymbolRow, calc_cols::kFirstChannel) + ":" +
                  symbols + "[-2],0)");
-  calc.setValue(1, static_cast<std::int32_t>(pick), Variant("In"));
-  putFormula(calc, 4, pick, N + 3, pick,
-             fx("=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(RC{}:RC{},,R2C),\"\"),INDEX(RC{}:RC{},,R2C))", n + 7,
-                n + 106, n + 7, n + 106));
+  calc.setValue(vr::kShownElementRow, static_cast<std::int32_t>(pick), Variant("In"));
+  putFormula(calc, first, pick, N + 3, pick, frame::variationValue(fx("RC{}:RC{}", n + 7, n + 106)));
   const auto c = static_cast<std::int32_t>(band);
-  calc.setValue(1, c, Variant(0.0));
-  calc.setValue(2, c, Variant(static_cast<double>(N + 1)));
-  calc.setValue(3, c, Variant(0.05));
-  putFormula(calc, 4, band, 5, band,
-             fx("=FORECAST(R[-3]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1+R{}C)", first, N + 3, first, time, N + 3, time,
-                variation_rows::kBandRow));
-  putFormula(calc, 7, band, 8, band,
-             fx("=FORECAST(R[-6]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{})*(1-R{}C)", first, N + 3, first, time, N + 3, time,
-                variation_rows::kBandRow));
-  putFormula(calc, 10, band, 11, band,
-             fx("=IF(R{}C=\"Average\",AVERAGE(R{}C[1]:R{}C[1]),FORECAST(R[-9]C,R{}C[1]:R{}C[1],R{}C{}:R{}C{}))",
-                variation_rows::kFitRow, first, N + 3, first, N + 3, first, time, N + 3, time));
-  calc.setValue(13, static_cast<std::int32_t>(band), Variant("LinearFit"));
+  calc.setValue(vr::kFirstPointRow, c, Variant(0.0));
+  calc.setValue(vr::kLastPointRow, c, Variant(static_cast<double>(N + 1)));
+  calc.setValue(vr::kBandRow, c, Variant(0.05));
+  // A line through the two points of x in rows 1 and 2 (the rows `back` above the line's first row).
+  const auto line = [&](std::int32_t back) {
+    return "FORECAST(" + frame::r1c1(frame::rowOffset(-back), frame::kOwnCol) + "," +
+           frame::r1c1(frame::atRow(static_cast<std::int32_t>(first)), frame::colOffset(1), frame::atRow(static_cast<std::int32_t>(N + 3)), frame::colOffset(1)) +
+           "," + frame::areaR1C1(static_cast<std::int32_t>(first), static_cast<std::int32_t>(time), static_cast<std::int32_t>(N + 3), static_cast<std::int32_t>(time)) + ")";
+  };
+  const std::string fraction = frame::rowR1C1(vr::kBandRow);
+  const std::int32_t upper = vr::kUpperRow, lower = vr::kLowerRow, centre = vr::kCentreRow;
+  putFormula(calc, upper, band, upper + 1, band, "=" + line(upper - vr::kFirstPointRow) + "*(1+" + fraction + ")");
+  putFormula(calc, lower, band, lower + 1, band, "=" + line(lower - vr::kFirstPointRow) + "*(1-" + fraction + ")");
+  putFormula(calc, centre, band, centre + 1, band,
+             "=IF(" + frame::rowR1C1(vr::kFitRow) + "=\"Average\",AVERAGE(" +
+                 frame::r1c1(frame::atRow(static_cast<std::int32_t>(first)), frame::colOffset(1), frame::atRow(static_cast<std::int32_t>(N + 3)), frame::colOffset(1)) +
+                 ")," + line(centre - vr::kFirstPointRow) + ")");
+  calc.setValue(vr::kFitRow, static_cast<std::int32_t>(band), Variant("LinearFit"));
 }
 
 sheet::DataLabel seriesNameLabel(int point) {

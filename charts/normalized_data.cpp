@@ -30,6 +30,8 @@ namespace rep_cols = frame::report_columns;
 
 // The columns of the block: E to DD of the normalising table, column for column.
 constexpr long long kFirstColumn = 5, kLastColumn = 108;
+// The result columns of "Report" in which the block finds each element (E to GR).
+constexpr std::int32_t kLastResultColumn = 200;
 
 // Where the block goes: where it stands from an earlier write, else below the
 // last result row of "Report", from row 998 at the earliest.
@@ -49,8 +51,13 @@ frame::FigureDataRows WriteNormalizedDataForFigures(sheet::Sheet& report, const 
   const long long last = at.header + K;
   // The source row of block row header + k: "Report" row 3 + k (solution) or 4 + k (laser).
   const std::int32_t firstRow = solution ? rep_rows::kFirstAnalysisRow : rep_rows::kSummaryFirstAnalysisRow;
-  const std::string up = frame::fx("R[-{}]", at.header + 1 - firstRow);
-  const std::string headerRow = frame::fx("R{}", solution ? rep_rows::kTitleRow : rep_rows::kMassRow);
+  // A column of the result row of block row header + k, and the result columns of that row.
+  const frame::RowPart source = frame::rowOffset(-(at.header + 1 - firstRow));
+  const auto up = [&](frame::ColPart col) { return frame::r1c1(source, col); };
+  const std::string results = frame::r1c1(source, frame::atCol(rep_cols::kFirstElement), source,
+                                          frame::atCol(kLastResultColumn));
+  // The row of "Report" that names the result columns' elements.
+  const std::int32_t headerRow = solution ? rep_rows::kTitleRow : rep_rows::kMassRow;
   const std::int32_t firstBlockRow = at.header + 1;
   const std::string header = rowR1C1(at.header);
   const std::string normalizing = rowR1C1(at.normalizing);
@@ -71,16 +78,19 @@ frame::FigureDataRows WriteNormalizedDataForFigures(sheet::Sheet& report, const 
   // An element QC analysis carries its mark in column C, or in column B
   // where the tagging found its "QC" name there: either shows the flag 2.
   putFormula(report, firstBlockRow, rep_cols::kFigureFlag, last, rep_cols::kFigureFlag,
-             "=IF(OR(" + up + "C2=\"ElementQC\"," + up + "C3=\"ElementQC\"),2,1)");
+             "=IF(OR(" + up(frame::atCol(rep_cols::kSampleName)) + "=\"ElementQC\"," +
+                 up(frame::atCol(rep_cols::kAnalysisNo)) + "=\"ElementQC\"),2,1)");
   putFormula(report, at.index, kFirstColumn, at.index, kLastColumn,
-             "=IF(" + header + "<>\"\",MATCH(" + header + "," + headerRow + "C5:" + headerRow + "C200,0),\"\")");
+             "=IF(" + header + "<>\"\",MATCH(" + header + "," +
+                 frame::areaR1C1(headerRow, rep_cols::kFirstElement, headerRow, kLastResultColumn) + ",0),\"\")");
+  const std::string drawn = frame::colR1C1(rep_cols::kFigureFlag) + "=1";
   putFormula(report, firstBlockRow, rep_cols::kNumber, last, rep_cols::kAnalysisNo,
-             "=IF(RC4=1,IF(" + up + "C1=\"Ref\"," + up + "C & \"Ref\"," + up + "C),\"\")");
-  const std::string value =
-      "INDEX(" + up + "C5:" + up + "C200,," + rowR1C1(at.index) + ")/" + normalizing;
+             "=IF(" + drawn + ",IF(" + up(frame::atCol(rep_cols::kNumber)) + "=\"Ref\"," + up(frame::kOwnCol) +
+                 " & \"Ref\"," + up(frame::kOwnCol) + "),\"\")");
+  const std::string value = "INDEX(" + results + ",," + rowR1C1(at.index) + ")/" + normalizing;
   putFormula(report, firstBlockRow, kFirstColumn, last, kLastColumn,
-             "=IF(RC4=1,IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" + value +
-                 "<>0," + value + ",\"\"))),\"\")");
+             "=IF(" + drawn + ",IF(ISERROR(" + value + ")=true,\"\",IF(ISNUMBER(" + normalizing + ")=true,IF(" +
+                 value + "<>0," + value + ",\"\"))),\"\")");
   return at;
 }
 

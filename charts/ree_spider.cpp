@@ -42,14 +42,14 @@ std::string spiderRef(const std::string& r1c1) { return sheet::chartReferenceA1(
 // The series of block row `row` for a kind.
 sheet::ChartSeries rowSeries(const Kind& kind, std::int32_t header, long long row, std::size_t slot) {
   sheet::ChartSeries s;
-  const std::string r = std::to_string(row);
+  const auto r = static_cast<std::int32_t>(row);
   // Named by the analysis and its sample (block columns B and C, "LA25007
   // NIST-610"): an analysis measured twice is told apart in the legend.
-  s.name.ref = spiderRef("=Report!R" + r + "C2:R" + r + "C3");
+  s.name.ref = spiderRef("=" + frame::reportRef(r, frame::report_columns::kSampleName) + ":" +
+                         frame::cellR1C1(r, frame::report_columns::kAnalysisNo));
   s.x.ref =
       spiderRef("=" + frame::reportRef(header, kind.firstColumn) + ":" + frame::cellR1C1(header, kind.lastColumn));
-  s.y.ref = spiderRef("=Report!R" + r + "C" + std::to_string(kind.firstColumn) + ":R" + r + "C" +
-                     std::to_string(kind.lastColumn));
+  s.y.ref = spiderRef("=" + frame::reportRef(r, kind.firstColumn) + ":" + frame::cellR1C1(r, kind.lastColumn));
   // Each slot a marker of its own in the series' colour: an element between
   // two unmeasured ones (Dy between Tb and Ho) is a point without a line to
   // its neighbours, drawn only by its marker.

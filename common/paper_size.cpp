@@ -11,9 +11,9 @@
 
 namespace peltrix {
 
-PaperSize ReadPaperSize() {
+PaperSize ReadPaperSize(const ProgramFolder& folder) {
   PaperSize p;
-  const std::filesystem::path file = personalizedSettingFile("PaperSize.txt");
+  const std::filesystem::path file = folder.personalizedSettingFile("PaperSize.txt");
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return p;
   std::ifstream in(file, std::ios::binary);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/paths.h"
+
 namespace peltrix {
 
 inline constexpr int kPaperA4 = 9;      // the file format's numbers
@@ -18,6 +20,6 @@ struct PaperSize {
 
 // The laboratory's paper; a missing file gives A4, a file that names another
 // paper (or cannot be read) gives A4 and says why in `problem`.
-PaperSize ReadPaperSize();
+PaperSize ReadPaperSize(const ProgramFolder& folder);
 
 }  // namespace peltrix

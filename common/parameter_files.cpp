@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "common/run_state.h"
 #include "common/services.h"
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -91,8 +90,8 @@ std::string ParameterFileMessage(const ParameterFileError& e) {
          "file shipped with the program) and start the calculation again.";
 }
 
-void StopRunForParameterFile(const ParameterFileError& e) {
-  showMessage(ParameterFileMessage(e), MsgStyle::OKWarning, run().MsgTitle);
+void StopRunForParameterFile(const ParameterFileError& e, const std::string& title) {
+  showMessage(ParameterFileMessage(e), MsgStyle::OKWarning, title);
   ui::endProgram(1);
 }
 

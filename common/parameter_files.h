@@ -35,9 +35,10 @@ class ParameterFileError : public ui::StatementFailure {
 // <problem>. The calculation was stopped before anything was computed. ..."
 std::string ParameterFileMessage(const ParameterFileError& e);
 
-// Shows that message (warning, OK, the run's message title) and ends the run:
-// the program ends with exit code 1, nothing saved.
-[[noreturn]] void StopRunForParameterFile(const ParameterFileError& e);
+// Shows that message (warning, OK, titled `title`) and ends the run: the
+// program ends with exit code 1, nothing saved. For the frame and the drivers;
+// a step stops through its talk (common/talk.h) with ParameterFileMessage.
+[[noreturn]] void StopRunForParameterFile(const ParameterFileError& e, const std::string& title);
 
 // A delimited parameter table as the text import splits it (double quote as
 // text qualifier, line ends inside quotes belong to the field).

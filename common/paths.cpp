@@ -8,14 +8,22 @@
 
 namespace peltrix {
 
-std::filesystem::path appFolder() { return run().AppFolder; }
-
-std::filesystem::path commonParameterFile(std::string_view name) {
-  return fileInFolder(appFolder() / kCommonParameters, name);
+std::filesystem::path ProgramFolder::commonParameterFile(std::string_view name) const {
+  return fileInFolder(path / kCommonParameters, name);
 }
 
+std::filesystem::path ProgramFolder::personalizedSettingFile(std::string_view name) const {
+  return fileInFolder(path / kPersonalizedSetting, name);
+}
+
+std::filesystem::path appFolder() { return run().AppFolder; }
+
+ProgramFolder programFolder() { return {appFolder()}; }
+
+std::filesystem::path commonParameterFile(std::string_view name) { return programFolder().commonParameterFile(name); }
+
 std::filesystem::path personalizedSettingFile(std::string_view name) {
-  return fileInFolder(appFolder() / kPersonalizedSetting, name);
+  return programFolder().personalizedSettingFile(name);
 }
 
 std::string fileNameFault(std::string_view name) {

@@ -11,8 +11,20 @@ namespace peltrix {
 inline constexpr std::string_view kCommonParameters = "CommonParameters";
 inline constexpr std::string_view kPersonalizedSetting = "PersonalizedSetting";
 
-// The program folder as the run state holds it (run().AppFolder).
+// A program folder and the files of its two parameter folders: what a step is
+// given (its bridge takes the run's, programFolder()).
+struct ProgramFolder {
+  std::filesystem::path path;
+  // path / "CommonParameters" / name.
+  std::filesystem::path commonParameterFile(std::string_view name) const;
+  // path / "PersonalizedSetting" / name.
+  std::filesystem::path personalizedSettingFile(std::string_view name) const;
+};
+
+// The program folder as the run state holds it (run().AppFolder), for the
+// windows, the drivers and the bridges.
 std::filesystem::path appFolder();
+ProgramFolder programFolder();
 
 // AppFolder / "CommonParameters" / name.
 std::filesystem::path commonParameterFile(std::string_view name);

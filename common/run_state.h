@@ -138,12 +138,6 @@ struct DriftQCEntry {
   int block0Row = 0;  // its row in the first block of "Calculation"
 };
 
-// An analysis of the external-standard calibration (entry of `IsoStdAnalysisIndex`).
-struct IsoStdAnalysisEntry {
-  int analysis = 0;  // the analysis number
-  int calcRow = 0;   // its row of the calibration block in "Calculation"
-};
-
 // The QC material of the element or the isotope calibration: its name as the
 // analysis list writes it and its number of analyses in the run.
 struct QCMaterial {
@@ -406,13 +400,12 @@ struct RunState {
     std::string replaceResult =
         "The result file %1 exists already, and this calculation neither opened nor saved it. Do you want to "
         "replace it with the results of this calculation?\nNo keeps that file and saves the results as %2.";
-    // %1 the version, %2 the folder of the user guide (or sourceTree).
+    // %1 the version, %2 the folder of the user guide.
     std::string help =
         "Peltrix %1\n\nThe user guide is README.md with the folder docs/ in %2: docs/windows.md shows every "
         "window and menu, docs/first-start.md the result folders and parameter files, docs/results-and-reports.md "
         "the results and reports.\n\nFor help with Peltrix, please contact the support desk of the laboratory that "
         "runs it (your laboratory manager can tell you how to reach it).";
-    std::string sourceTree = "Peltrix's source tree";
     std::string oxideUncorrected =
         "The oxide/hydroxide interference correction is on, but no element is reported oxide-corrected: every "
         "content of %1 is as without the correction. To correct an element, choose its unit \"OxideCorCon\" in "

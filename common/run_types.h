@@ -242,6 +242,12 @@ struct IsoStdEntry {
   std::optional<int> firstBlockRow; // n + 3: its row in the first block of "Calculation"
 };
 
+// An analysis of the external-standard calibration (entry of `IsoStdAnalysisIndex`).
+struct IsoStdAnalysisEntry {
+  int analysis = 0;  // the analysis number
+  int calcRow = 0;   // its row of the calibration block in "Calculation"
+};
+
 // A table file of `CommonParameters` and the cell of "R.V." it is imported at (entry k of `ParameterFileTable`).
 struct ParameterFileEntry {
   std::string file;

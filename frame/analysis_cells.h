@@ -148,6 +148,16 @@ constexpr std::int32_t colOf(AnalysisCell id) { return analysisCell(id).col; }
 // analysis sheet: rows 1 to 20.
 inline constexpr std::int32_t kAnalysisHeaderLastRow = 20;
 
+// Where the template looks for the first reading below the header block: the
+// smallest time of the time column in rows 21 to 100, its row found in rows
+// 21 to 3000.
+namespace first_reading_search {
+inline constexpr std::int32_t kFirstRow = kAnalysisHeaderLastRow + 1;
+inline constexpr std::int32_t kLastTimeRow = 100;
+inline constexpr std::int32_t kLastRow = 3000;
+}  // namespace first_reading_search
+
+
 // The columns of an analysis sheet: A the chart band (and the captions of the
 // statistics rows), B and C the reading flags (background or host, signal),
 // D the time in seconds, the measured channels from E.
@@ -184,7 +194,21 @@ inline constexpr std::int32_t kOwnBackgroundStd = 19;  // "BgSTD" of the inclusi
 inline constexpr std::int32_t kOwnBackgroundNum = 20;  // "BgNum" of the same
 }  // namespace statistics_rows
 
+// The column of the integration band (the chart band of the signal chart):
+// rows 1 and 2 the lower and upper bound of the plot scale, which the band
+// takes on the background and signal readings.
+namespace band_rows {
+inline constexpr std::int32_t kPlotLowerRow = 1;
+inline constexpr std::int32_t kPlotUpperRow = 2;
+}  // namespace band_rows
+// Row 1 of the column of the analyte's fractionation factor in use: a method
+// typed there takes the place of the run's.
+namespace factor_rows {
+inline constexpr std::int32_t kMethodRow = 1;
+}  // namespace factor_rows
+
 // The interval rows above the header row H: the start (H - 2) and the end
+
 // (H - 1) of each window as sheet rows; column A the host or first half, B
 // the background, C the signal in use.
 constexpr std::int32_t intervalStartRow(std::int32_t headerRow) { return headerRow - 2; }

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "common/run_state.h"
-#include "frame/summary_cells.h"
+#include "frame/formula_text.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
@@ -50,13 +50,15 @@ std::string r1c1(CellId id) {
   return cellR1C1(c.row, c.col);
 }
 
-std::string analysisRef(std::int32_t column, long long rowOffset) {
-  return "Information!R[" + std::to_string(rowOffset) + "]C" + std::to_string(column);
+std::string analysisRef(std::int32_t column, long long offset) {
+  return "Information!" + r1c1(rowOffset(static_cast<std::int32_t>(offset)), atCol(column));
 }
 
 std::string analysisRowRef(std::int32_t column, long long n) {
-  return "Information!R" + std::to_string(analysis_columns::kHeaderRow + n) + "C" + std::to_string(column);
+  return "Information!" + cellR1C1(analysisRow(static_cast<std::int32_t>(n)), column);
 }
+
+std::string analysisOwnRowRef(std::int32_t column) { return "Information!" + colR1C1(column); }
 
 sheet::Value readCell(sheet::Sheet& s, CellId id) {
   const FrameCell& c = onSheet(s, id);

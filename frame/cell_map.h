@@ -368,6 +368,9 @@ std::string r1c1(CellId id);
 // the row of analysis n ("Information!R103C4").
 std::string analysisRef(std::int32_t column, long long rowOffset);
 std::string analysisRowRef(std::int32_t column, long long n);
+// The same in the formula's own row, on a sheet whose rows stand as the
+// table's ("Information!RC2").
+std::string analysisOwnRowRef(std::int32_t column);
 
 // A fixed cell of "Information" in code, given the sheet: its value (for a
 // ShownName the text it shows), writing a value, a formula (R1C1) or emptying

@@ -1,6 +1,8 @@
-// Building the R1C1 texts that the calibration and result steps write: run-state
-// numbers are spliced into a fixed text, and one text goes to a whole range;
-// a builder's writes as a table applied in order.
+// Building the R1C1 texts that the steps write: the addresses a formula names
+// (one typed builder, r1c1() below, from whose parts every address outside
+// frame/ and sheet/ is made), run-state numbers spliced into a fixed text,
+// one text to a whole range, and a builder's writes as a table applied in
+// order.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,73 @@
 #include "sheet/workbook.h"
 
 namespace peltrix::frame {
+
+// ---- R1C1 addresses ----------------------------------------------------------
+// A row or a column of an address: a place on the sheet (R12, C4), an offset
+// from the formula's own cell (R[-1], C[2]; an offset of 0 is the formula's
+// own) or the formula's own row or column (R, C). Rows and columns are of
+// types of their own, so that the one cannot stand for the other. A place
+// comes from a map of frame/ or from the run's geometry; scripts/check_cells.py
+// refuses an address whose row or column stands in the text as digits, or
+// that is spliced together from pieces of text.
+enum class AxisKind : std::uint8_t { Own, At, Offset };
+struct RowPart {
+  AxisKind kind;
+  std::int32_t n;
+};
+struct ColPart {
+  AxisKind kind;
+  std::int32_t n;
+};
+constexpr RowPart atRow(std::int32_t row) { return {AxisKind::At, row}; }
+constexpr RowPart rowOffset(std::int32_t offset) { return {AxisKind::Offset, offset}; }
+inline constexpr RowPart kOwnRow{AxisKind::Own, 0};
+constexpr ColPart atCol(std::int32_t col) { return {AxisKind::At, col}; }
+constexpr ColPart colOffset(std::int32_t offset) { return {AxisKind::Offset, offset}; }
+inline constexpr ColPart kOwnCol{AxisKind::Own, 0};
+
+namespace detail {
+inline void appendAxis(std::string& out, char letter, AxisKind kind, std::int32_t n) {
+  out += letter;
+  if (kind == AxisKind::At) {
+    out += std::to_string(n);
+  } else if (kind == AxisKind::Offset && n != 0) {
+    out += '[';
+    out += std::to_string(n);
+    out += ']';
+  }
+}
+}  // namespace detail
+
+// One cell: "R12C4", "RC4" (column D of the formula's row), "R12C" (row 12 of
+// the formula's column), "R[-1]C", "R12C[-2]".
+inline std::string r1c1(RowPart row, ColPart col) {
+  std::string out;
+  detail::appendAxis(out, 'R', row.kind, row.n);
+  detail::appendAxis(out, 'C', col.kind, col.n);
+  return out;
+}
+// A block from one corner to the other: "R12C4:R20C4", "RC5:RC20".
+inline std::string r1c1(RowPart row1, ColPart col1, RowPart row2, ColPart col2) {
+  return r1c1(row1, col1) + ":" + r1c1(row2, col2);
+}
+
+// The common shapes. A cell by its place ("R1C2"), a row in the formula's own
+// column ("R29C"), a column in the formula's own row ("RC4"); a block of cells
+// ("R52C4:R92C4"), of rows in the formula's own column ("R52C:R92C"), of
+// columns in the formula's own row ("RC5:RC20").
+inline std::string cellR1C1(std::int32_t row, std::int32_t col) { return r1c1(atRow(row), atCol(col)); }
+inline std::string rowR1C1(std::int32_t row) { return r1c1(atRow(row), kOwnCol); }
+inline std::string colR1C1(std::int32_t col) { return r1c1(kOwnRow, atCol(col)); }
+inline std::string areaR1C1(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
+  return r1c1(atRow(row1), atCol(col1), atRow(row2), atCol(col2));
+}
+inline std::string rowsR1C1(std::int32_t row1, std::int32_t row2) {
+  return r1c1(atRow(row1), kOwnCol, atRow(row2), kOwnCol);
+}
+inline std::string colsR1C1(std::int32_t col1, std::int32_t col2) {
+  return r1c1(kOwnRow, atCol(col1), kOwnRow, atCol(col2));
+}
 
 // Replaces each "{}" of the template, in order, by the decimal text of the next
 // number (a minus sign when negative, no blanks).

@@ -99,6 +99,30 @@ void IstopeRatioInit(CalcTypeWindow& w) {
   });
 }
 
+const InterferenceSystem* interferenceSystem(peltrix::ProDataType type) {
+  static const std::vector<InterferenceSystem> systems = {
+      {.type = ProDataType::SrIsoRatio,
+       .interfering = {"Rb"},
+       .isobars = {"87Sr", "87Rb"},
+       .ratioColumns = {"87Sr/86Sr", "84Sr/86Sr", "85Rb/86Sr"}},
+      {.type = ProDataType::NdIsoRatio,
+       .interfering = {"Sm"},
+       .isobars = {"144Nd", "144Sm"},
+       .ratioColumns = {"143Nd/144Nd", "147Sm/144Nd", "145Nd/144Nd"}},
+      {.type = ProDataType::HfIsoRatio,
+       .interfering = {"Yb", "Lu"},
+       .isobars = {"176Hf", "176Yb", "176Lu"},
+       .ratioColumns = {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}},
+      {.type = ProDataType::OsIsoRatio,
+       .interfering = {"Re"},
+       .isobars = {"187Os", "187Re"},
+       .ratioColumns = {"187Os/188Os", "187Re/187Os"}},
+  };
+  for (const InterferenceSystem& s : systems)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
 namespace {
 
 // The constants of one calculation type. The ratio counts, FFNum, the axis
@@ -120,6 +144,14 @@ struct TypeConstants {
 };
 
 const std::vector<TypeConstants>& typeConstants() {
+  // The systems that correct an interference give their ratio columns,
+  // interfering elements and isobars.
+  const auto columns = [](peltrix::ProDataType t) {
+    return static_cast<int>(interferenceSystem(t)->ratioColumns.size());
+  };
+  const auto interfering = [](peltrix::ProDataType t) { return interferenceSystem(t)->interfering; };
+  const auto isobars = [](peltrix::ProDataType t) { return interferenceSystem(t)->isobars; };
+  using enum ProDataType;
   static const std::vector<TypeConstants> table = {
       {.type = ProDataType::LaserElementContent, .intBandFactor = 2, .isoStdMark = 2},
       {.type = ProDataType::LaserIsotopeAge,
@@ -139,7 +171,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .uncertaintyScale = 100,
        .ratios = {"7Li/6Li"}},
       {.type = ProDataType::SrIsoRatio,
-       .sr = 3,
+       .sr = columns(SrIsoRatio),
        .ff = 2,
        .plotLow = 0.995,
        .plotHigh = 1.005,
@@ -147,11 +179,11 @@ const std::vector<TypeConstants>& typeConstants() {
        .isoStdMark = 0,
        .isobarNum = 2,
        .uncertaintyScale = 10000,
-       .interfering = {"Rb"},
-       .isobars = {"87Sr", "87Rb"},
+       .interfering = interfering(SrIsoRatio),
+       .isobars = isobars(SrIsoRatio),
        .ratios = {"87Sr/86Sr"}},
       {.type = ProDataType::NdIsoRatio,
-       .hfNd = 3,
+       .hfNd = columns(NdIsoRatio),
        .ff = 2,
        .plotLow = 0.995,
        .plotHigh = 1.005,
@@ -159,11 +191,11 @@ const std::vector<TypeConstants>& typeConstants() {
        .isoStdMark = 0,
        .isobarNum = 2,
        .uncertaintyScale = 1000000,
-       .interfering = {"Sm"},
-       .isobars = {"144Nd", "144Sm"},
+       .interfering = interfering(NdIsoRatio),
+       .isobars = isobars(NdIsoRatio),
        .ratios = {"143Nd/144Nd"}},
       {.type = ProDataType::HfIsoRatio,
-       .hfNd = 3,
+       .hfNd = columns(HfIsoRatio),
        .ff = 2,
        .plotLow = 0.995,
        .plotHigh = 1.005,
@@ -171,11 +203,11 @@ const std::vector<TypeConstants>& typeConstants() {
        .isoStdMark = 0,
        .isobarNum = 3,
        .uncertaintyScale = 1000000,
-       .interfering = {"Yb", "Lu"},
-       .isobars = {"176Hf", "176Yb", "176Lu"},
+       .interfering = interfering(HfIsoRatio),
+       .isobars = isobars(HfIsoRatio),
        .ratios = {"176Hf/177Hf", "176Yb/177Hf", "176Lu/177Hf"}},
       {.type = ProDataType::OsIsoRatio,
-       .os = 2,
+       .os = columns(OsIsoRatio),
        .ff = 2,
        .plotLow = 0.99,
        .plotHigh = 1.05,
@@ -183,8 +215,8 @@ const std::vector<TypeConstants>& typeConstants() {
        .isoStdMark = 0,
        .isobarNum = 2,
        .uncertaintyScale = 1000,
-       .interfering = {"Re"},
-       .isobars = {"187Os", "187Re"},
+       .interfering = interfering(OsIsoRatio),
+       .isobars = isobars(OsIsoRatio),
        .ratios = {"187Os/188Os"}},
       {.type = ProDataType::PbIsoRatio, .pb = 5, .ff = 1, .plotRatioNum = 5, .isobarNum = 2, .ratios = {"207Pb/206Pb"}},
   };

@@ -8,6 +8,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/run_types.h"
 
 namespace peltrix::frame {
 
@@ -33,6 +37,22 @@ class CalcTypeWindow {
 
 void IstopeRatioInit(CalcTypeWindow& window);
 void IstopeRatioParameterInit();
+
+// The isotope systems whose isotope-ratio runs correct an isobaric
+// interference (Rb-Sr, Sm-Nd, Lu-Hf, Re-Os), per calculation type: the
+// interfering elements, the isobars on the analyte's mass (the analyte's
+// isotope first) and the ratio columns of the analysis sheets in their order.
+// The calculation-type set-up takes the run's interfering elements, isobars
+// and count of ratio columns from it, the analysis sheets' template its
+// labels.
+struct InterferenceSystem {
+  peltrix::ProDataType type;
+  std::vector<std::string_view> interfering;
+  std::vector<std::string_view> isobars;
+  std::vector<std::string_view> ratioColumns;
+};
+// The system of the calculation type; none for the other types.
+const InterferenceSystem* interferenceSystem(peltrix::ProDataType type);
 
 // Whether the run calculates the isotope ratios of its isotope system: its
 // calculation type is the isotope-ratio type of the system ("SrIsoRatio" for

@@ -40,8 +40,15 @@ inline constexpr std::int32_t kNormalizingElementRow = 101;  // the elements ove
 // the key "<material>_Ref" or "<material>_1s" in column C, a note in D, the
 // ratios from column E).
 inline constexpr ReferenceTable kIsotopeReference{120, 160};
+// The forms filled from the element property table (its 34 rows): rows 52 to 85.
+inline constexpr ReferenceTable kFilledForms{52, 85};
 inline constexpr std::int32_t kElementPropertyRow = 500;  // the header of the element property table (keys from E)
 inline constexpr std::int32_t kStandardHeaderRow = 600;   // the header of the staged materials (rows 601 on)
+// Once the tables are filled, rows 1 to 200 hold values only and the staging
+// rows (400 to 800) go.
+inline constexpr std::int32_t kLastFrozenRow = 200;
+inline constexpr ReferenceTable kStagingRows{400, 800};
+
 }  // namespace reference_rows
 
 namespace reference_columns {
@@ -60,6 +67,7 @@ inline constexpr std::int32_t kLastStaged = 200;     // the last column of the s
 // interferences' elements, masses, abundances and keys, and the contents of
 // the mixed multi-element standards under their header row.
 namespace oxide_rows {
+inline constexpr std::int32_t kFirstCoefficientRow = 208;  // the coefficients a, b, c of the oxide polynomial: rows 208 to 210
 inline constexpr std::int32_t kGasFlowRow = 209;          // B: the gas flow of the oxide polynomial
 inline constexpr std::int32_t kCeOxideRow = 210;          // B: CeO/Ce
 inline constexpr std::int32_t kRateRow = 211;             // the production rate of each interference
@@ -70,7 +78,12 @@ inline constexpr std::int32_t kIsotopeMassRow = 217;      // the mass of the int
 inline constexpr std::int32_t kAbundanceRow = 218;        // its abundance
 inline constexpr std::int32_t kKeyRow = 219;              // element symbol and mass ("Ba138")
 inline constexpr std::int32_t kInterferingMassRow = 223;  // D: their count; from E the interfering masses
+inline constexpr std::int32_t kCorrectionMassRow = 225;   // from E the masses of the isotopes that may need correction
+inline constexpr std::int32_t kCorrectionCountRow = 226;  // D: their count
+inline constexpr std::int32_t kCorrectableRow = 226;      // from E: the elements that can be reported oxide-corrected
 inline constexpr std::int32_t kMixedStandardRow = 231;    // C: the count of mixed standards; from E the channels
+// The mixed standards, one a row below it: the name in C, the contents from E.
+inline constexpr std::int32_t kFirstMixedStandardRow = 232;
 }  // namespace oxide_rows
 namespace oxide_columns {
 inline constexpr std::int32_t kParameter = 2;      // B: the gas flow, CeO/Ce, the hydroxide production
@@ -78,23 +91,45 @@ inline constexpr std::int32_t kFirst = 5;          // E: the first interference
 inline constexpr std::int32_t kLastOxide = 66;     // the last oxide (MO+) interference
 inline constexpr std::int32_t kLastKey = 86;       // the last interference of the keyed abundances
 inline constexpr std::int32_t kLastStandard = 95;  // the last channel of the mixed standards' contents
+inline constexpr std::int32_t kLastInterference = 100;  // CV: the last interference of the table
+inline constexpr std::int32_t kCount = 4;         // D223, D226: the counts of the rows' entries
+inline constexpr std::int32_t kStandardName = 3;  // C: the count of the mixed standards (C231), then their names
+// The production rates of row 211 the correction writes: the oxide
+// polynomial in E to BM, the hydroxide production in BP to CH and CM to CR.
+inline constexpr std::int32_t kLastOxideRate = 65;
+struct ColumnSpan {
+  std::int32_t first;
+  std::int32_t last;
+};
+inline constexpr ColumnSpan kHydroxideRates[] = {{68, 86}, {91, 96}};
 }  // namespace oxide_columns
+
 
 // The concordia block of U-Th-Pb runs: the age grid and the Wetherill curve
 // (rows 200 to 265: the age in A, 207Pb/235U in B, 206Pb/238U in C; the
-// flags of the window in G to J), the bounds typed into E197:F198, the window
-// found from them in E199:F199, the ticks (rows 200 to 209, D to F), the
-// active analysis (L199:M199) and its error ellipse (centre in row 399, the
-// 1-sigma values in row 400, the correlation in E401, points from row 403).
+// flags of the window in G to J, captioned in row 199), the bounds typed into
+// E197:F198 (captioned in D), the window found from them in E199:F199, the
+// ticks (rows 200 to 209, D to F), the active analysis (L199:M199), its error
+// cross (a bar of two points in rows 200 and 201, another in rows 203 and
+// 204, x in L and y in M), its element pattern (O199:AB200) and its error
+// ellipse (centre in row 399, the 1-sigma values in row 400, the correlation
+// in E401, the points under their captions of row 402 from row 403 to 475).
 namespace concordia_rows {
 inline constexpr std::int32_t kLowerBoundRow = 197;
 inline constexpr std::int32_t kUpperBoundRow = 198;
 inline constexpr std::int32_t kWindowRow = 199;
 inline constexpr std::int32_t kFirstGridRow = 200;
 inline constexpr std::int32_t kLastGridRow = 265;
+inline constexpr std::int32_t kLastTickRow = 209;
+inline constexpr std::int32_t kVerticalBarRow = 200;
+inline constexpr std::int32_t kHorizontalBarRow = 203;
+inline constexpr std::int32_t kPatternRow = 200;  // its values under the elements of row 199
 inline constexpr std::int32_t kEllipseCentreRow = 399;
 inline constexpr std::int32_t kEllipseSigmaRow = 400;
 inline constexpr std::int32_t kEllipseRhoRow = 401;
+inline constexpr std::int32_t kEllipseCaptionRow = 402;
+inline constexpr std::int32_t kFirstEllipseRow = 403;
+inline constexpr std::int32_t kLastEllipseRow = 475;
 }  // namespace concordia_rows
 namespace concordia_columns {
 inline constexpr std::int32_t kAge = 1;            // A: the age of the grid (Ma)
@@ -107,8 +142,19 @@ inline constexpr std::int32_t kAboveX = 8;         // H: 1 at the first point ov
 inline constexpr std::int32_t kBelowY = 9;         // I: the same of C
 inline constexpr std::int32_t kAboveY = 10;        // J
 inline constexpr std::int32_t kActiveNumber = 13;  // M199: the number of the analysis on show
+inline constexpr std::int32_t kActiveName = 12;    // L199: its sheet
+inline constexpr std::int32_t kBoundCaption = 4;   // D197, D198: "Min", "Max"
+inline constexpr std::int32_t kTick = 4;           // D: the tick's age
+inline constexpr std::int32_t kTickX = 5;          // E: its 207Pb/235U
+inline constexpr std::int32_t kTickY = 6;          // F: its 206Pb/238U
+inline constexpr std::int32_t kCrossX = 12;        // L: x of the error cross
+inline constexpr std::int32_t kCrossY = 13;        // M: y
+inline constexpr std::int32_t kFirstPattern = 15;  // O: the first element of the pattern
+inline constexpr std::int32_t kLastPattern = 28;   // AB
+inline constexpr std::int32_t kEllipseAngle = 2;   // B: the angle of a point (degrees); C the angle 90 degrees on
 inline constexpr std::int32_t kEllipseX = 4;       // D: x of the ellipse's centre and points
 inline constexpr std::int32_t kEllipseY = 5;       // E: y
+
 }  // namespace concordia_columns
 
 // From another sheet: "R.V.!R52C4:R92C4" (the key column of a table),

@@ -19,9 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace peltrix::sheet {
-class Sheet;
-}
+#include "frame/formula_text.h"
 
 namespace peltrix::frame {
 
@@ -46,9 +44,23 @@ inline constexpr std::int32_t kFirstStandardRow = 31;  // the obtained values of
 namespace calibration_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: the running number of the standard analysis
 inline constexpr std::int32_t kMatrixKey = 2;     // B1: the matrix key, from "Information"
+inline constexpr std::int32_t kLabel = 2;         // B of a standard's rows: the material's label, or "Given"
+
 inline constexpr std::int32_t kStandardName = 3;  // C: the reference material
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+// D of the standards' blocks: in the block of the obtained values the
+// analysis' key (its number and material, "1_BCR-2G"), in the block of the
+// given values the factor they are divided by (a solution run's dilution, a
+// laser run's internal standard), in the blocks of the pairs in use the
+// analysis' switch ("UAll" keeps it for every element, "DAll" drops it).
+inline constexpr std::int32_t kAnalysisKey = 4;
+inline constexpr std::int32_t kGivenFactor = 4;
+inline constexpr std::int32_t kUseSwitch = 4;
+// A of the summary's intercept rows: "I0" (the line through the origin) or
+// "Normal" (its own intercept).
+inline constexpr std::int32_t kInterceptSwitch = 1;
 // The solution oxide step's columns beyond the last element column (n + 4
+
 // for n channels): the matches of Ba and Eu, and in row 1 the caption and the
 // median of the average oxide production, which the solution "Report" reads.
 constexpr std::int32_t oxideMatchColumn(std::int32_t n) { return n + 6; }
@@ -110,6 +122,10 @@ namespace report_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: "Number"
 inline constexpr std::int32_t kSampleName = 2;    // B: "Sample Name"; in the figures' data the normalising set's name
 inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
+// C of a ratio layout's analysis: its sample (a standard's material); of a
+// reference row under the contents: the material.
+inline constexpr std::int32_t kMaterial = 3;
+
 inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"
 // D of the analysis rows of the figures' data: 1 while the analysis is drawn,
 // 2 for an element QC analysis, empty while it is hidden.
@@ -122,6 +138,35 @@ inline constexpr std::int32_t kLiRawSignal = 13;
 inline constexpr std::int32_t kLiDelta = 15;
 inline constexpr std::int32_t kLiDeltaSigma = 16;
 }  // namespace report_columns
+// The results of a Hf run's "Report" (three ratio columns): 176Hf/177Hf and
+// 176Lu/177Hf of the analysis with their uncertainties, which the εHf, model
+// age and fLu/Hf columns from 2E + 12 (the age typed by the analyst) read.
+namespace hf_report_columns {
+inline constexpr std::int32_t kHfHf = 5;       // E
+inline constexpr std::int32_t kHfHfSigma = 6;  // F
+inline constexpr std::int32_t kLuHf = 7;       // G
+inline constexpr std::int32_t kLuHfSigma = 8;  // H
+}  // namespace hf_report_columns
+// The evolution lines of a Hf run's "Report", in rows from the block offset
+// BO down: their captions in row BO + 2, the depleted mantle's two points in
+// rows BO + 3 and BO + 4, the crust's in rows BO + 5 and BO + 6 (the model in
+// E, then the age, 176Lu/177Hf, 176Hf/177Hf, εHf(0) and εHf(t)), the averages
+// of each line in L to N, and the results of the analysis on show in row BO + 8.
+namespace hf_evolution {
+inline constexpr std::int32_t kHeaderRow = 2;
+inline constexpr std::int32_t kMantleRow = 3;
+inline constexpr std::int32_t kCrustRow = 5;
+inline constexpr std::int32_t kActiveRow = 8;
+inline constexpr std::int32_t kModel = 5;            // E: "DM", "CC"
+inline constexpr std::int32_t kAge = 6;              // F (Ma)
+inline constexpr std::int32_t kLuHf = 7;             // G
+inline constexpr std::int32_t kHfHf = 8;             // H
+inline constexpr std::int32_t kEpsilon0 = 9;         // I
+inline constexpr std::int32_t kEpsilonT = 10;        // J
+inline constexpr std::int32_t kAverageModel = 12;    // L: "DM", "BCC"
+inline constexpr std::int32_t kAverageAge = 13;      // M
+inline constexpr std::int32_t kAverageEpsilonT = 14; // N
+}  // namespace hf_evolution
 
 // "ElementSummary": one column per channel from column E, as in
 // "Calculation" and "Calibration"; the header rows 1 to 10 of the element
@@ -130,10 +175,13 @@ inline constexpr std::int32_t kLiDeltaSigma = 16;
 inline constexpr std::string_view kElementSummarySheet = "ElementSummary";
 namespace summary_rows {
 // The element symbols and channel labels ("Calculation" rows 1 and 2); in
-// the column DataColNum + 6 the hide flags of the element and of the isotope
-// standards.
+// the column DataColNum + 6 of an age run the switches that hide the element
+// standards (1 in row 1) and the isotope standards (2 in row 2).
 inline constexpr std::int32_t kSymbolRow = 1;
 inline constexpr std::int32_t kChannelRow = 2;
+inline constexpr std::int32_t kHideElementStandardsRow = 1;
+inline constexpr std::int32_t kHideIsotopeStandardsRow = 2;
+
 inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
 inline constexpr std::int32_t kFeSpeciesRow = 5;        // in the Fe column: the label of the host's Fe species
 inline constexpr std::int32_t kInclusionFormRow = 6;    // inclusion runs: the compound label of the inclusion's form
@@ -151,19 +199,9 @@ inline constexpr std::int32_t kName = 2;          // B: the analysis name
 inline constexpr std::int32_t kSampleName = 3;    // C: the sample name and the standard's mark
 inline constexpr std::int32_t kFactor = 4;        // D: the normalisation factor F of the analysis
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
+inline constexpr std::int32_t kHfMirrored = 17;   // Q of a Hf run, which "Calculation" mirrors
 }  // namespace summary_columns
 
-// A formula's reference to a cell by its place, as a formula on the same
-// sheet writes it: the row in the formula's own column ("R29C"), one cell
-// ("R1C2").
-inline std::string rowR1C1(std::int32_t row) { return std::string(1, 'R').append(std::to_string(row)).append(1, 'C'); }
-inline std::string cellR1C1(std::int32_t row, std::int32_t col) { return rowR1C1(row).append(std::to_string(col)); }
-// A block of cells ("R52C4:R92C4"), or of rows in the formula's own column
-// ("R52C:R92C").
-inline std::string areaR1C1(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
-  return cellR1C1(row1, col1) + ":" + cellR1C1(row2, col2);
-}
-inline std::string rowsR1C1(std::int32_t row1, std::int32_t row2) { return rowR1C1(row1) + ":" + rowR1C1(row2); }
 // The same from another sheet: "Calibration!R26C", "Calibration!R1C5".
 inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibrationSheet) + "!" + rowR1C1(row); }
 inline std::string calibrationRef(std::int32_t row, std::int32_t col) {

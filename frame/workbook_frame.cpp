@@ -413,7 +413,7 @@ void InitInformationSheet() {
       [&](const std::exception& e) {
         // A parameter file of the frame (the template, an interference file) that
         // cannot be used: the run stops here, before anything is computed.
-        if (const auto* file = dynamic_cast<const ParameterFileError*>(&e)) StopRunForParameterFile(*file);
+        if (const auto* file = dynamic_cast<const ParameterFileError*>(&e)) StopRunForParameterFile(*file, rs.MsgTitle);
         showMessage("Error was found in Initialization!", MsgStyle::OKWarning, rs.MsgTitle);
       });
 }

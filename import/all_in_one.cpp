@@ -116,11 +116,13 @@ ValueGrid sub(const ValueGrid& g, int r1, int r2, int c1, int c2) {
 }  // namespace
 
 AllInOneSplit::AllInOneSplit(std::vector<std::string> names, std::vector<std::string> samples, std::string prefix,
-                             std::string messageTitle, std::function<import::MaterialMatcher()> materials)
+                             std::string messageTitle, Talk& talk,
+                             std::function<import::MaterialMatcher()> materials)
     : names_(std::move(names)),
       samples_(std::move(samples)),
       prefix_(std::move(prefix)),
       title_(std::move(messageTitle)),
+      talk_(talk),
       makeMaterials_(std::move(materials)) {}
 
 const std::string& AllInOneSplit::name(int i) const {
@@ -129,8 +131,7 @@ const std::string& AllInOneSplit::name(int i) const {
 }
 
 void AllInOneSplit::stop(const std::string& message) const {
-  showMessage(message, MsgStyle::OKWarning, title_);
-  endRun();
+  talk_.stop(message, MsgStyle::OKWarning, title_);
 }
 
 std::string channelLabelsMissingMessage(std::string_view prefix) {
@@ -157,8 +158,7 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   fileName_ = file.filename().string();
   // A file that is not there is said as such, not as labels that are missing.
   if (std::error_code ec; !std::filesystem::is_regular_file(file, ec)) {
-    showMessage(allInOneFileMissingMessage(file), MsgStyle::OKWarning, title_);
-    withdrawRun();
+    talk_.stop(allInOneFileMissingMessage(file), MsgStyle::OKWarning, title_, RunEnd::Withdrawn);
   }
   temp2_.clear();
   // A file that cannot be read as text holds no labels: the message below names the prefix.
@@ -167,7 +167,7 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   } catch (const sheet::FileError&) {
     temp2_.clear();
   }
-  leaveOutLineCutAtTheEnd(temp2_, file, title_);
+  leaveOutLineCutAtTheEnd(temp2_, file, title_, talk_);
   if (const RawLineNote late = blockTimesNotIncreasing(temp2_); late.line > 0) stop(rawFileTimeMessage(file, late));
 
   // Start value of DataRowCount: the distance of the first two analysis names
@@ -279,7 +279,7 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     const std::string head = named.substr(0, std::min(named.size(), sample.size()));
     const bool same = (sheet::textEqualsIgnoreCase(head, sample) && head.size() == sample.size()) ||
                       (!materials.materialOf(named).empty() && materials.materialOf(named) == materials.materialOf(sample));
-    if (!same) showMessage(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, title_);
+    if (!same) talk_.notice(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, title_);
   }
   deleteRows(temp2_, 2, slices + 3);
   return slices;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/talk.h"
 #include "import/laser_import.h"
 #include "import/material_names.h"
 
@@ -19,10 +20,11 @@ namespace peltrix {
 class AllInOneSplit {
  public:
   // The batch's analyses in list order (names and sample names), the list
-  // prefix the file is named after, the title of the split's messages and the
-  // run's reference-material matcher (built when a sample name is checked).
+  // prefix the file is named after, the title of the split's messages, the
+  // run's talk (common/talk.h) and the run's reference-material matcher
+  // (built when a sample name is checked).
   AllInOneSplit(std::vector<std::string> names, std::vector<std::string> samples, std::string prefix,
-                std::string messageTitle, std::function<import::MaterialMatcher()> materials = {});
+                std::string messageTitle, Talk& talk, std::function<import::MaterialMatcher()> materials = {});
 
   // Reads the file into "Temp2", counts the channels (labels of row 3 from
   // column C) and returns the start value of the longest reading count from
@@ -53,6 +55,7 @@ class AllInOneSplit {
 
   std::vector<std::string> names_, samples_;
   std::string prefix_, title_;
+  Talk& talk_;
   std::function<import::MaterialMatcher()> makeMaterials_;
   ValueGrid temp2_;
   std::string fileName_;

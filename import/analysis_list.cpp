@@ -157,8 +157,7 @@ std::vector<ListEntry> loadAnalysisList(const AnalysisListInputs& in) {
   setProgress("Loading Analysis List!");
 
   auto fail = [&](const std::string& message) {
-    showMessage(message, MsgStyle::OKWarning, in.messageTitle);
-    withdrawRun();
+    in.talk->stop(message, MsgStyle::OKWarning, in.messageTitle, RunEnd::Withdrawn);
   };
 
   ListReading reading;
@@ -196,7 +195,7 @@ std::vector<ListEntry> loadAnalysisList(const AnalysisListInputs& in) {
   }
   if (const std::string notice = import::unmatchedMaterialNotice(reading.unmatchedMaterials, "the analysis list");
       !notice.empty())
-    showMessage(notice, MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice(notice, MsgStyle::OKWarning, in.messageTitle);
   return std::move(reading.entries);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/talk.h"
 #include "import/material_names.h"
 
 namespace peltrix {
@@ -74,6 +75,7 @@ struct AnalysisListInputs {
   bool useFirstFileName = false;
   import::MaterialMatcher materials;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // Reads the list workbook into its entries, in list order. On a failure it

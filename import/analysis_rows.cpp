@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
 
@@ -53,12 +54,15 @@ void writeAnalysisTable(sheet::Sheet& info, const AnalysisTableInputs& in) {
   if (last < 101) return;  // no analysis rows
   highlightZero(info, 26, last, 4);
   info.cells(101, 6, last, 6).setValue(100);
+  namespace ac = frame::analysis_columns;
+  const std::string marker = frame::colR1C1(ac::kMarker);
   if (in.sampleType.is(SampleKind::Sulfide))
-    info.cells(101, 7, last, 7).setFormula("=IF(RC3=\"EleSTD\",1,2)");
+    info.cells(101, 7, last, 7).setFormula("=IF(" + marker + "=\"EleSTD\",1,2)");
   else
     info.cells(101, 7, last, 7)
-        .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::r1c1(frame::CellId::MatrixForm) + "=\"SulfideForm\",1,0.75),0.5)");
-  info.cells(101, 9, last, 9).setFormula("=RC8*10000");
+        .setFormula("=IF(" + marker + "<>\"EleSTD\",IF(" + frame::r1c1(frame::CellId::MatrixForm) +
+                    "=\"SulfideForm\",1,0.75),0.5)");
+  info.cells(101, 9, last, 9).setFormula("=" + frame::colR1C1(ac::kInternalStd) + "*10000");
   highlightZero(info, 8, last, 6);
   if (in.solution) {
     // The kind of solution by its name. Where the export brings an identifier
@@ -67,9 +71,13 @@ void writeAnalysisTable(sheet::Sheet& info, const AnalysisTableInputs& in) {
     // blank "BLK" in B, the English one in C); a rock standard, "S1…" or
     // "ELE…", by its sample name only (an identifier "S1…" is the batch prefix).
     const int sample = frame::solutionSampleNameColumn(in.make);
-    const std::string name = "RC" + std::to_string(sample);
+    const std::string name = frame::colR1C1(sample);
     std::string blankOrStandard = "left(" + name + ",3)=\"STD\",left(" + name + ",3)=\"BLK\"";
-    if (sample != frame::analysis_columns::kSampleName) blankOrStandard += ",left(RC2,3)=\"STD\",left(RC2,3)=\"BLK\"";
+    if (sample != ac::kSampleName) {
+      const std::string identifier = frame::colR1C1(ac::kFirstName);
+      blankOrStandard += ",left(" + identifier + ",3)=\"STD\",left(" + identifier + ",3)=\"BLK\"";
+    }
+
     info.cells(101, 8, last, 8)
         .setFormula("=if(OR(" + blankOrStandard + ")," + frame::r1c1(frame::CellId::InclusionNormalizer) +
                     ",IF(OR(left(" + name + ",2)=\"S1\",left(" + name + ",3)=\"ELE\")," +

@@ -9,6 +9,7 @@
 #include "sheet/textimport.h"
 #include "common/services.h"
 #include "frame/analysis_cells.h"
+#include "frame/sheet_cells.h"
 #include "import/laser_import.h"
 #include "sheet/workbook.h"
 
@@ -77,10 +78,10 @@ std::vector<std::string> msmsChannelNames(const std::vector<std::string>& labels
   return names;
 }
 
-std::string missingMassesMessage(const std::vector<std::string>& masses) {
+std::string missingMassesMessage(const ProgramFolder& folder, const std::vector<std::string>& masses) {
   std::string list;
   for (std::size_t i = 0; i < masses.size(); ++i) list += (i ? ", " : "") + masses[i];
-  return "The mass table " + commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
+  return "The mass table " + folder.commonParameterFile("MeaElementMass.csv").string() + " names no element for " +
          std::to_string(masses.size()) + (masses.size() == 1 ? " mass" : " masses") + " of this run: " + list +
          ". Their element labels stay #N/A, and so do their contents; with the contents normalised to the "
          "analysis total (\"MRMC-AYC Calibration\") every content of the run is #N/A. Add each mass with its "
@@ -88,10 +89,10 @@ std::string missingMassesMessage(const std::vector<std::string>& masses) {
          "batch again.";
 }
 
-ElementSymbols elementSymbols() {
+ElementSymbols elementSymbols(const ProgramFolder& folder) {
   ElementSymbols out;
   try {
-    const ParameterTable t = readParameterTable(commonParameterFile("ElementsName.csv"), false);
+    const ParameterTable t = readParameterTable(folder.commonParameterFile("ElementsName.csv"), false);
     if (t.lineCount() >= 1)
       for (std::size_t f = 2; f < t.lines[0].size(); ++f) out.symbols.push_back(trimBlanks(t.lines[0][f]));
     out.weights.assign(out.symbols.size(), 0.0);
@@ -106,9 +107,9 @@ ElementSymbols elementSymbols() {
   return out;
 }
 
-std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+std::vector<std::size_t> unknownChannelLabels(const ProgramFolder& folder, const std::vector<std::string>& labels,
                                               bool (*skip)(std::string_view)) {
-  return unknownChannelLabels(labels, elementSymbols(), skip);
+  return unknownChannelLabels(labels, elementSymbols(folder), skip);
 }
 
 std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels, const ElementSymbols& tables,
@@ -208,8 +209,9 @@ namespace {
 // laser run's second block of channels.
 void copyHeaderRows(Sheet& calc, int n) {
   if (n < 1) return;
-  const auto block = calc.cells(1, 5, 2, n + 4).values();
-  calc.cells(1, n + 7, 2, 2 * n + 6).setValues(block);
+  namespace cr = frame::calculation_rows;
+  const auto block = calc.cells(cr::kSymbolRow, frame::calculation_columns::kFirstChannel, cr::kChannelRow, n + 4).values();
+  calc.cells(cr::kSymbolRow, n + 7, cr::kChannelRow, 2 * n + 6).setValues(block);
 }
 
 // Optimass: row 1 of "Calculation" from the laboratory's mass table. The table
@@ -217,7 +219,7 @@ void copyHeaderRows(Sheet& calc, int n) {
 // a line without its key, a mass that is no number stop the run naming the file.
 void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out) {
   const int n = in.channels;
-  const std::filesystem::path table = commonParameterFile("MeaElementMass.csv");
+  const std::filesystem::path table = in.programFolder.commonParameterFile("MeaElementMass.csv");
   try {
     const ParameterTable t = readParameterTable(table);
     if (t.lineCount() < 2) t.fail(0, "holds no line of masses below its line of element symbols");
@@ -231,24 +233,29 @@ void optimassElements(Sheet& calc, const LabelInputs& in, const LabelResult& out
                       "\", which is no mass number");
     }
   } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
   }
-  placeCommaText(calc, 3, 4, table);
+  namespace mt = frame::mass_table_cells;
+  namespace cr = frame::calculation_rows;
+  placeCommaText(calc, mt::kSymbolRow, mt::kCornerColumn, table);
   if (n >= 1) {
-    auto r = calc.cells(1, 5, 1, n + 4);
-    // The mass table just placed at D3 (symbols in row 3, masses in row 4); the lookups become values.
-    // Literal cells: a staging table of this block.
-    r.setFormula("=INDEX(R3C5:R3C35,,MATCH(R2C,R4C5:R4C35,0))");
+    auto r = calc.cells(cr::kSymbolRow, frame::calculation_columns::kFirstChannel, cr::kSymbolRow, n + 4);
+    // The mass table just placed (symbols and masses); the lookups become values.
+    r.setFormula("=INDEX(" + frame::areaR1C1(mt::kSymbolRow, mt::kFirstColumn, mt::kSymbolRow, mt::kLastColumn) +
+                 ",,MATCH(" + frame::rowR1C1(cr::kChannelRow) + "," +
+                 frame::areaR1C1(mt::kMassRow, mt::kFirstColumn, mt::kMassRow, mt::kLastColumn) + ",0))");
     const auto v = r.values();
     r.setValues(v);
   }
-  calc.clearContents(sheet::CellRect{3, 1, 8, sheet::kMaxCols});
+  calc.clearContents(sheet::CellRect{mt::kSymbolRow, 1, mt::kLastRow, sheet::kMaxCols});
   // A mass the table does not list leaves its channel without an element:
   // the analyst learns once which ones, and what follows.
   std::vector<std::string> missing;
   for (int i = 5; i <= n + 4; ++i)
-    if (calc.value(1, i).isError()) missing.push_back(calc.text(2, i) + " (" + variantText(out.label(in, i - 4)) + ")");
-  if (!missing.empty()) showMessage(missingMassesMessage(missing), MsgStyle::OKWarning, in.messageTitle);
+    if (calc.value(cr::kSymbolRow, i).isError())
+      missing.push_back(calc.text(cr::kChannelRow, i) + " (" + variantText(out.label(in, i - 4)) + ")");
+  if (!missing.empty())
+    in.talk->notice(missingMassesMessage(in.programFolder, missing), MsgStyle::OKWarning, in.messageTitle);
 }
 
 }  // namespace
@@ -298,8 +305,8 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
       if (const std::string kept = variantText(out.channels.back().label); info && !kept.empty())
         info->setValue(frame::channel_names::kRow, frame::channel_names::kFirstColumn + k - 1, Value(kept));
       if (!calc) continue;
-      calc->setValue(1, i, Value(s.symbol));
-      enterTyped(*calc, 2, i, mass);
+      calc->setValue(frame::calculation_rows::kSymbolRow, i, Value(s.symbol));
+      enterTyped(*calc, frame::calculation_rows::kChannelRow, i, mass);
     }
   }
 
@@ -308,7 +315,8 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
   // n + 7 in the order of the values: they get the same two header rows,
   // which the oxide correction matches against.
   if (in.solution) {
-    if (n >= 1 && !variantIsBlank(calc->value(1, n + 7))) copyHeaderRows(*calc, n);
+    if (n >= 1 && !variantIsBlank(calc->value(frame::calculation_rows::kSymbolRow, n + 7))) copyHeaderRows(*calc, n);
+
     return out;
   }
   // 4. The two header rows again, after two empty columns.

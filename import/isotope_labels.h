@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -65,6 +67,8 @@ struct LabelInputs {
   InstrumentMake make;
   std::vector<Variant> labels;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // the element and mass tables lie in it
 };
 // A channel's label as the run keeps it, its element symbol and mass number.
 struct ChannelLabel {
@@ -87,7 +91,7 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
 
 // The message naming the masses ("133 (Cs133)", ...) that MeaElementMass.csv
 // does not list.
-std::string missingMassesMessage(const std::vector<std::string>& masses);
+std::string missingMassesMessage(const ProgramFolder& folder, const std::vector<std::string>& masses);
 
 // How far an isotope's mass number may lie from its element's atomic weight:
 // every isotope with a natural abundance lies within 8 (48Ca, 7.9 above Ca's
@@ -97,22 +101,23 @@ std::string missingMassesMessage(const std::vector<std::string>& masses);
 inline constexpr double kIsotopeMassSpan = 8;
 
 // The channel labels (positions in `labels`, from 0) that name no element the
-// tables know (the symbols of CommonParameters/ElementsName.csv) with a mass
+// tables know (the symbols of CommonParameters/ElementsName.csv of the program
+// folder) with a mass
 // number of one of its isotopes (within kIsotopeMassSpan of its atomic weight,
 // the table's line "AtomicWeight"; an element without one takes any), split as
 // the run splits them by the form of the first label: "Qq137", "Ba", "Rb58".
 // Labels by mass only are split by no rule and none is named; so is none that
 // `skip` passes over (the ratio columns a multi-collector writes).
-std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels,
+std::vector<std::size_t> unknownChannelLabels(const ProgramFolder& folder, const std::vector<std::string>& labels,
                                               bool (*skip)(std::string_view) = nullptr);
-// The element symbols of CommonParameters/ElementsName.csv (line 1 from its
-// third field) with the atomic weight of each (its line "AtomicWeight"; 0 where
-// the field is empty); none where the table cannot be read.
+// The element symbols of CommonParameters/ElementsName.csv of the program
+// folder (line 1 from its third field) with the atomic weight of each (its line
+// "AtomicWeight"; 0 where the field is empty); none where the table cannot be read.
 struct ElementSymbols {
   std::vector<std::string> symbols;
   std::vector<double> weights;
 };
-ElementSymbols elementSymbols();
+ElementSymbols elementSymbols(const ProgramFolder& folder);
 // The same, judged by tables read before (a reading thread reads no file of the run).
 std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& labels, const ElementSymbols& tables,
                                               bool (*skip)(std::string_view) = nullptr);

@@ -16,6 +16,8 @@
 #include "common/text_query_import.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
+#include "frame/summary_cells.h"
 #include "frame/run_notes.h"
 #include "import/all_in_one.h"
 #include "import/analysis_list.h"
@@ -37,17 +39,11 @@ using sheet::Value;
 
 // ---- Shared by the import steps ---------------------------------------------
 
-void endRun() { ui::endProgram(1); }
-
-void withdrawRun() { throw ui::RunWithdrawn(); }
-
-void leaveOutLineCutAtTheEnd(ValueGrid& grid, const fs::path& file, const std::string& title) {
+void leaveOutLineCutAtTheEnd(ValueGrid& grid, const fs::path& file, const std::string& title, Talk& talk) {
   if (grid.empty() || !fileEndsInsideLine(file) ||
       std::all_of(grid.back().begin(), grid.back().end(), [](const Variant& v) { return variantIsBlank(v); }))
     return;
-  if (showMessage(rawFileCutInsideLineQuestion(file, static_cast<int>(grid.size())), MsgStyle::YesNoQuestion, title) !=
-      kAnswerYes)
-    endRun();
+  if (!talk.yes(rawFileCutInsideLineQuestion(file, static_cast<int>(grid.size())), title)) talk.end();
   grid.pop_back();
 }
 
@@ -286,7 +282,7 @@ struct RawFileChecks {
 // another analysis' name, or listed twice. No two measurements give the same
 // readings, so at most one of the two is the analysis its name says. Named in
 // one question (Yes goes on, and both analyses carry a note; No ends the run).
-void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info, const std::string& title) {
+void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info, const std::string& title, Talk& talk) {
   std::vector<std::string> pairs;
   std::vector<std::pair<const RawFileChecks::Fingerprint*, const RawFileChecks::Fingerprint*>> found;
   for (std::size_t a = 0; a < check.fingerprints.size(); ++a)
@@ -304,7 +300,7 @@ void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info, const st
   if (pairs.size() > 10) text += "; and " + std::to_string(pairs.size() - 10) + " more";
   text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
           "calculation?";
-  if (showMessage(text, MsgStyle::YesNoQuestion, title) != kAnswerYes) endRun();
+  if (!talk.yes(text, title)) talk.end();
   for (const auto& [x, y] : found) {
     frame::addRunNote("Identical readings: the analyses " + x->listed + " and " + y->listed + " (raw files " +
                       x->file.string() + " and " + y->file.string() + "); at most one of them is the analysis its name "
@@ -366,12 +362,12 @@ std::string mayBeCutNotice(const std::vector<std::string>& files) {
 bool notAChannel(std::string_view l) { return isInstrumentRatioLabel(l) || sheet::textEqualsIgnoreCase(l, "Time"); }
 
 // A raw file with more channel labels than a run takes ends the run.
-[[noreturn]] void tooManyChannels(const fs::path& file, const std::string& count, const std::string& title) {
-  showMessage("The raw file " + file.string() + " holds " + count + " channel labels, more than a run takes (at most " +
-                  std::to_string(kMaxChannels) +
-                  "): please export the analysis with the channels of the method. The calculation stops.",
-              MsgStyle::OKWarning, title);
-  ui::endProgram(1);
+[[noreturn]] void tooManyChannels(const fs::path& file, const std::string& count, const std::string& title,
+                                  Talk& talk) {
+  talk.stop("The raw file " + file.string() + " holds " + count + " channel labels, more than a run takes (at most " +
+                std::to_string(kMaxChannels) +
+                "): please export the analysis with the channels of the method. The calculation stops.",
+            MsgStyle::OKWarning, title);
 }
 
 // Reads the raw file of analysis i into its sheet from D25. A file that
@@ -387,13 +383,13 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
                           const std::function<LaserRawFile()>& read) {
   const InstrumentMake& make = in.make;
   const std::string& title = in.messageTitle;
+  Talk& talk = *in.talk;
   std::error_code ec;
   if (!regularFile) {
     const fs::path other = laserDataFile(in.rawFolder, listed, in.rawDataExt,
                                          InstrumentMake(make == MakeKind::Agilent ? "" : "Agilent"));
     if (!other.empty() && fs::is_regular_file(other, ec)) {
-      showMessage(wrongMakeMessage(listed, make.text(), file, other), MsgStyle::OKWarning, title);
-      withdrawRun();
+      talk.stop(wrongMakeMessage(listed, make.text(), file, other), MsgStyle::OKWarning, title, RunEnd::Withdrawn);
     }
     return "The raw file " + file.string() + " does not exist.";
   }
@@ -404,13 +400,11 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
                     });
   if (!unread.empty()) return unread;
   if (raw.decimalComma.line > 0) {
-    showMessage(rawFileDecimalCommaMessage(file, raw.decimalComma), MsgStyle::OKWarning, title);
-    endRun();
+    talk.stop(rawFileDecimalCommaMessage(file, raw.decimalComma), MsgStyle::OKWarning, title);
   }
-  if (raw.tooManyLabels.line > 0) tooManyChannels(file, raw.tooManyLabels.what, title);
+  if (raw.tooManyLabels.line > 0) tooManyChannels(file, raw.tooManyLabels.what, title, talk);
   if (raw.tooLong) {
-    showMessage(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, title);
-    endRun();
+    talk.stop(rawFileTooLongMessage(file, listed, RawFileLimits{}.maxLines), MsgStyle::OKWarning, title);
   }
   // Readings without their labels are not placed: the sheet stays empty for
   // the no-data question.
@@ -421,18 +415,16 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
            "channel labels).";
   }
   if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels))
-    tooManyChannels(file, std::to_string(raw.labels.size()), title);
+    tooManyChannels(file, std::to_string(raw.labels.size()), title, talk);
   if (check.firstWithLabels.empty()) {
     check.runLabels = raw.labels;
     check.firstWithLabels = listed;
     // Labels that name no element of the tables: their channels go only where the analyst agrees.
-    check.dropped = unknownChannelLabels(raw.labels, notAChannel);
+    check.dropped = unknownChannelLabels(in.programFolder, raw.labels, notAChannel);
     if (!check.dropped.empty()) {
       std::vector<std::string> names;
       for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
-      if (showMessage(unknownChannelQuestion(file.string(), names), MsgStyle::YesNoQuestion, title) !=
-          kAnswerYes)
-        endRun();
+      if (!talk.yes(unknownChannelQuestion(file.string(), names), title)) talk.end();
       std::string list;
       for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
       frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
@@ -440,9 +432,8 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
                         "), which name no element of the element tables.");
     }
   } else if (raw.labels != check.runLabels) {
-    showMessage(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
-                MsgStyle::OKWarning, title);
-    endRun();
+    talk.stop(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
+              MsgStyle::OKWarning, title);
   }
   // The channels left out, from the last: the readings keep the others' columns.
   // (What the reader found of each column goes with it.)
@@ -453,11 +444,10 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
       raw.lines.cols.erase(raw.lines.cols.begin() + static_cast<std::ptrdiff_t>(*k + 1));
     }
   if (raw.timeNotIncreasing.line > 0) {
-    showMessage(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, title);
-    endRun();
+    talk.stop(rawFileTimeMessage(file, raw.timeNotIncreasing), MsgStyle::OKWarning, title);
   }
   if (raw.truncatedLine > 0 || !raw.badReadings.empty()) {
-    if (showMessage(rawFileProblemQuestion(file, raw), MsgStyle::YesNoQuestion, title) != kAnswerYes) endRun();
+    if (!talk.yes(rawFileProblemQuestion(file, raw), title)) talk.end();
   }
   // MassHunter closes an export with its "Printed:" line, though not every
   // export carries one, a Neptune with its "***" summary lines, a Nu Plasma
@@ -504,20 +494,21 @@ struct ImportPass {
     if (info) frame::writeCell(*info, id, v);
   }
   const std::string& title() const { return in.messageTitle; }
+  Talk& talk() const { return *in.talk; }
 };
 
 RawFileLimits rawFileLimits(const LaserImportInputs& in) {
   RawFileLimits limits;
   limits.clockTimes = in.make == MakeKind::Neptune;
   // The element tables read here, once: the reading threads judge the labels by them.
-  limits.leftOutLabels = [tables = elementSymbols()](const std::vector<std::string>& labels) {
+  limits.leftOutLabels = [tables = elementSymbols(in.programFolder)](const std::vector<std::string>& labels) {
     return unknownChannelLabels(labels, tables, notAChannel);
   };
   if (!in.allInOne && in.make != MakeKind::Varian) {
     try {
-      limits.maxCountRate = countRateLimit();
+      limits.maxCountRate = countRateLimit(in.programFolder);
     } catch (const ParameterFileError& e) {
-      StopRunForParameterFile(e);
+      in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
     }
   }
   return limits;
@@ -618,7 +609,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
       // run, its sheet removed and the analyses after it moved up, and is
       // named once after the import and in the notes of "Report".
       const std::string question = why.empty() ? noDataQuestion(name) : why + " " + noDataQuestion(name);
-      if (showMessage(question, MsgStyle::YesNoQuestion, pass.title()) != kAnswerYes) withdrawRun();
+      if (!pass.talk().yes(question, pass.title())) pass.talk().end(RunEnd::Withdrawn);
       pass.noData.emplace_back(listedName.empty() ? name : listedName,
                                why.empty() ? "its raw file holds no readings" : why);
       book.removeSheet(s);
@@ -634,8 +625,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
     pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kListedName, Value(listedName));
 
   if (!isValidSheetName(name) || (book.sheet(name) && book.sheet(name) != &s)) {
-    showMessage(sheetNameRefusedMessage(name), MsgStyle::OKWarning, pass.title());
-    endRun();
+    pass.talk().stop(sheetNameRefusedMessage(name), MsgStyle::OKWarning, pass.title());
   }
   s.rename(name);
   pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
@@ -651,9 +641,8 @@ void leaveOutAnalysesWithoutData(ImportPass& pass) {
   if (pass.noData.empty()) return;
   const int kept = static_cast<int>(pass.out.kept.size());
   if (kept == 0) {
-    showMessage("No analysis of the analysis list " + pass.in.listFile + " holds data: nothing is left to calculate.",
-                MsgStyle::OKWarning, pass.title());
-    withdrawRun();
+    pass.talk().stop("No analysis of the analysis list " + pass.in.listFile + " holds data: nothing is left to calculate.",
+                     MsgStyle::OKWarning, pass.title(), RunEnd::Withdrawn);
   }
   RawFileChecks& check = pass.check;
   for (auto& entry : check.withoutClosingLine) entry.first = pass.rowOf[static_cast<std::size_t>(entry.first)];
@@ -681,7 +670,7 @@ void reportBatchFindings(ImportPass& pass) {
   RawFileChecks& check = pass.check;
   // Raw files with the same readings, by their rows in the run's tables.
   for (auto& f : check.fingerprints) f.analysis = pass.rowOf[static_cast<std::size_t>(f.analysis)];
-  askAboutIdenticalReadings(check, pass.info, pass.title());
+  askAboutIdenticalReadings(check, pass.info, pass.title(), pass.talk());
 
   // Files without the closing line the batch's other files carry: marked on
   // their sheets and in their comments (which the Report shows), and named in
@@ -705,7 +694,7 @@ void reportBatchFindings(ImportPass& pass) {
   if (!check.notes.empty()) {
     std::string text;
     for (const auto& note : check.notes) text += (text.empty() ? "" : "\n") + note;
-    showMessage(text, MsgStyle::OK, pass.title());
+    pass.talk().notice(text, MsgStyle::OK, pass.title());
   }
   // Files that may be cut short, once for the whole batch; each a note of the run.
   // Each such analysis carries the mark in its comment (which the Report
@@ -718,7 +707,7 @@ void reportBatchFindings(ImportPass& pass) {
   }
   if (!check.mayBeCut.empty()) {
     for (const auto& f : check.mayBeCut) frame::addRunNote("May be cut short: " + f + ".");
-    showMessage(mayBeCutNotice(check.mayBeCut), MsgStyle::OKWarning, pass.title());
+    pass.talk().notice(mayBeCutNotice(check.mayBeCut), MsgStyle::OKWarning, pass.title());
   }
 }
 
@@ -731,10 +720,17 @@ void writeActiveSampleColumns(ImportPass& pass) {
   if (kept < 1 || !pass.info) return;
   const std::string shown = frame::r1c1(frame::CellId::ActiveSampleName);
   const int last = frame::analysisRow(kept);
+  const std::string sheetName = frame::colR1C1(ac::kSheetName);
+  // The analysis' first value on "Report": its row there, the table's row of the analysis less 98.
+  const std::string reportValue =
+      std::string(frame::kReportSheet) + "!" +
+      frame::r1c1(frame::rowOffset(frame::report_rows::kRatioFirstRow - 1 - ac::kHeaderRow),
+                  frame::atCol(frame::report_columns::kFirstElement));
   pass.info->cells(frame::analysisRow(1), ac::kActiveMarker, last, ac::kActiveMarker)
-      .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",1,0)");
+      .setFormula("=if(" + sheetName + "=" + shown + ",1,0)");
   pass.info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
-      .setFormula("=if(RC" + std::to_string(ac::kSheetName) + "=" + shown + ",Report!R[-98]C5,\"\")");
+      .setFormula("=if(" + sheetName + "=" + shown + "," + reportValue + ",\"\")");
+
 }
 
 // The run name from the year of the first data file, and the longest reading count.
@@ -762,7 +758,7 @@ LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInput
     names.push_back(a.name);
     samples.push_back(variantText(a.sample));
   }
-  AllInOneSplit split(std::move(names), std::move(samples), in.filePrefix, in.messageTitle, in.materials);
+  AllInOneSplit split(std::move(names), std::move(samples), in.filePrefix, in.messageTitle, *in.talk, in.materials);
   const fs::path allInOneFile = fileInFolder(in.rawFolder, in.filePrefix + in.rawDataExt);
   if (in.allInOne) {
     out.dataRowCount = split.prepare(allInOneFile, out.dataRowCount);

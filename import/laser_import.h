@@ -1,8 +1,8 @@
 // Import of a laser batch: one analysis sheet per analysis of the list, with
 // the analysis's time-resolved readings from cell D25, the naming of the
 // sheets, the "Information" rows of the analyses and the run name. Also the
-// pieces the other import steps share: ending the run after a stop, the
-// placement of delimited text. The steps take their inputs as values and
+// pieces the other import steps share: the question about a text cut inside
+// its last line, the placement of delimited text. The steps take their inputs as values and
 // return what they found; import/run_bridge.h reads them from the run record
 // and writes the results back.
 #pragma once
@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -35,14 +37,11 @@ namespace peltrix {
 
 // ---- Shared by the import steps ---------------------------------------------
 
-// A stop of the run after its message has been shown: the spreadsheet
-// instance is discarded and the program ends (ui::ProgramEnd, exit code 1).
-[[noreturn]] void endRun();
-// A stop of the run, after its message, over input the analyst corrects in
-// the main setting window (the analysis list, a raw file, the data format):
-// nothing was calculated, and the window comes back with what was chosen in
-// it (ui::RunWithdrawn).
-[[noreturn]] void withdrawRun();
+// The import steps end a run through the Talk of their inputs (common/talk.h):
+// `end()` after a message or a question answered No; `end(RunEnd::Withdrawn)`
+// over input the analyst corrects in the main setting window (the analysis
+// list, a raw file, the data format): nothing was calculated, and the window
+// comes back with what was chosen in it.
 
 
 // The settings of a text import that differ between callers.
@@ -62,7 +61,7 @@ ValueGrid readDelimitedText(const std::filesystem::path& file, const TextImportS
 // A text file read whole into `grid` that ends inside its last line (a cell of it
 // not empty) was cut there, perhaps inside its last value: the question names the
 // file and the line; No ends the run, Yes leaves the line out of the grid.
-void leaveOutLineCutAtTheEnd(ValueGrid& grid, const std::filesystem::path& file, const std::string& title);
+void leaveOutLineCutAtTheEnd(ValueGrid& grid, const std::filesystem::path& file, const std::string& title, Talk& talk);
 
 // Places a delimited text file into a sheet with its first line and field at
 // (row, col), overwriting what stands there. Throws when the file cannot be read.
@@ -151,6 +150,8 @@ struct LaserImportInputs {
   std::string acquisitionYear;      // kept where the first raw file's year cannot be read
   std::optional<int> dataRowCount;  // the longest reading count so far
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // its CountRateLimit.txt bounds the readings
   // The run's reference-material matcher, built where a Thermo X2 batch file checks its sample names.
   std::function<import::MaterialMatcher()> materials;
 };

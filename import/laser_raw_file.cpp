@@ -477,8 +477,8 @@ RawLineNote decimalCommaReadings(std::string_view text) {
   return {};
 }
 
-double countRateLimit() {
-  const fs::path file = commonParameterFile("CountRateLimit.txt");
+double countRateLimit(const ProgramFolder& folder) {
+  const fs::path file = folder.commonParameterFile("CountRateLimit.txt");
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw ParameterFileError(file, 0, "the file is missing");
   const std::string text = sheet::readFileBytes(file.string(), 1 << 16);

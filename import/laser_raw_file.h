@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
 #include "import/laser_import.h"
 #include "sheet/textimport.h"
 
@@ -120,10 +121,10 @@ struct RawFileLimits {
 };
 
 // The largest count rate the laboratory's instruments report, from
-// CommonParameters/CountRateLimit.txt (its first line that holds a number).
-// Throws ParameterFileError naming the file when it is missing or holds no
-// positive number.
-double countRateLimit();
+// CommonParameters/CountRateLimit.txt of the program folder (its first line
+// that holds a number). Throws ParameterFileError naming the file when it is
+// missing or holds no positive number.
+double countRateLimit(const ProgramFolder& folder);
 
 // Reads a raw file (tab and comma delimiters, the double quote as text
 // qualifier, a minus after the digits a damaged value, not a number). Throws when the file

@@ -6,7 +6,6 @@
 
 #include "common/parameter_files.h"
 #include "common/paths.h"
-#include "common/services.h"
 
 namespace peltrix::import {
 
@@ -81,29 +80,26 @@ MaterialMatcher::MaterialMatcher(std::vector<std::vector<std::string>> spellings
   families_.assign(families.begin(), families.end());
 }
 
-MaterialMatcher MaterialMatcher::withAliases(std::vector<std::vector<std::string>> spellings) {
+MaterialMatcher MaterialMatcher::withAliases(std::vector<std::vector<std::string>> spellings,
+                                             const ProgramFolder& folder) {
   // The aliases are the laboratory's addition to the tables: without the file
   // the names and alternative names of the tables match as they stand.
-  const std::filesystem::path aliases = commonParameterFile(kMaterialAliasesFile);
+  const std::filesystem::path aliases = folder.commonParameterFile(kMaterialAliasesFile);
   std::error_code ec;
   if (!std::filesystem::exists(aliases, ec)) return MaterialMatcher(std::move(spellings));
-  try {
-    const ParameterTable t = readParameterTable(aliases, false);
-    // Line 1 is the header; every further line a material's name and its other spellings.
-    for (std::size_t n = 2; n <= t.lineCount(); ++n) {
-      const std::string key = materialKey(t.field(n, 1));
-      if (key.empty()) {
-        bool blank = true;
-        for (const auto& f : t.lines[n - 1]) blank = blank && materialKey(f).empty();
-        if (!blank) t.fail(static_cast<int>(n), "gives spellings without the material's name in field 1");
-        continue;
-      }
-      for (auto& s : spellings)
-        if (materialKey(s[0]) == key)
-          for (const auto& f : t.lines[n - 1]) s.push_back(f);
+  const ParameterTable t = readParameterTable(aliases, false);
+  // Line 1 is the header; every further line a material's name and its other spellings.
+  for (std::size_t n = 2; n <= t.lineCount(); ++n) {
+    const std::string key = materialKey(t.field(n, 1));
+    if (key.empty()) {
+      bool blank = true;
+      for (const auto& f : t.lines[n - 1]) blank = blank && materialKey(f).empty();
+      if (!blank) t.fail(static_cast<int>(n), "gives spellings without the material's name in field 1");
+      continue;
     }
-  } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    for (auto& s : spellings)
+      if (materialKey(s[0]) == key)
+        for (const auto& f : t.lines[n - 1]) s.push_back(f);
   }
   return MaterialMatcher(std::move(spellings));
 }

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/paths.h"
+
 namespace peltrix::import {
 
 // Trimmed (blanks, tabs and non-breaking spaces at both ends) and ASCII letters in lower case.
@@ -23,8 +25,8 @@ class MaterialMatcher {
   // The reference materials of the run ({name, alternative name} per material
   // of its table) and the aliases file of the program folder (read once per
   // matcher; without it the tables' names match as they stand; a damaged one
-  // stops the run with a message naming it).
-  static MaterialMatcher withAliases(std::vector<std::vector<std::string>> tableNames);
+  // throws ParameterFileError naming it).
+  static MaterialMatcher withAliases(std::vector<std::vector<std::string>> tableNames, const ProgramFolder& folder);
   // Built from explicit names: {main name, other spellings …} per material.
   MaterialMatcher() = default;
   explicit MaterialMatcher(std::vector<std::vector<std::string>> spellings);

@@ -62,9 +62,8 @@ void deleteNuRows(ValueGrid& g, int r1, int r2) {
 
 // A stop of the conversion: its message names the file and what is wrong, and
 // the run ends before anything is saved.
-[[noreturn]] void stopConversion(const std::string& message, const std::string& title) {
-  showMessage(message, MsgStyle::OKWarning, title);
-  endRun();
+[[noreturn]] void stopConversion(const std::string& message, const NuPlasmaInputs& in) {
+  in.talk->stop(message, MsgStyle::OKWarning, in.messageTitle);
 }
 
 void saveTabText(const ValueGrid& g, const fs::path& file) {
@@ -178,15 +177,15 @@ std::vector<std::string> runExportLabels(const NuPlasmaInputs& in) {
                    "HfIsoRatio, AnalyzedElementPb.txt for PbIsoRatio); the calculation type " + std::string(kindText(in.proDataType)) +
                    " has none. Please choose the instrument make of these files or the calculation type in the "
                    "main setting window!",
-                   in.messageTitle);
-  const fs::path listFile = personalizedSettingFile(listName);
+                   in);
+  const fs::path listFile = in.programFolder.personalizedSettingFile(listName);
   const CountedList list = readCountedList(listFile);
   if (!list.found)
-    stopConversion("The label list of the Nu Plasma exports " + listFile.string() + " is missing!", in.messageTitle);
+    stopConversion("The label list of the Nu Plasma exports " + listFile.string() + " is missing!", in);
   if (list.count > 20)
     stopConversion("The label list of the Nu Plasma exports " + listFile.string() +
                        " holds more than 20 labels; at most 20 are read!",
-                   in.messageTitle);
+                   in);
   std::vector<std::string> lines;
   for (std::size_t k = 0; k < list.items.size() && k < 20; ++k) lines.push_back(list.items[k]);
   return lines;
@@ -215,16 +214,16 @@ NuPlasmaResult formatNuPlasmaData(const NuPlasmaInputs& in) {
     if (file.empty())
       stopConversion("The Nu Plasma export of " + name + " (" + (folder / (name + "*" + in.rawDataExt)).string() +
                          ") was not found. Please check the raw-data folder and the analysis list!",
-                     in.messageTitle);
+                     in);
     current = file;
     ValueGrid grid;
     ui::handleFailure([&] { grid = readDelimitedText(file, settings); },
                       [&](const std::exception& e) {
                         stopConversion("The Nu Plasma export " + file.string() + " cannot be read: " + e.what(),
-                                       in.messageTitle);
+                                       in);
                       });
     // The converted copy ends every line: a cut in the export's last line is asked about here.
-    leaveOutLineCutAtTheEnd(grid, file, in.messageTitle);
+    leaveOutLineCutAtTheEnd(grid, file, in.messageTitle, *in.talk);
     return grid;
   };
   // An export without the cells the conversion looks for is no Nu Plasma export.
@@ -234,7 +233,7 @@ NuPlasmaResult formatNuPlasmaData(const NuPlasmaInputs& in) {
         [&](const std::exception& e) {
           stopConversion("The file " + current.string() + " does not look like a Nu Plasma export (" + e.what() +
                              "). Please choose the instrument make of these files in the main setting window!",
-                         in.messageTitle);
+                         in);
         });
   };
   auto saveConverted = [&](std::size_t i, const ValueGrid& g) {

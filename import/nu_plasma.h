@@ -52,6 +52,8 @@ struct NuPlasmaInputs {
   peltrix::ProDataType proDataType = ProDataType::None;
   std::vector<std::string> columnLabels;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // the label lists of the exports lie in it
 };
 // The analyses' names after the conversion (a converted export is saved as
 // "Re<name>"), the label lines of the ".run" exports, the collectors' masses

@@ -92,7 +92,7 @@ void checkFieldCounts(const ParameterTable& t, std::size_t headerLine) {
 // a typo of Sr) would give no element its values, and the element it meant
 // none: its contents would read 0. A column without a name may stay empty.
 void checkElementNames(const ParameterTable& t, std::size_t headerLine, std::size_t first,
-                       const std::set<std::string>& elementNames) {
+                       const std::set<std::string>& elementNames, const std::filesystem::path& elementTable) {
   if (elementNames.empty()) return;
   const auto& header = t.lines[headerLine - 1];
   for (std::size_t f = first; f <= header.size(); ++f) {
@@ -109,7 +109,7 @@ void checkElementNames(const ParameterTable& t, std::size_t headerLine, std::siz
       t.fail(static_cast<int>(headerLine),
              ", field " + std::to_string(f) + ", reads \"" + header[f - 1] +
                  "\", which is no element symbol or compound of the element table " +
-                 commonParameterFile("ElementsName.csv").string() + ": its values would stand for no element");
+                 elementTable.string() + ": its values would stand for no element");
   }
 }
 
@@ -130,12 +130,12 @@ void checkNumbers(const ParameterTable& t, std::size_t n, std::size_t first, std
 // glasses give 98 to 101 %), and no content lies below 10^-6 µg/g (1 pg/g,
 // below what any ICP-MS measures: a value written with a wrong exponent).
 void checkReferenceMaterialTable(const std::filesystem::path& file, const std::map<std::string, double>& oxideFactors,
-                                 const std::set<std::string>& elementNames) {
+                                 const std::set<std::string>& elementNames, const std::filesystem::path& elementTable) {
   const ParameterTable t = readParameterTable(file);
   if (t.lines[0].size() < 7)
     t.fail(1, "holds " + std::to_string(t.lines[0].size()) +
                   " fields: the header names the element of each value column from field 7 on");
-  checkElementNames(t, 1, 7, elementNames);
+  checkElementNames(t, 1, 7, elementNames, elementTable);
   checkFieldCounts(t, 1);
   bool material = false;
   for (std::size_t n = 2; n <= t.lineCount(); ++n) {
@@ -227,11 +227,12 @@ ElementTable checkElementPropertyTable(const std::filesystem::path& file, const 
 // The normalising sets: line 2 names the element of each value column from
 // field 5; every further line one set, its name in field 1 and its values
 // (a number or nothing) from field 5.
-void checkNormalizingTable(const std::filesystem::path& file, const std::set<std::string>& elementNames) {
+void checkNormalizingTable(const std::filesystem::path& file, const std::set<std::string>& elementNames,
+                           const std::filesystem::path& elementTable) {
   const ParameterTable t = readParameterTable(file);
   if (t.lineCount() < 2 || trimmed(t.field(2, 5)).empty())
     t.fail(2, "does not name the elements: line 2 names the element of each value column from field 5 on");
-  checkElementNames(t, 2, 5, elementNames);
+  checkElementNames(t, 2, 5, elementNames, elementTable);
   checkFieldCounts(t, 2);
   for (std::size_t n = 3; n <= t.lineCount(); ++n) {
     if (blankLine(t.lines[n - 1])) continue;
@@ -331,16 +332,19 @@ void trimHeaderNames(sheet::Sheet& rv, const ParameterFileEntry& f) {
 // Every table is checked before any is placed: a missing, empty, cut or
 // malformed one stops the run with its file and line named.
 void checkTables(sheet::Workbook* book, const std::vector<ParameterFileEntry>& files,
-                 const MainWindowOptions& options) {
+                 const ReferenceMaterialsInputs& in) {
+  const MainWindowOptions& options = in.options;
   try {
-    const ElementTable elements = checkElementPropertyTable(commonParameterFile(files[0].file), requiredPropertyKeys(book));
-    checkNormalizingTable(commonParameterFile(files[1].file), elements.names);
-    checkReferenceMaterialTable(commonParameterFile(files[2].file), elements.oxideFactors, elements.names);
-    if (files.size() == 4) checkIsotopeReferenceTable(commonParameterFile(files[3].file));
+    const ElementTable elements = checkElementPropertyTable(in.programFolder.commonParameterFile(files[0].file), requiredPropertyKeys(book));
+    const std::filesystem::path elementTable = in.programFolder.commonParameterFile("ElementsName.csv");
+    checkNormalizingTable(in.programFolder.commonParameterFile(files[1].file), elements.names, elementTable);
+    checkReferenceMaterialTable(in.programFolder.commonParameterFile(files[2].file), elements.oxideFactors,
+                                elements.names, elementTable);
+    if (files.size() == 4) checkIsotopeReferenceTable(in.programFolder.commonParameterFile(files[3].file));
     if (options.OxideCor && options.SolutionEle)
-      (void)readParameterTable(commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
+      (void)readParameterTable(in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv"), false, 936);
   } catch (const ParameterFileError& e) {
-    StopRunForParameterFile(e);
+    in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
   }
 }
 
@@ -395,7 +399,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
                                                      const std::vector<ParameterFileEntry>& files) {
   const MainWindowOptions& options = in.options;
   setProgress("Loading the List of External Reference Materials!");
-  checkTables(book, files, options);
+  checkTables(book, files, in);
 
   if (book == nullptr) throw ui::StatementFailure("no calculation workbook");
   sheet::Sheet* rvp = book->sheet("R.V.");
@@ -405,7 +409,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   tables.tab = true;
   tables.comma = true;
   for (const ParameterFileEntry& f : files) {
-    sheet::TextQueryImport(rv, f.targetCell, commonParameterFile(f.file).string(), tables);
+    sheet::TextQueryImport(rv, f.targetCell, in.programFolder.commonParameterFile(f.file).string(), tables);
     trimHeaderNames(rv, f);
   }
 
@@ -426,7 +430,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     const std::string runSystem = in.proDataType == ProDataType::LaserIsotopeAge ? std::string("U-Pb") : system;
     const auto standard = [&](const std::string& lineSystem, const std::string& name) {
       if (runSystem.empty() || !sheet::textEqualsIgnoreCase(trimmed(lineSystem), runSystem)) return false;
-      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}});
+      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}}, in.programFolder);
       for (const std::string& s : standards)
         if (!materialKey(s).empty() && matcher.sameMaterial(s, name)) return true;
       return false;
@@ -451,7 +455,7 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     oxide.tab = false;
     oxide.comma = true;
     oxide.codePage = 936;
-    sheet::TextQueryImport(rv, "A201", commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
+    sheet::TextQueryImport(rv, "A201", in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
   }
   return materials;
 }

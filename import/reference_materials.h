@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/main_window_options.h"
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 
 namespace peltrix::sheet {
 class Workbook;
@@ -19,8 +21,9 @@ namespace peltrix::import {
 // What the reference tables take: the analyst's choices of the main setting
 // window, the calculation type, the isotope table of the run's system (its
 // file name without ".csv", empty for none), the run's isotope system, the
-// isotope standard chosen ("Isotope QC") and the laboratory's isotope
-// standards (`PersonalizedSetting/IsotopeStandard.txt`).
+// isotope standard chosen ("Isotope QC"), the laboratory's isotope standards
+// (`PersonalizedSetting/IsotopeStandard.txt`), the program folder and the
+// title and talk of the run's messages.
 struct ReferenceMaterialsInputs {
   MainWindowOptions options;
   peltrix::ProDataType proDataType = ProDataType::None;
@@ -28,6 +31,9 @@ struct ReferenceMaterialsInputs {
   peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
   std::string isotopeQC;
   std::vector<std::string> isotopeStandards;
+  ProgramFolder programFolder;  // the tables lie in its CommonParameters
+  std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // The table files and the cell of "R.V." each is imported at.

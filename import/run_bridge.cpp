@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/parameter_files.h"
+#include "common/paths.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
+#include "frame/run_talk.h"
 #include "import/analysis_list.h"
 #include "import/analysis_rows.h"
 #include "import/isotope_labels.h"
@@ -29,7 +32,11 @@ MaterialMatcher runMaterials() {
   std::vector<std::vector<std::string>> names;
   for (int k = 1; k <= rs.RefMaterialNum; ++k)
     names.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
-  return MaterialMatcher::withAliases(std::move(names));
+  try {
+    return MaterialMatcher::withAliases(std::move(names), programFolder());
+  } catch (const ParameterFileError& e) {
+    frame::runTalk().stop(ParameterFileMessage(e), MsgStyle::OKWarning, rs.MsgTitle);
+  }
 }
 
 namespace {
@@ -60,6 +67,9 @@ void LoadReferenceMaterials() {
   in.isotopeQC = rs.QCIsotope.name;
   for (std::size_t i = 1; i <= rs.IsotopeStandardList.upper; ++i)
     if (!rs.IsotopeStandardList(i).empty()) in.isotopeStandards.push_back(rs.IsotopeStandardList(i));
+  in.programFolder = programFolder();
+  in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const std::vector<ParameterFileEntry> files = referenceTableFiles(in);
   rs.ParameterFileTable.clear();
   for (std::size_t k = 0; k < files.size(); ++k) rs.ParameterFileTable(k + 1) = files[k];
@@ -117,10 +127,6 @@ void ComputeCalibrationBlockRows() {
   rs.CaliStdResultRow = c.stdResult;
 }
 
-int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name) {
-  return countNamed(s, r1, c1, r2, c2, name, runMaterials());
-}
-
 void MarkQCSamples() {
   RunState& rs = run();
   QCInputs in;
@@ -131,6 +137,7 @@ void MarkQCSamples() {
   in.qcIsotopeCount = rs.QCIsotope.count;
   in.dataFile = rs.SelectedFileName;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const MaterialMatcher materials = runMaterials();
   if (rs.ExcelBook == nullptr) throw ui::StatementFailure("no calculation workbook");
   const QCResult out = markQCSamples(*rs.ExcelBook, in, materials);
@@ -151,8 +158,7 @@ int ElementMaterialsInList() {
 void CheckStandardLimits() {
   const int materials = ElementMaterialsInList();
   if (materials <= kMaxElementMaterials) return;
-  showMessage(tooManyElementMaterialsMessage(materials), MsgStyle::OKWarning, run().MsgTitle);
-  ui::endProgram(1);
+  frame::runTalk().stop(tooManyElementMaterialsMessage(materials), MsgStyle::OKWarning, run().MsgTitle);
 }
 
 void CollectStandardInformation() {
@@ -197,6 +203,7 @@ void LoadAnalysisList() {
   in.useFirstFileName = rs.UseFirstFileName;
   in.materials = import::runMaterials();
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   const std::vector<ListEntry> entries = loadAnalysisList(in);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const int i = static_cast<int>(k) + 1;
@@ -217,6 +224,8 @@ void FormatNuPlasmaData() {
   in.proDataType = rs.ProDataType;
   for (std::size_t k = 1; k <= 10; ++k) in.columnLabels.push_back(rs.NuPlasmaColumnLabels(k));
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  in.programFolder = programFolder();
   const NuPlasmaResult out = formatNuPlasmaData(in);
   for (std::size_t i = 0; i < out.names.size(); ++i)
     if (out.names[i] != in.analyses[i]) rs.AnalysisTable(i + 1).name = out.names[i];
@@ -238,6 +247,8 @@ void NormalizeIsotopeLabels() {
   for (int k = 1; k <= std::min(rs.IsotopeNum, kMaxChannels); ++k)
     in.labels.push_back(rs.IsotopeTable(static_cast<std::size_t>(k)).label);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  in.programFolder = programFolder();
   const LabelResult out = normalizeIsotopeLabels(rs.ExcelBook, in);
   if (out.firstLabel) rs.IsotopeTable(1).label = variantText(*out.firstLabel);
   for (std::size_t k = 1; k <= out.channels.size(); ++k) {
@@ -266,6 +277,8 @@ void LoadAnalyses() {
   in.acquisitionYear = rs.AcquisitionYear;
   in.dataRowCount = rs.DataRowCount;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  in.programFolder = programFolder();
   in.materials = [] { return import::runMaterials(); };
 
   const LaserImportResult out = importLaserBatch(calculationBook(), in);
@@ -308,6 +321,8 @@ void UnifySolutionData() {
   in.make = rs.InstrumentMake;
   in.oxideCorrection = rs.OxideCorrOn != 0;
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  in.programFolder = programFolder();
   const import::SolutionExportResult out = import::unifySolutionExport(in);
   rs.AnalysisNum = out.analyses;
   rs.IsotopeNum = out.channels;

@@ -8,6 +8,7 @@
 #include "common/parameter_files.h"
 #include "common/services.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
 #include "import/material_names.h"
@@ -55,7 +56,8 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
         std::string analysis = calc.text(r, 2);
         if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
         hits.push_back({r, c,
-                        where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " + calc.text(1, c) +
+                        where + "analysis " + std::to_string(r - 3) + " (" + analysis + "), " +
+                            calc.text(frame::unified_rows::kLabelRow, c) +
                             ": " + readingText(v.number()) + unit});
       }
     if (hits.size() > before) bounds.push_back(what);
@@ -65,12 +67,13 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
        "A concentration above " + readingText(kMaxConcentration) + " is more than the whole sample");
   // The count rates an Agilent export adds (which a calibration on counts
   // uses): beyond the detectors' largest count rate, as for a laser reading.
-  if (run.make == MakeKind::Agilent && calc.text(3, K + 7) == "CPS") {
+  if (run.make == MakeKind::Agilent &&
+      calc.text(frame::unified_rows::kModeRow, frame::unified_columns::firstCountsColumn(K)) == "CPS") {
     double limit = 0;
     try {
-      limit = countRateLimit();
+      limit = countRateLimit(run.programFolder);
     } catch (const ParameterFileError& e) {
-      StopRunForParameterFile(e);
+      run.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, run.messageTitle);
     }
     look(K + 7, 2 * K + 6, limit, " cps",
          std::string(bounds.empty() ? "A" : "a") + " count rate above " + readingText(limit) +
@@ -87,7 +90,7 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
   for (std::size_t i = 0; i < bounds.size(); ++i) text += (i ? "; " : "") + bounds[i];
   text += ". Yes leaves these values out (their cells stay empty); No stops the calculation. Do you want to continue "
           "the following calculation?";
-  if (showMessage(text, MsgStyle::YesNoQuestion, run.messageTitle) != kAnswerYes) endRun();
+  if (!run.talk->yes(text, run.messageTitle)) run.talk->end();
   for (const Hit& h : hits) calc.clearContents(sheet::CellRect{h.row, h.col, h.row, h.col});
 }
 
@@ -97,13 +100,13 @@ constexpr double kMostlyNegative = 0.8;
 void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::string_view file) {
   const int N = run.analyses, K = run.channels;
   if (N < 1 || K < 1) return;
-  const bool counts = calc.text(3, K + 7) == "CPS";
+  const bool counts = calc.text(frame::unified_rows::kModeRow, frame::unified_columns::firstCountsColumn(K)) == "CPS";
   const auto who = [&](int r) {
     std::string analysis = calc.text(r, 2);
     if (!calc.text(r, 3).empty() && calc.text(r, 3) != analysis) analysis += " / " + calc.text(r, 3);
     return "analysis " + std::to_string(r - 3) + " (" + analysis + ")";
   };
-  const auto channel = [&](int c) { return calc.text(1, c); };
+  const auto channel = [&](int c) { return calc.text(frame::unified_rows::kLabelRow, c); };
   // The values of each analysis, the count rates after the concentrations.
   std::vector<std::vector<sheet::Value>> rows;
   for (int r = 4; r <= N + 3; ++r) {
@@ -133,7 +136,7 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::str
     if (same.size() > 10) text += "; and " + std::to_string(same.size() - 10) + " more";
     text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
             "calculation?";
-    if (showMessage(text, MsgStyle::YesNoQuestion, run.messageTitle) != kAnswerYes) endRun();
+    if (!run.talk->yes(text, run.messageTitle)) run.talk->end();
     for (const auto& [a, b] : same)
       frame::addRunNote("Identical readings: " + who(a) + " and " + who(b) + " of the data file " + std::string(file) +
                         "; at most one of them is the analysis its name says.");
@@ -174,15 +177,15 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::str
   }
   for (const auto& l : lines) frame::addRunNote(l + ".");
   if (!lines.empty())
-    showMessage(frame::notesMessage("Analyses whose values no measurement gives were found (their negative "
-                                    "concentrations read \"" + std::string(frame::kBelowDetectionMark) +
-                                        "\" in \"Report\"):",
-                                    lines),
+    run.talk->notice(frame::notesMessage("Analyses whose values no measurement gives were found (their negative "
+                                         "concentrations read \"" + std::string(frame::kBelowDetectionMark) +
+                                             "\" in \"Report\"):",
+                                         lines),
                 MsgStyle::OKWarning, run.messageTitle);
 }
 
 void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses,
-                                        const std::string& messageTitle) {
+                                        const std::string& messageTitle, Talk& talk) {
   for (int r = lastRow; r >= 1; --r)
     if (materialKey(pasted.text(r, 1)) == materialKey(kThermoClosingLine)) return;  // blanks and case aside
   const std::string note = "The data file " + std::string(file) + " has no closing \"" + std::string(kThermoClosingLine) +
@@ -190,7 +193,7 @@ void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::
                            "short after its last whole analysis (" + std::to_string(std::max(analyses, 0)) +
                            " analyses were read).";
   frame::addRunNote(note);
-  showMessage(note + " The results are marked in the notes of \"Report\"; please check the export or export it again.",
+  talk.notice(note + " The results are marked in the notes of \"Report\"; please check the export or export it again.",
               MsgStyle::OKWarning, messageTitle);
 }
 

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 
 namespace peltrix::sheet {
 class Sheet;
@@ -29,6 +31,8 @@ struct ExportRun {
   int channels = 0;
   InstrumentMake make;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // its CountRateLimit.txt bounds an Agilent export's count rates
 };
 
 // A value of the pasted export beyond that bound: its line
@@ -56,7 +60,7 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
 // a note of the run kept in "Report"), not refused.
 inline constexpr std::string_view kThermoClosingLine = "Report end";
 void flagThermoExportWithoutClosingLine(sheet::Sheet& pasted, int lastRow, std::string_view file, int analyses,
-                                        const std::string& messageTitle);
+                                        const std::string& messageTitle, Talk& talk);
 
 // A Varian export writes neither a closing line nor the number of its
 // analyses: one cut after its last whole block cannot be told from a whole

@@ -11,6 +11,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
@@ -30,6 +31,11 @@ using sheet::kMaxRows;
 using sheet::Range;
 using sheet::Sheet;
 using sheet::Value;
+namespace unified_rows = frame::unified_rows;
+namespace unified_columns = frame::unified_columns;
+namespace unify_rows = frame::unify_rows;
+namespace unify_columns = frame::unify_columns;
+
 
 // ---- Messages ------------------------------------------------------------------
 
@@ -100,7 +106,8 @@ Sheet& sheetOf(const Unify& u, const char* name) {
   if (!s) throw sheet::SheetError("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
 }
-Sheet& calcSheet(const Unify& u) { return sheetOf(u, "Calculation"); }
+// "Calculation", where the export is unified.
+Sheet& unifiedSheet(const Unify& u) { return sheetOf(u, "Calculation"); }
 Sheet& informationSheet(const Unify& u) { return sheetOf(u, "Information"); }
 
 Range allCells(Sheet& s) { return s.cells(1, 1, kMaxRows, kMaxCols); }
@@ -109,11 +116,10 @@ Range columns(Sheet& s, int c1, int c2) { return s.cells(1, c1, kMaxRows, c2); }
 
 int countA(const Range& r) { return static_cast<int>(variantNumber(wf::counta(r))); }
 
-// Shows a stop of the run and ends it.
-[[noreturn]] void stopRun(const Unify& u, const std::string& message) {
-  showMessage(message + (u.otherMakes.empty() ? "" : " " + wrongMakeNote(u.in.make.text(), u.otherMakes)),
-              MsgStyle::OKWarning, u.in.messageTitle);
-  endRun();
+// Ends the run with the message of a stop of the unification.
+[[noreturn]] void stopUnification(const Unify& u, const std::string& message) {
+  u.in.talk->stop(message + (u.otherMakes.empty() ? "" : " " + wrongMakeNote(u.in.make.text(), u.otherMakes)),
+                  MsgStyle::OKWarning, u.in.messageTitle);
 }
 
 // The first cell of `where` (searched after its top-left cell, which comes
@@ -151,6 +157,9 @@ Range tableFromA1(Sheet& s) {
   if (u.rows() <= 0) return s.cell(1, 1);
   return s.cells(1, 1, u.row2, u.col2);
 }
+
+// The ordinals of the analyses in column A: each row with a name one more than the row above.
+std::string ordinalFormula() { return "=if(" + frame::colR1C1(unified_columns::kName) + "=\"\",0,R[-1]C+1)"; }
 
 // ---- Agilent ---------------------------------------------------------------------
 
@@ -393,13 +402,13 @@ void arrangeAgilentTable(Sheet& s, const std::string& prefix) {
   // 6. The identifier column is the column of the prefix.
   if (P != F) {
     if (F > 0) sheet::clear(columns(s, F, F), sheet::ClearWhat::Contents);
-    if (P > 0) s.setValue(2, P, Value("Data File Name"));
+    if (P > 0) s.setValue(unify_rows::kTitleRow, P, Value("Data File Name"));
     F = P;
   }
   // 7. The prefix in the sample-name column: the comments supply the sample names.
   if (P == M && P > 0) {
     if (T != 0) M = T;
-    s.setValue(2, M, Value("Sample Name"));
+    s.setValue(unify_rows::kTitleRow, M, Value("Sample Name"));
   }
   // 8. Columns 1 and 2 keep nothing unless they are identifying columns.
   if (F != 1 && M != 1 && D != 1) sheet::clear(columns(s, 1, 1), sheet::ClearWhat::Contents);
@@ -407,11 +416,14 @@ void arrangeAgilentTable(Sheet& s, const std::string& prefix) {
   // 9. B identifiers, C sample names, D dilution factors.
   arrangeIdentifyingColumns(s, F, M, D);
   // 10. Rows without identifier or sample name (and empty rows) go.
-  deleteRowsOfBlanks(s.range("B3:B500"));
-  deleteRowsOfBlanks(s.range("C3:C500"));
-  // 11. Empty columns among E to T go.
+  deleteRowsOfBlanks(s.cells(unify_rows::kExportFirstRow, unified_columns::kName, unify_rows::kExportLastRow,
+                             unified_columns::kName));
+  deleteRowsOfBlanks(s.cells(unify_rows::kExportFirstRow, unified_columns::kSampleName, unify_rows::kExportLastRow,
+                             unified_columns::kSampleName));
+  // 11. Empty columns among E to T go: no title and nothing in the second row of the analyses.
   for (int c = 20; c >= 5; --c)
-    if (variantIsBlank(s.value(2, c)) && variantIsBlank(s.value(4, c))) s.deleteColumns(c, 1);
+    if (variantIsBlank(s.value(unify_rows::kTitleRow, c)) && variantIsBlank(s.value(unify_rows::kExportFirstRow + 1, c)))
+      s.deleteColumns(c, 1);
 }
 
 // Steps 13 to 16: the table on its side, the internal standards marked and
@@ -422,9 +434,9 @@ std::string turnAgilentTable(Sheet& s) {
   using sheet::LookAt;
   using sheet::SearchOrder;
   // 13. The table on its side: one row per former column.
-  pasteValuesTransposed(s, tableFromA1(s), 501, 1);
-  sheet::clear(rows(s, 1, 500), sheet::ClearWhat::Contents);
-  s.deleteRows(1, 500);
+  pasteValuesTransposed(s, tableFromA1(s), unify_rows::kStagingRow, 1);
+  sheet::clear(rows(s, 1, unify_rows::kStagingRow - 1), sheet::ClearWhat::Contents);
+  s.deleteRows(1, unify_rows::kStagingRow - 1);
   s.insertColumns(2, 1);
 
   // 14. The internal standards (an export may mark several): each label loses
@@ -435,7 +447,9 @@ std::string turnAgilentTable(Sheet& s) {
   std::string firstStandard;
   bool first = true;
   for (int guard = 0; guard < 400; ++guard) {
-    auto hit = findIn(s.cells(5, 1, kMaxRows, 1), "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
+    auto hit = findIn(s.cells(unify_rows::kTurnedFirstQuantityRow, unify_columns::kTurnedLabel, kMaxRows,
+                              unify_columns::kTurnedLabel),
+                      "ISTD", SearchOrder::ByColumns, LookAt::Part, false);
     if (!hit) break;
     const int r = rowOf(hit);
     std::string mass, element;
@@ -456,13 +470,18 @@ std::string turnAgilentTable(Sheet& s) {
   }
 
   // 15. Every quantity row names its channel.
-  if (const int L = countA(s.range("C5:C500")) + 4; L >= 5) {
-    Range b = s.cells(5, 2, L, 2);
-    b.setFormula(
-        "=if(RC1=\"\",R[-1]C,if(right(RC1,8)=\"( ISTD )\",left(RC1,Len(RC1)-9),RC1))");
+  constexpr int firstQuantity = unify_rows::kTurnedFirstQuantityRow;
+  if (const int L = countA(s.cells(firstQuantity, unify_columns::kTurnedTitle, unify_rows::kExportLastRow,
+                                   unify_columns::kTurnedTitle)) +
+                    firstQuantity - 1;
+      L >= firstQuantity) {
+    Range b = s.cells(firstQuantity, unify_columns::kTurnedChannel, L, unify_columns::kTurnedChannel);
+    const std::string label = frame::colR1C1(unify_columns::kTurnedLabel);
+    b.setFormula("=if(" + label + "=\"\",R[-1]C,if(right(" + label + ",8)=\"( ISTD )\",left(" + label + ",Len(" +
+                 label + ")-9)," + label + "))");
     sheet::PasteOptions values;
     values.type = sheet::PasteType::Values;
-    sheet::pasteSpecial(b, s.cell(5, 1), values);
+    sheet::pasteSpecial(b, s.cell(firstQuantity, unify_columns::kTurnedLabel), values);
   }
   // 16. Titles split at ")".
   if (const sheet::CellRect u = s.usedRange(); u.rows() > 0) {
@@ -471,7 +490,9 @@ std::string turnAgilentTable(Sheet& s) {
     o.qualifier = sheet::TextQualifier::DoubleQuote;
     o.consecutiveDelimiter = false;
     o.trailingMinusNumbers = true;
-    sheet::textToColumns(s.cells(1, 3, u.row2, 3), s.cell(1, 2), o);
+    sheet::textToColumns(s.cells(unify_rows::kTurnedFirstRow, unify_columns::kTurnedTitle, u.row2,
+                                 unify_columns::kTurnedTitle),
+                         s.cell(unify_rows::kTurnedFirstRow, unify_columns::kTurnedChannel), o);
     sheet::clear(columns(s, 2, 2), sheet::ClearWhat::Contents);
   }
   return firstStandard;
@@ -483,34 +504,42 @@ std::string turnAgilentTable(Sheet& s) {
 std::pair<int, bool> pickAgilentRows(Sheet& s) {
   bool countRates = false;
   // 17. The concentration rows (the four top rows with them) below row 500.
-  sheet::autoFilter(s.range("C4:C400"), 1, "Concentration");
-  sheet::copy(rows(s, 1, 400), s.cell(501, 1));
+  using namespace unify_rows;
+  const Range titles =
+      s.cells(kTurnedHeaderRow, unify_columns::kTurnedTitle, kTurnedLastQuantityRow, unify_columns::kTurnedTitle);
+  sheet::autoFilter(titles, 1, "Concentration");
+  sheet::copy(rows(s, 1, kTurnedLastQuantityRow), s.cell(kStagingRow, 1));
   // The channels only: header text above the identifying columns (A501:A504) is no channel.
-  const int K = countA(s.range("A505:A1000"));
+  const int firstPicked = kStagingRow + kTurnedFirstQuantityRow - 1;
+  const int K = countA(s.cells(firstPicked, unify_columns::kTurnedLabel, kPickedLastRow, unify_columns::kTurnedLabel));
   // 18. The count-rate rows, two rows below the concentrations.
-  if (variantNumber(wf::countif(s.range("C4:C400"), "CPS")) > 1) {
-    sheet::autoFilter(s.range("C4:C400"), 1, "CPS");
-    sheet::copy(rows(s, 5, 400), s.cell(K + 507, 1));
+  if (variantNumber(wf::countif(titles, "CPS")) > 1) {
+    sheet::autoFilter(titles, 1, "CPS");
+    sheet::copy(rows(s, kTurnedFirstQuantityRow, kTurnedLastQuantityRow), s.cell(firstPicked + K + 2, 1));
     countRates = true;
   }
   // 19. The picked rows turned back into columns at A1.
   sheet::removeAutoFilter(s);
-  s.deleteRows(1, 500);
-  pasteValuesTransposed(s, tableFromA1(s), 501, 1);
-  s.deleteRows(1, 500);
+  s.deleteRows(1, kStagingRow - 1);
+  pasteValuesTransposed(s, tableFromA1(s), kStagingRow, 1);
+  s.deleteRows(1, kStagingRow - 1);
   return {K, countRates};
 }
 
 void unifyAgilentData(const Unify& u) {
-  Sheet& s = calcSheet(u);
+  Sheet& s = unifiedSheet(u);
   const std::string& prefix = u.in.filePrefix;
   arrangeAgilentTable(s, prefix);
 
   // 12. The analyses and their ordinals.
-  const int N = countA(s.range("B3:B500"));
+  const int N = countA(s.cells(unify_rows::kExportFirstRow, unified_columns::kName, unify_rows::kExportLastRow,
+                               unified_columns::kName));
   u.out.analyses = N;
-  if (N == 0) stopRun(u, agilentNoIdentifierMessage(u.in.fileName, prefix));
-  s.cells(3, 1, N + 2, 1).setFormula("=if(RC2=\"\",0,R[-1]C+1)");
+  if (N == 0) stopUnification(u, agilentNoIdentifierMessage(u.in.fileName, prefix));
+  s.cells(unify_rows::kExportFirstRow, unified_columns::kOrdinal, unify_rows::kExportFirstRow - 1 + N,
+          unified_columns::kOrdinal)
+      .setFormula(ordinalFormula());
+
 
   if (const std::string standard = turnAgilentTable(s); !standard.empty()) {
     u.out.internalStandard = standard;
@@ -520,7 +549,7 @@ void unifyAgilentData(const Unify& u) {
   u.out.channels = K;
   if (!countRates) {
     if (u.in.oxideCorrection)
-      showMessage(oxideCorrectionOffMessage(u.in.fileName), MsgStyle::OKWarning, u.in.messageTitle);
+      u.in.talk->notice(oxideCorrectionOffMessage(u.in.fileName), MsgStyle::OKWarning, u.in.messageTitle);
     u.out.oxideCorrectionOff = true;
   }
 }
@@ -528,8 +557,8 @@ void unifyAgilentData(const Unify& u) {
 // ---- Thermo X Series II ------------------------------------------------------------
 
 void unifyThermoXSeriesData(const Unify& u) {
-  Sheet& s = calcSheet(u);
-  showMessage(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, u.in.messageTitle);
+  Sheet& s = unifiedSheet(u);
+  u.in.talk->notice(std::string(kThermoFileNameWarning), MsgStyle::OKWarning, u.in.messageTitle);
 
   // The export names each analysis on a row with column A empty and gives its
   // values on a row with column C filled (after the header and units rows):
@@ -559,18 +588,18 @@ void unifyThermoXSeriesData(const Unify& u) {
           if (!variantIsBlank(s.value(r, c))) lastFilled = c;
         for (int c = 2; c <= K + 1; ++c)
           if (const Value v = s.value(r, c); v.isText() && !v.text().empty())
-            stopRun(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(1, c)), v.text()));
+            stopUnification(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(1, c)), v.text()));
           else if (!v.isNumber() && c > lastFilled)
-            stopRun(u, exportCutShortMessage(
+            stopUnification(u, exportCutShortMessage(
                 u.in.fileName, "the values of line " + std::to_string(r) + " end after " + std::to_string(c - 2) +
                                 " of the " + std::to_string(K) + " channels of the header"));
       }
     }
     if (names > 0 && names != std::max(values, 0))
-      stopRun(u, exportCutShortMessage(u.in.fileName, "it names " + std::to_string(names) + " analyses but holds the values of " +
-                                                    std::to_string(std::max(values, 0)) + " (the last named: " +
-                                                    lastName + ")"));
-    import::flagThermoExportWithoutClosingLine(s, last, u.in.fileName, names, u.in.messageTitle);
+      stopUnification(u, exportCutShortMessage(u.in.fileName, "it names " + std::to_string(names) + " analyses but holds the values of " +
+                                                            std::to_string(std::max(values, 0)) + " (the last named: " +
+                                                            lastName + ")"));
+    import::flagThermoExportWithoutClosingLine(s, last, u.in.fileName, names, u.in.messageTitle, *u.in.talk);
   }
   {
     sheet::ReplaceOptions o;
@@ -580,25 +609,31 @@ void unifyThermoXSeriesData(const Unify& u) {
     sheet::replace(allCells(s), "Std Blank", "Blank", o);
   }
   // Value rows (column C filled) below row 2000, label rows (column A empty) below row 1000.
-  sheet::autoFilter(rows(s, 1, 1000), 3, "<>");
-  sheet::copy(rows(s, 1, 1000), s.cell(2001, 1));
+  using namespace unify_rows;
+  const int lastLabel = kThermoValueRow - 1;  // the last row of the label block
+  sheet::autoFilter(rows(s, 1, kThermoLastRow), 3, "<>");
+  sheet::copy(rows(s, 1, kThermoLastRow), s.cell(kThermoValueRow, 1));
   sheet::removeAutoFilter(s);
-  sheet::autoFilter(rows(s, 1, 1000), 1, "");
-  sheet::copy(rows(s, 1, 1000), s.cell(1001, 1));
+  sheet::autoFilter(rows(s, 1, kThermoLastRow), 1, "");
+  sheet::copy(rows(s, 1, kThermoLastRow), s.cell(kThermoLabelRow, 1));
   // The analysis name is the first word of its label.
+  constexpr int name = unify_columns::kThermoName;
   {
     sheet::TextToColumnsOptions o;
     o.space = true;
-    sheet::textToColumns(s.range("B1003:B2000"), s.range("B1003"), o);
+    sheet::textToColumns(s.cells(kThermoFirstNameRow, name, lastLabel, name), s.cell(kThermoFirstNameRow, name), o);
   }
-  // Literal cells: the staging copy of rows 1001 to 2000 above, counted and read back at once.
-  s.setFormula(1001, 1, "=Counta(R1003C2:R2000C2)");
-  const int N = static_cast<int>(variantNumber(s.value(1001, 1)));
+  // The names and the header row's channels, counted in A1001 and read back at once.
+  s.setFormula(kThermoLabelRow, 1, "=Counta(" + frame::areaR1C1(kThermoFirstNameRow, name, lastLabel, name) + ")");
+  const int N = static_cast<int>(variantNumber(s.value(kThermoLabelRow, 1)));
   u.out.analyses = N;
-  // Literal cells: the same staging copy's header row.
-  s.setFormula(1001, 1, "=Counta(R1001C2:R1001C200)");
-  u.out.channels = static_cast<int>(variantNumber(s.value(1001, 1)));
-  if (N > 0) s.cells(1003, 1, N + 1002, 1).setFormula("=R[-1]C+1");
+  s.setFormula(kThermoLabelRow, 1,
+               "=Counta(" +
+                   frame::areaR1C1(kThermoLabelRow, unify_columns::kThermoFirstChannel, kThermoLabelRow,
+                                   unify_columns::kThermoLastChannel) +
+                   ")");
+  u.out.channels = static_cast<int>(variantNumber(s.value(kThermoLabelRow, 1)));
+  if (N > 0) s.cells(kThermoFirstNameRow, 1, kThermoFirstNameRow - 1 + N, 1).setFormula("=R[-1]C+1");
   // Ordinals and first words joined with the value rows.
   s.insertColumns(1, 1);
   {
@@ -606,11 +641,16 @@ void unifyThermoXSeriesData(const Unify& u) {
     values.type = sheet::PasteType::Values;
     // Row j of the label block joins row j + 1000 of the value block (the
     // block ends at row 2000: nothing of it is left below the table).
-    sheet::pasteSpecial(s.range("B1001:C2000"), s.range("A2001"), values);
+    const int ordinals = 2;  // column A of the label block, moved to B by the inserted column; the names in C
+    sheet::pasteSpecial(s.cells(kThermoLabelRow, ordinals, lastLabel, ordinals + 1), s.cell(kThermoValueRow, 1),
+                        values);
+
   }
   sheet::removeAutoFilter(s);
-  s.deleteRows(1, 2000);
-  s.range("A1:B2").clearContents();
+  s.deleteRows(1, lastLabel);
+  // The ordinal and name cells of the label row and of the first value row.
+  s.clearContents(sheet::CellRect{unified_rows::kLabelRow, unified_columns::kOrdinal, unified_rows::kLabelRow + 1,
+                                  unified_columns::kName});
   s.insertColumns(3, 2);
   s.insertRows(2, 1);
 }
@@ -624,17 +664,16 @@ void unifyThermoXSeriesData(const Unify& u) {
 void leaveOutUnknownChannels(const Unify& u, Sheet& s, const std::string& file) {
   const int n = u.out.channels;
   std::vector<std::string> labels;
-  for (int c = 5; c <= n + 4; ++c) labels.push_back(s.text(1, c));
-  const std::vector<std::size_t> unknown = unknownChannelLabels(labels);
+  for (int c = unified_columns::kFirstChannel; c <= n + 4; ++c) labels.push_back(s.text(unified_rows::kLabelRow, c));
+  const std::vector<std::size_t> unknown = unknownChannelLabels(u.in.programFolder, labels);
   if (unknown.empty()) return;
   std::vector<std::string> names;
   for (const std::size_t k : unknown) names.push_back(labels[k]);
-  if (showMessage(unknownChannelQuestion(file, names), MsgStyle::YesNoQuestion, u.in.messageTitle) != kAnswerYes)
-    endRun();
-  const bool counts = s.text(3, n + 7) == "CPS";
+  if (!u.in.talk->yes(unknownChannelQuestion(file, names), u.in.messageTitle)) u.in.talk->end();
+  const bool counts = s.text(unified_rows::kModeRow, unified_columns::firstCountsColumn(n)) == "CPS";
   for (auto k = unknown.rbegin(); k != unknown.rend(); ++k) {
-    const int col = 5 + static_cast<int>(*k);
-    if (counts) s.deleteColumns(n + 7 + static_cast<int>(*k));
+    const int col = unified_columns::kFirstChannel + static_cast<int>(*k);
+    if (counts) s.deleteColumns(unified_columns::firstCountsColumn(n) + static_cast<int>(*k));
     s.deleteColumns(col);
   }
   u.out.channels = n - static_cast<int>(unknown.size());
@@ -647,7 +686,7 @@ void leaveOutUnknownChannels(const Unify& u, Sheet& s, const std::string& file) 
 // ---- Varian ------------------------------------------------------------------------
 
 void unifyVarianData(const Unify& u) {
-  Sheet& s = calcSheet(u);
+  Sheet& s = unifiedSheet(u);
   // The first sample's block ends where column A changes.
   int K = 0;
   for (int i = 3; i <= 100; ++i) {
@@ -656,7 +695,7 @@ void unifyVarianData(const Unify& u) {
       break;
     }
   }
-  if (K == 0) stopRun(u, varianBlockMessage(u.in.fileName));
+  if (K == 0) stopUnification(u, varianBlockMessage(u.in.fileName));
   u.out.channels = K;
 
   // Every block repeats the first block's channels, each with its value; the
@@ -673,23 +712,23 @@ void unifyVarianData(const Unify& u) {
         const std::string where = "the block of the analysis " + variantText(name) + " (analysis " +
                                   std::to_string(i + 1) + ")";
         if (!(s.value(r, 1) == name))
-          stopRun(u, exportCutShortMessage(u.in.fileName, where + " holds " + std::to_string(j) + " of the " +
-                                                         std::to_string(K) + " channels of the first block"));
+          stopUnification(u, exportCutShortMessage(u.in.fileName, where + " holds " + std::to_string(j) + " of the " +
+                                                                 std::to_string(K) + " channels of the first block"));
         if (!(s.value(r, 2) == s.value(3 + j, 2)))
-          stopRun(u, exportCutShortMessage(u.in.fileName, where + " names the channel \"" + variantText(s.value(r, 2)) +
-                                                         "\" where the first block has \"" +
-                                                         variantText(s.value(3 + j, 2)) + "\""));
+          stopUnification(u, exportCutShortMessage(u.in.fileName, where + " names the channel \"" + variantText(s.value(r, 2)) +
+                                                                 "\" where the first block has \"" +
+                                                                 variantText(s.value(3 + j, 2)) + "\""));
         // A value cell left empty in a whole block is an empty value (no
         // content for that channel, never 0); a text is no value.
         if (const Value v = s.value(r, 4); v.isText() && !v.text().empty())
-          stopRun(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(r, 2)), v.text()));
+          stopUnification(u, import::exportTextValueMessage(u.in.fileName, r, variantText(s.value(r, 2)), v.text()));
       }
     }
     // Rows after the last whole block that are not empty: a block begun and cut.
     const int after = 3 + i * K;
     for (int c = 1; c <= 4; ++c)
       if (i <= 500 && !variantIsBlank(s.value(after, c)) && variantIsBlank(s.value(after, 1)))
-        stopRun(u, exportCutShortMessage(u.in.fileName, "line " + std::to_string(after) + " follows the last block without a name"));
+        stopUnification(u, exportCutShortMessage(u.in.fileName, "line " + std::to_string(after) + " follows the last block without a name"));
   }
 
   // One column per sample block from column E: ordinal, name, values.
@@ -701,11 +740,11 @@ void unifyVarianData(const Unify& u) {
       break;
     }
     if (i == 500) break;  // a 501st block: beyond the run's limit
-    sheet::copy(s.cells(3 + i * K, 4, 2 + (i + 1) * K, 4), s.cell(3, 5 + i));
-    s.setValue(1, 5 + i, Value(i + 1));
-    s.setValue(2, 5 + i, name);
+    sheet::copy(s.cells(3 + i * K, 4, 2 + (i + 1) * K, 4), s.cell(unify_rows::kVarianFirstRow, 5 + i));
+    s.setValue(unify_rows::kVarianOrdinalRow, 5 + i, Value(i + 1));
+    s.setValue(unify_rows::kVarianNameRow, 5 + i, name);
   }
-  if (N < 0) stopRun(u, tooManyAnalysesMessage(u.in.fileName));
+  if (N < 0) stopUnification(u, tooManyAnalysesMessage(u.in.fileName));
   u.out.analyses = N;
   if (N > 0) import::noteVarianExportEnd(u.in.fileName, N, variantText(s.value(3 + (N - 1) * K, 1)));
 
@@ -714,37 +753,43 @@ void unifyVarianData(const Unify& u) {
   sheet::clear(rows(s, 3 + K, 30000), sheet::ClearWhat::Contents);
   s.insertRows(3, 2);
   // Turned: one row per sample.
-  pasteValuesTransposed(s, s.cells(1, 1, K + 4, std::max(N + 3, 1)), 201, 1);
-  s.deleteRows(1, 200);
+  pasteValuesTransposed(s, s.cells(unify_rows::kVarianOrdinalRow, 1, K + 4, std::max(N + 3, 1)),
+                        unify_rows::kVarianTurnRow, 1);
+  s.deleteRows(1, unify_rows::kVarianTurnRow - 1);
+
 }
 
 // ---- Optimass ----------------------------------------------------------------------
 
 void unifyOptimassData(const Unify& u) {
-  Sheet& s = calcSheet(u);
+  Sheet& s = unifiedSheet(u);
   sheet::unmerge(allCells(s));
   s.insertColumns(4, 1);
-  s.range("A1:C2").clearContents();
+  // The export's header cells over its first columns.
+  s.clearContents(sheet::CellRect{1, unified_columns::kOrdinal, unify_rows::kTitleRow, unified_columns::kSampleName});
 
   // Rows without a name inside the list of samples go, so that the names are
   // contiguous from row 3 and the row below the last sample is the one cleared.
   int last = 0;
-  for (int r = 500; r >= 3; --r)
-    if (!variantIsBlank(s.value(r, 2))) {
+  using namespace unify_rows;
+  constexpr int name = unified_columns::kName;
+  for (int r = kExportLastRow; r >= kExportFirstRow; --r)
+    if (!variantIsBlank(s.value(r, name))) {
       last = r;
       break;
     }
-  if (last > 3) deleteRowsOfBlanks(s.cells(3, 2, last, 2));
-  const int N = countA(s.range("B3:B500"));
+  if (last > kExportFirstRow) deleteRowsOfBlanks(s.cells(kExportFirstRow, name, last, name));
+  const int N = countA(s.cells(kExportFirstRow, name, kExportLastRow, name));
   u.out.analyses = N;
-  sheet::clear(rows(s, N + 3, N + 3), sheet::ClearWhat::Contents);
+  sheet::clear(rows(s, kExportFirstRow + N, kExportFirstRow + N), sheet::ClearWhat::Contents);
 
-  sheet::cut(rows(s, 2, 2), s.cell(1, 1));
-  u.out.channels = countA(s.range("E1:ET1"));
+  sheet::cut(rows(s, kTitleRow, kTitleRow), s.cell(unified_rows::kLabelRow, 1));
+  u.out.channels = countA(s.cells(unified_rows::kLabelRow, unified_columns::kFirstChannel, unified_rows::kLabelRow,
+                                  unified_columns::kLastLabel));
 
   if (N > 0) {
-    Range ordinals = s.cells(3, 1, N + 2, 1);
-    ordinals.setFormula("=if(RC2=\"\",0,R[-1]C+1)");
+    Range ordinals = s.cells(kExportFirstRow, unified_columns::kOrdinal, kExportFirstRow - 1 + N, unified_columns::kOrdinal);
+    ordinals.setFormula(ordinalFormula());
     const sheet::CellRect used = s.usedRange();
     s.decor().setNumberFormat(sheet::CellRect{1, 1, std::max(used.row2, N + 2), 1}, "General");
     sheet::PasteOptions values;
@@ -776,7 +821,7 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     try {
       refuseOversizedSheetParts(path);
     } catch (const sheet::FileError& e) {
-      stopRun(u, "The data file " + e.path() + " cannot be read: " + e.reason() + ".");
+      stopUnification(u, "The data file " + e.path() + " cannot be read: " + e.reason() + ".");
     }
     sheet::Workbook& exported = sheet::openWorkbook(app, path.string());
     std::optional<sheet::CopiedCells> copied;
@@ -794,14 +839,15 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
       throw;
     }
     app.closeWorkbook(exported);
-    if (empty) stopRun(u, emptyExportMessage(file));
+    if (empty) stopUnification(u, emptyExportMessage(file));
     // A text export (tab or comma delimited) ends its last line: one that stops
     // inside a line was cut, perhaps inside its last value.
     const std::string ext = sheet::lowerCaseExtension(path.string());
     if ((ext == ".txt" || ext == ".csv") && fileEndsInsideLine(path))
-      stopRun(u, exportCutShortMessage(file, "its last line ends without a line end"));
-    Sheet& calc = calcSheet(u);
-    sheet::paste(*copied, calc.cell(1, 1));
+      stopUnification(u, exportCutShortMessage(file, "its last line ends without a line end"));
+    Sheet& calc = unifiedSheet(u);
+    sheet::paste(*copied, calc.cell(unified_rows::kLabelRow, unified_columns::kOrdinal));
+
     large = import::largeExportValues(calc);
     // The makes whose layout the export has: a stop of the chosen make names them.
     const std::vector<std::string> readers = import::solutionExportMakes(calc);
@@ -813,10 +859,14 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     unifyAgilentData(u);
   } else if (make == MakeKind::POEMS3 || make == MakeKind::Elan) {
     // Taken as it stands: the counts are read from the unified layout.
-    Sheet& s = calcSheet(u);
-    out.analyses = countA(s.range("B4:B503"));
+    Sheet& s = unifiedSheet(u);
+    out.analyses = countA(s.cells(unified_rows::kFirstAnalysisRow, unified_columns::kName, unified_rows::kLastAnalysisRow,
+                                  unified_columns::kName));
     const sheet::CellRect used = s.usedRange();
-    out.channels = used.col2 >= 5 ? countA(s.cells(1, 5, 1, used.col2)) : 0;
+    out.channels = used.col2 >= unified_columns::kFirstChannel
+                       ? countA(s.cells(unified_rows::kLabelRow, unified_columns::kFirstChannel,
+                                        unified_rows::kLabelRow, used.col2))
+                       : 0;
   } else if (make == MakeKind::Varian) {
     unifyVarianData(u);
   } else if (make == MakeKind::ThermoXSeriesII) {
@@ -824,25 +874,26 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
   } else if (make == MakeKind::Optimass) {
     unifyOptimassData(u);
   } else {
-    showMessage(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());
-    endRun();
+    in.talk->stop(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());
   }
 
-  if (out.analyses <= 0) stopRun(u, noAnalysisMessage(file));
-  if (out.channels <= 0) stopRun(u, noChannelMessage(file));
+  if (out.analyses <= 0) stopUnification(u, noAnalysisMessage(file));
+  if (out.channels <= 0) stopUnification(u, noChannelMessage(file));
   if (out.channels > kMaxChannels)
-    stopRun(u, "The data file " + file + " holds " + std::to_string(out.channels) +
+    stopUnification(u, "The data file " + file + " holds " + std::to_string(out.channels) +
             " channels, more than a run takes (at most " + std::to_string(kMaxChannels) +
             "): please export the batch with the channels of the method.");
-  const auto exportRun = [&] { return ExportRun{out.analyses, out.channels, in.make, in.messageTitle}; };
-  refuseValuesBeyondRange(calcSheet(u), exportRun(), large, file);
-  leaveOutUnknownChannels(u, calcSheet(u), file);
-  checkAnalysesOfTheExport(calcSheet(u), exportRun(), file);
+  const auto exportRun = [&] {
+    return ExportRun{out.analyses, out.channels, in.make, in.messageTitle, in.talk, in.programFolder};
+  };
+  refuseValuesBeyondRange(unifiedSheet(u), exportRun(), large, file);
+  leaveOutUnknownChannels(u, unifiedSheet(u), file);
+  checkAnalysesOfTheExport(unifiedSheet(u), exportRun(), file);
   // The oxide and hydroxide interference correction works on the count rates
   // that only an Agilent export carries beside its concentrations: with any
   // other make it goes off, as with an Agilent export without them.
   if (make != MakeKind::Agilent && in.oxideCorrection) {
-    showMessage(oxideCorrectionOffMessage(file), MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice(oxideCorrectionOffMessage(file), MsgStyle::OKWarning, in.messageTitle);
     out.oxideCorrectionOff = true;
   }
   frame::writeCell(informationSheet(u), frame::CellId::IsotopeNum, out.channels);

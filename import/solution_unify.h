@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 
 namespace peltrix::sheet {
 class Application;
@@ -36,6 +38,8 @@ struct SolutionExportInputs {
   InstrumentMake make;
   bool oxideCorrection = false;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  ProgramFolder programFolder;  // its CountRateLimit.txt bounds an Agilent export's count rates
 };
 // What it sets of the run: the analyses and channels of the unified table,
 // the internal standard an Agilent export names, and whether the oxide

@@ -123,7 +123,7 @@ int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view
 }
 
 void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials, const std::string& dataFile,
-                        const std::string& messageTitle) {
+                        const std::string& messageTitle, Talk& talk) {
   std::vector<std::pair<std::string, std::string>> unmatched;
   for (std::int32_t r = 4; r <= N + 3; ++r)
     for (std::int32_t c = 2; c <= 3; ++c) {
@@ -138,7 +138,7 @@ void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materi
     }
   const std::string source = "the data file " + dataFile;
   if (const std::string notice = unmatchedMaterialNotice(unmatched, source); !notice.empty())
-    showMessage(notice, MsgStyle::OKWarning, messageTitle);
+    talk.notice(notice, MsgStyle::OKWarning, messageTitle);
 }
 
 namespace {
@@ -186,7 +186,7 @@ QCResult markQCSamples(sheet::Workbook& book, const QCInputs& in, const Material
   if (in.solution) {
     out.qcElement = "ElementQC";
     sheet::Sheet& calc = sheetNamed(book, "Calculation");
-    unifyMaterialNames(calc, N, materials, in.dataFile, in.messageTitle);
+    unifyMaterialNames(calc, N, materials, in.dataFile, in.messageTitle, *in.talk);
     tagSolutionQC(calc);
     out.qcElementCount = N >= 1 ? countNamed(calc, 4, 2, N + 3, 3, out.qcElement, materials) : 0;
     sheet::Sheet& info = sheetNamed(book, "Information");
@@ -510,14 +510,20 @@ void sortReferenceValueRows(sheet::Sheet& rv) {
 void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
   const auto isotopeCols = channels + 4;
   const std::int32_t eleRows = eleStdNum + 1;
-  if (isotopeCols >= 5)
-    rv.cells(1, 5, 1, isotopeCols).setFormula("=" + frame::calculationRef(frame::calculation_rows::kSymbolRow));
-  // With no element material (a solution run without one) rows 2 onward stay empty.
-  if (eleRows >= 2) rv.cells(2, 1, eleRows, 4).setFormula("=IF(R[599]C=\"\",\"\",R[599]C)");
   namespace rv_rows = frame::reference_rows;
   namespace rv_cols = frame::reference_columns;
-  // A material's value under the channel of row 1, from its staged row (601 on).
-  const std::int32_t staged = rv_rows::kStandardHeaderRow + 1 - rv_rows::kMaterials.first;
+  const std::int32_t first = rv_rows::kMaterials.first, channelRow = rv_rows::kChannelRow;
+  if (isotopeCols >= 5)
+    rv.cells(channelRow, rv_cols::kFirstValue, channelRow, isotopeCols)
+        .setFormula("=" + frame::calculationRef(frame::calculation_rows::kSymbolRow));
+  // A material's row mirrors its staged row (601 on), and its value under the
+  // channel of row 1 comes from there. With no element material (a solution
+  // run without one) rows 2 onward stay empty.
+  const std::int32_t staged = rv_rows::kStandardHeaderRow + 1 - first;
+  const std::string stagedCell = frame::r1c1(frame::rowOffset(staged), frame::kOwnCol);
+  if (eleRows >= 2)
+    rv.cells(first, 1, eleRows, rv_cols::kFormKey)
+        .setFormula("=IF(" + stagedCell + "=\"\",\"\"," + stagedCell + ")");
   const std::string stagedValue =
       frame::fx("INDEX(R[{}]C{}:R[{}]C{},MATCH(", staged, rv_cols::kFirstValue, staged, rv_cols::kLastStaged) +
       frame::rowR1C1(rv_rows::kChannelRow) + "," +
@@ -525,13 +531,18 @@ void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
                       rv_cols::kLastStaged) +
       ",0))";
   if (eleRows >= 2 && isotopeCols >= 5)
-    rv.cells(2, 5, eleRows, isotopeCols).setFormula("=IF(" + stagedValue + "=\"\",\"\"," + stagedValue + ")");
+    rv.cells(first, rv_cols::kFirstValue, eleRows, isotopeCols)
+        .setFormula("=IF(" + stagedValue + "=\"\",\"\"," + stagedValue + ")");
   // A form's factor under the channel of row 1, from the element property table (rows 501 on).
-  const std::int32_t property = rv_rows::kElementPropertyRow + 1 - rv_rows::kMatrixForms.first;
-  rv.cells(52, 1, 85, 4).setFormula("=IF(R[449]C=\"\",\"\",R[449]C)");
+  const frame::ReferenceTable forms = rv_rows::kFilledForms;
+  const std::int32_t property = rv_rows::kElementPropertyRow + 1 - forms.first;
+  const std::string propertyCell = frame::r1c1(frame::rowOffset(property), frame::kOwnCol);
+  rv.cells(forms.first, 1, forms.last, rv_cols::kFormKey)
+      .setFormula("=IF(" + propertyCell + "=\"\",\"\"," + propertyCell + ")");
   if (isotopeCols >= 5)
-    rv.cells(52, 5, 85, isotopeCols)
-        .setFormula("=IF(RC4=\"\",\"\",IF(" + frame::rowR1C1(rv_rows::kElementPropertyRow) + "=\"\",\"\"," +
+    rv.cells(forms.first, rv_cols::kFirstValue, forms.last, isotopeCols)
+        .setFormula("=IF(" + frame::colR1C1(rv_cols::kFormKey) + "=\"\",\"\",IF(" +
+                    frame::rowR1C1(rv_rows::kElementPropertyRow) + "=\"\",\"\"," +
                     frame::fx("INDEX(R[{}]C{}:R[{}]C{},MATCH(", property, rv_cols::kFirstValue, property,
                               rv_cols::kLastProperty) +
                     frame::rowR1C1(rv_rows::kChannelRow) + "," +
@@ -542,12 +553,13 @@ void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
   {
     const sheet::CellRect used = rv.usedRange();
     const std::int32_t lastCol = std::max(used.col2, 1);
-    for (std::int32_t row = 1; row <= 200; ++row)
+    for (std::int32_t row = 1; row <= rv_rows::kLastFrozenRow; ++row)
       for (std::int32_t c = 1; c <= lastCol; ++c)
         if (rv.hasFormula(row, c)) rv.setValue(row, c, rv.value(row, c));
   }
   const std::int32_t lastCol = std::max(rv.usedRange().col2, 1);
-  rv.cells(400, 1, 800, lastCol).clearContents();
+  rv.cells(rv_rows::kStagingRows.first, 1, rv_rows::kStagingRows.last, lastCol).clearContents();
+
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/run_types.h"
+#include "common/talk.h"
 
 namespace peltrix::sheet {
 class Sheet;
@@ -33,6 +34,7 @@ struct QCInputs {
   int qcIsotopeCount = 0;  // the isotope QC's count so far (a solution run keeps it)
   std::string dataFile;
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The QC materials as the run keeps them (a solution run's element QC is the
 // tag "ElementQC") and the number of their analyses.
@@ -105,15 +107,12 @@ std::string tooManyElementMaterialsMessage(int materials);
 // standards count all materials of the table in one pass, as it would).
 int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name,
                const MaterialMatcher& materials);
-// The same with the run's matcher (defined by import/run_bridge.cpp, for the
-// steps that do not take a matcher yet).
-int countNamed(sheet::Sheet& s, int r1, int c1, int r2, int c2, std::string_view name);
 
 // The name cells (columns B and C of the analysis rows 4 to N + 3 of a solution
 // run's "Calculation") that name a reference material in another spelling are
 // rewritten as the table writes it; names that look like a material but match
 // none are listed in one notice (naming `dataFile`).
 void unifyMaterialNames(sheet::Sheet& calc, int N, const MaterialMatcher& materials, const std::string& dataFile,
-                        const std::string& messageTitle);
+                        const std::string& messageTitle, Talk& talk);
 
 }  // namespace peltrix::import

@@ -95,7 +95,8 @@ void InclusionSteps::WriteInclusionType(InclusionType t) const {
   const char* full = t == InclusionType::Fluid ? "ChlorideForm" : "SulfideForm";
   if (lastRow() >= 101)
     info().cells(101, ic::kFeRatio, lastRow(), ic::kFeRatio)
-        .setFormula("=IF(RC3<>\"EleSTD\",IF(" + frame::ref(InclusionMatrixForm) + "=\"" + full +
+        .setFormula("=IF(" + frame::colR1C1(frame::analysis_columns::kMarker) + "<>\"EleSTD\",IF(" +
+                    frame::ref(InclusionMatrixForm) + "=\"" + full +
                     "\",1,0.75),0.5)");
 }
 
@@ -104,8 +105,9 @@ void InclusionSteps::WriteMethod(Method m) const { frame::writeCell(book_, HostS
 std::string ReferenceLookupFormula(int channel) {
   const long long k = channel + 4;
   // The sample name of the analysis in the formula's row.
-  const std::string match = "MATCH(Information!RC" + std::to_string(frame::analysis_columns::kSampleName) + "," +
-                            frame::materialNamesRef() + ",0)";
+  const std::string match =
+      "MATCH(" + frame::analysisOwnRowRef(frame::analysis_columns::kSampleName) + "," + frame::materialNamesRef() + ",0)";
+
   const std::string index = "INDEX(" +
                             frame::referenceRef(frame::reference_rows::kMaterials, static_cast<std::int32_t>(k)) + "," +
                             match + ")";

@@ -18,7 +18,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 #include "ui/workbook_display.h"
 
 namespace peltrix::inclusionwindow {
@@ -28,21 +28,12 @@ namespace inc = peltrix::inclusions;
 
 namespace {
 
-std::unique_ptr<Window>& slot() {
-  app();  // the application is constructed first and outlives the window
-  static std::unique_ptr<Window> w;
-  return w;
-}
-
 int& fillDepth() {
   static int depth = 0;
   return depth;
 }
 
-const StartState inclusionWindowAtStart(Layer::Windows, [] {
-  slot().reset();
-  fillDepth() = 0;
-});
+WindowSlot slot([] { fillDepth() = 0; });
 
 constexpr Color kDimText = Color::rgb(64, 64, 64);
 constexpr Color kGrey = Color::rgb(224, 224, 224);
@@ -69,7 +60,7 @@ void DesignInclusion(Window& w) {
   w.setStartPosition(StartPosition::CenterScreen);
   w.setFont(Font{"Times New Roman", 9});
   // Client area 6015 x 3105 twips; the outer size adds border, title and menu bar.
-  w.setGeometry({0, 0, 6015 + detail::kBorderWidth, 3105 + detail::kFrameHeight});
+  w.setGeometry({0, 0, 6015 + kWindowBorderWidth, 3105 + kWindowTitleAndMenuHeight});
 
   // ---- the upper band: the normalising component and Fe2+/TFe
   label(w, "Label4", "Component for normalization", {240, 120, 2175, 255}, false);
@@ -141,18 +132,13 @@ void DesignInclusion(Window& w) {
 }
 
 void InstallInclusionWindow() {
-  slot().reset();
-  slot() = std::make_unique<Window>("Inclusion");
-  Window& w = *slot();
+  Window& w = slot.install("Inclusion");
   w.setDesign([](Window& win) { DesignInclusion(win); });
   w.onLoad([&w] { detail::FormLoad(w); });
   w.onUnload([](bool&) { detail::FormUnload(); });
 }
 
-Window& Inclusion() {
-  if (!slot()) InstallInclusionWindow();
-  return *slot();
-}
+Window& Inclusion() { return slot.get(InstallInclusionWindow); }
 
 void ShowInclusionWindow() { Inclusion().show(Modality::Modeless); }
 

@@ -26,11 +26,6 @@ class Workbook;
 
 namespace peltrix::inclusionwindow::detail {
 
-// Border, title bar and menu bar of the window (twips), added to the client
-// area to give the outer size.
-inline constexpr int kBorderWidth = 120;
-inline constexpr int kFrameHeight = 720;
-
 // A control of the window by name.
 template <class T>
 T& C(std::string_view name) {

@@ -90,7 +90,7 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
                sheet::formatGeneralNumber(MonitorFactor(monitor)) + ")";
   static_assert(frame::colOf(AnalysisCell::CommonPb64) == frame::colOf(AnalysisCell::CommonPb84));
   std::string product =
-      estimate + "*R" + std::to_string(compositionRow) + "C" + std::to_string(frame::colOf(AnalysisCell::CommonPb64));
+      estimate + "*" + frame::cellR1C1(static_cast<std::int32_t>(compositionRow), frame::colOf(AnalysisCell::CommonPb64));
   if (massBias != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%.6f", massBias);
@@ -278,6 +278,8 @@ void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monit
   const std::string e = frame::r1c1(AnalysisCell::Common204Error);
   const std::string common = frame::fx("R{}C", H - 2), common206 = frame::fx("R{}C", H - 1);
   const auto u = [](double v) { return sheet::formatGeneralNumber(v); };
+  // The mean of the column's signal readings (the ratio's), and of a channel's.
+  const std::string mean = frame::statisticsRowRef(stat::kSignal);
   const CommonPbCompositionSigma sigma = kCommonPbCompositionSigma;
   for (int j = 0; j < 4; ++j) {
     const long long c = n + 5 + j;
@@ -285,12 +287,13 @@ void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monit
     std::string f;
     if (j == 0) {
       const int c206 = channelColumnOf(sheets, s, 206);
-      f = "=SQRT(((" + common206 + "*R2C-" + common + ")*" + e + ")^2+(" + common + "*" + u(sigma.r74) + ")^2+(" +
-          common206 + "*R2C*" + u(sigma.r64) + ")^2)/(R2C" + std::to_string(c206) + "-" + common206 + ")";
+      f = "=SQRT(((" + common206 + "*" + mean + "-" + common + ")*" + e + ")^2+(" + common + "*" + u(sigma.r74) +
+          ")^2+(" + common206 + "*" + mean + "*" + u(sigma.r64) + ")^2)/(" + frame::cellR1C1(stat::kSignal, c206) + "-" +
+          common206 + ")";
     } else {
       const double r = j == 1 ? sigma.r74 : j == 2 ? sigma.r64 : sigma.r84;
-      f = "=ABS(R2C)*" + common + "*SQRT(" + e + "^2+" + u(r) + "^2)/(R2C" + std::to_string(numerator) + "-" + common +
-          ")";
+      f = "=ABS(" + mean + ")*" + common + "*SQRT(" + e + "^2+" + u(r) + "^2)/(" +
+          frame::cellR1C1(stat::kSignal, numerator) + "-" + common + ")";
     }
     if (numerator == 0) f = "";
     s.setFormula(i32(stat::kCommonPbSigma), i32(c), f);

@@ -8,29 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "calibration/time_drift.h"
 #include "common/failure.h"
-#include "common/run_state.h"
-#include "isotopes/run_bridge.h"
-#include "common/services.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
-#include "frame/run_geometry.h"
 #include "frame/run_notes.h"
-#include "frame/workbook_frame.h"
-#include "import/laser_import.h"
+#include "frame/sheet_cells.h"
 #include "import/standards.h"
 #include "isotopes/common_pb.h"
-#include "isotopes/isotope_settings.h"
-#include "results/run_bridge.h"
-#include "results/hf_isotopes.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
-#include "ui/start_state.h"
 
 namespace peltrix::isotopes {
 
@@ -48,9 +38,48 @@ using results::i32;
 
 namespace {
 
-bool askYes(const std::string& question) {
-  return showMessage(question, MsgStyle::YesNoQuestion, run().MsgTitle) == kAnswerYes;
+// "Calculation": the analyses from row 4, their number (A) and kind (C).
+constexpr std::int32_t kFirstRow = frame::calculation_rows::kFirstAnalysisRow;
+constexpr std::int32_t kNumberColumn = frame::calculation_columns::kNumber;
+constexpr std::int32_t kKindColumn = frame::calculation_columns::kKind;
+
+// The line of the formula's column through the rows a and b of a bracket, at
+// the analysis' number.
+std::string bracketLine(long long a, long long b) {
+  return "FORECAST(" + frame::colR1C1(kNumberColumn) + "," + frame::rowsR1C1(i32(a), i32(b)) + "," +
+         frame::areaR1C1(i32(a), kNumberColumn, i32(b), kNumberColumn) + ")";
 }
+
+// The calibration at work: its workbook, what it was given, the table of the
+// isotope standards as it goes (use flags cleared) and what it leaves for the run.
+struct Calibration {
+  sheet::Workbook& book;
+  const IsotopeCalibrationInputs& in;
+  IsotopeCalibrationResult& out;
+  StandardTable<IsoStdEntry> table;
+
+  Talk& talk() const { return *in.talk; }
+  // The name of analysis a (1-based); "" beyond the run's analyses.
+  std::string analysisName(long long a) const {
+    return a >= 1 && a <= analyses() ? in.analysisNames[static_cast<std::size_t>(a - 1)] : std::string();
+  }
+  // Whether analysis a is never corrected for common Pb (an element reference material).
+  bool commonPbExcluded(long long a) const {
+    return a >= 1 && a <= static_cast<long long>(in.commonPbExcluded.size()) &&
+           in.commonPbExcluded[static_cast<std::size_t>(a - 1)];
+  }
+  bool askYes(const std::string& question) const { return in.talk->yes(question, in.messageTitle); }
+  Sheet* rv() const { return book.sheet("R.V."); }
+  long long analyses() const { return static_cast<long long>(in.analysisNames.size()); }
+  // The sheet of analysis a (1-based); null without one.
+  Sheet* analysisSheet(long long a) const {
+    if (a < 1 || a > analyses()) return nullptr;
+    return book.sheet(in.analysisNames[static_cast<std::size_t>(a - 1)]);
+  }
+  CommonPbSheets commonPb() const {
+    return {&book, in.geometry, in.analysisNames.empty() ? std::string() : in.analysisNames.front()};
+  }
+};
 
 // One used analysis of the material in the isotope QC list, with the block-0
 // row of the first analysis of its group (a run of consecutive used analyses,
@@ -63,8 +92,7 @@ struct ListEntry {
 
 // "R.V." rows 120 to 160: the isotope reference table (key in column C, the
 // value of ratio k in column 4 + k).
-Variant referenceTableValue(const std::string& key, int k) {
-  Sheet* rv = runSheet("R.V.");
+Variant referenceTableValue(Sheet* rv, const std::string& key, int k) {
   if (rv == nullptr || key.empty() || k < 1) return Variant();
   for (std::int32_t r = 120; r <= 160; ++r)
     if (rv->text(r, 3) == key) return rv->value(r, 4 + k);
@@ -75,14 +103,13 @@ bool positive(const Variant& v) { return v.isNumber() && v.number() > 0; }
 
 // The name of a ratio column of "Calculation", or "column N".
 std::string ratioLabel(Sheet& calc, long long col) {
-  const std::string label = calc.text(1, i32(col));
+  const std::string label = calc.text(frame::calculation_rows::kSymbolRow, i32(col));
   return label.empty() ? "column " + std::to_string(col) : label;
 }
 
 // The run's isotope reference file, as messages name it.
-std::string referenceFileName() {
-  const RunState& rs = run();
-  return rs.IsotopeRatioFile.empty() ? std::string("the isotope reference file") : rs.IsotopeRatioFile + ".csv";
+std::string referenceFileName(const Calibration& c) {
+  return c.in.isotopeRatioFile.empty() ? std::string("the isotope reference file") : c.in.isotopeRatioFile + ".csv";
 }
 
 std::string listed(const std::vector<std::string>& names) {
@@ -97,52 +124,43 @@ std::string listed(const std::vector<std::string>& names) {
 // take (already said).
 enum class MissingMaterial { Found, Continue, Stop, Unavailable };
 
-// The ratio columns of the last warning about missing reference values, so
-// that a recalibration against the same material does not repeat it.
-std::string& lastReferenceWarning() {
-  static std::string w;
-  return w;
-}
-const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenceWarning().clear(); });
-
 // The material in force has no analysis in the run: the question whether to
 // use the run's first isotope reference material instead, or to continue
 // without one. The names are counted literally, as the standards bookkeeping
-// counts them. Stop: the analyst declined (the program stays open).
-MissingMaterial resolveMissingMaterial(Sheet& info, long long N) {
-  RunState& rs = run();
-  if (rs.QCIsotope.count != 0) return MissingMaterial::Found;
-  const std::string wanted = rs.QCIsotope.name;
-  const std::string first = variantText(rs.IsoStdTable(1, 1).name);
+// counts them. Stop: the analyst declined.
+MissingMaterial resolveMissingMaterial(Calibration& c, Sheet& info, long long N) {
+  if (c.out.materialAnalyses != 0) return MissingMaterial::Found;
+  const std::string wanted = c.out.material;
+  const std::string first = variantText(c.table(1, 1).name);
   if (first.empty()) {
-    return askYes("The selected standard (" + wanted +
+    return c.askYes("The selected standard (" + wanted +
                   ") for isotopic ratio correction was not found! Would you like to continue?")
                ? MissingMaterial::Continue
                : MissingMaterial::Stop;
   }
-  if (!askYes(wanted + " was not found! Would you like to use " + first +
+  if (!c.askYes(wanted + " was not found! Would you like to use " + first +
               " as external standard for isotopic ratio correction?"))
     return MissingMaterial::Stop;
-  const int count = N >= 1 ? import::countNamed(info, 101, 2, static_cast<int>(100 + N), 2, first) : 0;
-  rs.QCIsotope.name = first;
-  rs.QCIsotope.count = static_cast<int>(count);
+  const int count =
+      N >= 1 ? import::countNamed(info, 101, 2, static_cast<int>(100 + N), 2, first, c.in.materials()) : 0;
+  c.out.material = first;
+  c.out.materialAnalyses = static_cast<int>(count);
   frame::writeCell(info, QCIsotopeName, Variant(first));
   frame::writeCell(info, InterfStdName, Variant(first));
   if (count > 0) return MissingMaterial::Found;
   // The table names the material but the analysis list does not: asking again
   // would ask the same question for ever.
-  showMessage(first + " has no analysis in the analysis list either: the isotope ratios are not calibrated "
-                      "against an isotope reference material and stay as measured.",
-              MsgStyle::OKWarning, rs.MsgTitle);
+  c.talk().notice(first + " has no analysis in the analysis list either: the isotope ratios are not calibrated "
+                          "against an isotope reference material and stay as measured.",
+                  MsgStyle::OKWarning, c.in.messageTitle);
   return MissingMaterial::Unavailable;
 }
 
 // The ratio columns (corrected against the certified values) whose reference
 // value the isotope reference table lacks for the material in force, named in
 // one message.
-void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long long R,
+void reportMissingReferenceValues(Calibration& c, Sheet& calc, long long D, long long n, long long R,
                                   const std::vector<std::pair<std::string, std::string>>& rescued = {}) {
-  RunState& rs = run();
   std::vector<std::string> names, empty;
   std::string rescues;
   for (long long k = 0; k < R; ++k) {
@@ -161,31 +179,31 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
     names.push_back(label);
     empty.push_back(label);
   }
-  const std::string material = rs.QCIsotope.name;
+  const std::string material = c.out.material;
   const std::string list = listed(names);
   const std::string key = material + "|" + list + "|" + rescues;
-  if (names.empty() || key == lastReferenceWarning()) return;
-  lastReferenceWarning() = key;
+  if (names.empty() || key == c.out.lastReferenceWarning) return;
+  c.out.lastReferenceWarning = key;
   if (!rescues.empty()) {
     // A U-Th-Pb run that calibrates a column against another material, or keeps it raw.
-    showMessage("The isotope reference table (" + referenceFileName() + ") has no reference value of " + material +
-                    " for " + list + "." + rescues +
-                    (empty.empty() ? std::string()
-                                   : " " + listed(empty) + (empty.size() == 1 ? " cannot be calibrated and its column stays"
-                                                                              : " cannot be calibrated and their columns stay") +
-                                         " empty."),
-                MsgStyle::OKWarning, rs.MsgTitle);
+    c.talk().notice("The isotope reference table (" + referenceFileName(c) + ") has no reference value of " + material +
+                        " for " + list + "." + rescues +
+                        (empty.empty() ? std::string()
+                                       : " " + listed(empty) + (empty.size() == 1 ? " cannot be calibrated and its column stays"
+                                                                                  : " cannot be calibrated and their columns stay") +
+                                             " empty."),
+                    MsgStyle::OKWarning, c.in.messageTitle);
     return;
   }
   const bool one = names.size() == 1;
   // An isotope-ratio run keeps the measured ratios of such a column; a U-Th-Pb run leaves it empty.
-  const std::string outcome = rs.ProDataType == ProDataType::LaserIsotopeAge
+  const std::string outcome = c.in.calculationType == ProDataType::LaserIsotopeAge
                                   ? (one ? "its column stays empty." : "their columns stay empty.")
                                   : (one ? "its column keeps the measured ratios." : "their columns keep the measured ratios.");
-  showMessage("The isotope reference table (" + referenceFileName() + ") has no reference value of " + material +
-                  " for " + list + ": " + (one ? "this ratio cannot" : "these ratios cannot") +
-                  " be calibrated against " + material + " and " + outcome,
-              MsgStyle::OKWarning, rs.MsgTitle);
+  c.talk().notice("The isotope reference table (" + referenceFileName(c) + ") has no reference value of " + material +
+                      " for " + list + ": " + (one ? "this ratio cannot" : "these ratios cannot") +
+                      " be calibrated against " + material + " and " + outcome,
+                  MsgStyle::OKWarning, c.in.messageTitle);
 }
 
 // The run's first calibration in a Pb or Li run: the ratios have no mass-bias
@@ -193,13 +211,12 @@ void reportMissingReferenceValues(Sheet& calc, long long D, long long n, long lo
 // with a reference value for a ratio, that ratio column starts calibrated on it
 // (time-drift correction and external calibration); the others stay raw, and
 // the run says so once, with what the analyst can do.
-void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool standardTakesPart) {
-  RunState& rs = run();
-  const std::string material = rs.QCIsotope.name;
+void calibrateRawRatiosByDefault(Calibration& c, Sheet& calc, const frame::RunGeometry& g, bool standardTakesPart) {
+  const std::string material = c.out.material;
   std::vector<std::string> raw;
   bool calibrated = false;
   for (long long k = 1; k <= g.E; ++k) {
-    if (standardTakesPart && positive(IsotopeReferenceValue(material, static_cast<int>(k)))) {
+    if (standardTakesPart && positive(IsotopeReferenceValue(c.rv(), material, static_cast<int>(k)))) {
       for (const long long col : {g.n + 4 + k, g.D + 4 + k})
         calc.clearContents(sheet::CellRect{i32(g.calcDriftRow + 1), i32(col), i32(g.calcDriftRow + 2), i32(col)});
       calibrated = true;
@@ -207,27 +224,35 @@ void calibrateRawRatiosByDefault(Sheet& calc, const frame::RunGeometry& g, bool 
       raw.push_back(ratioLabel(calc, g.n + 4 + k));
     }
   }
-  if (calibrated) rs.IsoStdMark = 1.0;
+  if (calibrated) c.out.standardMark = 1.0;
   if (raw.empty()) return;
-  const std::string system = std::string(kindText(rs.IsotopeSystem));
-  const std::string file = referenceFileName();
+  const std::string system = std::string(kindText(c.in.isotopeSystem));
+  const std::string file = referenceFileName(c);
   const std::string why =
       standardTakesPart
           ? material + ", the isotope standard of the run, has no reference value for " + listed(raw) + " in " + file
           : "the run has no analysis of an isotope standard of " + file + " (" + (material.empty() ? "none chosen" : material + " chosen") + ")";
-  showMessage("The " + system + " isotope ratios " + listed(raw) + " are saved raw, not corrected for mass bias: " + why +
-                  ". The Report marks them \"raw\". To correct them, measure an isotope standard of " + file +
-                  " in the batch (NIST SRM 981 for Pb, L-SVEC for Li), choose it in \"Isotope ratio setting\" of the "
-                  "signal selection window and tick \"Time-drift correction\" and \"External calibration\".",
-              MsgStyle::OKWarning, rs.MsgTitle);
+  c.talk().notice("The " + system + " isotope ratios " + listed(raw) + " are saved raw, not corrected for mass bias: " + why +
+                      ". The Report marks them \"raw\". To correct them, measure an isotope standard of " + file +
+                      " in the batch (NIST SRM 981 for Pb, L-SVEC for Li), choose it in \"Isotope ratio setting\" of the "
+                      "signal selection window and tick \"Time-drift correction\" and \"External calibration\".",
+                  MsgStyle::OKWarning, c.in.messageTitle);
+}
+
+// Clears the use flag of analysis j of material s, in the table and in
+// "Information" row 907, which a reopening reads back.
+void clearUseFlag(Calibration& c, Sheet& info, int s, int j) {
+  const int col = IsotopeStandardColumn(c.table, c.in.standardMaterials, s, j);
+  if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
+  c.table(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = false;
+  c.out.leftOut.emplace_back(s, j);
+  info.setValue(907, col, Variant(0.0));
 }
 
 // The signal window of analysis a, in readings: its sheet's signal end less
 // its start, plus one (C16 and C17); 0 where the sheet has none.
-int signalWindow(long long a) {
-  const RunState& rs = run();
-  if (a < 1 || a > rs.AnalysisNum || rs.ExcelBook == nullptr) return 0;
-  Sheet* s = rs.ExcelBook->sheet(rs.AnalysisTable(static_cast<std::size_t>(a)).name);
+int signalWindow(const Calibration& c, long long a) {
+  Sheet* s = c.analysisSheet(a);
   if (s == nullptr) return 0;
   const Variant b = readCell(*s, frame::AnalysisCell::SignalStart), e = readCell(*s, frame::AnalysisCell::SignalEnd);
   return b.isNumber() && e.isNumber() && e.number() >= b.number() ? static_cast<int>(e.number() - b.number()) + 1 : 0;
@@ -241,36 +266,36 @@ int signalWindow(long long a) {
 // one message saying why; unless that would leave the material without an
 // analysis (then they stay, and the message says so). Later calibrations keep
 // the analyst's choice of analyses.
-void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N, long long n, bool deviations) {
-  RunState& rs = run();
+void leaveOutUnlikeAnalyses(Calibration& c, Sheet& calc, Sheet& info, std::size_t s, long long N, long long n,
+                            bool deviations) {
   std::vector<double> windows;
   for (long long a = 1; a <= N; ++a)
-    if (const int w = signalWindow(a); w > 0) windows.push_back(w);
+    if (const int w = signalWindow(c, a); w > 0) windows.push_back(w);
   std::sort(windows.begin(), windows.end());
   const double median = windows.empty() ? 0 : windows[(windows.size() - 1) / 2];
-  const std::string material = rs.QCIsotope.name;
-  const std::string column = calc.text(1, i32(n + 7));
+  const std::string material = c.out.material;
+  const std::string column = calc.text(frame::calculation_rows::kSymbolRow, i32(n + 7));
   struct Left {
     long long j, analysis;
     std::string why;
   };
   std::vector<Left> left;
   long long kept = 0;
-  const long long count = std::min<long long>(rs.IsoStdTable(s, 1).count.value_or(0),
-                                              static_cast<long long>(rs.IsoStdTable.analyses()));
+  const long long count = std::min<long long>(c.table(s, 1).count.value_or(0),
+                                              static_cast<long long>(c.table.analyses()));
   for (long long j = 1; j <= count; ++j) {
-    const IsoStdEntry& e = rs.IsoStdTable(s, static_cast<std::size_t>(j));
+    const IsoStdEntry& e = c.table(s, static_cast<std::size_t>(j));
     if (!e.used) continue;
     const long long a = e.analysis.value_or(0);
-    const int w = signalWindow(a);
+    const int w = signalWindow(c, a);
     std::string why;
     if (w > 0 && w < 0.5 * median) {
       why = "its signal window of " + std::to_string(w) + " readings is under half the batch's median of " +
             std::to_string(static_cast<int>(median));
     } else if (deviations) {
-      const Variant x = results::RelDeviationFromMean(calc.cells(4, 3, i32(N + 3), 3),
-                                                      calc.cells(4, i32(n + 7), i32(N + 3), i32(n + 7)),
-                                                      calc.value(i32(a + 3), i32(n + 7)), rs.QCIsotope.name);
+      const Variant x = results::RelDeviationFromMean(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
+                                                      calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
+                                                      calc.value(i32(a + 3), i32(n + 7)), c.out.material);
       if (x.isNumber() && x.number() > 10) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", x.number());
@@ -286,8 +311,8 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
   const bool stay = kept == 0;
   std::string list;
   for (const Left& l : left) {
-    const std::string label = variantText(rs.IsoStdTable(s, static_cast<std::size_t>(l.j)).label);
-    if (!stay) SetIsotopeStandardUseFlag(static_cast<int>(s), static_cast<int>(l.j), false);
+    const std::string label = variantText(c.table(s, static_cast<std::size_t>(l.j)).label);
+    if (!stay) clearUseFlag(c, info, static_cast<int>(s), static_cast<int>(l.j));
     const std::int32_t row = frame::analysisRow(i32(l.analysis));
     const std::string comment = info.text(row, frame::analysis_columns::kComment);
     const std::string note = std::string("Maybe wrong!") + (stay ? " " : " Left out of the calibration: ") + l.why;
@@ -295,15 +320,15 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
     list += (list.empty() ? "" : "; ") + label + " (" + l.why + ")";
   }
   const std::string many = std::to_string(left.size()) + (left.size() == 1 ? " analysis" : " analyses");
-  showMessage("Isotopic reference material " + material + ": " + many +
-                  (stay ? " measured otherwise than the unknowns " +
-                              std::string(left.size() == 1 ? "stays" : "stay") +
-                              " in the external calibration, as no other analysis of " + material + " is left: "
-                        : std::string(left.size() == 1 ? " is" : " are") +
-                              " left out of the external calibration, as the unknowns are measured otherwise: ") +
-                  list + ". Please check the integration interval" +
-                  (stay ? "!" : "; \"Isotope ratio setting\" takes an analysis back in."),
-              MsgStyle::OKWarning, rs.MsgTitle);
+  c.talk().notice("Isotopic reference material " + material + ": " + many +
+                      (stay ? " measured otherwise than the unknowns " +
+                                  std::string(left.size() == 1 ? "stays" : "stay") +
+                                  " in the external calibration, as no other analysis of " + material + " is left: "
+                            : std::string(left.size() == 1 ? " is" : " are") +
+                                  " left out of the external calibration, as the unknowns are measured otherwise: ") +
+                      list + ". Please check the integration interval" +
+                      (stay ? "!" : "; \"Isotope ratio setting\" takes an analysis back in."),
+                  MsgStyle::OKWarning, c.in.messageTitle);
 }
 
 // A U-Th-Pb run's isotope standard whose analyses carry common lead (a calcite
@@ -312,19 +337,18 @@ void leaveOutUnlikeAnalyses(Sheet& calc, Sheet& info, std::size_t s, long long N
 // it said so. A glass (an element reference material) is not such a standard:
 // its reference values are those of its Pb as it is, and no analysis of it is
 // corrected for common Pb.
-bool reportCommonPbOfStandard(std::size_t s) {
-  RunState& rs = run();
-  if (rs.ProDataType != ProDataType::LaserIsotopeAge || rs.ExcelBook == nullptr) return false;
+bool reportCommonPbOfStandard(Calibration& c, std::size_t s) {
+  if (c.in.calculationType != ProDataType::LaserIsotopeAge) return false;
   std::vector<std::string> labels;
   double low = 1, high = 0;
-  const long long count = std::min<long long>(rs.IsoStdTable(s, 1).count.value_or(0),
-                                              static_cast<long long>(rs.IsoStdTable.analyses()));
+  const long long count = std::min<long long>(c.table(s, 1).count.value_or(0),
+                                              static_cast<long long>(c.table.analyses()));
   for (long long j = 1; j <= count; ++j) {
-    const IsoStdEntry& e = rs.IsoStdTable(s, static_cast<std::size_t>(j));
-    if (!e.used || !e.analysis || !CommonPbExclusion(*e.analysis).empty()) continue;
-    Sheet* sheet = rs.ExcelBook->sheet(rs.AnalysisTable(static_cast<std::size_t>(*e.analysis)).name);
-    if (sheet == nullptr || CommonPbCorrected(*e.analysis)) continue;
-    const std::optional<double> share = CommonPbShare(*sheet);
+    const IsoStdEntry& e = c.table(s, static_cast<std::size_t>(j));
+    if (!e.used || !e.analysis || c.commonPbExcluded(*e.analysis)) continue;
+    Sheet* sheet = c.analysisSheet(*e.analysis);
+    if (sheet == nullptr || CommonPbCorrected(c.commonPb(), *e.analysis)) continue;
+    const std::optional<double> share = CommonPbShare(c.commonPb(), *sheet);
     if (!share || *share < 0.01) continue;
     labels.push_back(variantText(e.label));
     low = std::min(low, *share);
@@ -338,14 +362,14 @@ bool reportCommonPbOfStandard(std::size_t s) {
   };
   std::string list;
   for (std::size_t k = 0; k < labels.size(); ++k) list += (k ? ", " : "") + labels[k];
-  const std::string material = rs.QCIsotope.name;
-  showMessage("Isotopic reference material " + material + " carries common Pb: by their 204Pb, " +
-                  (low == high ? percent(low) : percent(low) + " to " + percent(high)) + " % of the 206Pb of " +
-                  list + " is common. Calibrated against " + material +
-                  " as measured, the ratios and ages of the run are those of its total Pb: correct each analysis of " +
-                  material + " (and each unknown) for common Pb in \"Common Pb correction\" of the signal "
-                  "selection window, and the calibration follows.",
-              MsgStyle::OKWarning, rs.MsgTitle);
+  const std::string material = c.out.material;
+  c.talk().notice("Isotopic reference material " + material + " carries common Pb: by their 204Pb, " +
+                      (low == high ? percent(low) : percent(low) + " to " + percent(high)) + " % of the 206Pb of " +
+                      list + " is common. Calibrated against " + material +
+                      " as measured, the ratios and ages of the run are those of its total Pb: correct each analysis of " +
+                      material + " (and each unknown) for common Pb in \"Common Pb correction\" of the signal "
+                      "selection window, and the calibration follows.",
+                  MsgStyle::OKWarning, c.in.messageTitle);
   return true;
 }
 
@@ -373,10 +397,9 @@ bool ratioOfOneElement(const std::string& label) {
 // The columns of element ratios (Pb/U, Pb/Th, U/Th) stay empty: a measured one
 // holds the elements' fractionation. Returns what each rescued column became,
 // by its label.
-std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReference(Sheet& calc,
+std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReference(Calibration& c, Sheet& calc,
                                                                                  const frame::RunGeometry& g,
                                                                                  long long inForce) {
-  RunState& rs = run();
   std::vector<std::pair<std::string, std::string>> out;
   for (long long k = 1; k <= g.E; ++k) {
     const auto col = i32(g.n + 4 + k), unc = i32(g.D + 4 + k);
@@ -392,18 +415,18 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
       // table gives), by the sample names of the run: all its analyses, or
       // those in use where it is an isotope reference material of the run.
       const std::string inForceName =
-          inForce > 0 ? variantText(rs.IsoStdTable(static_cast<std::size_t>(inForce), 1).name) : std::string();
+          inForce > 0 ? variantText(c.table(static_cast<std::size_t>(inForce), 1).name) : std::string();
       std::string other;
       std::vector<long long> rows;
       for (long long a = 1; a <= g.N; ++a) {
         const std::string name = calc.text(i32(a + 3), 3);
         if (name.empty() || name == inForceName || (!other.empty() && name != other)) continue;
-        if (other.empty() && !positive(IsotopeReferenceValue(name, static_cast<int>(k)))) continue;
+        if (other.empty() && !positive(IsotopeReferenceValue(c.rv(), name, static_cast<int>(k)))) continue;
         bool inUse = true;
-        for (std::size_t m = 1; m <= rs.IsoStdTable.materials(); ++m)
-          for (std::size_t j = 1; j <= rs.IsoStdTable.analyses(); ++j)
-            if (rs.IsoStdTable(m, j).analysis.value_or(0) == a && variantText(rs.IsoStdTable(m, j).name) == name)
-              inUse = rs.IsoStdTable(m, j).used;
+        for (std::size_t m = 1; m <= c.table.materials(); ++m)
+          for (std::size_t j = 1; j <= c.table.analyses(); ++j)
+            if (c.table(m, j).analysis.value_or(0) == a && variantText(c.table(m, j).name) == name)
+              inUse = c.table(m, j).used;
         if (!inUse) continue;
         other = name;
         rows.push_back(a + 3);
@@ -458,32 +481,41 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
 
 }  // namespace
 
-Variant IsotopeReferenceValue(const std::string& material, int k) {
-  return material.empty() ? Variant() : referenceTableValue(material + "_Ref", k);
+Variant IsotopeReferenceValue(Sheet* rv, const std::string& material, int k) {
+  return material.empty() ? Variant() : referenceTableValue(rv, material + "_Ref", k);
 }
 
-bool RatiosWithoutInternalCorrection() {
-  const peltrix::ProDataType t = run().ProDataType;
+bool RatiosWithoutInternalCorrection(peltrix::ProDataType t) {
   return t == ProDataType::PbIsoRatio || t == ProDataType::LiIsoRatio;
 }
 
-int InterferingElementRatioColumn() {
-  const peltrix::ProDataType t = run().ProDataType;
+int InterferingElementRatioColumn(peltrix::ProDataType t) {
   if (t == ProDataType::SrIsoRatio) return 3;  // 85Rb/86Sr
   if (t == ProDataType::OsIsoRatio || t == ProDataType::NdIsoRatio) return 2;  // 187Re/187Os, 147Sm/144Nd
   return 0;
 }
 
-bool CarriesInterferingElement(const std::string& material) {
-  const int k = InterferingElementRatioColumn();
-  return k == 0 || positive(IsotopeReferenceValue(material, k));
+bool CarriesInterferingElement(Sheet* rv, peltrix::ProDataType calculationType, const std::string& material) {
+  const int k = InterferingElementRatioColumn(calculationType);
+  return k == 0 || positive(IsotopeReferenceValue(rv, material, k));
 }
 
-std::string PreferredRatioUncertaintyFormula() {
-  const RunState& rs = run();
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long L0 = g.calcDriftRow + 5 + rs.QCElement.count;
-  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],R{}C1),INDEX(", g.BO + 4, g.E, 2 * g.BO - 1, g.E, L0) +
+int IsotopeStandardCount(const StandardTable<IsoStdEntry>& standards, int s) {
+  if (s < 1 || s > static_cast<int>(standards.materials())) return 0;
+  return standards(static_cast<std::size_t>(s), 1).count.value_or(0);
+}
+
+int IsotopeStandardColumn(const StandardTable<IsoStdEntry>& standards, int materials, int s, int j) {
+  if (s < 1 || s > materials || j < 1 || j > IsotopeStandardCount(standards, s)) return 0;
+  int offset = 0;
+  for (int t = 1; t < s; ++t) offset += IsotopeStandardCount(standards, t);
+  return 4 + offset + j;
+}
+
+std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int elementQCAnalyses) {
+  const long long L0 = g.calcDriftRow + 5 + elementQCAnalyses;
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],", g.BO + 4, g.E, 2 * g.BO - 1, g.E) +
+         frame::cellR1C1(i32(L0), kNumberColumn) + "),INDEX(" +
          frame::isotopeRatiosAt(-g.D) + ",MATCH(" + ref(QCIsotopeName) + "&\"_1s\"," + frame::isotopeKeysRef() +
          fx(",0)))/RC[-{}]", g.E);
 }
@@ -528,16 +560,17 @@ void writePassThrough(const RatioSheets& x) {
 // analysis' ratio; its uncertainty as a fraction of that ratio in both cases.
 // The analyst's choice of the uncertainty settings window (a value set on its
 // scroll bar) holds over a recalibration.
-void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book) {
+void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book, int elementQCAnalyses) {
   const frame::RunGeometry& g = x.g;
   const std::int32_t refRow = g.calcDriftRow + 3;
   putFormula(x.calc, refRow, x.ratio1, refRow, x.ratioN,
-             fx("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(", g.N + 3, x.L0) + frame::isotopeRatiosAt(-g.n) +
+             "=IF(R[-1]C=\"NoEs\",INDEX(" + frame::rowsR1C1(kFirstRow, i32(g.N + 3)) + "," +
+                 frame::cellR1C1(i32(x.L0), kNumberColumn) + "),INDEX(" + frame::isotopeRatiosAt(-g.n) +
                  ",MATCH(" + ref(QCIsotopeName) + "&\"_Ref\"," + frame::isotopeKeysRef() + ",0)))");
   if (variantText(frame::readCell(book, StdUncertaintySource)) == "SBAnal")
     putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, "=" + ref(StdUncertaintyValue));
   else
-    putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, PreferredRatioUncertaintyFormula());
+    putFormula(x.calc, refRow, x.unc1, refRow, x.uncN, PreferredRatioUncertaintyFormula(g, elementQCAnalyses));
 }
 
 // The list rows of one used analysis (analysis a, its block-0 row c) at list
@@ -547,24 +580,27 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
                   long long& groupStart, std::string& u) {
   const frame::RunGeometry& g = x.g;
   const long long c = a + 3;
-  const std::string cr = "C[-" + std::to_string(g.E) + "]";
+  // The uncertainty of row `row`, E columns left of the ratio.
+  const auto uncertainty = [&](long long row) {
+    return frame::r1c1(frame::atRow(i32(row)), frame::colOffset(-g.E));
+  };
   x.calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
   x.calc.setValue(i32(L), 2, Variant("IsotopeQC"));
   x.calc.setValue(i32(L), 3, name);
   x.calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
   if (p != 0 && c - p == 1) {
-    u += fx("+R{}", c + g.BO) + cr + "^2";
+    u += "+" + uncertainty(c + g.BO) + "^2";
     const std::string range = fx("R{}C:R{}C", groupStart, c);
-    const std::string rangeU = fx("R{}", groupStart) + cr + fx(":R{}", c) + cr;
+    const std::string rangeU = uncertainty(groupStart) + ":" + uncertainty(c);
     putFormula(x.calc, L - (c - groupStart), x.ratio1, L, x.ratioN,
                "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
     putFormula(x.calc, L - (c - groupStart), x.unc1, L, x.uncN,
                "=(SQRT(" + u + ")/" + std::to_string(c - groupStart + 1) + ")/(SUM(" + rangeU + ")/(COUNT(" + rangeU +
                    ")-COUNTIF(" + rangeU + ",0)))");
   } else {
-    u = fx("R{}", c + g.BO) + cr + "^2";
+    u = uncertainty(c + g.BO) + "^2";
     putFormula(x.calc, L, x.ratio1, L, x.ratioN, fx("=1/R{}C", c));
-    putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + fx("R{}", c) + cr);
+    putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + uncertainty(c));
     groupStart = c;
   }
 }
@@ -572,9 +608,9 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
 // 7. The isotope QC list of the material in force (table entry s): its used
 // analyses, each checked against the mean of the material and marked in
 // "ElementSummary". Returns them.
-std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int caller, const Variant& mark) {
-  RunState& rs = run();
+std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::size_t ss) {
   const frame::RunGeometry& g = x.g;
+  const bool firstOfRun = c.in.firstOfRun;
   // U-Th-Pb runs only: their element ratios change down the hole, so a
   // standard's window measures its ratio as the unknowns' do only where it
   // covers the same part of the ablation, and their third column is
@@ -582,16 +618,17 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
   // in a short window, and its third column may be a trace element's ratio,
   // such as 176Yb/177Hf: it warns as before). Common Pb makes each
   // analysis' total ratio its own: no deviation of it says more.
-  const bool ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
-  if (caller == 1 && ageRun) leaveOutUnlikeAnalyses(x.calc, x.info, ss, g.N, g.n, !reportCommonPbOfStandard(ss));
+  const bool ageRun = c.in.calculationType == ProDataType::LaserIsotopeAge;
+  if (firstOfRun && ageRun)
+    leaveOutUnlikeAnalyses(c, x.calc, x.info, ss, g.N, g.n, !reportCommonPbOfStandard(c, ss));
   const long long count =
-      std::min<long long>(rs.IsoStdTable(ss, 1).count.value_or(0), static_cast<long long>(rs.IsoStdTable.analyses()));
-  rs.IsoStdAnalysisIndex.clear();
+      std::min<long long>(c.table(ss, 1).count.value_or(0), static_cast<long long>(c.table.analyses()));
+  c.out.listed.emplace();
   // The ratio whose deviation tells a wrong interval: the third (206Pb/238U,
   // 206Pb/204Pb, 176Yb/177Hf); in Sr, Nd, Os and Li runs the ratio the
   // calibration corrects, as their third is a standard's trace of the
   // interfering element (85Rb/86Sr, ...) or no ratio at all.
-  const peltrix::ProDataType type = rs.ProDataType;
+  const peltrix::ProDataType type = c.in.calculationType;
   const std::int32_t checked =
       type == ProDataType::SrIsoRatio || type == ProDataType::NdIsoRatio || type == ProDataType::OsIsoRatio || type == ProDataType::LiIsoRatio ? g.n + 5 : g.n + 7;
   std::vector<ListEntry> used;
@@ -599,36 +636,37 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
   std::string u;
   for (long long j = 1; j <= count; ++j) {
     const auto jj = static_cast<std::size_t>(j);
-    if (!rs.IsoStdTable(ss, jj).used) continue;
-    const long long a = rs.IsoStdTable(ss, jj).analysis.value_or(0);
-    const long long c = a + 3;
-    writeListRow(x, rs.IsoStdTable(ss, jj).name, a, L, p, groupStart, u);
+    if (!c.table(ss, jj).used) continue;
+    const long long a = c.table(ss, jj).analysis.value_or(0);
+    const long long row0 = a + 3;
+    writeListRow(x, c.table(ss, jj).name, a, L, p, groupStart, u);
     used.push_back({a, L, groupStart});
-    rs.IsoStdAnalysisIndex.push_back({static_cast<int>(a), static_cast<int>(L)});
+    c.out.listed->push_back({static_cast<int>(a), static_cast<int>(L)});
 
     // Plausibility of the analysis against all analyses of the material
     // (the run's first calibration of a U-Th-Pb run has checked it above).
-    if (caller != 1 || !ageRun) {
+    if (!firstOfRun || !ageRun) {
       const Variant dev =
-          results::RelDeviationFromMean(x.calc.cells(4, 3, g.N + 3, 3), x.calc.cells(4, checked, g.N + 3, checked),
-                                        x.calc.value(i32(c), checked), rs.QCIsotope.name);
+          results::RelDeviationFromMean(x.calc.cells(kFirstRow, kKindColumn, g.N + 3, kKindColumn),
+                                        x.calc.cells(kFirstRow, checked, g.N + 3, checked),
+                                        x.calc.value(i32(row0), checked), c.out.material);
       if (dev.isNumber() && dev.number() > 10) {
         x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
-        showMessage("Isotopic reference material " + variantText(rs.IsoStdTable(ss, jj).label) + "(" +
-                        rs.QCIsotope.name +
-                        ") for external calibration could be wrong, please check the integration interval!",
-                    MsgStyle::OKWarning, rs.MsgTitle);
+        c.talk().notice("Isotopic reference material " + variantText(c.table(ss, jj).label) + "(" +
+                            c.out.material +
+                            ") for external calibration could be wrong, please check the integration interval!",
+                        MsgStyle::OKWarning, c.in.messageTitle);
       }
     }
     if (x.es != nullptr) {
-      x.es->setValue(i32(a + 10), g.D + 5, mark);
+      x.es->setValue(i32(a + 10), g.D + 5, c.in.mark);
       x.es->setValue(i32(a + 10), g.D + 6, Variant(1.0));
     }
     L += 1;
-    p = c;
+    p = row0;
   }
-  rs.IsoStdFirstAnalysis = rs.IsoStdTable(ss, 1).analysis.value_or(0);
-  rs.CalcQCListRow = static_cast<int>(L);
+  c.out.firstAnalysis = c.table(ss, 1).analysis.value_or(0);
+  c.out.qcListRow = static_cast<int>(L);
   return used;
 }
 
@@ -640,17 +678,17 @@ std::vector<ListEntry> writeQCList(const RatioSheets& x, std::size_t ss, int cal
 // the group.
 void writeBracketRow(const RatioSheets& x, long long r, const ListEntry& e1, const ListEntry& e2, double weight) {
   const frame::RunGeometry& g = x.g;
+  const std::string weightCell = frame::colR1C1(frame::calculation_columns::kBracketWeight);
   putFormula(x.calc, r, x.ratio1, r, x.ratioN,
-             fx("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:"
-                "R{}C1))",
-                e1.row, e2.row, e1.row, e2.row, e1.row, e1.row, e2.row, e1.row, e2.row));
-  x.calc.setValue(i32(r), 4, Variant(weight));
+             "=if(iserror(" + bracketLine(e1.row, e2.row) + ")=true," + frame::rowR1C1(i32(e1.row)) + "," +
+                 bracketLine(e1.row, e2.row) + ")");
+  x.calc.setValue(i32(r), frame::calculation_columns::kBracketWeight, Variant(weight));
   if (e1.group == e2.group)
     putFormula(x.calc, r, x.unc1, r, x.uncN, fx("=R{}C", e1.row));
   else
     putFormula(x.calc, r, x.unc1, r, x.uncN,
-               fx("=SQRT(((1-RC4)*R{}C[-{}]*R{}C)^2+(RC4*R{}C[-{}]*R{}C)^2)/RC[-{}]", e1.row, g.E, e1.row, e2.row,
-                  g.E, e2.row, g.E));
+               fx("=SQRT(((1-" + weightCell + ")*R{}C[-{}]*R{}C)^2+(" + weightCell + "*R{}C[-{}]*R{}C)^2)/RC[-{}]",
+                  e1.row, g.E, e1.row, e2.row, g.E, e2.row, g.E));
 }
 
 // 8 and 9. The coefficients of every analysis: none without a used analysis
@@ -703,56 +741,57 @@ void writeCoefficients(const RatioSheets& x, const std::vector<ListEntry>& used,
 // losing it.
 void writeCorrectedRows(const RatioSheets& x, bool keepMeasured) {
   const frame::RunGeometry& g = x.g;
-  const auto uncorrected = [&](const std::string& column) {
-    const std::string factor = fx("R{}", g.calcDriftRow + 3) + column + fx("*R[-{}]", g.BO) + column;
+  const auto uncorrected = [&](frame::ColPart column) {
+    const std::string factor = frame::r1c1(frame::atRow(g.calcDriftRow + 3), column) + "*" +
+                               frame::r1c1(frame::rowOffset(-g.BO), column);
     const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
     return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
   };
-  const std::string ur = "C[-" + std::to_string(g.E) + "]";
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.ratio1, g.calcCorrectedOffset + g.BO - 2, x.ratioN,
-             "=IF(" + uncorrected("C") + "," +
+             "=IF(" + uncorrected(frame::kOwnCol) + "," +
                  fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
                     g.calcDriftRow + 3, g.BO));
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.unc1, g.calcCorrectedOffset + g.BO - 2, x.uncN,
-             "=IF(" + uncorrected(ur) + "," +
+             "=IF(" + uncorrected(frame::colOffset(-g.E)) + "," +
                  fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
                     g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
                     1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
 }
 
+// The table entry's material as the standard-derived factors take it: none
+// outside the entries the run holds.
+std::optional<Variant> standardOf(const StandardTable<IsoStdEntry>& table, int s) {
+  if (s < 1 || s > 15 || s > static_cast<int>(table.materials())) return std::nullopt;
+  return table(static_cast<std::size_t>(s), 1).name;
+}
+
 // 11. Interference ratio of Sr and Os runs, from the interference material
 // recorded in Information D52 while it is one of the run's isotope materials,
 // else from the material in force (which stays in force).
-void interferenceRatioOfStandard(Sheet& info) {
-  RunState& rs = run();
-  const int inForce = rs.IsoStdIndex;
+void interferenceRatioOfStandard(Calibration& c, Sheet& info) {
+  int from = c.out.materialIndex;
   const std::string recorded = variantText(frame::readCell(info, InterfStdName));
-  for (std::size_t k = 1; k <= rs.IsoStdTable.materials() && !recorded.empty(); ++k)
-    if (variantText(rs.IsoStdTable(k, 1).name) == recorded) rs.IsoStdIndex = static_cast<int>(k);
-  struct Back {
-    int index;
-    ~Back() { run().IsoStdIndex = index; }
-  } back{inForce};
-  CalculateRbReRatioBySTD();
+  for (std::size_t k = 1; k <= c.table.materials() && !recorded.empty(); ++k)
+    if (variantText(c.table(k, 1).name) == recorded) from = static_cast<int>(k);
+  StandardFactorInputs in;
+  in.geometry = c.in.geometry;
+  in.fractionFactorColumns = c.in.fractionFactorColumns;
+  in.calculationType = c.in.calculationType;
+  in.standard = standardOf(c.table, from);
+  CalculateRbReRatioBySTD(c.book, in);
 }
 
 // The material's entry in the isotope-standard table (0: none).
-// The key of the last notice of a standard that calibrates the run with one
-// analysis, so that a recalibration in the same state does not repeat it.
-std::string& lastSingleStandardNotice() {
-  static std::string key;
-  return key;
-}
-const ui::StartState singleStandardNoticeAtStart(ui::Layer::Steps, [] { lastSingleStandardNotice().clear(); });
-
 // The isotope standard calibrates the run with one analysis (measured once, or
 // its other analyses left out): nothing brackets the unknowns, no drift can be
 // corrected, and every ratio (and age) of the run rests on that one spot. Said
-// in a notice and kept as a note of the run.
-void sayStandardOfOneAnalysis(const std::string& material, const std::string& analysis, int measured, bool ageRun) {
+// in a notice and kept as a note of the run, once for a state of the run (a
+// recalibration in the same state does not repeat it).
+void sayStandardOfOneAnalysis(Calibration& c, const std::string& material, const std::string& analysis, int measured,
+                              bool ageRun) {
   const std::string key = material + "|" + analysis + "|" + std::to_string(measured);
-  if (key == lastSingleStandardNotice()) return;
-  lastSingleStandardNotice() = key;
+  if (key == c.out.lastSingleStandardNotice) return;
+  c.out.lastSingleStandardNotice = key;
   const std::string what = ageRun ? "ratio and age" : "ratio";
   const std::string note =
       "The isotope standard " + material +
@@ -761,113 +800,117 @@ void sayStandardOfOneAnalysis(const std::string& material, const std::string& an
                            "; the others are left out)") +
       ": no drift correction is possible, and every " + what + " of the run depends on that one analysis.";
   frame::addRunNote(note);
-  showMessage(note + " Please measure the standard at least twice, bracketing the unknowns, or check the results "
-                     "against a secondary reference material.",
-              MsgStyle::OKWarning, run().MsgTitle);
+  c.talk().notice(note + " Please measure the standard at least twice, bracketing the unknowns, or check the results "
+                         "against a secondary reference material.",
+                  MsgStyle::OKWarning, c.in.messageTitle);
 }
 
-long long standardEntry(const RunState& rs) {
-  const std::string name = rs.QCIsotope.name;
+long long standardEntry(Calibration& c) {
+  const std::string name = c.out.material;
   if (name.empty()) return 0;
-  for (long long k = 1; k <= static_cast<long long>(rs.IsoStdTable.materials()); ++k)
-    if (variantText(rs.IsoStdTable(static_cast<std::size_t>(k), 1).name) == name) return k;
+  for (long long k = 1; k <= static_cast<long long>(c.table.materials()); ++k)
+    if (variantText(c.table(static_cast<std::size_t>(k), 1).name) == name) return k;
   return 0;
 }
 
 }  // namespace
 
-void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) return;
-  Sheet* calcp = rs.ExcelBook->sheet("Calculation");
-  Sheet* esp = rs.ExcelBook->sheet("ElementSummary");
-  Sheet* infop = rs.ExcelBook->sheet("Information");
-  if (calcp == nullptr || infop == nullptr) return;
+IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, const IsotopeCalibrationInputs& in) {
+  IsotopeCalibrationResult out;
+  out.material = in.material;
+  out.materialAnalyses = in.materialAnalyses;
+  out.materialIndex = in.materialIndex;
+  out.lastReferenceWarning = in.lastReferenceWarning;
+  out.lastSingleStandardNotice = in.lastSingleStandardNotice;
+  Calibration c{book, in, out, in.standards};
+  Sheet* calcp = book.sheet("Calculation");
+  Sheet* esp = book.sheet("ElementSummary");
+  Sheet* infop = book.sheet("Information");
+  if (calcp == nullptr || infop == nullptr) return out;
   Sheet& calc = *calcp;
   Sheet& info = *infop;
 
-  const frame::RunGeometry g = frame::runGeometry();
-  if (g.N <= 0 || g.E <= 0) return;
+  const frame::RunGeometry& g = in.geometry;
+  if (g.N <= 0 || g.E <= 0) return out;
   // The calibration writes beside the drift correction's blocks.
   if (g.calcDriftRow < 2)
     throw RunFailure("The drift correction's blocks of \"Calculation\" are not laid out");
   // 1. The isotope QC list starts below the element QC list.
   const RatioSheets x{calc, esp, info, g, g.n + 5, g.D + 4, g.D + 5, g.D + g.E + 4,
                       g.calcDriftCoefOffset + 3, g.calcDriftCoefOffset + g.BO - 2,
-                      g.calcDriftRow + 5 + rs.QCElement.count};
+                      g.calcDriftRow + 5 + in.elementQCAnalyses};
 
-  // The material in force must have analyses in the run; declining the
-  // question keeps the calibration as it stands (a run's first calibration
-  // then passes the measured ratios through) and the program open.
-  const MissingMaterial missing = resolveMissingMaterial(info, g.N);
-  if (caller == 1) lastReferenceWarning().clear();
-  if ((missing == MissingMaterial::Stop || missing == MissingMaterial::Unavailable) && caller != 1) {
+  // The material in force must have analyses in the run. Declining the
+  // question ends the run at its first calibration; a recalibration of the
+  // windows keeps the calibration as it stands and the program open.
+  const MissingMaterial missing = resolveMissingMaterial(c, info, g.N);
+  if (missing == MissingMaterial::Stop && in.firstOfRun) c.talk().end(RunEnd::QuitSpreadsheet);
+  if (in.firstOfRun) out.lastReferenceWarning.clear();
+  if ((missing == MissingMaterial::Stop || missing == MissingMaterial::Unavailable) && !in.firstOfRun) {
     if (missing == MissingMaterial::Stop)
-      showMessage("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, rs.MsgTitle);
-    return;
+      c.talk().notice("The isotope ratios were not recalibrated.", MsgStyle::OKWarning, in.messageTitle);
+    return out;
   }
-  rs.CalcQCListRow = static_cast<int>(x.L0);
+  out.qcListRow = static_cast<int>(x.L0);
   // The number of analyses of the material in force, which a reopening reads back.
-  frame::writeCell(info, QCIsotopeCount, rs.QCIsotope.count);
+  frame::writeCell(info, QCIsotopeCount, out.materialAnalyses);
 
   // 2. Old marks.
   if (esp) esp->clearContents(sheet::CellRect{11, g.D + 5, g.N + 10, g.D + 6});
-  const bool ageRun = rs.ProDataType == ProDataType::LaserIsotopeAge;
-  if (caller == 1) writeHeadingsAndFlags(x, ageRun);
+  const bool ageRun = in.calculationType == ProDataType::LaserIsotopeAge;
+  if (in.firstOfRun) writeHeadingsAndFlags(x, ageRun);
 
   // 4. Old list rows.
-  const long long oldRows = rs.IsoStdAnalysisNum;
+  const long long oldRows = in.listedAnalyses;
   if (oldRows > 0) calc.clearContents(sheet::CellRect{i32(x.L0), 1, i32(x.L0 + oldRows - 1), sheet::kMaxCols});
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
-  if (missing == MissingMaterial::Stop)
-    showMessage("The isotope ratios are not calibrated against an isotope reference material: they stay as "
-                "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.",
-                MsgStyle::OKWarning, rs.MsgTitle);
-  const long long s = standardEntry(rs);
+  const long long s = standardEntry(c);
   if (!noMaterial && s == 0) {
     // Analyses of it stand in the list, but it is no isotope reference material
     // of the run: nothing to calibrate against (no coefficient could be formed).
     noMaterial = true;
-    showMessage(rs.QCIsotope.name + " is no isotope reference material of this run (" + referenceFileName() +
-                    " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
-                MsgStyle::OKWarning, rs.MsgTitle);
+    c.talk().notice(out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
+                        " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
+                    MsgStyle::OKWarning, in.messageTitle);
   }
 
   std::vector<ListEntry> used;
   if (noMaterial) {
     writePassThrough(x);
   } else {
-    writeReferenceRow(x, *rs.ExcelBook);
+    writeReferenceRow(x, book, in.elementQCAnalyses);
     if (s > 0) {
-      rs.IsoStdIndex = static_cast<int>(s);
-      used = writeQCList(x, static_cast<std::size_t>(s), caller, mark);
-      writeCoefficients(x, used, rs.QCIsotope.count);
-      if (caller == 1) lastSingleStandardNotice().clear();
+      out.materialIndex = static_cast<int>(s);
+      used = writeQCList(c, x, static_cast<std::size_t>(s));
+      writeCoefficients(x, used, out.materialAnalyses);
+      if (in.firstOfRun) out.lastSingleStandardNotice.clear();
       if (used.size() == 1)
-        sayStandardOfOneAnalysis(rs.QCIsotope.name,
-                                 rs.AnalysisTable(static_cast<std::size_t>(used.front().analysis)).name,
-                                 rs.QCIsotope.count, ageRun);
+        sayStandardOfOneAnalysis(c, out.material, c.analysisName(used.front().analysis), out.materialAnalyses,
+                                 ageRun);
     }
   }
 
   writeCorrectedRows(x, !ageRun);
-  if (rs.ProDataType == ProDataType::SrIsoRatio || rs.ProDataType == ProDataType::OsIsoRatio) interferenceRatioOfStandard(info);
+  if (in.calculationType == ProDataType::SrIsoRatio || in.calculationType == ProDataType::OsIsoRatio)
+    interferenceRatioOfStandard(c, info);
 
   // 12. The material in force.
-  if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15) {
-    frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(rs.IsoStdIndex - 1)));
-    frame::writeCell(info, QCIsotopeName, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name);
+  if (out.materialIndex >= 1 && out.materialIndex <= 15) {
+    frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(out.materialIndex - 1)));
+    frame::writeCell(info, QCIsotopeName, c.table(static_cast<std::size_t>(out.materialIndex), 1).name);
   }
 
   // A U-Th-Pb run's ratio of one element without a reference value of the
   // material in force: against another material of the batch, else raw.
   std::vector<std::pair<std::string, std::string>> rescued;
-  if (!noMaterial && ageRun) rescued = calibrateColumnsWithoutReference(calc, g, s);
+  if (!noMaterial && ageRun) rescued = calibrateColumnsWithoutReference(c, calc, g, s);
   // The reference row now reads the material in force.
-  if (!noMaterial) reportMissingReferenceValues(calc, g.calcDriftRow, g.n, g.E, rescued);
-  if (caller == 1 && RatiosWithoutInternalCorrection()) calibrateRawRatiosByDefault(calc, g, !used.empty());
+  if (!noMaterial) reportMissingReferenceValues(c, calc, g.calcDriftRow, g.n, g.E, rescued);
+  if (in.firstOfRun && RatiosWithoutInternalCorrection(in.calculationType))
+    calibrateRawRatiosByDefault(c, calc, g, !used.empty());
+  return out;
 }
 
 namespace {
@@ -876,25 +919,19 @@ namespace {
 // target column: the standard's average everywhere, or the line through the
 // standard's analyses at each analysis' position.
 void averageOfStandard(Sheet& calc, long long N, const Variant& name, long long source, long long target) {
-  const Variant m = wf::averageif(calc.range("C4:C" + std::to_string(N + 3)), name,
-                                  calc.cells(4, i32(source), i32(N + 3), i32(source)));
+  const Variant m = wf::averageif(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn), name,
+                                  calc.cells(kFirstRow, i32(source), i32(N + 3), i32(source)));
   if (!m.isNumber()) return;
-  putValue(calc, 4, target, N + 3, target, m);
+  putValue(calc, kFirstRow, target, N + 3, target, m);
 }
 
 void clearAnalysisRows(Sheet& calc, long long N, long long col) {
-  if (N >= 1) calc.clearContents(sheet::CellRect{4, i32(col), i32(N + 3), i32(col)});
-}
-
-std::string standardName(int s) {
-  const RunState& rs = run();
-  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.materials())) return {};
-  return variantText(rs.IsoStdTable(static_cast<std::size_t>(s), 1).name);
+  if (N >= 1) calc.clearContents(sheet::CellRect{kFirstRow, i32(col), i32(N + 3), i32(col)});
 }
 
 void linearFitOfStandard(Sheet& calc, long long N, long long source, long long target) {
-  const sheet::Range ys = calc.cells(4, i32(source), i32(N + 3), i32(source));
-  const sheet::Range xs = calc.range("A4:A" + std::to_string(N + 3));
+  const sheet::Range ys = calc.cells(kFirstRow, i32(source), i32(N + 3), i32(source));
+  const sheet::Range xs = calc.cells(kFirstRow, kNumberColumn, i32(N + 3), kNumberColumn);
   for (long long k = 1; k <= N; ++k) {
     // The function's failures come back as error values, which leave the cell as it is.
     const Variant v = wf::forecast(Variant(static_cast<double>(k)), ys, xs);
@@ -904,43 +941,39 @@ void linearFitOfStandard(Sheet& calc, long long N, long long source, long long t
 
 }  // namespace
 
-void IsotopicFractionFactorExtCal(int first, int last) {
-  RunState& rs = run();
-  Sheet* calcp = runSheet("Calculation");
+void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInputs& in, int first, int last) {
+  Sheet* calcp = book.sheet("Calculation");
   if (calcp == nullptr) return;
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long F = rs.FFNum;
+  const frame::RunGeometry& g = in.geometry;
+  const long long F = in.fractionFactorColumns;
+  const std::string standard = in.standard ? variantText(*in.standard) : std::string();
   for (int i = first; i <= last; ++i) {
     const long long source = g.n + 2 * g.E + 5 + i, target = 4 * g.n + g.E + F + 6 + i;
-    if (i == 1 && !CarriesInterferingElement(standardName(rs.IsoStdIndex))) {
+    if (i == 1 && !CarriesInterferingElement(book.sheet("R.V."), in.calculationType, standard)) {
       // No factor of the interfering element can be taken from a material
       // without it: a typed factor ("M") stays, otherwise the analyses take
       // the analyte's factor (the factor columns fall back to it).
-      if (variantText(frame::readCell(*rs.ExcelBook, InterfMethod)) != "M") clearAnalysisRows(*calcp, g.N, target);
+      if (variantText(frame::readCell(book, InterfMethod)) != "M") clearAnalysisRows(*calcp, g.N, target);
       continue;
     }
-    if (rs.STDFFFitMode == 3) {
-      if (rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15)
-        averageOfStandard(*calcp, g.N, rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name, source,
-                          target);
+    if (in.fitMode == 3) {
+      if (in.standard) averageOfStandard(*calcp, g.N, *in.standard, source, target);
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
     }
   }
 }
 
-void CalculateRbReRatioBySTD() {
-  RunState& rs = run();
-  if (rs.ExcelBook == nullptr) return;
-  Sheet* calcp = rs.ExcelBook->sheet("Calculation");
-  Sheet* infop = rs.ExcelBook->sheet("Information");
+void CalculateRbReRatioBySTD(sheet::Workbook& book, const StandardFactorInputs& in) {
+  Sheet* calcp = book.sheet("Calculation");
+  Sheet* infop = book.sheet("Information");
   if (calcp == nullptr || infop == nullptr) return;
-  const frame::RunGeometry g = frame::runGeometry();
-  const long long F = rs.FFNum;
-  const bool named = rs.IsoStdIndex >= 1 && rs.IsoStdIndex <= 15;
-  const Variant name = named ? rs.IsoStdTable(static_cast<std::size_t>(rs.IsoStdIndex), 1).name : Variant();
+  const frame::RunGeometry& g = in.geometry;
+  const long long F = in.fractionFactorColumns;
+  const bool named = in.standard.has_value();
+  const Variant name = in.standard.value_or(Variant());
   const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
-  if (!CarriesInterferingElement(variantText(name))) {
+  if (!CarriesInterferingElement(book.sheet("R.V."), in.calculationType, variantText(name))) {
     // A material without the interfering element gives no ratio of it: the
     // analyses take the natural ratio.
     clearAnalysisRows(*calcp, g.N, target);
@@ -953,13 +986,6 @@ void CalculateRbReRatioBySTD() {
   } else if (k52.isNumber() && k52.number() == 2) {
     linearFitOfStandard(*calcp, g.N, source, target);
   }
-}
-
-void InstallIsotopeSteps() {
-  calibration::isotopeRatioCalibrationHook() = [](int caller, const Variant& mark) {
-    CalibrateIsotopeRatioByStandard(caller, mark);
-  };
-  results::InstallHfIsotopeColumns();
 }
 
 }  // namespace peltrix::isotopes

@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
@@ -60,7 +61,10 @@ void WriteStandardMarks(const SettingsSheets& at, int k) {
   if (g.N <= 0) return;
   putFormula(
       settingsSheet(at, "ElementSummary"), frame::summary_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
-      "=IF(RC[1]=\"\",\"\",IF(Calculation!R[-7]C3=" + frame::ref(QCIsotopeName) + "," + std::to_string(k) + ",\"\"))");
+      "=IF(RC[1]=\"\",\"\",IF(" + std::string(frame::kCalculationSheet) + "!" +
+          frame::r1c1(frame::rowOffset(frame::calculation_rows::kFirstAnalysisRow - frame::summary_rows::kFirstAnalysisRow),
+                      frame::atCol(frame::calculation_columns::kKind)) +
+          "=" + frame::ref(QCIsotopeName) + "," + std::to_string(k) + ",\"\"))");
 }
 
 void WriteCalibrationState(const SettingsSheets& at, CalibrationState s) {

@@ -1,18 +1,138 @@
 #include "isotopes/run_bridge.h"
 
+#include "calibration/time_drift.h"
 #include "calibration/workbook_sheets.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "frame/workbook_frame.h"
+#include "import/run_bridge.h"
 #include "isotopes/isotope_calibration.h"
+#include "results/run_bridge.h"
 #include "sheet/workbook.h"
+#include "ui/start_state.h"
 
 namespace peltrix::isotopes {
 
 sheet::Sheet* runSheet(std::string_view name) {
   RunState& rs = run();
   return rs.ExcelBook ? rs.ExcelBook->sheet(name) : nullptr;
+}
+
+// ---------------------------------------------------------------- the calibration of the ratios
+
+namespace {
+
+// The key of the last warning about missing reference values (a recalibration
+// against the same material does not repeat it); a new run starts without one.
+std::string& lastReferenceWarning() {
+  static std::string w;
+  return w;
+}
+const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenceWarning().clear(); });
+
+// The key of the last notice of a standard that calibrates the run with one analysis.
+std::string& lastSingleStandardNotice() {
+  static std::string key;
+  return key;
+}
+const ui::StartState singleStandardNoticeAtStart(ui::Layer::Steps, [] { lastSingleStandardNotice().clear(); });
+
+StandardFactorInputs standardFactorInputs(const RunState& rs) {
+  StandardFactorInputs in;
+  in.geometry = frame::runGeometry();
+  in.fractionFactorColumns = rs.FFNum;
+  in.calculationType = rs.ProDataType;
+  in.fitMode = rs.STDFFFitMode;
+  const int s = rs.IsoStdIndex;
+  if (s >= 1 && s <= 15 && s <= static_cast<int>(rs.IsoStdTable.materials()))
+    in.standard = rs.IsoStdTable(static_cast<std::size_t>(s), 1).name;
+  return in;
+}
+
+}  // namespace
+
+IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, const Variant& mark) {
+  const RunState& rs = run();
+  IsotopeCalibrationInputs in;
+  in.firstOfRun = caller == 1;
+  in.mark = mark;
+  in.geometry = frame::runGeometry();
+  in.calculationType = rs.ProDataType;
+  in.isotopeSystem = rs.IsotopeSystem;
+  in.isotopeRatioFile = rs.IsotopeRatioFile;
+  in.material = rs.QCIsotope.name;
+  in.materialAnalyses = rs.QCIsotope.count;
+  in.elementQCAnalyses = rs.QCElement.count;
+  in.standards = rs.IsoStdTable;
+  in.standardMaterials = rs.IsoStdNum;
+  in.listedAnalyses = rs.IsoStdAnalysisNum;
+  in.materialIndex = rs.IsoStdIndex;
+  in.fractionFactorColumns = rs.FFNum;
+  for (int a = 1; a <= rs.AnalysisNum; ++a) {
+    in.analysisNames.push_back(rs.AnalysisTable(static_cast<std::size_t>(a)).name);
+    in.commonPbExcluded.push_back(!CommonPbExclusion(a).empty());
+  }
+  in.materials = [] { return import::runMaterials(); };
+  in.lastReferenceWarning = lastReferenceWarning();
+  in.lastSingleStandardNotice = lastSingleStandardNotice();
+  in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
+  return in;
+}
+
+void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) return;
+  const IsotopeCalibrationResult out =
+      CalibrateIsotopeRatioByStandard(*rs.ExcelBook, isotopeCalibrationInputs(caller, mark));
+  rs.QCIsotope.name = out.material;
+  rs.QCIsotope.count = out.materialAnalyses;
+  rs.IsoStdIndex = out.materialIndex;
+  for (const auto& [s, j] : out.leftOut)
+    rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = false;
+  if (out.listed) rs.IsoStdAnalysisIndex = *out.listed;
+  if (out.firstAnalysis) rs.IsoStdFirstAnalysis = *out.firstAnalysis;
+  if (out.qcListRow) rs.CalcQCListRow = *out.qcListRow;
+  if (out.standardMark) rs.IsoStdMark = out.standardMark;
+  lastReferenceWarning() = out.lastReferenceWarning;
+  lastSingleStandardNotice() = out.lastSingleStandardNotice;
+}
+
+std::string PreferredRatioUncertaintyFormula() {
+  return PreferredRatioUncertaintyFormula(frame::runGeometry(), run().QCElement.count);
+}
+
+void IsotopicFractionFactorExtCal(int first, int last) {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) return;
+  IsotopicFractionFactorExtCal(*rs.ExcelBook, standardFactorInputs(rs), first, last);
+}
+
+void CalculateRbReRatioBySTD() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) return;
+  CalculateRbReRatioBySTD(*rs.ExcelBook, standardFactorInputs(rs));
+}
+
+Variant IsotopeReferenceValue(const std::string& material, int k) {
+  return IsotopeReferenceValue(runSheet("R.V."), material, k);
+}
+
+bool RatiosWithoutInternalCorrection() { return RatiosWithoutInternalCorrection(run().ProDataType); }
+
+int InterferingElementRatioColumn() { return InterferingElementRatioColumn(run().ProDataType); }
+
+bool CarriesInterferingElement(const std::string& material) {
+  return CarriesInterferingElement(runSheet("R.V."), run().ProDataType, material);
+}
+
+void InstallIsotopeSteps() {
+  calibration::isotopeRatioCalibrationHook() = [](int caller, const Variant& mark) {
+    CalibrateIsotopeRatioByStandard(caller, mark);
+  };
+  results::InstallHfIsotopeColumns();
 }
 
 // ---------------------------------------------------------------- uncertainty settings
@@ -105,11 +225,7 @@ std::string CommonPbExclusion(int analysis) {
 
 // ---------------------------------------------------------------- isotope standards
 
-int IsotopeStandardCount(int s) {
-  const RunState& rs = run();
-  if (s < 1 || s > static_cast<int>(rs.IsoStdTable.materials())) return 0;
-  return rs.IsoStdTable(static_cast<std::size_t>(s), 1).count.value_or(0);
-}
+int IsotopeStandardCount(int s) { return IsotopeStandardCount(run().IsoStdTable, s); }
 
 int IsotopeStandardIndex(const std::string& name) {
   const RunState& rs = run();
@@ -119,13 +235,7 @@ int IsotopeStandardIndex(const std::string& name) {
   return 0;
 }
 
-int IsotopeStandardColumn(int s, int j) {
-  const int materials = run().IsoStdNum;
-  if (s < 1 || s > materials || j < 1 || j > IsotopeStandardCount(s)) return 0;
-  int offset = 0;
-  for (int t = 1; t < s; ++t) offset += IsotopeStandardCount(t);
-  return 4 + offset + j;
-}
+int IsotopeStandardColumn(int s, int j) { return IsotopeStandardColumn(run().IsoStdTable, run().IsoStdNum, s, j); }
 
 void SetIsotopeStandardUseFlag(int s, int j, bool used) {
   RunState& rs = run();

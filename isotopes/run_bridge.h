@@ -1,14 +1,15 @@
-// The isotope steps as the windows call them: each reads the run record into
-// its step's inputs and runs the step on the run's workbook. The only files of
-// isotopes/ that reach the run record are this bridge and the calibration of
-// the isotope ratios, which still reads the record's tables of the isotope
-// standards through it.
+// The isotope steps as the run drivers and the windows call them: each reads
+// the run record into its step's inputs, runs the step on the run's workbook
+// and stores its result back. The only file of isotopes/ that reaches the run
+// record.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "common/variant.h"
 #include "isotopes/common_pb.h"
+#include "isotopes/isotope_calibration.h"
 #include "isotopes/isotope_settings.h"
 #include "isotopes/uncertainty_settings.h"
 
@@ -20,6 +21,26 @@ namespace peltrix::isotopes {
 
 // A sheet of the run's workbook; null when there is no workbook or no such sheet.
 sheet::Sheet* runSheet(std::string_view name);
+
+// ---- the calibration of the isotope ratios (isotope_calibration.h) on the run's workbook
+
+// caller 1: the call within a run (headings and, except in U-Th-Pb runs, the
+// default "NoQC"/"NoEs" flags; "No" to a missing isotope standard ends the
+// run); any other value: a recalibration. mark: the standard mark written for
+// the used analyses of the material (1 "std", 2 "QCS").
+void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark);
+// The inputs of that calibration as the run record holds them.
+IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, const Variant& mark);
+std::string PreferredRatioUncertaintyFormula();
+void IsotopicFractionFactorExtCal(int first, int last);
+void CalculateRbReRatioBySTD();
+Variant IsotopeReferenceValue(const std::string& material, int k);
+bool RatiosWithoutInternalCorrection();
+int InterferingElementRatioColumn();
+bool CarriesInterferingElement(const std::string& material);
+// Has the drift step call the calibration above and the "Report" builder the
+// εHf(t) columns.
+void InstallIsotopeSteps();
 
 // ---- the uncertainty settings (uncertainty_settings.h) on the run's workbook
 UncertaintyCells uncertaintyCells();

@@ -23,8 +23,8 @@ namespace peltrix::isotopewindows::detail {
 
 // Title bar and border of a window without a menu bar (twips), added to the
 // client area to give the outer size.
-inline constexpr int kBorderWidth = 120;
-inline constexpr int kTitleHeight = 450;
+inline constexpr int kBorderWidth = ui::kWindowBorderWidth;
+inline constexpr int kTitleHeight = ui::kWindowTitleHeight;
 
 // The calculation workbook made the active one; its sheets by name.
 sheet::Workbook& activateWorkbook();

@@ -7,8 +7,10 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "isotopes/isotope_calibration.h"
+#include "isotopes/run_bridge.h"
 #include "isotopewindows/detail.h"
 #include "isotopewindows/isotope_windows.h"
 #include "sheet/workbook.h"
@@ -44,7 +46,7 @@ long long typedFFColumn() {
 
 // Row 3 of a standard column of "Calculation": the material whose analyses it shows.
 void nameStandardColumn(long long col, const std::string& name) {
-  sheetOf("Calculation").setValue(3, static_cast<int>(col), Variant(name));
+  sheetOf("Calculation").setValue(frame::calculation_rows::kKindRow, static_cast<int>(col), Variant(name));
 }
 
 void setInterfCaption(const std::string& name) {
@@ -168,12 +170,13 @@ void measuredbySTDClick() {
   RunState& r = run();
   sheet::Sheet& calc = sheetOf("Calculation");
   const auto col = static_cast<int>(typedFFColumn());
-  const std::string saved = calc.text(2, col);
-  if (!variantIsBlank(calc.value(2, col))) {
+  namespace tf = frame::typed_factor_rows;
+  const std::string saved = calc.text(tf::kTextRow, col);
+  if (!variantIsBlank(calc.value(tf::kTextRow, col))) {
     corCal<TextBox>("InputFF").setText(saved);
   } else {
     corCal<TextBox>("InputFF").setText("");
-    calc.clearContents(sheet::CellRect{1, col, 1, col});
+    calc.clearContents(sheet::CellRect{tf::kMarkRow, col, tf::kMarkRow, col});
   }
   const int pos = listPosition();
   r.IsoStdIndex = static_cast<int>(pos + 1);
@@ -202,9 +205,10 @@ void inputFFChange() {
     else
       calc.cells(r1, col, r2, col).setFormula(text);
   };
-  if (N >= 1) write(4, static_cast<int>(N + 3));
-  write(2, 2);
-  calc.setValue(1, col, Variant("Input"));
+  namespace tf = frame::typed_factor_rows;
+  if (N >= 1) write(frame::calculation_rows::kFirstAnalysisRow, static_cast<int>(N + 3));
+  write(tf::kTextRow, tf::kTextRow);
+  calc.setValue(tf::kMarkRow, col, Variant("Input"));
 }
 
 void calculatedbySTDClick() {

@@ -35,16 +35,13 @@ int asInt(const Variant& v) { return static_cast<int>(variantNumber(v)); }
 // Series sources are written in R1C1 with the sheet name quoted, then kept in
 // the chart model's A1 form.
 std::string rc(const std::string& sheetName, int r1, int r2, int col) {
-  return sheet::chartReferenceA1("=" + analysis::quotedSheet(sheetName) + "!R" + std::to_string(r1) + "C" +
-                                 std::to_string(col) + ":R" + std::to_string(r2) + "C" + std::to_string(col));
+  return sheet::chartReferenceA1("=" + analysis::quotedSheet(sheetName) + "!" + frame::areaR1C1(r1, col, r2, col));
 }
 std::string rc(const std::string& sheetName, int r, int col) {
-  return sheet::chartReferenceA1("=" + analysis::quotedSheet(sheetName) + "!R" + std::to_string(r) + "C" +
-                                 std::to_string(col));
+  return sheet::chartReferenceA1("=" + analysis::quotedSheet(sheetName) + "!" + frame::cellR1C1(r, col));
 }
 std::string rcRow(const std::string& sheetName, int r, int c1, int c2) {
-  return sheet::chartReferenceA1("=" + analysis::quotedSheet(sheetName) + "!R" + std::to_string(r) + "C" +
-                                 std::to_string(c1) + ":R" + std::to_string(r) + "C" + std::to_string(c2));
+  return sheet::chartReferenceA1("=" + analysis::quotedSheet(sheetName) + "!" + frame::areaR1C1(r, c1, r, c2));
 }
 
 sheet::ChartData data(std::string ref) {

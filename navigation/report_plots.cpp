@@ -25,17 +25,17 @@ std::string str(int v) { return std::to_string(v); }
 // "=Sheet!R{r1}C{c}:R{r2}C{c}" in the chart model's A1 form.
 sheet::ChartData column(const std::string& sheetName, int r1, int r2, int c) {
   sheet::ChartData d;
-  d.ref = sheet::chartReferenceA1("=" + sheetName + "!R" + str(r1) + "C" + str(c) + ":R" + str(r2) + "C" + str(c));
+  d.ref = sheet::chartReferenceA1("=" + sheetName + "!" + frame::areaR1C1(r1, c, r2, c));
   return d;
 }
 sheet::ChartData cellData(const std::string& sheetName, int r, int c) {
   sheet::ChartData d;
-  d.ref = sheet::chartReferenceA1("=" + sheetName + "!R" + str(r) + "C" + str(c));
+  d.ref = sheet::chartReferenceA1("=" + sheetName + "!" + frame::cellR1C1(r, c));
   return d;
 }
 sheet::ChartText cellName(const std::string& sheetName, int r, int c) {
   sheet::ChartText t;
-  t.ref = sheet::chartReferenceA1("=" + sheetName + "!R" + str(r) + "C" + str(c));
+  t.ref = sheet::chartReferenceA1("=" + sheetName + "!" + frame::cellR1C1(r, c));
   return t;
 }
 sheet::ChartText literal(const std::string& text) {

@@ -11,6 +11,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/reference_cells.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
@@ -100,7 +101,9 @@ void UpdateConcordiaAgeLabels() {
   // The labels name the ages of "R.V."; without it they stay.
   sheet::Sheet* rv = findCalculationSheet("R.V.");
   if (rv == nullptr) return;
-  const Variant last = rv->value(209, 4), first = rv->value(199, 4);
+  namespace cr = frame::concordia_rows;
+  const Variant last = rv->value(cr::kLastTickRow, frame::concordia_columns::kTick),
+                first = rv->value(cr::kWindowRow, frame::concordia_columns::kTick);
   const bool moved = differs(last, r.LastConcordiaD209) || !first.isNumber() ||
                      first.number() != static_cast<double>(r.LastConcordiaD199);
   if (!moved) return;

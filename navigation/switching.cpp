@@ -17,6 +17,7 @@
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
@@ -400,8 +401,10 @@ void CheckZirconStandard() {
   sheet::Sheet& es = calculationSheet("ElementSummary");
   if (!variantEquals(es.value(10 + n, iso + 10), Variant(1))) return;
   sheet::Sheet& calc = calculationSheet("Calculation");
-  const Variant dev = results::RelDeviationFromMean(calc.cells(4, 3, count + 3, 3),
-                                                    calc.cells(4, iso + 7, count + 3, iso + 7),
+  namespace cr = frame::calculation_rows;
+  namespace cc = frame::calculation_columns;
+  const Variant dev = results::RelDeviationFromMean(calc.cells(cr::kFirstAnalysisRow, cc::kKind, count + 3, cc::kKind),
+                                                    calc.cells(cr::kFirstAnalysisRow, iso + 7, count + 3, iso + 7),
                                                     calc.value(n + 3, iso + 7), r.QCIsotope.name);
   if (dev.isNumber() && dev.number() > 10) {
     ui::msgBox("The selected zircon standard for U-Pb dating could be wrong!", ui::MsgButtons::OK,

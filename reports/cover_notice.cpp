@@ -42,7 +42,7 @@ long long listCount(const std::string& list) {
 void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, const ReportResult& found) {
   detail::StepLog& log = detail::stepLog();
   setProgress("Format cover and direction for the REPORT");
-  const std::vector<std::string> lines = ReadCoverLines();
+  const std::vector<std::string> lines = ReadCoverLines(in.place.programFolder);
   const auto line = [&](std::size_t i) { return i >= 1 && i <= lines.size() ? lines[i - 1] : std::string(); };
   const bool solution = in.solution;
   Sheet* info = report.sheet("CoverInformation");

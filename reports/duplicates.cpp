@@ -7,6 +7,7 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "reports/detail.h"
 #include "reports/number_formats.h"
 #include "sheet/decor.h"
@@ -108,7 +109,7 @@ int writePairBlocks(sheet::Sheet& last, sheet::Sheet& info, const DuplicateInput
       });
       last.range(sheet::columnLetters(block + static_cast<std::int32_t>(j)) + "1:" +
                  sheet::columnLetters(block + static_cast<std::int32_t>(j)) + std::to_string(n + 4))
-          .setFormula("=RC" + std::to_string(m));
+          .setFormula("=" + frame::colR1C1(m));
     }
     const std::int32_t diff = block + 2;
     last.setValue(3, diff, Variant("RD%"));

@@ -6,7 +6,7 @@
 
 #include "common/own_message.h"
 #include "common/paths.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
@@ -79,8 +79,8 @@ fs::path exported(const ExportInputs& in, const std::string& what, const std::fu
   fs::path file;
   ui::handleFailure([&] { file = write(); },
                     [&](const std::exception& e) {
-                      showMessage(what + " could not be exported: " + e.what() + "\nThe calculation stays open.",
-                                  MsgStyle::OKWarning, in.title);
+                      in.talk->notice(what + " could not be exported: " + e.what() + "\nThe calculation stays open.",
+                                      MsgStyle::OKWarning, in.title);
                     });
   return file;
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/talk.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -36,6 +37,7 @@ struct ExportInputs {
   Variant saveFolder, reopenedFolder;         // the export goes into the first of them that takes it
   std::string savedMessage;                   // the program's own message of a saved export ("%1": the file)
   std::string title;                          // the title of the run's messages
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // The file written, or empty when the export failed (and was told).

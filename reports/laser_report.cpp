@@ -6,6 +6,7 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "reports/detail.h"
 #include "reports/printed_pages.h"
 #include "reports/report_facts.h"
@@ -57,7 +58,7 @@ std::string quoted(const std::string& text) {
 // Sum4 / Sum3 and Rss4 / Rss3: the total Pb of a row and its uncertainty.
 std::string totalFormula(std::int32_t p204, std::int32_t p206, std::int32_t p207, std::int32_t p208, bool rss) {
   auto term = [&](std::int32_t col, const char* weight) {
-    const std::string t = "RC" + std::to_string(col) + "*" + weight;
+    const std::string t = frame::colR1C1(col) + "*" + weight;
     return rss ? "(" + t + ")^2" : t;
   };
   std::string sum;
@@ -134,7 +135,7 @@ struct LaserLayout {
 Sheet& openTraceSheet(ReportWorkbook& report, const sheet::CopiedCells& copy) {
   Sheet* trace = nullptr;
   std::string why;
-  for (const auto& path : {ReportWorkbook::templatePath(), ReportWorkbook::olderTemplatePath()}) {
+  for (const auto& path : {report.templatePath(), report.olderTemplatePath()}) {
     const bool opened = ui::handleFailure(
         [&] {
           report.open(path);
@@ -177,7 +178,7 @@ std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayou
         trace->cells(N + 8, T, 2 * N + 8, T).setFormula(totalFormula(p204, p206, p207, p208, true));
         trace->cells(2 * N + 12, T, 3 * N + 12, T).setFormula(totalFormula(p204, p206, p207, p208, false));
       } else if (type == ProDataType::LaserElementContent) {
-        trace->cells(5, T, 3 * N + 12, T).setFormula("=RC" + std::to_string(p208));
+        trace->cells(5, T, 3 * N + 12, T).setFormula("=" + frame::colR1C1(p208));
       }
       // The total takes the place of the 206 column.
       sheet::pasteSpecial(trace->cells(1, T, blockRows, T), trace->cell(1, p206),

@@ -136,7 +136,7 @@ void BuildLastReport(sheet::Workbook& calc, std::int32_t N, std::int32_t n, std:
 
   for (std::int32_t r = 1; r <= n + 5; ++r) {
     for (std::int32_t k = 1; k <= lastK; ++k) {
-      const std::string ref = "Report!R" + std::to_string(k) + "C" + std::to_string(r);
+      const std::string ref = frame::reportRef(k, r);
       last.setFormula(r, k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
       const sheet::Value v = last.value(r, k);
       if ((v.isText() && v.text().empty()) || k < 3 || r < 4) continue;

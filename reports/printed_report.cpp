@@ -159,7 +159,7 @@ void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc, const Re
 
   // The template, saved at once under the report's name.
   std::string why;
-  for (const auto& path : {ReportWorkbook::templatePath(), ReportWorkbook::olderTemplatePath()}) {
+  for (const auto& path : {report.templatePath(), report.olderTemplatePath()}) {
     try {
       report.open(path);
       break;

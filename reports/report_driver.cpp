@@ -8,6 +8,7 @@
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "frame/workbook_frame.h"
 #include "reports/detail.h"
 #include "reports/report_facts.h"
@@ -88,9 +89,9 @@ void keepReportSheets(ReportWorkbook& report, std::string_view system) {
 
 void tell(const ReportOutcome& o, const ReportInputs& in) {
   if (!o.stopped.empty()) {
-    showMessage("The report was not made: " + o.stopped +
-                    "\nThe calculation stays open; correct this and choose \"Export report\" again.",
-                MsgStyle::OKWarning, in.title);
+    in.talk->notice("The report was not made: " + o.stopped +
+                        "\nThe calculation stays open; correct this and choose \"Export report\" again.",
+                    MsgStyle::OKWarning, in.title);
     return;
   }
   if (o.failures.empty()) {
@@ -99,7 +100,7 @@ void tell(const ReportOutcome& o, const ReportInputs& in) {
   }
   std::string list;
   for (const std::string& f : o.failures) list += "\n- " + f;
-  showMessage(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
+  in.talk->notice(ownMessage(in.reportSavedWithFailuresMessage, o.file.string()) + list, MsgStyle::OKWarning, in.title);
 }
 
 // The solution road: the run's duplicate pairs and reference materials, the
@@ -185,11 +186,14 @@ std::string ReferenceMaterialList(sheet::Workbook& calc, long long count) {
 
 std::string RhoFormula(const std::string& analysisSheet, int signalStartRow, int signalEndRow, int isotopeNum) {
   const std::string s = formulaSheetName(analysisSheet);
-  const std::string x = std::to_string(isotopeNum + 6), y = std::to_string(isotopeNum + 7);
-  const std::string a = std::to_string(signalStartRow), b = std::to_string(signalEndRow);
-  return "=COVAR(" + s + "!R" + a + "C" + x + ":R" + b + "C" + x + "," + s + "!R" + a + "C" + y + ":R" + b + "C" + y +
-         ")/(" + frame::statisticsRowRef(s, frame::statistics_rows::kSignalStd) + x + "*" +
-         frame::statisticsRowRef(s, frame::statistics_rows::kSignalStd) + y + ")";
+  const std::int32_t x = isotopeNum + 6, y = isotopeNum + 7;
+  const auto readings = [&](std::int32_t col) {
+    return s + "!" + frame::areaR1C1(signalStartRow, col, signalEndRow, col);
+  };
+  const auto deviation = [&](std::int32_t col) {
+    return s + "!" + frame::cellR1C1(frame::statistics_rows::kSignalStd, col);
+  };
+  return "=COVAR(" + readings(x) + "," + readings(y) + ")/(" + deviation(x) + "*" + deviation(y) + ")";
 }
 
 ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& in, ReportResult& out) {
@@ -201,9 +205,9 @@ ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& i
   view.alerts = false;
   view.screenUpdating = false;
 
-  const ChargingPrices prices = ReadChargingPrices();
+  const ChargingPrices prices = ReadChargingPrices(in.place.programFolder);
   if (!prices.problem.empty()) log.note("ChargingPrices.txt", prices.problem + "; the default price is charged");
-  const PaperSize paper = ReadPaperSize();
+  const PaperSize paper = ReadPaperSize(in.place.programFolder);
   if (!paper.problem.empty()) log.note("PaperSize.txt", paper.problem);
 
   ReportWorkbook report(in.place);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/run_types.h"
+#include "common/talk.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 
@@ -27,6 +29,7 @@ struct ReportPlace {
   std::string calculationWorkbook;            // the calculation workbook's name, never the report's
   Variant saveFolder, reopenedFolder;         // the report goes into the first of them that takes it
   std::string fileName;                       // the report's name without ".xlsx"
+  ProgramFolder programFolder;                // the template and the laboratory's settings lie in it
 };
 
 struct ReportInputs {
@@ -61,6 +64,7 @@ struct ReportInputs {
   std::string title;  // the title of the run's messages
   std::string reportSavedMessage, reportSavedWithFailuresMessage;  // the program's own messages ("%1": the file)
   std::string previousSheet;  // the sheet from which the report was asked for
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // The interval rows of an analysis' signal (rows of its sheet).

@@ -11,8 +11,8 @@
 
 namespace peltrix::reports {
 
-std::vector<std::string> ReadLaboratoryFile(std::string_view name) {
-  const std::filesystem::path file = personalizedSettingFile(name);
+std::vector<std::string> ReadLaboratoryFile(const ProgramFolder& folder, std::string_view name) {
+  const std::filesystem::path file = folder.personalizedSettingFile(name);
   std::string bytes;
   try {
     bytes = sheet::readFileBytes(file.string(), 1u << 20);
@@ -44,18 +44,22 @@ std::vector<std::string> ReadLaboratoryFile(std::string_view name) {
 
 namespace {
 
-std::vector<std::string> linesOrNone(std::string_view name) {
-  return ui::valueOr(std::vector<std::string>(), [&] { return ReadLaboratoryFile(name); });
+std::vector<std::string> linesOrNone(const ProgramFolder& folder, std::string_view name) {
+  return ui::valueOr(std::vector<std::string>(), [&] { return ReadLaboratoryFile(folder, name); });
 }
 
 }  // namespace
 
-std::vector<std::string> LaboratoryTextLines() { return linesOrNone("LaboratoryInformation.txt"); }
+std::vector<std::string> LaboratoryTextLines(const ProgramFolder& folder) {
+  return linesOrNone(folder, "LaboratoryInformation.txt");
+}
 
-std::vector<std::string> UnreportedElementLines() { return linesOrNone("UnReportedEle.txt"); }
+std::vector<std::string> UnreportedElementLines(const ProgramFolder& folder) {
+  return linesOrNone(folder, "UnReportedEle.txt");
+}
 
-std::vector<std::string> ReadCoverLines() {
-  const std::vector<std::string> lines = linesOrNone("SamplePreparation.txt");
+std::vector<std::string> ReadCoverLines(const ProgramFolder& folder) {
+  const std::vector<std::string> lines = linesOrNone(folder, "SamplePreparation.txt");
   if (lines.empty()) return {};
   const double n = leadingNumber(lines[0]);
   const std::size_t count = n <= 0 ? 0 : n >= 50 ? 50 : static_cast<std::size_t>(n);
@@ -64,13 +68,13 @@ std::vector<std::string> ReadCoverLines() {
   return cover;
 }
 
-ChargingPrices ReadChargingPrices() {
+ChargingPrices ReadChargingPrices(const ProgramFolder& folder) {
   ChargingPrices p;
   // A missing file gives the defaults; one that cannot be read gives them too, and says why.
   std::error_code missing;
-  if (!std::filesystem::exists(personalizedSettingFile("ChargingPrices.txt"), missing)) return p;
+  if (!std::filesystem::exists(folder.personalizedSettingFile("ChargingPrices.txt"), missing)) return p;
   std::vector<std::string> lines;
-  const bool read = ui::handleFailure([&] { lines = ReadLaboratoryFile("ChargingPrices.txt"); },
+  const bool read = ui::handleFailure([&] { lines = ReadLaboratoryFile(folder, "ChargingPrices.txt"); },
                                       [&](const std::exception& e) { p.problem = e.what(); });
   if (!read) return p;
   const char* what[] = {"the price per solution sample", "the price per laser sample"};

@@ -14,21 +14,23 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
+
 namespace peltrix::reports {
 
-// The lines of a file of PersonalizedSetting, decoded; std::runtime_error
+// The lines of a file of the program folder's PersonalizedSetting, decoded; std::runtime_error
 // when it cannot be read.
-std::vector<std::string> ReadLaboratoryFile(std::string_view name);
+std::vector<std::string> ReadLaboratoryFile(const ProgramFolder& folder, std::string_view name);
 
 // The lines of LaboratoryInformation.txt (LabInfo1 ... LabInfo9 take the
 // first nine; reports/run_bridge.h keeps the others as they were), and of
 // UnReportedEle.txt (UnReportedEle(1 ... 20)). A missing file gives no lines.
-std::vector<std::string> LaboratoryTextLines();
-std::vector<std::string> UnreportedElementLines();
+std::vector<std::string> LaboratoryTextLines(const ProgramFolder& folder);
+std::vector<std::string> UnreportedElementLines(const ProgramFolder& folder);
 // The cover lines of the solution cover: line 1's leading number N (0 when it
 // holds none), then lines 2 to N + 1, at most 50, "" for lines the file lacks.
 // A missing file gives no lines.
-std::vector<std::string> ReadCoverLines();
+std::vector<std::string> ReadCoverLines(const ProgramFolder& folder);
 
 // The unit prices of the charging notice.
 struct ChargingPrices {
@@ -41,6 +43,6 @@ inline constexpr double kDefaultLaserPrice = 120;
 // The prices of ChargingPrices.txt; a missing file gives the defaults; a line
 // that is not a price (a number not below 0) keeps its default and says so in
 // `problem`.
-ChargingPrices ReadChargingPrices();
+ChargingPrices ReadChargingPrices(const ProgramFolder& folder);
 
 }  // namespace peltrix::reports

@@ -35,8 +35,12 @@ bool KeptReportSheet(std::string_view name, std::string_view isotopeSystem) {
 
 ReportWorkbook::~ReportWorkbook() { close(); }
 
-fs::path ReportWorkbook::templatePath() { return personalizedSettingFile("CommonReportModel.xlsx"); }
-fs::path ReportWorkbook::olderTemplatePath() { return personalizedSettingFile("CommonReportModel.xls"); }
+fs::path ReportWorkbook::templatePath() const {
+  return place_.programFolder.personalizedSettingFile("CommonReportModel.xlsx");
+}
+fs::path ReportWorkbook::olderTemplatePath() const {
+  return place_.programFolder.personalizedSettingFile("CommonReportModel.xls");
+}
 
 void ReportWorkbook::open(const fs::path& templateFile) {
   close();

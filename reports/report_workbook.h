@@ -40,9 +40,9 @@ class ReportWorkbook {
   ReportWorkbook(const ReportWorkbook&) = delete;
   ReportWorkbook& operator=(const ReportWorkbook&) = delete;
 
-  // The template files in the program folder.
-  static std::filesystem::path templatePath();     // .../PersonalizedSetting/CommonReportModel.xlsx
-  static std::filesystem::path olderTemplatePath();  // .../CommonReportModel.xls
+  // The template files in the place's program folder.
+  std::filesystem::path templatePath() const;       // .../PersonalizedSetting/CommonReportModel.xlsx
+  std::filesystem::path olderTemplatePath() const;  // .../CommonReportModel.xls
 
   // Opens a template file as a new workbook of the run's spreadsheet (the
   // file is only read). Throws ReportFailure naming the file and the reason.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "common/paths.h"
 #include "common/run_state.h"
 #include "common/paper_size.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "frame/summary_cells.h"
 #include "reports/result_pages.h"
 #include "results/calibrated_report.h"
@@ -21,7 +23,7 @@ namespace {
 ReportPlace reportPlace() {
   const RunState& rs = run();
   return ReportPlace{rs.ExcelApp, rs.WorkbookName, Variant(rs.SaveFolder.string()), Variant(rs.ReopenedWorkbookFolder.string()),
-                     rs.ReportFileName};
+                     rs.ReportFileName, programFolder()};
 }
 
 sheet::Workbook& openCalculationWorkbook() {
@@ -93,6 +95,7 @@ ReportInputs reportInputs() {
   in.qcIsotope = rs.QCIsotope.name;
   in.place = reportPlace();
   in.title = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   in.reportSavedMessage = rs.Messages.reportSaved;
   in.reportSavedWithFailuresMessage = rs.Messages.reportSavedWithFailures;
   in.previousSheet = rs.PreviousSheetName;
@@ -102,7 +105,7 @@ ReportInputs reportInputs() {
 void SetUpResultPages(sheet::Workbook& wb) {
   const RunState& rs = run();
   ResultPagesInputs in;
-  in.paperSize = ReadPaperSize().paperSize;
+  in.paperSize = ReadPaperSize(programFolder()).paperSize;
   in.analyses = rs.AnalysisNum;
   // The figures' data stand below the results, where their caption is found.
   if (const sheet::Sheet* report = wb.sheet("Report"))
@@ -142,13 +145,13 @@ void ReadLaboratoryTexts() {
   RunState& r = run();
   std::string* info[] = {&r.LabInfo1, &r.LabInfo2, &r.LabInfo3, &r.LabInfo4, &r.LabInfo5,
                      &r.LabInfo6, &r.LabInfo7, &r.LabInfo8, &r.LabInfo9};
-  const std::vector<std::string> lines = LaboratoryTextLines();
+  const std::vector<std::string> lines = LaboratoryTextLines(programFolder());
   for (std::size_t i = 0; i < 9 && i < lines.size(); ++i) *info[i] = lines[i];
 }
 
 void ReadUnreportedElements() {
   RunState& r = run();
-  const std::vector<std::string> lines = UnreportedElementLines();
+  const std::vector<std::string> lines = UnreportedElementLines(programFolder());
   for (std::size_t k = 1; k <= 20 && k <= lines.size(); ++k) r.UnReportedEle(k) = lines[k - 1];
 }
 
@@ -192,6 +195,7 @@ ExportInputs exportInputs() {
   in.reopenedFolder = Variant(r.ReopenedWorkbookFolder.string());
   in.savedMessage = r.Messages.exportSaved;
   in.title = r.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 

@@ -9,7 +9,7 @@
 #include "ui/failure.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 
 namespace peltrix::reportwindow {
 
@@ -21,13 +21,7 @@ void installOutputReport();
 
 namespace {
 
-std::unique_ptr<Window>& slot() {
-  app();  // the application is constructed first and outlives the window
-  static std::unique_ptr<Window> w;
-  return w;
-}
-
-const StartState singlePulseExportAtStart(Layer::Windows, [] { slot().reset(); });
+WindowSlot slot;
 
 void saveOneClick() {
   ui::handleFailure([&] { reports::SaveOneSPData(); },
@@ -56,18 +50,13 @@ void DesignExportSPData(Window& w) {
   all.on(Event::Click, [] { reports::ExportLastSPReport(); });
 }
 
-Window& ExportSPData() {
-  if (!slot()) InstallReportWindows();
-  return *slot();
-}
+Window& ExportSPData() { return slot.get(InstallReportWindows); }
 
 void ShowExportSPData() { ExportSPData().show(Modality::Modeless); }
 
 void InstallReportWindows() {
   detail::installOutputReport();
-  slot().reset();
-  slot() = std::make_unique<Window>("ExportSPData");
-  slot()->setDesign(DesignExportSPData);
+  slot.install("ExportSPData").setDesign(DesignExportSPData);
 }
 
 }  // namespace peltrix::reportwindow

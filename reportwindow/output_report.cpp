@@ -274,7 +274,7 @@ void LoadAnalysisBatch() {
   auto& batch = w.get<ComboBox>("AnalysisBatch");
   eachIgnoringFailure({
       [&] {
-        const std::vector<std::string> lines = reports::ReadLaboratoryFile("AnalyzedRecordFileName.txt");
+        const std::vector<std::string> lines = reports::ReadLaboratoryFile(programFolder(), "AnalyzedRecordFileName.txt");
         r.AnalyzedRecordName = lines.empty() ? std::string() : lines[0];
       },
       [&] {

@@ -27,6 +27,8 @@ using frame::ref;
 namespace ac = frame::analysis_columns;
 namespace rep_rows = frame::report_rows;
 namespace rep_cols = frame::report_columns;
+namespace calc_rows = frame::calculation_rows;
+namespace calc_cols = frame::calculation_columns;
 
 using sheet::columnLetters;
 
@@ -84,14 +86,16 @@ void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc, const CalibratedRe
     return fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", d, col, d, col);
   };
   const bool swap = in.dataFileFirst;
-  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kNumber, g.N + 3, rep_cols::kNumber, mirror(1));
+  putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kNumber, g.N + 3, rep_cols::kNumber,
+             mirror(calc_cols::kNumber));
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kSampleName, g.N + 3, rep_cols::kSampleName,
-             mirror(swap ? 3 : 2));
+             mirror(swap ? calc_cols::kKind : calc_cols::kName));
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kAnalysisNo, g.N + 3, rep_cols::kAnalysisNo,
-             mirror(swap ? 2 : 3));
+             mirror(swap ? calc_cols::kName : calc_cols::kKind));
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", d, d));
-  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
+  sheet::copy(calc.cells(calc_rows::kSymbolRow, calc_cols::kFirstChannel, calc_rows::kChannelRow, g.n + 4),
+              report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
   titlesAndDilution(report, g);
 }
 
@@ -106,8 +110,10 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
     return;
   }
 
-  sheet::copy(calc.cells(4, 1, g.N + 3, 3), report.cell(rep_rows::kFirstAnalysisRow, rep_cols::kNumber));
-  sheet::copy(calc.cells(1, 5, 2, g.n + 4), report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
+  sheet::copy(calc.cells(calc_rows::kFirstAnalysisRow, calc_cols::kNumber, g.N + 3, calc_cols::kKind),
+              report.cell(rep_rows::kFirstAnalysisRow, rep_cols::kNumber));
+  sheet::copy(calc.cells(calc_rows::kSymbolRow, calc_cols::kFirstChannel, calc_rows::kChannelRow, g.n + 4),
+              report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
   const std::string note = frame::calibrationRef(frame::calibration_rows::kNoteRow);
   putFormula(report, rep_rows::kNoteRow, rep_cols::kFirstElement, rep_rows::kNoteRow, g.n + 4,
              "=if(" + note + "=\"\",\"\"," + note + ")");
@@ -115,7 +121,8 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
              fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
                 "IF(" +
-                    frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\",RC4,1))",
+                    frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\"," +
+                    frame::colR1C1(rep_cols::kDilution) + ",1))",
                 g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
   // The contents the export's values cannot support: a channel without a count
   // reads "No signal", a concentration below the blank "b.d.l." while it is.
@@ -208,9 +215,9 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
     report.setValue(rep_rows::kRatioSubtitleRow, refCol, Variant("Ref"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 1, Variant("Ref"));
     const auto refFormula = [](const char* suffix) {
-      return std::string("=if(iserror(Match(RC3 & \"") + suffix + "\"," + frame::isotopeKeysRef() +
-             ",0))=false,Index(" + frame::isotopeRatioRef(1) + ",Match(RC3 & \"" + suffix + "\"," +
-             frame::isotopeKeysRef() + ",0),0),\"\")";
+      const std::string key = frame::colR1C1(rep_cols::kMaterial) + " & \"" + suffix + "\"";
+      return "=if(iserror(Match(" + key + "," + frame::isotopeKeysRef() + ",0))=false,Index(" +
+             frame::isotopeRatioRef(1) + ",Match(" + key + "," + frame::isotopeKeysRef() + ",0),0),\"\")";
     };
     putFormula(report, rep_rows::kRatioFirstRow, refCol, lastRow, refCol, refFormula("_Ref"));
     putFormula(report, rep_rows::kRatioFirstRow, refCol + 1, lastRow, refCol + 1, refFormula("_1s"));
@@ -218,7 +225,8 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
     report.setValue(rep_rows::kTitleRow, refCol + 2, Variant("RE"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 2, Variant("(1/" + scale + ")"));
     putFormula(report, rep_rows::kRatioFirstRow, refCol + 2, lastRow, refCol + 2,
-               fx("=if(RC{}<>\"\",", refCol) + scale + fx("*(RC5-RC{})/RC{},\"\")", refCol, refCol));
+               fx("=if(RC{}<>\"\",", refCol) + scale + "*(" + frame::colR1C1(rep_cols::kFirstElement) +
+                   fx("-RC{})/RC{},\"\")", refCol, refCol));
   }
   for (long long i = 1; i <= static_cast<long long>(in.isobarMonitorColumns.size()); ++i) {
     const long long col = 2 * g.E + 7 + i;
@@ -243,15 +251,18 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
     // δ7Li against L-SVEC's 7Li/6Li of the run's isotope reference table (the
     // value 12.17 where the table has none), from the ratio as "Report" holds
     // it: calibrated on the isotope standard, or raw and marked so.
+    // 7Li/6Li of the analysis and its uncertainty.
+    const std::string ratio = frame::colR1C1(rep_cols::kFirstElement);
+    const std::string ratioSigma = frame::colR1C1(rep_cols::kFirstElement + 1);
     const std::string lsvec = "IF(ISERROR(MATCH(\"L-SVEC_Ref\"," + frame::isotopeKeysRef() + ",0)),12.17,INDEX(" +
                               frame::isotopeRatioRef(1) + ",MATCH(\"L-SVEC_Ref\"," + frame::isotopeKeysRef() + ",0)))";
     putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiDelta, g.N + 2, rep_cols::kLiDelta,
-               "=IF(RC5=\"\",\"\",1000*(RC5-" + lsvec + ")/" + lsvec + ")");
+               "=IF(" + ratio + "=\"\",\"\",1000*(" + ratio + "-" + lsvec + ")/" + lsvec + ")");
     report.setFormula(rep_rows::kRatioSubtitleRow, rep_cols::kLiDelta,
                       "=" + frame::cellR1C1(rep_rows::kRatioSubtitleRow, rep_cols::kFirstElement));
     report.setFormula(rep_rows::kTitleRow, rep_cols::kLiDeltaSigma, "=" + ref(SigmaLevel) + " & \"σ\"");
     putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiDeltaSigma, g.N + 2, rep_cols::kLiDeltaSigma,
-               "=IF(RC6=\"\",\"\",1000/" + lsvec + "*RC6)");
+               "=IF(" + ratioSigma + "=\"\",\"\",1000/" + lsvec + "*" + ratioSigma + ")");
     report.setValue(rep_rows::kTitleRow, rep_cols::kLiBackground, Variant("Background"));
     report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiBackground, Variant("6Li"));
     report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiBackground + 1, Variant("7Li"));
@@ -341,9 +352,12 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   const long long qcCount = in.qcCount;
   std::string outside = "\"\"";
   if (qcCount > 0 && g.calcQCListRow > 0) {
-    const std::string qc = fx("Calculation!R{}C1:R{}C1", g.calcQCListRow, g.calcQCListRow + qcCount - 1);
-    outside = "IF(AND(ISNUMBER(RC1),COUNT(" + qc + ")>0),IF(OR(RC1<MIN(" + qc + "),RC1>MAX(" + qc +
-              ")),\"(extrapolated)\",\"\"),\"\")";
+    const std::string qc = frame::calculationRef(g.calcQCListRow, calc_cols::kNumber,
+                                                 static_cast<std::int32_t>(g.calcQCListRow + qcCount - 1),
+                                                 calc_cols::kNumber);
+    const std::string number = frame::colR1C1(rep_cols::kNumber);
+    outside = "IF(AND(ISNUMBER(" + number + "),COUNT(" + qc + ")>0),IF(OR(" + number + "<MIN(" + qc + ")," + number +
+              ">MAX(" + qc + ")),\"(extrapolated)\",\"\"),\"\")";
   }
   const long long toAnalysis = frame::analysisRow(1) - rep_rows::kSummaryFirstAnalysisRow;  // rows 5 on
   const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
@@ -378,7 +392,9 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   for (const std::string& n : notes) joined += (joined.empty() ? "" : "&") + ("IF(" + n + "=\"\",\"\",\"; \"&" + n + ")");
   putFormula(report, rep_rows::kSummaryFirstAnalysisRow, 4, g.N + 4, 4, "=MID(" + joined + ",3,4000)");
   contentMarks(report, g);
-  report.range(fx("C1:C2,C{},C{}", g.N + 6, 2 * g.N + 10)).clearContents();
+  // Column C of the header rows and of the rows above the lower blocks' analyses.
+  for (const std::int32_t row : {rep_rows::kTitleRow, rep_rows::kMassRow, g.N + 6, 2 * g.N + 10})
+    report.clearContents(sheet::CellRect{row, rep_cols::kAnalysisNo, row, rep_cols::kAnalysisNo});
 }
 
 // The rows of the reference materials under the mirror, the isotopes the
@@ -394,7 +410,9 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
   }
   if (stdNum - 1 > 0) {
     putFormula(report, bottom + 2, 5, bottom + stdNum, g.D + 4,
-               "=INDEX(" + frame::materialsRef() + ",MATCH(RC3," + frame::materialNamesRef() + ",0))*IF(" +
+               "=INDEX(" + frame::materialsRef() + ",MATCH(" + frame::colR1C1(rep_cols::kMaterial) + "," +
+                   frame::materialNamesRef() + ",0))*IF(" +
+
                    frame::summaryRef(frame::summary_rows::kClassRow) + "=\"Trace\",1," +
                    frame::summaryRef(frame::summary_rows::kKValueRow) + "/10000)");
     report.decor().applyFormat(

@@ -39,41 +39,49 @@ void writeCurve(Sheet& rv, const frame::RunGeometry& g) {
                     upperY = cellR1C1(cr::kUpperBoundRow, cc::kBoundY);
   const std::string below = "SUM(" + grid(cc::kBelowX) + "),SUM(" + grid(cc::kBelowY) + ")";
   const std::string above = "SUM(" + grid(cc::kAboveX) + "),SUM(" + grid(cc::kAboveY) + ")";
+  const auto gridTo = [](std::int32_t col, std::string text) {
+    return formulaTo(cr::kFirstGridRow, col, cr::kLastGridRow, col, std::move(text));
+  };
+  const auto ticksTo = [](std::int32_t col, std::string text) {
+    return formulaTo(cr::kFirstGridRow, col, cr::kLastTickRow, col, std::move(text));
+  };
+  const std::string age = frame::colR1C1(cc::kAge), x = frame::colR1C1(cc::kX), y = frame::colR1C1(cc::kY);
+  const std::string xAbove = frame::r1c1(frame::rowOffset(-1), frame::atCol(cc::kX));
+  const std::string yAbove = frame::r1c1(frame::rowOffset(-1), frame::atCol(cc::kY));
   applyWrites(
       rv, {
               // Age grid and the curve, cut just beyond the largest 207Pb/235U.
-              valueAt(199, 1, 0.0),
-              formulaTo(200, 1, 265, 1, "=R[-1]C+if(R[-1]C<10,1, if(R[-1]C<100,10,if(R[-1]C<4800,100,0)))"),
-              formulaTo(200, 2, 265, 2,
-                        "=IF((Exp(0.00098485*RC1)-1)<" + maxX + "+IF(RC1>1000,1,0.5),(Exp(0.00098485*RC1)-1),R[-1]C)"),
-              formulaTo(200, 3, 265, 3,
-                        "=IF((Exp(0.00098485*RC1)-1)<" + maxX + "+IF(RC1>1000,1,0.5),(Exp(0.000155125*RC1)-1),R[-1]C)"),
+              valueAt(cr::kWindowRow, cc::kAge, 0.0),
+              gridTo(cc::kAge, "=R[-1]C+if(R[-1]C<10,1, if(R[-1]C<100,10,if(R[-1]C<4800,100,0)))"),
+              gridTo(cc::kX, "=IF((Exp(0.00098485*" + age + ")-1)<" + maxX + "+IF(" + age +
+                                 ">1000,1,0.5),(Exp(0.00098485*" + age + ")-1),R[-1]C)"),
+              gridTo(cc::kY, "=IF((Exp(0.00098485*" + age + ")-1)<" + maxX + "+IF(" + age +
+                                 ">1000,1,0.5),(Exp(0.000155125*" + age + ")-1),R[-1]C)"),
 
               // Window of the plotted curve against the bounds typed into E197:F198.
-              valueAt(197, 4, "Min"),
-              valueAt(199, 7, "Min"),
-              valueAt(199, 9, "Min"),
-              valueAt(198, 4, "Max"),
-              valueAt(199, 8, "Max"),
-              valueAt(199, 10, "Max"),
-              formulaTo(200, 7, 265, 7, "=IF(RC2<" + lowerX + ",1,0)"),
-              formulaTo(200, 8, 265, 8, "=IF(RC2<" + upperX + ",IF(RC2<>R[-1]C2,1,0),0)"),
-              formulaTo(200, 9, 265, 9, "=IF(RC3<" + lowerY + ",1,0)"),
-              formulaTo(200, 10, 265, 10, "=IF(RC3<" + upperY + ",IF(RC3<>R[-1]C3,1,0),0)"),
-              valueAt(199, 4, 0.0),
-              formulaAt(199, 5,
+              valueAt(cr::kLowerBoundRow, cc::kBoundCaption, "Min"),
+              valueAt(cr::kWindowRow, cc::kBelowX, "Min"),
+              valueAt(cr::kWindowRow, cc::kBelowY, "Min"),
+              valueAt(cr::kUpperBoundRow, cc::kBoundCaption, "Max"),
+              valueAt(cr::kWindowRow, cc::kAboveX, "Max"),
+              valueAt(cr::kWindowRow, cc::kAboveY, "Max"),
+              gridTo(cc::kBelowX, "=IF(" + x + "<" + lowerX + ",1,0)"),
+              gridTo(cc::kAboveX, "=IF(" + x + "<" + upperX + ",IF(" + x + "<>" + xAbove + ",1,0),0)"),
+              gridTo(cc::kBelowY, "=IF(" + y + "<" + lowerY + ",1,0)"),
+              gridTo(cc::kAboveY, "=IF(" + y + "<" + upperY + ",IF(" + y + "<>" + yAbove + ",1,0),0)"),
+              valueAt(cr::kWindowRow, cc::kTick, 0.0),
+              formulaAt(cr::kWindowRow, cc::kBoundX,
                         "=IF(ISERROR(INDEX(" + ages + ",MIN(" + below + ")))=TRUE,0, IF(" + lowerX + "=0,0,INDEX(" +
                             ages + ",MIN(" + below + "))))"),
-              formulaAt(199, 6,
+              formulaAt(cr::kWindowRow, cc::kBoundY,
                         "=IF(" + frame::rowR1C1(cr::kUpperBoundRow) + "=0,INDEX(" + ages + ",MATCH(MAX(" + xs + ")," +
                             xs + ",0)),INDEX(" + ages + ",MAX(" + above + ")))"),
 
               // Ticks.
-              formulaTo(200, 4, 209, 4,
-                        "=INT((" + cellR1C1(cr::kWindowRow, cc::kBoundY) + "-" + cellR1C1(cr::kWindowRow, cc::kBoundX) +
-                            ")/100)*10+R[-1]C"),
-              formulaTo(200, 5, 209, 5, "=(EXP(0.00098485*RC4)-1)"),
-              formulaTo(200, 6, 209, 6, "=(EXP(0.000155125*RC4)-1)"),
+              ticksTo(cc::kTick, "=INT((" + cellR1C1(cr::kWindowRow, cc::kBoundY) + "-" +
+                                     cellR1C1(cr::kWindowRow, cc::kBoundX) + ")/100)*10+R[-1]C"),
+              ticksTo(cc::kTickX, "=(EXP(0.00098485*" + frame::colR1C1(cc::kTick) + ")-1)"),
+              ticksTo(cc::kTickY, "=(EXP(0.000155125*" + frame::colR1C1(cc::kTick) + ")-1)"),
           });
 }
 
@@ -91,72 +99,82 @@ void writeActiveAnalysis(Sheet& rv, const frame::RunGeometry& g) {
   const std::string x0 = active(g.summaryValueRow, g.n + 6), y0 = active(g.summaryValueRow, g.n + 7);
   const std::string sx = active(g.summaryUncertRow, g.n + 6), sy = active(g.summaryUncertRow, g.n + 7);
   const std::string rho = active(g.summaryValueRow, g.D + 12);
+  const std::int32_t vertical = cr::kVerticalBarRow, horizontal = cr::kHorizontalBarRow;
   applyWrites(
       rv, {
               // The active analysis.
-              formulaAt(199, 12, "=" + ref(ActiveSampleName)),
-              formulaAt(199, 13, "=" + ref(ActiveSampNum)),
+              formulaAt(cr::kWindowRow, cc::kActiveName, "=" + ref(ActiveSampleName)),
+              formulaAt(cr::kWindowRow, cc::kActiveNumber, "=" + ref(ActiveSampNum)),
 
               // Error cross.
-              formulaAt(200, 12, "=" + x0),
-              formulaAt(201, 12, "=R[-1]C"),
-              formulaAt(203, 13, "=" + y0),
-              formulaAt(204, 13, "=R[-1]C"),
-              formulaAt(200, 13, "=" + y0 + "-" + sy),
-              formulaAt(201, 13, "=" + y0 + "+" + sy),
-              formulaAt(203, 12, "=" + x0 + "-" + sx),
-              formulaAt(204, 12, "=" + x0 + "+" + sx),
+              formulaAt(vertical, cc::kCrossX, "=" + x0),
+              formulaAt(vertical + 1, cc::kCrossX, "=R[-1]C"),
+              formulaAt(horizontal, cc::kCrossY, "=" + y0),
+              formulaAt(horizontal + 1, cc::kCrossY, "=R[-1]C"),
+              formulaAt(vertical, cc::kCrossY, "=" + y0 + "-" + sy),
+              formulaAt(vertical + 1, cc::kCrossY, "=" + y0 + "+" + sy),
+              formulaAt(horizontal, cc::kCrossX, "=" + x0 + "-" + sx),
+              formulaAt(horizontal + 1, cc::kCrossX, "=" + x0 + "+" + sx),
 
               // Error ellipse: x = x0 + sx sin(a), y = y0 + sy (rho sin(a) + sqrt(1 - rho^2) cos(a)),
               // the 1-sigma ellipse of the correlated pair.
-              formulaAt(399, 4, "=" + x0),
-              formulaAt(399, 5, "=" + y0),
-              formulaAt(400, 4, "=" + sx),
-              formulaAt(400, 5, "=" + sy),
-              formulaAt(401, 5, "=IF(ISNUMBER(" + rho + ")=FALSE,0,MAX(-1,MIN(1," + rho + ")))"),
-              valueAt(402, 2, 0.0),
-              formulaAt(402, 3, "=90"),
-              valueAt(402, 4, "X"),
-              valueAt(402, 5, "Y"),
+              formulaAt(cr::kEllipseCentreRow, cc::kEllipseX, "=" + x0),
+              formulaAt(cr::kEllipseCentreRow, cc::kEllipseY, "=" + y0),
+              formulaAt(cr::kEllipseSigmaRow, cc::kEllipseX, "=" + sx),
+              formulaAt(cr::kEllipseSigmaRow, cc::kEllipseY, "=" + sy),
+              formulaAt(cr::kEllipseRhoRow, cc::kEllipseY, "=IF(ISNUMBER(" + rho + ")=FALSE,0,MAX(-1,MIN(1," + rho + ")))"),
+              valueAt(cr::kEllipseCaptionRow, cc::kEllipseAngle, 0.0),
+              formulaAt(cr::kEllipseCaptionRow, cc::kEllipseAngle + 1, "=90"),
+              valueAt(cr::kEllipseCaptionRow, cc::kEllipseX, "X"),
+              valueAt(cr::kEllipseCaptionRow, cc::kEllipseY, "Y"),
           });
 }
 
 // The ellipse's points, 5 degrees apart.
 void writeEllipsePoints(Sheet& rv) {
-  rv.setFormula(403, 2, "=R[-1]C+5");
-  rv.setFormula(403, 3, "=R[-1]C+5");
+  const std::int32_t first = cr::kFirstEllipseRow;
+  rv.setFormula(first, cc::kEllipseAngle, "=R[-1]C+5");
+  rv.setFormula(first, cc::kEllipseAngle + 1, "=R[-1]C+5");
   const std::string sigma = frame::rowR1C1(cr::kEllipseSigmaRow), rhoCell = cellR1C1(cr::kEllipseRhoRow, cc::kEllipseY);
-  rv.setFormula(403, 4, "=" + cellR1C1(cr::kEllipseCentreRow, cc::kEllipseX) + "+" + sigma + "*SIN(RC[-2]*PI()/180)");
-  rv.setFormula(403, 5,
+  rv.setFormula(first, cc::kEllipseX,
+                "=" + cellR1C1(cr::kEllipseCentreRow, cc::kEllipseX) + "+" + sigma + "*SIN(RC[-2]*PI()/180)");
+  rv.setFormula(first, cc::kEllipseY,
                 "=" + cellR1C1(cr::kEllipseCentreRow, cc::kEllipseY) + "+" + sigma + "*(" + rhoCell +
                     "*SIN(RC[-3]*PI()/180)+SQRT(1-" + rhoCell + "^2)*SIN(RC[-2]*PI()/180))");
-  sheet::autoFill(rv.cells(403, 2, 403, 5), rv.cells(403, 2, 475, 5));
+  sheet::autoFill(rv.cells(first, cc::kEllipseAngle, first, cc::kEllipseY),
+                  rv.cells(first, cc::kEllipseAngle, cr::kLastEllipseRow, cc::kEllipseY));
 }
 
 }  // namespace
 
 void PointActiveAnalysisPattern(sheet::Workbook& book, const frame::FigureDataRows& rows) {
-  Sheet* rv = book.sheet("R.V.");
+  Sheet* rv = book.sheet(frame::kReferenceSheet);
   if (rv == nullptr) return;
-  // The labels of "Report" columns E to R and the active analysis' values in them.
+  // The labels of "Report" columns E to R and the active analysis' values in
+  // them: the block's header row and analysis rows, the pattern's columns
+  // standing ten to the right of the results'.
+  const frame::ColPart results = frame::colOffset(frame::report_columns::kFirstElement - cc::kFirstPattern);
+  const std::string report = std::string(frame::kReportSheet) + "!";
   applyWrites(*rv, {
-                       formulaTo(199, 15, 199, 28, "=" + frame::reportRef(rows.header) + "[-10]"),
-                       formulaTo(200, 15, 200, 28,
-                                 fx("=INDEX(Report!R{}C[-10]:R{}C[-10],", rows.analysisRow(1),
-                                    rows.analysisRow(kMaxAnalyses)) +
-                                     frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
+                       formulaTo(cr::kWindowRow, cc::kFirstPattern, cr::kWindowRow, cc::kLastPattern,
+                                 "=" + report + frame::r1c1(frame::atRow(rows.header), results)),
+                       formulaTo(cr::kPatternRow, cc::kFirstPattern, cr::kPatternRow, cc::kLastPattern,
+                                 "=INDEX(" + report +
+                                     frame::r1c1(frame::atRow(rows.analysisRow(1)), results,
+                                                 frame::atRow(rows.analysisRow(kMaxAnalyses)), results) +
+                                     "," + frame::referenceCellRef(cr::kWindowRow, cc::kActiveNumber) + ")"),
                    });
 }
 
 void BuildConcordiaCurve(sheet::Workbook& book, const frame::RunGeometry& g) {
-  Sheet* rvp = book.sheet("R.V.");
+  Sheet* rvp = book.sheet(frame::kReferenceSheet);
   if (rvp == nullptr) return;
   Sheet& rv = *rvp;
   writeCurve(rv, g);
   writeActiveAnalysis(rv, g);
   writeEllipsePoints(rv);
   // The block stands where the results leave room for it; "Report" holds no results yet.
-  if (const Sheet* report = book.sheet("Report")) PointActiveAnalysisPattern(book, frame::figureDataRows(*report));
+  if (const Sheet* report = book.sheet(frame::kReportSheet)) PointActiveAnalysisPattern(book, frame::figureDataRows(*report));
 }
 
 }  // namespace peltrix::results

@@ -46,6 +46,37 @@ const std::string kEsForm = frame::rowR1C1(es_rows::kFormRow);                  
 const std::string kEsInTotalFirst = frame::cellR1C1(es_rows::kInTotalRow, es_cols::kFirstElement);
 const std::string kEsCode = frame::r1c1(frame::CellId::NormalizationCode);
 
+// The factor F of the analysis `offset` rows away (column D), the element
+// columns of the formula's row (from E), of the row of "Calculation" `offset`
+// rows away and of a row of "Calibration", to the column lastCol.
+std::string factorAt(long long offset) {
+  return frame::r1c1(frame::rowOffset(static_cast<std::int32_t>(offset)), frame::atCol(es_cols::kFactor));
+}
+std::string ownValues(long long lastCol) {
+  return frame::colsR1C1(es_cols::kFirstElement, static_cast<std::int32_t>(lastCol));
+}
+std::string calculationValues(long long offset, long long lastCol) {
+  const frame::RowPart row = frame::rowOffset(static_cast<std::int32_t>(offset));
+  return std::string(frame::kCalculationSheet) + "!" +
+         frame::r1c1(row, frame::atCol(frame::calculation_columns::kFirstChannel), row,
+                     frame::atCol(static_cast<std::int32_t>(lastCol)));
+}
+std::string calibrationValues(long long row, long long lastCol) {
+  return std::string(frame::kCalibrationSheet) + "!" +
+         frame::areaR1C1(static_cast<std::int32_t>(row), frame::calibration_columns::kFirstElement,
+                         static_cast<std::int32_t>(row), static_cast<std::int32_t>(lastCol));
+}
+// The value of the formula's column `offset` rows away, and of the column `col` there.
+std::string above(long long offset) { return frame::r1c1(frame::rowOffset(static_cast<std::int32_t>(offset)), frame::kOwnCol); }
+std::string above(long long offset, long long col) {
+  return frame::r1c1(frame::rowOffset(static_cast<std::int32_t>(offset)), frame::atCol(static_cast<std::int32_t>(col)));
+}
+
+// Whole rows of "Calculation".
+sheet::Range calculationRows(Sheet& calc, std::int32_t first, std::int32_t last) {
+  return calc.cells(first, 1, last, sheet::kMaxCols);
+}
+
 // The matrix factors of "Calibration", from column E to the column lastCol.
 std::string matrixFactors(std::int32_t lastCol) {
   return frame::calibrationRef(cal_rows::kFactorRow, frame::calibration_columns::kFirstElement) + ":" +
@@ -100,7 +131,8 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
   es.setValue(g.summaryHostRow - 2, 4, Variant("K values"));
   putFormula(es, g.summaryHostRow - 2, 5, g.summaryHostRow - 2, last, "=" + kEsInclusionForm);
   putFormula(es, g.summaryHostRow, 1, g.summaryHostRow + g.N - 1, 1,
-             fx("=Calculation!R[{}]C1", g.calcFirstRow - g.summaryHostRow));
+             "=" + std::string(frame::kCalculationSheet) + "!" +
+                 above(g.calcFirstRow - g.summaryHostRow, frame::calculation_columns::kNumber));
 
   // The inclusions' normalising component and its position among the value columns.
   const std::string component = ref(InclusionNormalizer), componentAt = ref(InclusionNormalizerIndex);
@@ -109,24 +141,20 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
   std::string saltTerm;
   if (na.isNumber()) {
     saltTerm = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow) +
-               fx("/((SUM(RC5:RC{})+RC{})/2)", g.n + 4, num(na));
+               "/((SUM(" + ownValues(g.n + 4) + ")+" + frame::colR1C1(static_cast<std::int32_t>(num(na))) + ")/2)";
   } else {
-    showMessage("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
-                "cannot be normalised to their bulk salinity.",
-                MsgStyle::OKWarning, in.messageTitle);
+    in.talk->notice("Na was not found among the first value columns (A1:AA1 of \"ElementSummary\")! The inclusions "
+                    "cannot be normalised to their bulk salinity.",
+                    MsgStyle::OKWarning, in.messageTitle);
     saltTerm = "\"NoNa\"";
   }
   const std::string content = analysisRef(ic::kNormalizingContent, frame::analysisRow(1) - g.summaryHostRow);
   putFormula(
       es, g.summaryHostRow, 4, g.summaryHostRow + g.N - 1, 4,
-      "=IF(" + component + "=\"BulkSal\"," + saltTerm +
-          fx(",IF(" + component + "=\"BulkCom\"," + content +
-                 "/SUM(RC5:RC{}),"
-                 "INDEX(" +
-                 matrixFactors(g.n + 4) + "," + componentAt + ")*(" + content + "/INDEX(Calculation!R[{}]C5:R[{}]C{}," +
-                 componentAt + ")/INDEX(Calibration!R{}C5:R{}C{}," + componentAt + "))))",
-             g.n + 4, inclRow - g.summaryHostRow, inclRow - g.summaryHostRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow,
-             g.n + 4));
+      "=IF(" + component + "=\"BulkSal\"," + saltTerm + ",IF(" + component + "=\"BulkCom\"," + content + "/SUM(" +
+          ownValues(g.n + 4) + "),INDEX(" + matrixFactors(g.n + 4) + "," + componentAt + ")*(" + content + "/INDEX(" +
+          calculationValues(inclRow - g.summaryHostRow, g.n + 4) + "," + componentAt + ")/INDEX(" +
+          calibrationValues(g.caliSlopeRow, g.n + 4) + "," + componentAt + "))))");
   putFormula(es, g.summaryHostRow, 5, g.summaryHostRow + g.N - 1, last,
              rawContentFormula(inclRow - g.summaryHostRow, g.caliSlopeRow, g.caliInterceptRow) + "/" + kEsKValue + "*" +
                  kEsInclusionKValue);
@@ -138,10 +166,13 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
   putFormula(es, g.summaryInclValueRow - 2, 5, g.summaryInclValueRow - 2, last, "=" + kEsChannel);
   putFormula(es, g.summaryInclValueRow - 1, 5, g.summaryInclValueRow - 1, last,
              "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
-  sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryInclValueRow, 1));
+  sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
+                         frame::calculation_columns::kKind),
+              es.cell(g.summaryInclValueRow, 1));
   putFormula(es, g.summaryInclValueRow, 5, g.summaryInclValueRow + g.N - 1, last,
-             fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsInclusionKValue + ",1)",
-                g.summaryHostRow - g.summaryInclValueRow, g.summaryHostRow - g.summaryInclValueRow));
+             "=" + above(g.summaryHostRow - g.summaryInclValueRow) + "*" +
+                 factorAt(g.summaryHostRow - g.summaryInclValueRow) + "*IF(" + kEsClass + "=\"Trace\",10000/" +
+                 kEsInclusionKValue + ",1)");
 
   // Block 5: their uncertainties, which scale with the slope only.
   es.setFormula(g.summaryInclUncertRow - 3, 1, "=\"Uncertainty for inclusions (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
@@ -150,19 +181,21 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
   putFormula(es, g.summaryInclUncertRow - 2, 5, g.summaryInclUncertRow - 2, last, "=" + kEsChannel);
   putFormula(es, g.summaryInclUncertRow - 1, 5, g.summaryInclUncertRow - 1, last,
              "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
-  sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(g.summaryInclUncertRow, 1));
+  sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
+                         frame::calculation_columns::kKind),
+              es.cell(g.summaryInclUncertRow, 1));
   putFormula(es, g.summaryInclUncertRow, 5, g.summaryInclUncertRow + g.N - 1, last,
-             fx("=Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/" + kEsKValue + "*IF(" + kEsClass + "=\"major\"," +
-                    kEsInclusionKValue + "/10000,1)",
-                inclSigmaRow - g.summaryInclUncertRow, g.caliSlopeRow, g.summaryHostRow - g.summaryInclUncertRow));
+             "=" + std::string(frame::kCalculationSheet) + "!" + above(inclSigmaRow - g.summaryInclUncertRow) + "*" +
+                 frame::calibrationRef(g.caliSlopeRow) + "*" + factorAt(g.summaryHostRow - g.summaryInclUncertRow) +
+                 "/" + kEsKValue + "*IF(" + kEsClass + "=\"major\"," + kEsInclusionKValue + "/10000,1)");
 
   es.setFormula(g.summaryInclValueRow - 3, g.n + 5,
                 "=" + ref(HostRatioNumerator) + "&\"/\"&" + ref(HostRatioDenominator));
   es.setValue(g.summaryInclValueRow - 3, g.n + 6, Variant("Host/(Host+MI)"));
   putFormula(es, g.summaryInclValueRow, g.n + 5, g.summaryInclValueRow + g.N - 1, g.n + 5,
-             fx("=index(RC5:RC{}, " + ref(HostRatioNumeratorIndex) + ")/IF(" + ref(HostRatioDenominator) +
-                    "=\"\",1,index(RC5:RC{}, " + ref(HostRatioDenominatorIndex) + "))",
-                g.n + 4, g.n + 4));
+             "=index(" + ownValues(g.n + 4) + ", " + ref(HostRatioNumeratorIndex) + ")/IF(" +
+                 ref(HostRatioDenominator) + "=\"\",1,index(" + ownValues(g.n + 4) + ", " +
+                 ref(HostRatioDenominatorIndex) + "))");
 }
 
 // The column of Fe: the cell of row 1 that shows "Fe" (0 when none).
@@ -203,7 +236,8 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
         formulaTo(A, fcol, g.N + 10, fcol, weights("=(" + feRatio + "*{S}+{Fe})/{Fe}")),
         formulaTo(A, fe, g.N + 10, fe, raw),
         formulaTo(V, fe, last, fe,
-                  fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/R[{}]C{},1)", A - V, A - V, A - V, fcol)),
+                  "=" + above(A - V) + "*" + factorAt(A - V) + "*IF(" + kEsClass + "=\"Trace\",10000/" +
+                      above(A - V, fcol) + ",1)"),
     });
   } else {
     // The marker's cell lies on a sheet of the frame that a reduced workbook may lack.
@@ -214,8 +248,8 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
         formulaAt(es_rows::kFeSpeciesRow, fe, "=IF(" + form + "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\",\"\")"),
         formulaTo(A, fe, g.N + 10, fe, raw),
         formulaTo(V, fe, last, fe,
-                  fx("=R[{}]C*R[{}]C4/R[{}]C{}*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)", A - V,
-                     A - V, A - V, fcol)),
+                  "=" + above(A - V) + "*" + factorAt(A - V) + "/" + above(A - V, fcol) + "*IF(" + kEsClass +
+                      "=\"Trace\",10000/" + kEsKValue + ",1)"),
         formulaTo(A, fcol, g.N + 10, fcol,
                   weights("=if(" + form +
                           "=\"SulfideForm\",(" + feRatio + "*{Fe'}+{S'})/(" + feRatio + "*({Fe'}+{S'})),if(" + form +
@@ -245,8 +279,8 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
                 rawContentFormula(inclRow - H, g.caliSlopeRow, g.caliInterceptRow) + "/" + kEsKValue + "*" +
                     kEsInclusionKValue + "*" + rc),
       formulaTo(I, fe, I + g.N - 1, fe,
-                fx("=R[{}]C{}*R[{}]C4/R[{}]C{}*IF(" + kEsClass + "=\"Trace\",10000/" + kEsInclusionKValue + ",1)",
-                   H - I, fe, H - I, H - I, fcol)),
+                "=" + above(H - I, fe) + "*" + factorAt(H - I) + "/" + above(H - I, fcol) + "*IF(" + kEsClass +
+                    "=\"Trace\",10000/" + kEsInclusionKValue + ",1)"),
   });
 }
 
@@ -257,10 +291,10 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
 void totalWeights(Sheet& es, Sheet& calc, std::int32_t last) {
   es.setValue(es_rows::kInTotalRow, es_cols::kFactor, Variant("In the total"));
   for (std::int32_t c = 5; c <= last; ++c) {
-    const std::string element = calc.text(1, c);
+    const std::string element = calc.text(frame::calculation_rows::kSymbolRow, c);
     std::string earlier;
     for (std::int32_t p = 5; p < c && !element.empty(); ++p)
-      if (calc.text(1, p) == element) earlier += "," + frame::calibrationRef(cal_rows::kFactorRow, p) + "<>\"\"";
+      if (calc.text(frame::calculation_rows::kSymbolRow, p) == element) earlier += "," + frame::calibrationRef(cal_rows::kFactorRow, p) + "<>\"\"";
     const std::string factor = frame::calibrationRef(cal_rows::kFactorRow);
     es.setFormula(es_rows::kInTotalRow, c,
                   earlier.empty() ? "=IF(" + factor + "=\"\",0,1)" : "=IF(OR(" + factor + "=\"\"" + earlier + "),0,1)");
@@ -357,7 +391,7 @@ void putFormulaBut(Sheet& es, std::int32_t r1, std::int32_t c1, std::int32_t r2,
 void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in, std::int32_t fe) {
   const frame::RunGeometry& g = in.geometry;
   const std::int32_t last = g.n + 4;
-  sheet::copy(calc.range("2:2"), es.cell(g.summaryValueRow - 2, 1));
+  sheet::copy(calculationRows(calc, frame::calculation_rows::kChannelRow, frame::calculation_rows::kChannelRow), es.cell(g.summaryValueRow - 2, 1));
   putFormula(es, es_rows::kClassRow, es_cols::kFirstElement, es_rows::kClassRow, last,
              "=if(iserror(" + frame::matrixFormValue(ref(SampleType)) + ")=true," +
                  frame::matrixFormValue("\"Silicate\"") + "," + frame::matrixFormValue(ref(SampleType)) + ")");
@@ -370,13 +404,18 @@ void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in, 
   es.setValue(es_rows::kFormRow, es_cols::kNumber, Variant("Model component (%)"));
   putFormula(es, es_rows::kFormRow, es_cols::kFirstElement, es_rows::kFormRow, last,
              "=" + frame::matrixFormValue(ref(MatrixForm)));
-  sheet::copy(calc.cells(4, 1, g.N + 3, 2), es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
+  sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
+                         frame::calculation_columns::kName),
+              es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
   putFormula(
       es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,
       fx("=IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\") & IF(RC{}=1,\"std\",IF(RC{}=2,\"QCS\",\"\"))",
          g.calcFirstRow - es_rows::kFirstAnalysisRow, g.calcFirstRow - es_rows::kFirstAnalysisRow, g.D + 5, g.D + 5));
   putFormula(es, es_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
-             "=IF(Calculation!R[-7]C3=" + ref(QCIsotopeName) + "," + in.isotopeStandardMark + ",\"\")");
+             "=IF(" + std::string(frame::kCalculationSheet) + "!" +
+                 above(frame::calculation_rows::kFirstAnalysisRow - es_rows::kFirstAnalysisRow,
+                       frame::calculation_columns::kKind) +
+                 "=" + ref(QCIsotopeName) + "," + in.isotopeStandardMark + ",\"\")");
   const std::string element = ref(InternalStdIndex);  // the normalising element's position
   const long long toAnalysis = frame::analysisRow(1) - es_rows::kFirstAnalysisRow;  // from rows 11 on
   // Internal-standard normalisation of an analysis without a positive content
@@ -385,13 +424,14 @@ void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in, 
   // The normalisation code (D10) in the factor column's own rows.
   const std::string code = frame::rowR1C1(frame::frameCell(NormalizationCode).row);
   putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kFactor, g.N + 10, es_cols::kFactor,
-             fx("=IF(" + code + "=\"SEC\",1,IF(" + code + "=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
-                    "/SUMPRODUCT(RC5:RC[{}]," + kEsInTotalFirst + ":" + kEsInTotal + "{}),IF(ISNUMBER(" + content +
-                    "),IF(" + content + ">0,INDEX(" + matrixFactors(g.n + 4) + "," + element + ")*(" + content +
-                    "/INDEX(Calculation!R[{}]C5:R[{}]C{}," + element + ")/INDEX(Calibration!R{}C5:R{}C{}," + element +
-                    ")),NA()),NA())))",
-                g.n, g.n + 4, g.calcFirstRow - es_rows::kFirstAnalysisRow,
-                g.calcFirstRow - es_rows::kFirstAnalysisRow, g.n + 4, g.caliSlopeRow, g.caliSlopeRow, g.n + 4));
+             "=IF(" + code + "=\"SEC\",1,IF(" + code + "=\"AYCF\"," + analysisRef(ac::kNormalizedTo, toAnalysis) +
+                 "/SUMPRODUCT(" +
+                 frame::r1c1(frame::kOwnRow, frame::atCol(es_cols::kFirstElement), frame::kOwnRow,
+                             frame::colOffset(g.n)) +
+                 "," + kEsInTotalFirst + ":" + frame::cellR1C1(es_rows::kInTotalRow, g.n + 4) + "),IF(ISNUMBER(" +
+                 content + "),IF(" + content + ">0,INDEX(" + matrixFactors(g.n + 4) + "," + element + ")*(" + content +
+                 "/INDEX(" + calculationValues(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.n + 4) + "," + element +
+                 ")/INDEX(" + calibrationValues(g.caliSlopeRow, g.n + 4) + "," + element + ")),NA()),NA())))");
   totalWeights(es, calc, last);
   putFormulaBut(es, es_rows::kFirstAnalysisRow, es_cols::kFirstElement, g.N + 10, last, fe,
                 rawContentFormula(g.calcFirstRow - es_rows::kFirstAnalysisRow, g.caliSlopeRow, g.caliInterceptRow));
@@ -414,8 +454,9 @@ void writeContentBlock(Sheet& es, const frame::RunGeometry& g, std::int32_t fe) 
                 g.summaryValueRow - es_rows::kFirstAnalysisRow));
   blockHeadings(es, g.summaryValueRow, last);
   putFormulaBut(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last, fe,
-                fx("=R[{}]C*R[{}]C4*IF(" + kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)",
-                   es_rows::kFirstAnalysisRow - g.summaryValueRow, es_rows::kFirstAnalysisRow - g.summaryValueRow));
+                "=" + above(es_rows::kFirstAnalysisRow - g.summaryValueRow) + "*" +
+                    factorAt(es_rows::kFirstAnalysisRow - g.summaryValueRow) + "*IF(" + kEsClass + "=\"Trace\",10000/" +
+                    kEsKValue + ",1)");
 
 }
 
@@ -427,13 +468,15 @@ void writeUncertaintyBlocks(Sheet& es, Sheet& calc, const frame::RunGeometry& g,
   // The analysis names and channel labels of "Calculation" above a block of one
   // formula: `factor` times the spread of "Calculation" row `spreadRow` on.
   const auto block = [&](std::int32_t top, const std::string& factor, std::int32_t spreadRow) {
-    sheet::copy(calc.range("2:2"), es.cell(top - 2, 1));
-    sheet::copy(calc.cells(4, 1, g.N + 3, 3), es.cell(top, 1));
+    sheet::copy(calculationRows(calc, frame::calculation_rows::kChannelRow, frame::calculation_rows::kChannelRow), es.cell(top - 2, 1));
+    sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
+                           frame::calculation_columns::kKind),
+                es.cell(top, 1));
     blockHeadings(es, top, last);
     putFormula(es, top, 5, top + g.N - 1, last,
-               fx("=" + factor + "Calculation!R[{}]C*Calibration!R{}C*R[{}]C4/IF(" + kEsClass + "=\"Trace\"," +
-                      kEsKValue + ",10000)",
-                  spreadRow - top, g.caliSlopeRow, es_rows::kFirstAnalysisRow - top));
+               "=" + factor + std::string(frame::kCalculationSheet) + "!" + above(spreadRow - top) + "*" +
+                   frame::calibrationRef(g.caliSlopeRow) + "*" + factorAt(es_rows::kFirstAnalysisRow - top) + "/IF(" +
+                   kEsClass + "=\"Trace\"," + kEsKValue + ",10000)");
   };
   es.setFormula(g.summaryUncertRow - 3, 2, "=\"Uncertainty (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
   block(g.summaryUncertRow, "", sigmaRow);
@@ -473,7 +516,7 @@ ElementContentsResult CalculateElementContents(sheet::Workbook& book, const Elem
   Sheet& calc = *calcSheet;
 
   const bool fresh = variantIsBlank(es.value(es_rows::kSymbolRow, es_cols::kFirstElement));
-  if (fresh) sheet::copy(calc.range("1:2"), es.cell(es_rows::kSymbolRow, es_cols::kNumber));
+  if (fresh) sheet::copy(calculationRows(calc, frame::calculation_rows::kSymbolRow, frame::calculation_rows::kChannelRow), es.cell(es_rows::kSymbolRow, es_cols::kNumber));
   // Row 1 is complete here and nothing below writes it. Looking for Fe reads its
   // values, which calculates what is dirty: done before the formulas below are
   // written, they are calculated once, after the Fe columns changed them.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/talk.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -30,6 +31,7 @@ struct ElementContentsInputs {
   std::vector<std::string> analysisNames;  // analysis i at i - 1
   std::vector<std::string> channelLabels;  // the channel of column c at c - 5
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 struct ElementContentsResult {

@@ -19,11 +19,11 @@ namespace rep_rows = frame::report_rows;
 
 namespace {
 
-// e^(λt) - 1 of the age in column R of the same row (λ of 176Lu per year).
-constexpr const char* kG = "(EXP(1.867E-11*RC18*10^6)-1)";
+// e^(λt) - 1 of the age in the column `age` of the same row (λ of 176Lu per year).
+std::string growth(std::int32_t age) { return "(EXP(1.867E-11*" + frame::colR1C1(age) + "*10^6)-1)"; }
 
-std::string withG(std::string t) {
-  for (std::size_t p = t.find("{g}"); p != std::string::npos; p = t.find("{g}", p)) t.replace(p, 3, kG);
+std::string withG(std::string t, const std::string& g) {
+  for (std::size_t p = t.find("{g}"); p != std::string::npos; p = t.find("{g}", p)) t.replace(p, 3, g);
   return t;
 }
 
@@ -59,64 +59,87 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
     report.decor().conditionalFormats.push_back(cf);
   }
 
+  // The ratios of the analysis (and their uncertainties), and the columns of the results.
+  namespace hc = frame::hf_report_columns;
+  const std::string hf = frame::colR1C1(hc::kHfHf), hfSigma = frame::colR1C1(hc::kHfHfSigma);
+  const std::string lu = frame::colR1C1(hc::kLuHf), luSigma = frame::colR1C1(hc::kLuHfSigma);
+  const std::int32_t age = 2 * g.E + 12, tdm1 = 2 * g.E + 17, fLuHf = 2 * g.E + 19;
+  const std::string G = growth(age);
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 13, Variant("εHf(0)"));
-  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 13, last, 2 * g.E + 13, "=(RC5/0.282772-1)*10000");
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 13, last, 2 * g.E + 13, "=(" + hf + "/0.282772-1)*10000");
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 14, last, 2 * g.E + 14,
-             "=10000*SQRT((5.127806E-05)^2+(RC6/RC5)^2)*RC5/0.282772");
+             "=10000*SQRT((5.127806E-05)^2+(" + hfSigma + "/" + hf + ")^2)*" + hf + "/0.282772");
 
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 15, Variant("εHf(t)"));
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 15, last, 2 * g.E + 15,
-             withG("=((RC5-RC7*{g})/(0.282772-0.0332*{g})-1)*10000"));
+             withG("=((" + hf + "-" + lu + "*{g})/(0.282772-0.0332*{g})-1)*10000", G));
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 16, last, 2 * g.E + 16,
-             withG("=sqrt(((RC6+RC8*{g})/(RC5-RC7*{g}))^2+((1.45E-05+0.0001*{g})/(0.282772-0.0332*{g}))^2)*"
-                   "(RC5-RC7*{g})/(0.282772-0.0332*{g})*10000"));
+             withG("=sqrt(((" + hfSigma + "+" + luSigma + "*{g})/(" + hf + "-" + lu +
+                       "*{g}))^2+((1.45E-05+0.0001*{g})/(0.282772-0.0332*{g}))^2)*(" + hf + "-" + lu +
+                       "*{g})/(0.282772-0.0332*{g})*10000",
+                   G));
 
-  report.setValue(rep_rows::kTitleRow, 2 * g.E + 19, Variant("fLu/Hf"));
-  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 19, last, 2 * g.E + 19, "=RC7/0.0332-1");
-  report.setValue(rep_rows::kTitleRow, 2 * g.E + 17, Variant("TDM1"));
-  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 17, last, 2 * g.E + 17,
-             "=1/1.867E-11*LN(1+(RC5-0.28325)/(RC7-0.0384))/10^6");
+  report.setValue(rep_rows::kTitleRow, fLuHf, Variant("fLu/Hf"));
+  putFormula(report, rep_rows::kRatioFirstRow, fLuHf, last, fLuHf, "=" + lu + "/0.0332-1");
+  report.setValue(rep_rows::kTitleRow, tdm1, Variant("TDM1"));
+  putFormula(report, rep_rows::kRatioFirstRow, tdm1, last, tdm1,
+             "=1/1.867E-11*LN(1+(" + hf + "-0.28325)/(" + lu + "-0.0384))/10^6");
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 18, Variant("TDM2"));
+  const std::string t1 = frame::colR1C1(tdm1);
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 18, last, 2 * g.E + 18,
-             "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))");
+             "=" + t1 + "-(" + t1 + "-" + frame::colR1C1(age) + ")*((-0.65-" + frame::colR1C1(fLuHf) +
+                 ")/(-0.8099999))");
 
   // "Calculation" mirrors "ElementSummary" column Q in a column of its own.
   if (Sheet* calc = calculation) {
     const long long col = hfLinkColumn(calc);
-    putFormula(*calc, 4, col, g.BO - 1, col, "=ElementSummary!R[7]C17");
+    const std::int32_t first = frame::calculation_rows::kFirstAnalysisRow;
+    putFormula(*calc, first, col, g.BO - 1, col,
+               "=" + std::string(frame::kElementSummarySheet) + "!" +
+                   frame::r1c1(frame::rowOffset(frame::summary_rows::kFirstAnalysisRow - first),
+                               frame::atCol(frame::summary_columns::kHfMirrored)));
   }
 
-  // Evolution lines of the depleted mantle and of the average crust.
+  // Evolution lines of the depleted mantle and of the average crust: two points each below the analyses.
+  namespace ev = frame::hf_evolution;
   const auto R = [&](long long k) { return i32(g.BO + k); };
+  const auto at = [&](long long k, std::int32_t col) { return frame::reportRef(R(k), col); };
+  const std::int32_t dm = ev::kMantleRow, cc = ev::kCrustRow;
+  const auto decay = [](const std::string& ageCell) { return "(EXP(0.00000000001867*" + ageCell + "*10^6)-1)"; };
   const char* heads[] = {"Age", "176Lu/177Hf", "176Hf/177Hf", "εHf(0)", "εHf(t)"};
-  for (int k = 0; k < 5; ++k) report.setValue(R(2), 6 + k, Variant(heads[k]));
-  report.setValue(R(3), 5, Variant("DM"));
-  report.setValue(R(5), 5, Variant("CC"));
-  report.setValue(R(3), 6, Variant(0.0));
-  report.setValue(R(3), 7, Variant(0.0384));
-  report.setValue(R(3), 8, Variant(0.28325));
-  report.setFormula(R(3), 9, fx("=(Report!R{}C8/0.282772-1)*10000", g.BO + 3));
-  report.setFormula(R(3), 10, fx("=Report!R{}C9", g.BO + 3));
-  report.setValue(R(4), 6, Variant(2700.0));
-  report.setFormula(R(4), 8, fx("=0.28325-0.0384*(EXP(0.00000000001867*Report!R{}C6*10^6)-1)", g.BO + 4));
-  report.setFormula(R(4), 10,
-                    fx("=((Report!R{}C8-Report!R{}C7*(EXP(0.00000000001867*Report!R{}C6*10^6)-1))/(0.282772-0.0332*"
-                       "(EXP(0.00000000001867*Report!R{}C6*10^6)-1))-1)*10000",
-                       g.BO + 3, g.BO + 3, g.BO + 4, g.BO + 4));
-  report.setValue(R(5), 6, Variant(0.0));
-  report.setFormula(R(5), 8, fx("=Report!R{}C8+0.015*(EXP(0.00000000001867*R{}C6*10^6)-1)", g.BO + 4, g.BO + 4));
-  report.setFormula(R(5), 9, fx("=(Report!R{}C8/0.282772-1)*10000", g.BO + 5));
-  report.setFormula(R(5), 10, fx("=Report!R{}C9", g.BO + 5));
-  report.setFormula(R(6), 6, fx("=Report!R{}C6", g.BO + 4));
-  report.setFormula(R(6), 10, fx("=Report!R{}C10", g.BO + 4));
-  report.setValue(R(3), 12, Variant("DM"));
-  report.setValue(R(4), 12, Variant("BCC"));
-  report.setFormula(R(3), 13, fx("=AVERAGE(R{}C6:R{}C6)", g.BO + 3, g.BO + 4));
-  report.setFormula(R(4), 13, fx("=AVERAGE(R{}C6:R{}C6)", g.BO + 5, g.BO + 6));
-  report.setFormula(R(3), 14, fx("=AVERAGE(R{}C10:R{}C10)", g.BO + 3, g.BO + 4));
-  report.setFormula(R(4), 14, fx("=AVERAGE(R{}C10:R{}C10)", g.BO + 5, g.BO + 6));
-  putFormula(report, g.BO + 8, 1, g.BO + 8, 25,
-             "=INDEX(" + frame::reportRef(rep_rows::kRatioFirstRow) + fx(":R{}C,", g.BO) + ref(ActiveSampNum) + ",0)");
+  for (int k = 0; k < 5; ++k) report.setValue(R(ev::kHeaderRow), ev::kAge + k, Variant(heads[k]));
+  report.setValue(R(dm), ev::kModel, Variant("DM"));
+  report.setValue(R(cc), ev::kModel, Variant("CC"));
+  report.setValue(R(dm), ev::kAge, Variant(0.0));
+  report.setValue(R(dm), ev::kLuHf, Variant(0.0384));
+  report.setValue(R(dm), ev::kHfHf, Variant(0.28325));
+  report.setFormula(R(dm), ev::kEpsilon0, "=(" + at(dm, ev::kHfHf) + "/0.282772-1)*10000");
+  report.setFormula(R(dm), ev::kEpsilonT, "=" + at(dm, ev::kEpsilon0));
+  report.setValue(R(dm + 1), ev::kAge, Variant(2700.0));
+  report.setFormula(R(dm + 1), ev::kHfHf, "=0.28325-0.0384*" + decay(at(dm + 1, ev::kAge)));
+  report.setFormula(R(dm + 1), ev::kEpsilonT,
+                    "=((" + at(dm, ev::kHfHf) + "-" + at(dm, ev::kLuHf) + "*" + decay(at(dm + 1, ev::kAge)) +
+                        ")/(0.282772-0.0332*" + decay(at(dm + 1, ev::kAge)) + ")-1)*10000");
+  report.setValue(R(cc), ev::kAge, Variant(0.0));
+  report.setFormula(R(cc), ev::kHfHf,
+                    "=" + at(dm + 1, ev::kHfHf) + "+0.015*" + decay(frame::cellR1C1(R(dm + 1), ev::kAge)));
+  report.setFormula(R(cc), ev::kEpsilon0, "=(" + at(cc, ev::kHfHf) + "/0.282772-1)*10000");
+  report.setFormula(R(cc), ev::kEpsilonT, "=" + at(cc, ev::kEpsilon0));
+  report.setFormula(R(cc + 1), ev::kAge, "=" + at(dm + 1, ev::kAge));
+  report.setFormula(R(cc + 1), ev::kEpsilonT, "=" + at(dm + 1, ev::kEpsilonT));
+  report.setValue(R(dm), ev::kAverageModel, Variant("DM"));
+  report.setValue(R(dm + 1), ev::kAverageModel, Variant("BCC"));
+  const auto average = [&](long long k, std::int32_t col) {
+    return "=AVERAGE(" + frame::areaR1C1(R(k), col, R(k + 1), col) + ")";
+  };
+  report.setFormula(R(dm), ev::kAverageAge, average(dm, ev::kAge));
+  report.setFormula(R(dm + 1), ev::kAverageAge, average(cc, ev::kAge));
+  report.setFormula(R(dm), ev::kAverageEpsilonT, average(dm, ev::kEpsilonT));
+  report.setFormula(R(dm + 1), ev::kAverageEpsilonT, average(cc, ev::kEpsilonT));
+  // The results of the analysis on show.
+  putFormula(report, R(ev::kActiveRow), 1, R(ev::kActiveRow), fLuHf,
+             "=INDEX(" + frame::reportRef(rep_rows::kRatioFirstRow) + ":" + frame::rowR1C1(g.BO) + "," +
+                 ref(ActiveSampNum) + ",0)");
 
   report.setScrollArea("A1:Z" + std::to_string(g.N + 4));
 }

@@ -12,6 +12,7 @@
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 
@@ -49,7 +50,8 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
   const int k = static_cast<int>(index.number());
   if (k < 1 || k > g.n) return lines;
   if (in.calculate) in.calculate();
-  const std::string channel = calc->text(1, 4 + k) + calc->text(2, 4 + k);
+  const std::string channel = calc->text(frame::calculation_rows::kSymbolRow, 4 + k) +
+                              calc->text(frame::calculation_rows::kChannelRow, 4 + k);
   const std::string indexRef = frame::ref(frame::CellId::InternalStdIndex);
   for (int a = 1; a <= g.N; ++a) {
     const std::int32_t factorRow = es_rows::kFirstAnalysisRow + a - 1;
@@ -69,7 +71,11 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
     // The mark stands while the signal stays where it is: the formulas read the
     // same cells, the internal standard chosen then.
     const std::string q = analysis::quotedSheet(name);
-    const std::string b2 = fx("INDEX(Calculation!R{}C5:R{}C{},1,", block2Row, block2Row, g.n + 4) + indexRef + ")";
+    const std::string b2 = "INDEX(" +
+                           frame::calculationRef(block2Row, frame::calculation_columns::kFirstChannel, block2Row,
+                                                 g.n + 4) +
+                           ",1," + indexRef + ")";
+
     const std::string isNet = frame::quotedRef(q, AnalysisCell::InternalStdSignal);
     const std::string cond = "IF(ISNUMBER(" + isNet + "),IF(" + isNet + ">0,IF(ISNUMBER(" + b2 + "),3*" + b2 +
                              ">=1,TRUE),TRUE),TRUE)";

@@ -8,6 +8,7 @@
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::results {
@@ -40,12 +41,14 @@ ElementContentsInputs elementContentsInputs() {
   in.analysisNames = analysisNames(rs);
   for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(rs.IsotopeTable(c).label);
   in.messageTitle = rs.MsgTitle;
+  in.talk = &frame::runTalk();
   return in;
 }
 
 UncalibratedContents uncalibratedContents() {
   const RunState& rs = run();
-  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge, rs.MsgTitle};
+  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge, rs.MsgTitle,
+          &frame::runTalk()};
 }
 
 CalibratedReportInputs calibratedReportInputs() {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/talk.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -20,6 +21,7 @@ struct UncalibratedContents {
   frame::RunGeometry geometry;
   bool ageRun = false;  // a U-Th-Pb run: its uncertainties and detection limits too
   std::string messageTitle;
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // Empties the content columns of "ElementSummary" (the raw contents with their

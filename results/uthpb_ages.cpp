@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/services.h"
@@ -133,16 +134,21 @@ void writeRatiosAndFlags(Sheet& es, const UThPbInputs& in) {
   // second copy of the channel header rows (from column n+7) reaches them; a
   // label or mass left there would make every use flag #VALUE! or test a mass
   // as a switch, so anything but the switch's own value is cleared.
-  for (int r : {1, 2}) {
+  namespace sr = frame::summary_rows;
+  for (const auto& [r, on] : {std::pair{sr::kHideElementStandardsRow, 1}, std::pair{sr::kHideIsotopeStandardsRow, 2}}) {
     const Variant v = es.value(r, g.D + 6);
-    if (!variantIsBlank(v) && !(v.isNumber() && v.number() == r))
+    if (!variantIsBlank(v) && !(v.isNumber() && v.number() == on))
       es.clearContents(sheet::CellRect{r, g.D + 6, r, g.D + 6});
   }
 
-  // Use flags and chart flags.
+  // Use flags and chart flags: empty where the analysis' standard mark (in the
+  // analysis rows from row 11) meets a switch that hides its kind.
+  const auto hides = [](std::int32_t row) { return frame::r1c1(frame::atRow(row), frame::colOffset(1)); };
   putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
-             fx("=IF(R1C[1]*R[{}]C[1]=1,\"\",IF(R2C[1]*R[{}]C[1]=2,\"\",RC[5]))", 11 - g.summaryValueRow,
-                11 - g.summaryValueRow));
+             fx("=IF(" + hides(sr::kHideElementStandardsRow) + "*R[{}]C[1]=1,\"\",IF(" +
+                    hides(sr::kHideIsotopeStandardsRow) + "*R[{}]C[1]=2,\"\",RC[5]))",
+                sr::kFirstAnalysisRow - g.summaryValueRow, sr::kFirstAnalysisRow - g.summaryValueRow));
+
   putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0));
 }
 

@@ -6,9 +6,11 @@ The mapped sheets and their maps stand in the table SHEETS below:
 "Information" (frame/cell_map.h: its fixed cells in rows 1 to 98, the header
 row 100 and the columns of the table of the analyses), "Calibration",
 "Report" and "ElementSummary" (frame/summary_cells.h: their rows of fixed
-meaning). Code and formula texts reach those cells through the maps
-(frame::writeCell, readCell, ref, r1c1, analysisRef, calibration_rows::
-kNoteRow, calibrationRef, reportRef, summaryRef, ...). This check finds what
+meaning), "Calculation", "AllBK" and the unified solution export on
+"Calculation" (frame/sheet_cells.h), "R.V." (frame/reference_cells.h). Code
+and formula texts reach those cells through the maps (frame::writeCell,
+readCell, ref, r1c1, analysisRef, calibration_rows::kNoteRow,
+calibrationRef, reportRef, summaryRef, ...). This check finds what
 would bypass them, in a call on one line or over several:
   - a call on the sheet with a literal row and column of the fixed area:
     info.setValue(33, 4, ...), sheetOf("Information").value(38, 5),
@@ -37,8 +39,10 @@ the file binds it to another sheet; a name the file binds to the sheet, in
 the block that holds the binding (Sheet& s = wb.sheet("Calibration"); a
 parameter or a lambda's name elsewhere is not bound by it); a Sheet&
 parameter of a function to which a call of the same file passes the sheet
-(f(sheetOf("Report"), ...)); or the call naming the sheet itself
-(calculationSheet("Calibration").value(...)). Not seen: a sheet passed to a
+(f(sheetOf("Report"), ...)); a Sheet& bound to a call whose name the table
+gives for the sheet (Sheet& s = unifiedSheet(u)); or the call naming the
+sheet itself (calculationSheet("Calibration").value(...)). A block of whole
+columns (to kMaxRows) or the table from A1 is no fixed cell. Not seen: a sheet passed to a
 function of another file under a name of no sheet, and formula texts built
 apart from the statement that writes them. The folders outside the order of
 layers.txt (tests, tools, bench, fuzz) and the platform (sheet/, ui/) are
@@ -46,7 +50,11 @@ not checked.
 
 Apart from the sheets of the table, a formula text outside frame/ and sheet/
 names no cell by its absolute place ("R199C13", "R.V.!R52C4:R92C4",
-"$D$200"): the block "Absolute addresses in formula texts" below.
+"$D$200"): the block "Absolute addresses in formula texts" below; and it
+builds every address with the builder of frame/formula_text.h from the names
+of a map, none spliced from pieces of text ("R" + row + "C4") and none with a
+row or column by digits ("RC4", "R3C"): the block "Addresses spliced from
+pieces, rows and columns by digits".
 
 A further rule block (another mapped sheet) is one more MappedSheet entry in
 SHEETS; a rule of its own is a function of the signature of RULES' entries
@@ -98,6 +106,18 @@ SHEETS = (
     # The header rows 1 to 10 of the element columns and the first row of the analyses.
     MappedSheet("ElementSummary", "frame/summary_cells.h", frozenset(range(1, 12)),
                 r"es|summary(?:[A-Z_]\w*)?|elementSummary\w*", any_column=True),
+    MappedSheet("Calculation", "frame/sheet_cells.h", frozenset(range(1, 14)), r"calc|calcp|calcSheet|calculation",
+                any_column=True),
+    MappedSheet("R.V.", "frame/reference_cells.h",
+                frozenset([1] + list(range(2, 51)) + list(range(52, 93)) + list(range(101, 171)) + list(range(197, 266)) +
+                          list(range(399, 402)) + [500, 600]), r"rv|rvp|reference(?:Sheet)?", any_column=True),
+    MappedSheet("AllBK", "frame/sheet_cells.h", frozenset([1, 2, 3, 11]), r"pooled|allBK\w*", any_column=True),
+    # "Calculation" while a solution export is unified (a sheet of its own to the check, by the name the code
+    # takes it under): the rows of the export, the layout and the places of the unification's own work. Row 1
+    # holds the export's header, a table on its side, the labels and the ordinals in turn, each by its own name.
+    MappedSheet("Unified", "frame/sheet_cells.h",
+                frozenset([2, 3, 4, 201, 400, 500, 501, 503, 1000, 1001, 1003, 2000, 2001]), r"unified\w*",
+                any_column=True),
 )
 
 METHODS = r"(?:setValue|value|storedValue|text|setFormula|hasFormula|formula|clearContents|cells|cell|range|isEmpty)"
@@ -115,6 +135,8 @@ RANGE = re.compile(r"cells\(\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*,\s*(" + AR
 PUT = re.compile(r"\b(?:putFormula|putValue)\(\s*\*?([A-Za-z_]\w*)\s*(\([^()]*\))?\s*,\s*(" + ARG + r")\s*,\s*(" + ARG +
                  r")\s*,\s*(" + ARG + r")\s*,\s*(" + ARG + r")\s*,")
 BINDING = re.compile(r'([A-Za-z_]\w*)\s*=\s*[^;=]*?\(\s*[^;=()]*?"([^"]+)"\s*\)')
+SHEET_CALL_BINDING = re.compile(r"(?:sheet::)?Sheet\s*[&*]\s*([A-Za-z_]\w*)\s*=\s*[*&]?\s*([A-Za-z_]\w*)\s*\(")
+
 STRING = re.compile(r'"(?:[^"\\\n]|\\.)*"')
 PART = r"(?:\d+|\[-?\d+\]|\{\})?"
 QUALIFIED = re.compile(r"(?:'[^']*'|[A-Za-z_][\w.]*)!R" + PART + r"C" + PART + r"(?::R" + PART + r"C" + PART + r")?")
@@ -195,6 +217,13 @@ class FileSheets:
         for m in BINDING.finditer(text):
             block = max((o for o in ends if o < m.start() and ends[o] > m.start()), default=None)
             self.bindings.append((m.group(1), m.group(2), m.start(), ends[block] if block is not None else len(text)))
+        # A Sheet& (or Sheet*) bound to a call that the table names for a sheet: Sheet& s = unifiedSheet(u).
+        for m in SHEET_CALL_BINDING.finditer(text):
+            sheet = next((s for s in SHEETS if s.names(m.group(2))), None)
+            if sheet is None or '"' in balanced(text, m.end() - 1):
+                continue
+            block = max((o for o in ends if o < m.start() and ends[o] > m.start()), default=None)
+            self.bindings.append((m.group(1), sheet.name, m.start(), ends[block] if block is not None else len(text)))
         # A Sheet& parameter of a function of the file holds the sheet that a call of the file passes to it.
         for f in FUNCTION.finditer(text):
             body = f.end() - 1
@@ -245,6 +274,8 @@ def block_finding(sheet, r1, c1, r2, c2):
     cell as cell_finding says; a block of several cells only on a sheet whose fixed rows run across
     columns, by a literal fixed row."""
     r1, c1, r2, c2 = (a.strip() for a in (r1, c1, r2, c2))
+    if re.search(r"\bkMaxRows\b", r2) or (r1, c1) == ("1", "1") and (r2, c2) != ("1", "1"):
+        return False  # whole columns of the sheet, or its table from A1
     if r1 == r2 and c1 == c2:
         return cell_finding(sheet, r1, c1)
     return sheet.any_column and any(literal(r) in sheet.fixed_rows for r in (r1, r2))
@@ -398,7 +429,7 @@ CASES = (
     ('putFormula(cal, B0, 5, B0, last, fx("=Calculation!R{}C", c));', False),
     ('cal.setValue(calibration_rows::kUnitRow, col, v);', False),
     ('cal.value(i32(rowOf(r.CaliSlopeRow)), i32(cc));', False),
-    ('calc.setValue(1, 3, v);', False),  # "Calculation" is no mapped sheet
+    ('figure.setValue(1, 3, v);', False),  # "ForFigure" is no mapped sheet
     ('CalibrateIsotopeRatioByStandard(2, mode);', False),         # a function, no sheet
     ('es.setValue(8, i32(col), v);', True),
     ('putFormula(es, first - 3, 5, first - 3, last, "=IF(R8C=\\"Trace\\",R1C,R10C)");', True),
@@ -411,7 +442,7 @@ CASES = (
     ('applyWrites(es, {\n    formulaTo(V, fe, last, fe, raw),\n});', False),
     # A parameter holds what the file's calls pass to it.
     ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(sheetOf("Report"), 3); }', True),
-    ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(calc, 3); }', False),
+    ('void put(Sheet& s, int c) { s.setValue(1, c, v); }\nvoid f() { put(figure, 3); }', False),
     # A binding holds in its own block.
     ('void f() { Sheet& s = sheetOf("Information"); }\nvoid g(Sheet& s) { s.value(38, 5); }', False),
     ('putFormula(cal, B0 + s, 5, B0 + s, last, text);', False),
@@ -423,6 +454,69 @@ CASES = (
     ('putFormula(reportSheet(), 999, kFirstColumn, 999, kLastColumn, text);', True),
     ('putFormula(report, r, 5, r, last, fx("=Report!R{}C8", g.BO + 3));', False),
     ('putFormula(info, 101, 8, last, 8, text);', False),
+    # "Calculation": its header rows and first analysis row, whatever the column.
+    ('calc.setValue(1, 3, v);', True),
+    ('calc.text(3, col);', True),
+    ('sheetOf("Calculation").setValue(3, i32(col), v);', True),
+    ('putFormula(calc, 4, n + 7, N + 3, 2 * n + 6, text);', True),
+    ('calc.cells(4, 1, g.N + 3, 3);', True),
+    ('calc.value(calculation_rows::kKindRow, col);', False),
+    ('calc.cells(1, 1, used.row2, used.col2);', False),             # the table from A1
+    ('calc.value(r + 3, 2);', False),
+    ('f("=IF(Calculation!R3C=\\"Counts\\",1,2)");', True),
+    # "R.V.": its tables and the blocks of the oxide correction and the concordia.
+    ('rv.value(231, 3);', True),
+    ('rv->value(209, 4);', True),
+    ('applyWrites(rv, {formulaTo(200, 7, 265, 7, text)});', True),
+    ('rv.value(ox_rows::kMixedStandardRow, ox_cols::kStandardName);', False),
+    ('rv.setValue(700 + s, 4, v);', False),
+    ('f("=INDEX(R.V.!R52C:R92C,1)");', True),
+    # "AllBK".
+    ('writeFormula(pooled, 2, 5, 2, 11, text);', False),             # a helper of the file, not the sheet's own
+    ('pooled.setValue(11, 1, v);', True),
+    ('f("=IF(RC2=1,\'AllBK\'!R2C,0)");', True),
+    # "Calculation" while an export is unified: the sheet a Sheet& takes from a call the table names.
+    ('Sheet& s = unifiedSheet(u);\ns.setValue(2, P, v);', True),
+    ('Sheet& s = unifiedSheet(u);\ns.range("B3:B500");', True),
+    ('Sheet& s = unifiedSheet(u);\ns.cells(5, 1, kMaxRows, 1);', False),  # whole columns
+    ('Sheet& s = otherSheet(u);\ns.setValue(2, P, v);', False),
+    ('void f(Sheet& s) { s.value(1003, 2); }\nvoid g() { Sheet& t = unifiedSheet(u); f(t); }', True),
+    ('void f(Sheet& s) { s.value(1003, 2); }\nvoid g() { f(unifiedSheet(u)); }', True),
+    ('void f(Sheet& s) { s.value(1003, 2); }\nvoid g() { Sheet& t = otherSheet(u); f(t); }', False),
+)
+
+# The rule of addresses by pieces or digits: a text of a file, and the addresses it reports there.
+PIECE_CASES = (
+    # Spliced together from pieces of text.
+    ('f("=R" + str(row) + "C4");', ["R\u2026", "\u2026C4"]),
+    ('f("=R" + str(row) + "C");', ["R\u2026", "\u2026C"]),
+    ('f("RC" + str(col));', ["RC\u2026"]),
+    ('f(q + "!R" + r + "C" + c);', ["R\u2026", "\u2026C\u2026"]),
+    ('f("=R3C" + c);', ["R3C\u2026"]),
+    ('f(q + "!R[" + d + "]C2");', ["R[\u2026", "\u2026]C2"]),
+    ('f("C[-" + std::to_string(e) + "]");', ["C[-\u2026"]),
+    ('f("=IF(R" + h +\n  "C=0,1,2)");', ["R\u2026", "\u2026C"]),   # over two lines
+    # A row or a column by digits.
+    ('f("=IF(RC4=1,0,1)");', ["RC4"]),
+    ('f("=R29C&R30C");', ["R29C", "R30C"]),
+    ('f("=IF(R3C[-1]=0,1,2)");', ["R3C[-1]"]),
+    ('f("=R[-7]C3");', ["R[-7]C3"]),
+    ('f(fx("=Calculation!R{}C5:R{}C{}", a, a, n));', ["R{}C5"]),
+    ('f(fx("=R3C{}", c));', ["R3C{}"]),
+    ('b.readings(c, "=RC{c:206Pb}-R1C{c:206Pb}");', ["R1C{c:206Pb}"]),
+)
+
+# Texts the rule passes: relative references, placeholders whose numbers stand apart, the builder's output,
+# texts that only look like pieces, a staging block that says why it keeps its numbers.
+PIECE_PASSED = (
+    'f("=IF(R[-1]C=\\"\\",RC,R[2]C[-1])");',
+    'f(fx("=R{}C/R[-{}]C", row, k));',
+    'b.readings(c, "=RC{c:206Pb}-R{Bg}C{c:206Pb}");',
+    'f("=" + frame::cellR1C1(row, col) + "+" + frame::colR1C1(cc::kKind));',
+    'f(name + "Counts");',
+    'f(workbook + "]" + sheet);',
+    'f("=R199C13");',   # a cell by its row and column both: the rule of absolute addresses reports it
+    '// Literal cells: a staging copy counted at once\nf("=Counta(R1003C2:R2000C2)+R3C");',
 )
 
 
@@ -431,9 +525,20 @@ def self_test():
     for text, expected in CASES:
         got = any(True for _ in findings("case.cpp", text))
         if got != expected:
-            print(f"self-test: {'no finding' if expected else 'a finding'} expected in: {text}")
+            print(f"self-test: {'a finding' if expected else 'no finding'} expected in: {text}")
             bad += 1
-    print(f"self-test: {len(CASES) - bad} of {len(CASES)} cases as expected")
+    for text, expected in PIECE_CASES:
+        got = sorted(what for _, what in piece_findings("case.cpp", text))
+        if got != sorted(expected):
+            print(f"self-test: {expected} expected, {got} found in: {text}")
+            bad += 1
+    for text in PIECE_PASSED:
+        got = sorted(what for _, what in piece_findings("case.cpp", text))
+        if got:
+            print(f"self-test: nothing expected, {got} found in: {text}")
+            bad += 1
+    total = len(CASES) + len(PIECE_CASES) + len(PIECE_PASSED)
+    print(f"self-test: {total - bad} of {total} cases as expected")
     return 1 if bad else 0
 
 
@@ -575,7 +680,7 @@ def analysis_findings(path, text, cells):
 # its own (a staging block the same function lays out and turns into values)
 # says so in a comment on its line or the line above:
 #   // Literal cells: <why>
-# Not seen: an address spliced from pieces ("R" + row + "C4").
+# An address spliced from pieces ("R" + row + "C4") is the next block's.
 ABSOLUTE_R1C1 = re.compile(r"(?<![A-Za-z0-9_\]\[])R\d+C\d+(?![\w\[])")
 ABSOLUTE_A1 = re.compile(r"(?<![A-Za-z0-9_])\$[A-Z]{1,3}\$\d+(?!\w)"
                          r"|(?:'[^']*'|(?<![\w.])[A-Za-z_][\w.]*)!\$?[A-Z]{1,3}\$?\d+(?![\w\[])")
@@ -592,6 +697,71 @@ def absolute_findings(path, text):
                 if any(LITERAL_CELLS.search(raw[k]) for k in (number - 1, number - 2) if 0 <= k < len(raw)):
                     continue
                 yield number, m.group(0)
+
+
+# ---- Addresses spliced from pieces, rows and columns by digits -----------------
+# A formula text outside frame/ and sheet/ names its addresses through the one
+# builder of frame/formula_text.h (r1c1(), cellR1C1(), rowR1C1(), colR1C1(),
+# areaR1C1(), ...) and the maps, whose names give every fixed row and column:
+#   - no address is spliced together from pieces of text and numbers:
+#     "R" + str(row) + "C4", "RC" + str(col), q + "!R" + r + "C", "R3C" + c,
+#     "=IF(R" + H1 + "C=0,...";
+#   - no row or column of an address stands in the text as digits: "RC4" (the
+#     column D of the formula's row), "R3C" (row 3 of its column),
+#     "R3C[-1]", "R[-1]C4", and in a template of fx, "R{}C4", "R3C{}"; a cell
+#     by its row and column both ("R199C13") is the block above.
+# Relative references ("R[-1]C", "RC[2]", "RC") and the placeholders of a
+# template whose numbers are given apart ("R{}C", "R[-{}]C", a Block
+# template's "RC{c:206Pb}", "R{H-2}C") pass. A staging block may keep its
+# numbers with the comment "// Literal cells: <why>", as above. Not seen: an
+# address whose every piece comes from code (fx("R{}", row) + column).
+PIECE_PART = r"(?:\d+|\[-?\d+\]|\[-?\{[^{}]*\}\]|\{[^{}]*\})"
+SPLICED = "{\x00}"  # where a piece of code joins the text: "R" + row
+# A whole address, the head of one whose next part is spliced in ("R" + row, "R[" + k, "RC" + col, "C[-" + k),
+# and the rest of one after a spliced part ("C4" after "R" + row, "]C" after "R[" + k).
+PIECE_ADDRESS = re.compile(r"(?<![A-Za-z0-9_.\]}])R(" + PIECE_PART + r")?C(" + PIECE_PART + r")?(?![A-Za-z_(])")
+PIECE_HEAD = re.compile(r"(?<![A-Za-z0-9_.\]}])(?:R(" + PIECE_PART + r")?(?:C?\[-?)?|R(" + PIECE_PART + r")?C\[-?|C\[-?)"
+                        r"(?=\{\x00\}$)")
+PIECE_TAIL = re.compile(r"(?<=^\{\x00\})\]?C(" + PIECE_PART + r")?(?![A-Za-z_(])")
+JOINED_LEFT = re.compile(r"\+\s*$")
+JOINED_RIGHT = re.compile(r"^\s*\+")
+
+
+def spliced_texts(line):
+    """The strings of a line of code, each with SPLICED where code is joined to it by +."""
+    for s in STRING.finditer(line):
+        text = s.group(0)[1:-1]
+        if JOINED_LEFT.search(line[:s.start()]):
+            text = SPLICED + text
+        if JOINED_RIGHT.match(line[s.end():]):
+            text += SPLICED
+        yield text
+
+
+def piece_findings(path, text):
+    """(line, address) of each address spliced from pieces or holding a row or column by digits."""
+    raw = text.split("\n")
+    code = strip_comments(text)
+    # Pieces of one expression may stand on several lines: the + at a line's end joins the next.
+    lines = code.split("\n")
+    for number, line in enumerate(lines, 1):
+        if any(LITERAL_CELLS.search(raw[k]) for k in (number - 1, number - 2) if 0 <= k < len(raw)):
+            continue
+        before = lines[number - 2] if number >= 2 else ""
+        after = lines[number] if number < len(lines) else ""
+        joined = (" + " if before.rstrip().endswith("+") else "") + line + (
+            " + " if after.lstrip().startswith("+") else "")
+        for piece in spliced_texts(joined):
+            found = [(m, SPLICED in m.group(0)) for m in PIECE_ADDRESS.finditer(piece)]
+            found += [(m, True) for m in PIECE_HEAD.finditer(piece)] + [(m, True) for m in PIECE_TAIL.finditer(piece)]
+            for m, spliced in found:
+                parts = [p for p in m.groups() if p is not None]
+                digits = [p for p in parts if p.isdigit()]
+                if m.re is PIECE_ADDRESS and len(digits) == 2:
+                    continue  # a cell by its row and column: the rule of absolute addresses
+                if spliced or digits:
+                    what = m.group(0).replace(SPLICED, "\u2026")
+                    yield number, what + "\u2026" if m.re is PIECE_HEAD else "\u2026" + what if m.re is PIECE_TAIL else what
 
 
 def main():
@@ -612,6 +782,10 @@ def main():
             bad += 1
         for number, what in sorted(set(absolute_findings(path, text))):
             print(f"{path}:{number}: an absolute address in a formula text: {what} (name its place in a map of frame/)")
+            bad += 1
+        for number, what in sorted(set(piece_findings(path, text))):
+            print(f"{path}:{number}: an address by pieces or digits in a formula text: {what} "
+                  f"(build it with frame/formula_text.h from the names of a map)")
             bad += 1
         for number, what in sorted(set(analysis_findings(path, text, cells))):
             print(f"{path}:{number}: a fixed cell of an analysis sheet by numbers: {what} "

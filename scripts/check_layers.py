@@ -12,12 +12,20 @@ The steps (the folders of the layer "steps") reach the run record only through
 one bridge per folder, <folder>/run_bridge.cpp and .h: no other product file
 of a step folder includes common/run_state.h or a bridge, names RunState, or
 calls run(), calculationBook(), calculationSheet(), resetRunState() or
-frame::runGeometry() (the geometry as the record holds it). The
-files that still do are named one a line in scripts/run_record_allowlist.txt;
-an entry that no longer reaches the record is reported so it can be taken out.
+frame::runGeometry() (the geometry as the record holds it), nor a helper of
+the frame layer (common/, frame/) that reaches the record itself or through
+another such helper (commonParameterFile(), which reads the record's program
+folder, QuitSpreadsheet(), ...): the check reads those helpers' definitions.
 
-  scripts/check_layers.py [REPOSITORY]     exit code 0 when every include keeps the order
-                                           and no step file outside the list reaches the record
+The steps talk to the analyst only through the Talk of their inputs
+(common/talk.h): no product file of a step folder, its bridge included,
+calls showMessage(), msgBox(), endProgram(), failProgram(), QuitSpreadsheet(),
+endRun(), stopRun() or withdrawRun(), or names ui::ProgramEnd or
+ui::RunWithdrawn; only a bridge takes the run's talk (frame::runTalk()).
+
+  scripts/check_layers.py [REPOSITORY]     exit code 0 when every include keeps the order,
+                                           no step file outside the bridges reaches the record
+                                           and no step file shows a message or ends the run
 """
 import os
 import re
@@ -30,13 +38,21 @@ FOR_TESTS = ("tools/samplegen/", "tests/")   # what only test and tool code may 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 STEPS = "steps"                               # the layer whose folders reach the record through a bridge
 BRIDGE = ("run_bridge.cpp", "run_bridge.h")   # the one file pair of a step folder that may
-ALLOWLIST = os.path.join("scripts", "run_record_allowlist.txt")
 RECORD_HEADER = "common/run_state.h"
 RECORD_NAME = re.compile(r"\b(?:Fresh)?RunState\b")
 RECORD_ACCESSOR = re.compile(r"\b(calculationBook|calculationSheet|resetRunState|runGeometry)\s*\(")
 RUN_CALL = re.compile(r"\brun\s*\(\s*\)")
 # A word before "run()" that makes it a call still (else the word is a type and "run()" a declaration).
 CALLING_WORDS = {"return", "co_return", "co_await", "throw", "case", "else", "do", "and", "or", "not"}
+DIRECT = {"run", "calculationBook", "calculationSheet", "resetRunState", "runGeometry"}  # found by name as they are
+FRAME = "frame"                               # the layer of the run-wide helpers the check follows
+# What only the drivers and windows do: show a message box, end the program or the run.
+TALK_CALL = re.compile(r"\b(showMessage|msgBox|endProgram|failProgram|QuitSpreadsheet|endRun|stopRun|withdrawRun)"
+                       r"\s*\(")
+TALK_NAME = re.compile(r"\b(ProgramEnd|RunWithdrawn)\b")
+RUN_TALK = re.compile(r"\brunTalk\s*\(")
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "alignof", "alignas",
+                 "static_assert", "noexcept", "requires", "defined"}
 
 
 def read_layers(root):
@@ -60,7 +76,7 @@ def code_files(root):
             subdirs[:] = [s for s in subdirs if not s.startswith(".")
                           and not os.path.exists(os.path.join(d, s, "CMakeCache.txt"))]
             files += [os.path.relpath(os.path.join(d, n), root) for n in names if n.endswith(CODE)]
-    return sorted(p.replace(os.sep, "/") for p in files)
+    return sorted({p.replace(os.sep, "/") for p in files})
 
 
 def included_path(root, path, quote, text):
@@ -121,6 +137,146 @@ def run_call_at(code, start):
     return word is None or word.group(1) in CALLING_WORDS
 
 
+def call_at(code, start, scopes=("", "peltrix")):
+    """Whether the name at `start`, followed by "(", calls the free function of that name: not a member
+    (".", "->"), not another scope's, not a declaration or definition (a type word before it)."""
+    before = code[:start].rstrip()
+    if before.endswith(".") or before.endswith("->"):
+        return False
+    if before.endswith("::"):
+        scope = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
+        return scope in scopes
+    word = re.search(r"(\w+)$", before)
+    return word is None or word.group(1) in CALLING_WORDS
+
+
+def run_call_at(code, start):
+    """Whether the "run()" at `start` calls the record's run() (not a member, another scope's, a declaration)."""
+    return call_at(code, start)
+
+
+def block_end(code, start):
+    """The index of the brace that closes the one opened at `start`."""
+    depth = 0
+    for i in range(start, len(code)):
+        if code[i] == "{":
+            depth += 1
+        elif code[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+    return len(code) - 1
+
+
+def function_definitions(code):
+    """(name, body, file_local) of each free function defined in `code` (comments and texts blanked): a body
+    at namespace scope after a parameter list. Members defined in a class, a name qualified by its class,
+    and other blocks are left out; file_local: inside an anonymous namespace."""
+    out, scopes, i = [], [], 0
+    while i < len(code):
+        c = code[i]
+        if c == "}":
+            if scopes:
+                scopes.pop()
+        elif c == "{":
+            before = code[:i].rstrip()
+            ns = re.search(r"\bnamespace\s*([\w:]*)\s*$", before)
+            if ns or re.search(r'\bextern\s*"C"\s*$', before):
+                scopes.append("anonymous" if ns and not ns.group(1) else "named")
+                i += 1
+                continue
+            end = block_end(code, i)
+            close = re.search(r"\)\s*(?:const\b|noexcept\b|override\b|final\b|->[\w:<>,&*\s]+|\s)*$", before)
+            if close:
+                depth, k = 0, close.start()
+                while k >= 0:
+                    depth += code[k] == ")"
+                    depth -= code[k] == "("
+                    if depth == 0:
+                        break
+                    k -= 1
+                name = re.search(r"([~\w]+(?:\s*::\s*[~\w]+)*)\s*$", code[:max(k, 0)])
+                initializer = re.search(r"(?<!:):$|,$", code[:name.start()].rstrip()) if name else None
+                if k > 0 and name and not initializer and "::" not in name.group(1) and name.group(1) not in NOT_FUNCTIONS:
+                    out.append((name.group(1), code[i:end + 1], "anonymous" in scopes))
+            i = end + 1
+            continue
+        i += 1
+    return out
+
+
+def calls_of(code, names, scopes=("", "peltrix")):
+    """(line, name) of each call in `code` of a free function named in `names`."""
+    if not names:
+        return []
+    found = []
+    pattern = re.compile(r"\b(" + "|".join(re.escape(n) for n in sorted(names)) + r")\s*\(")
+    for m in pattern.finditer(code):
+        if call_at(code, m.start(), scopes):
+            found.append((code.count("\n", 0, m.start()) + 1, m.group(1)))
+    return found
+
+
+HELPER_SCOPES = ("", "peltrix", "frame", "common")
+
+
+def record_helpers(root, files, frame_folders):
+    """The free functions of the frame layer that reach the run record, by name, each with the file and line
+    of its definition: those whose body reaches it, then those that call one of them (in their own file, its
+    functions of the anonymous namespace too)."""
+    exported, local = {}, {}   # name -> [(path, line, body)]; (path, name) -> [(line, body)]
+    for path in files:
+        parts = path.split("/")
+        if parts[0] not in frame_folders or "tests" in parts[1:-1]:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            code = code_only(f.read())
+        for name, body, file_local in function_definitions(code):
+            line = code.count("\n", 0, code.find(body)) + 1
+            if file_local:
+                local.setdefault((path, name), []).append((line, body))
+            else:
+                exported.setdefault(name, []).append((path, line, body))
+
+    def direct(path, body):
+        return bool(record_findings(path, body))
+
+    reaching = {}          # exported name -> (path, line)
+    reaching_local = set()  # (path, name)
+    changed = True
+    while changed:
+        changed = False
+        for (path, name), bodies in local.items():
+            if (path, name) in reaching_local:
+                continue
+            names = set(reaching) | {n for p, n in reaching_local if p == path}
+            if any(direct(path, b) or calls_of(b, names, HELPER_SCOPES) for _, b in bodies):
+                reaching_local.add((path, name))
+                changed = True
+        for name, bodies in exported.items():
+            if name in reaching:
+                continue
+            for path, line, body in bodies:
+                names = set(reaching) | {n for p, n in reaching_local if p == path}
+                if direct(path, body) or calls_of(body, names, HELPER_SCOPES):
+                    reaching[name] = (path, line)
+                    changed = True
+                    break
+    return reaching
+
+
+def talk_findings(path, text, bridge):
+    """(line, what) for each way the step file `path` shows a message or ends the run itself."""
+    code = code_only(text)
+    findings = [(code.count("\n", 0, m.start()) + 1, f"calls {m.group(1)}()") for m in TALK_CALL.finditer(code)
+                if call_at(code, m.start(), ("", "peltrix", "ui", "frame", "import", "detail"))]
+    findings += [(code.count("\n", 0, m.start()) + 1, f"names {m.group(1)}") for m in TALK_NAME.finditer(code)]
+    if not bridge:
+        findings += [(code.count("\n", 0, m.start()) + 1, "calls runTalk()") for m in RUN_TALK.finditer(code)
+                     if call_at(code, m.start(), ("", "peltrix", "frame"))]
+    return sorted(findings)
+
+
 def record_findings(path, text):
     """(line, what) for each way the file `path` reaches the run record."""
     findings = []
@@ -139,36 +295,29 @@ def record_findings(path, text):
     return sorted(findings)
 
 
-def read_allowlist(root):
-    """The files of the step folders still allowed to reach the run record."""
-    try:
-        with open(os.path.join(root, ALLOWLIST), encoding="utf-8") as f:
-            lines = [line.split("#", 1)[0].strip() for line in f]
-    except FileNotFoundError:
-        return set()
-    return {line for line in lines if line}
-
-
-def record_problems(root, files, step_folders):
-    """The step files outside the bridges and the list that reach the run record, and the stale entries."""
-    allowed = read_allowlist(root)
-    errors, reaching = [], set()
+def step_problems(root, files, step_folders, frame_folders):
+    """The step files outside the bridges that reach the run record (themselves or through a helper of the
+    frame layer), and the step files that show a message or end the run themselves."""
+    helpers = record_helpers(root, files, frame_folders)
+    errors = []
     for path in files:
         parts = path.split("/")
         if len(parts) < 2 or parts[0] not in step_folders or "tests" in parts[1:-1]:
             continue
-        if len(parts) == 2 and parts[1] in BRIDGE:
-            continue
+        bridge = len(parts) == 2 and parts[1] in BRIDGE
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-            found = record_findings(path, f.read())
-        if not found:
-            continue
-        reaching.add(path)
-        if path not in allowed:
+            text = f.read()
+        if not bridge:
+            found = record_findings(path, text)
+            found += [(number, f"calls {name}(), which reaches the run record ({helpers[name][0]}:"
+                               f"{helpers[name][1]})") for number, name in calls_of(code_only(text), helpers, HELPER_SCOPES)
+                      if name not in DIRECT]
             errors += [f"{path}:{number}: {what}: only {parts[0]}/run_bridge.cpp and .h of a step folder "
-                       "reach the run record" for number, what in found]
-    stale = sorted(allowed - reaching)
-    return errors, stale
+                       "reach the run record" for number, what in sorted(found)]
+        errors += [f"{path}:{number}: {what}: a step talks through the Talk of its inputs (common/talk.h); "
+                   "the drivers and windows show the messages and end the run" for number, what in
+                   talk_findings(path, text, bridge)]
+    return errors
 
 
 def main():
@@ -218,18 +367,15 @@ def main():
     for top in sorted(unknown):
         errors.append(f"{top}/: a top folder with code that layers.txt does not list: add it to the layer table")
     step_folders = {d for d, kind in table if kind == STEPS}
-    record_errors, stale = record_problems(root, files, step_folders)
-    errors += record_errors
+    frame_folders = {d for d, kind in table if kind == FRAME}
+    errors += step_problems(root, files, step_folders, frame_folders)
     for e in errors:
         print(e)
-    for path in stale:
-        print(f"{ALLOWLIST}: {path} no longer reaches the run record (or is gone): take it out of the list")
     if errors:
         print(f"check_layers: {len(errors)} problem(s)")
         return 1
-    left = len(read_allowlist(root)) - len(stale)
     print(f"check_layers: the includes keep the order of layers.txt ({len(table)} folders); "
-          f"the steps reach the run record through their bridges and {left} listed file(s)")
+          "the steps reach the run record through their bridges only and talk through their inputs")
     return 0
 
 

@@ -10,9 +10,11 @@ case "${1:-}" in
 esac
 cd "$(dirname "$0")/.."
 # No folder includes a folder above it (layers.txt); the steps reach the run record only through their
-# folders' run_bridge files and the files still listed in scripts/run_record_allowlist.txt; the check's cases.
+# folders' run_bridge files, themselves or through a helper of common/ or frame/, and talk to the analyst only
+# through the Talk of their inputs (no message box, no end of the program); the check's cases.
 python3 scripts/check_layers.py
 python3 scripts/tests/check_layers_record_test.py
+python3 scripts/tests/check_layers_talk_test.py
 # No production file outside frame/ reaches a fixed cell of a mapped sheet by numbers (the table SHEETS of
 # the script: "Information" in frame/cell_map.h, the others in their own maps); the check's own cases first.
 python3 scripts/check_cells.py --self-test

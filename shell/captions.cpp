@@ -419,7 +419,6 @@ void ChineseSharedCaptions() {
       "Peltrix %1\n\n使用说明为 %2 中的 README.md 及 docs/ 文件夹：docs/windows.md 介绍各窗口与菜单，"
       "docs/first-start.md 介绍结果文件夹与参数文件，docs/results-and-reports.md 介绍结果与报告。\n\n"
       "使用 Peltrix 时如需帮助，请联系运行本程序的实验室的技术支持（实验室负责人可告知联系方式）。";
-  r.Messages.sourceTree = "Peltrix 源代码";
   r.Messages.oxideUncorrected =
       "氧化物/氢氧化物干扰校正已开启，但没有元素采用氧化物校正后的含量：%1 中的所有含量均未经此校正。"
       "如需校正某元素，请在校正窗口中将其单位选为“OxideCorCon”（或勾选“Corr oxideinterfer of all”），然后重新保存。";

@@ -488,7 +488,9 @@ void designCalibrationFrame(ui::Window& w, ui::Frame& cal) {
   w.addLine("Line1", 120, 1050, 3000, 1050, &cal).setBorderColor(colors::Green);
   addOption(w, "LaserIsoAge", "U-Pb Age / Ele. Cont.", {240, 1200, 2175, 350},
             "Calculating U-Th-Pb isotopic ratios and element contents", &cal).setEnabled(false);
-  auto& sinp = w.add<CheckBox>("SinP", &cal, {2200, 1200, 900, 375});
+  // A little right of where the windows were laid out: the option's caption,
+  // in the fonts here, ends right before it otherwise.
+  auto& sinp = w.add<CheckBox>("SinP", &cal, {2260, 1200, 875, 375});
   sinp.setCaption("SP");
   sinp.setToolTip("Calculating isotopic ratios with average cps (for single pulse)");
   sinp.setEnabled(false);

@@ -5,10 +5,8 @@
 #include <string>
 
 #include "common/variant.h"
+#include "ui/model.h"
 
-namespace peltrix::ui {
-class Window;
-}
 namespace peltrix::sheet {
 class Sheet;
 }
@@ -17,8 +15,8 @@ namespace peltrix::signalwindow {
 
 // Border, title bar and menu bar of the window (twips), added to the client
 // area to give the outer size.
-inline constexpr int kBorderWidth = 120;
-inline constexpr int kFrameHeight = 750;
+inline constexpr int kBorderWidth = ui::kWindowBorderWidth;
+inline constexpr int kFrameHeight = 750;  // as this window was laid out
 
 // Attach the handlers of the controls and menus, one group per file.
 void attachHandlers(ui::Window& w);          // interval bars, step boxes, integration time (bars.cpp)

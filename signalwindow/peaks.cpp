@@ -24,6 +24,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
+#include "frame/formula_text.h"
 #include "frame/isotope_init.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
@@ -45,8 +46,6 @@ namespace {
 
 constexpr int kClassicOffset = 2000;
 constexpr int kMaxPasses = 50;
-
-std::string str(int v) { return std::to_string(v); }
 
 bool mainRatioSelected(Window& w) {
   const std::string ratio = run().RatioName(1);
@@ -79,11 +78,11 @@ void writeCounter(sheet::Sheet& s, int kind, int j, int offset) {
   namespace stat = frame::statistics_rows;
   const bool background = kind == col::kBackgroundFlag;
   const std::string flag = background ? "1" : "3";
-  const std::string flagCol = str(background ? col::kBackgroundFlag : col::kSignalFlag);
+  const int flagCol = background ? col::kBackgroundFlag : col::kSignalFlag;
   s.setFormula(background ? stat::kBackgroundPeaks : stat::kSignalPeaks, j,
-               "=SUMPRODUCT((R" + str(first) + "C" + flagCol + ":R" + str(last) + "C" + flagCol + "=" + flag +
-                   ")*(R" + str(first) + "C:R" + str(last) + "C=\"\")*(R" + str(first + offset) + "C:R" +
-                   str(last + offset) + "C<>\"\"))");
+               "=SUMPRODUCT((" + frame::areaR1C1(first, flagCol, last, flagCol) + "=" + flag + ")*(" +
+                   frame::rowsR1C1(first, last) + "=\"\")*(" + frame::rowsR1C1(first + offset, last + offset) +
+                   "<>\"\"))");
 }
 
 struct Interval {

@@ -9,6 +9,7 @@
 #include "common/variant.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/workbook_frame.h"
 #include "frame/summary_cells.h"
@@ -118,6 +119,10 @@ void isotopeRatioCompanion(double w, double h) {
   calc.top = 2 * h / 3;
 }
 
+// The companion workbook of U-Pb runs: the captions in row 1, the view of
+// the result window ("Age", "Ratio", ...) in row 2, the analyses from row 3.
+constexpr int kViewRow = 2, kFirstAnalysisRow = 3;
+
 void upbCompanion(double w, double h) {
   const frame::RunGeometry geo = frame::runGeometry();
   RunState& r = run();
@@ -133,20 +138,26 @@ void upbCompanion(double w, double h) {
   for (int i = 0; i < 5; ++i) s.setValue(1, 3 + i, Variant(heads[i]));
   s.decor().columnWidths[7] = 20;
   const std::string es = external(W, "ElementSummary"), info = external(W, "Information");
-  const std::string A = std::to_string(a), U = std::to_string(u), B = std::to_string(b), C = std::to_string(c);
-  s.cells(2, 3, 2, 6).setFormula("=" + info + "!" + frame::r1c1(CellId::ViewSelector));
+  // A cell of "ElementSummary" at the companion cell's offset.
+  const auto summary = [&](int rows, int columns) {
+    return es + "!" + frame::r1c1(frame::rowOffset(rows), frame::colOffset(columns));
+  };
+  s.cells(kViewRow, 3, kViewRow, 6).setFormula("=" + info + "!" + frame::r1c1(CellId::ViewSelector));
   if (N >= 1) {
-    s.cells(3, 3, N + 2, 6)
-        .setFormula("=IF(R2C=\"Age\"," + es + "!R[" + A + "]C[" + B + "],IF(R2C=\"Ratio\"," + es + "!R[" + A +
-                    "]C[" + C + "]," + es + "!R[" + U + "]C[" + B + "]))");
-    s.cells(3, 1, N + 2, 2).setFormula("=" + es + "!R[" + A + "]C[1]");
+    const std::string view = frame::rowR1C1(kViewRow);
+    s.cells(kFirstAnalysisRow, 3, N + 2, 6)
+        .setFormula("=IF(" + view + "=\"Age\"," + summary(a, b) + ",IF(" + view + "=\"Ratio\"," + summary(a, c) +
+                    "," + summary(u, b) + "))");
+    s.cells(kFirstAnalysisRow, 1, N + 2, 2).setFormula("=" + summary(a, 1));
     // Row 3 of the companion mirrors the row of analysis 1.
     namespace ac = frame::analysis_columns;
-    const std::string rowOf = info + "!R[" + std::to_string(frame::analysisRow(1) - 3) + "]C";
-    const std::string comment = rowOf + std::to_string(ac::kComment), commonPb = rowOf + std::to_string(ac::kCommonPb);
-    s.cells(3, 7, N + 2, 7)
+    const auto rowOf = [&](int column) {
+      return info + "!" + frame::r1c1(frame::rowOffset(frame::analysisRow(1) - kFirstAnalysisRow), frame::atCol(column));
+    };
+    const std::string comment = rowOf(ac::kComment), commonPb = rowOf(ac::kCommonPb);
+    s.cells(kFirstAnalysisRow, 7, N + 2, 7)
         .setFormula("=IF(" + comment + "=\"\",\"\"," + comment + ")&IF(" + commonPb + "=\"\",\"\",\" \"&" + commonPb + ")");
-    s.cells(3, 8, N + 2, 8).setFormula("=" + rowOf + std::to_string(ac::kActiveMarker));
+    s.cells(kFirstAnalysisRow, 8, N + 2, 8).setFormula("=" + rowOf(ac::kActiveMarker));
   }
   const int lastRow = std::max(N + 2, 2);
   s.decor().applyFormat(rect(1, 1, lastRow, 8), [](sheet::CellFormat& f) {
@@ -210,8 +221,9 @@ std::string CompanionMirrorFormula(const std::string& workbookName) {
 }
 
 std::string CompanionActiveFlagFormula(const std::string& workbookName) {
-  return "=" + external(workbookName, "Information") + "!R[" + std::to_string(frame::analysisRow(1) - 3) + "]C" +
-         std::to_string(frame::analysis_columns::kActiveMarker);
+  return "=" + external(workbookName, "Information") + "!" +
+         frame::r1c1(frame::rowOffset(frame::analysisRow(1) - kFirstAnalysisRow),
+                     frame::atCol(frame::analysis_columns::kActiveMarker));
 }
 
 namespace {
@@ -348,8 +360,9 @@ void setUpRatioOrAge(ui::Window& w, const frame::RunGeometry& geo, double chartW
     if (type == ProDataType::SrIsoRatio) w.control("Rb85").setVisible(true);
   } else if (type == ProDataType::LaserIsotopeAge) {
     sheet::Sheet& rv = calculationSheet("R.V.");
-    r.LastConcordiaD209 = rv.value(209, 4);
-    r.LastConcordiaD199 = static_cast<int>(roundedWhole(rv.value(199, 4)));
+    namespace cr = frame::concordia_rows;
+    r.LastConcordiaD209 = rv.value(cr::kLastTickRow, frame::concordia_columns::kTick);
+    r.LastConcordiaD199 = static_cast<int>(roundedWhole(rv.value(cr::kWindowRow, frame::concordia_columns::kTick)));
     for (const char* name : {"RatioAgeError", "SHActiveAnalysis", "SHEStandards", "SHIStandards", "CommonPbCorrection"})
       w.menu(name).setVisible(true);
     sheet::Sheet& es = calculationSheet("ElementSummary");

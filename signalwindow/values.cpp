@@ -17,6 +17,7 @@
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "import/analysis_list.h"
 #include "import/laser_import.h"
@@ -142,7 +143,8 @@ void elementListClick(Window& w) {
     ff->setValue(H - 1, K, Variant(text));
     const int last = H + r.SliceNum;
     if (last >= r.FirstDataRow)
-      ff->cells(r.FirstDataRow, K, last, K).setFormula("=INDEX(RC1:RC" + std::to_string(r.DataColNum + 4) + ",,R" + std::to_string(H) + "C)");
+      ff->cells(r.FirstDataRow, K, last, K)
+          .setFormula("=INDEX(" + frame::colsR1C1(1, r.DataColNum + 4) + ",," + frame::rowR1C1(H) + ")");
     ff->setValue(H, K, Variant(col));
     navigation::FollowChartPages();
     // Ticked while the curve is drawn. The caption follows the state also
@@ -248,18 +250,21 @@ void delRedundantDataClick(Window& w) {
 void exportSPDClick() {
   RunState& r = run();
   sheet::Sheet& sum = calculationSheet("SPDataSum");
-  if (variantIsBlank(sum.value(1, 1))) {
+  if (variantIsBlank(sum.value(frame::single_pulse_rows::kCountRow, 1))) {
     const int U = asInt(r.SummaryValueRow);
     sheet::Sheet& es = calculationSheet("ElementSummary");
     const sheet::CellRect used = es.usedRange();
     const int lastCol = std::max(used.col2, 1);
     sheet::PasteOptions values;
     values.type = sheet::PasteType::Values;
-    sheet::pasteSpecial(es.cells(U - 3, 1, U - 1, lastCol), sum.cells(2, 1, 4, lastCol), values);
-    sum.setFormula(1, 1, "=count(R5C:R5000C)");
-    r.SPDataSumLastRow = 5;
+    namespace sp = frame::single_pulse_rows;
+    sheet::pasteSpecial(es.cells(U - 3, 1, U - 1, lastCol), sum.cells(sp::kFirstHeaderRow, 1, sp::kLastHeaderRow, lastCol),
+                        values);
+    sum.setFormula(sp::kCountRow, 1, "=count(" + frame::rowsR1C1(sp::kFirstRow, sp::kLastRow) + ")");
+    r.SPDataSumLastRow = sp::kFirstRow;
   } else {
-    r.SPDataSumLastRow = static_cast<int>(5 + variantNumber(sum.value(1, 1)));
+    r.SPDataSumLastRow = static_cast<int>(frame::single_pulse_rows::kFirstRow +
+                                          variantNumber(sum.value(frame::single_pulse_rows::kCountRow, 1)));
   }
   if (signalWindowLinks().showSinglePulseExport) signalWindowLinks().showSinglePulseExport();
 }

@@ -8,7 +8,7 @@
 #include "signalwindow/detail.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 
 namespace peltrix::signalwindow {
 
@@ -16,13 +16,7 @@ using namespace peltrix::ui;
 
 namespace {
 
-std::unique_ptr<Window>& slot() {
-  app();  // the application is constructed first and outlives the window
-  static std::unique_ptr<Window> w;
-  return w;
-}
-
-const StartState signalWindowAtStart(Layer::Windows, [] { slot().reset(); });
+WindowSlot slot;
 
 constexpr Color kLightYellow = Color::rgb(255, 255, 192);
 constexpr Color kTooltipYellow = Color::rgb(255, 255, 225);
@@ -170,7 +164,7 @@ void designIntervalControls(Window& w) {
   // Where each interval bar stands: its time and reading, right of the bar.
   for (const auto& [name, top] : {std::pair{"BKStartAt", 2340}, {"BKEndAt", 2700}, {"SignalStartAt", 3063},
                                   {"SignalEndAt", 3423}}) {
-    auto& at = w.add<Label>(name, nullptr, {3280, top, 960, 225});
+    auto& at = w.add<Label>(name, nullptr, {3265, top, 900, 225});  // ends clear of "FixedBG"
     at.setAlignment(Alignment::Right);
     at.setToolTip("Time (s) and reading of the bar");
   }
@@ -301,9 +295,7 @@ void DesignChooseIntegral(Window& w) {
 }
 
 void InstallSignalSelectionWindow() {
-  slot().reset();
-  slot() = std::make_unique<Window>("ChooseIntegral");
-  Window& w = *slot();
+  Window& w = slot.install("ChooseIntegral");
   w.setDesign([](Window& win) { DesignChooseIntegral(win); });
   w.onLoad([&w] { FormLoad(w); });
   w.onUnload([&w](bool& cancel) {
@@ -311,9 +303,6 @@ void InstallSignalSelectionWindow() {
   });
 }
 
-Window& ChooseIntegral() {
-  if (!slot()) InstallSignalSelectionWindow();
-  return *slot();
-}
+Window& ChooseIntegral() { return slot.get(InstallSignalSelectionWindow); }
 
 }  // namespace peltrix::signalwindow

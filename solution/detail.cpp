@@ -2,11 +2,8 @@
 
 #include <stdexcept>
 
-#include "common/services.h"
-#include "frame/workbook_frame.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"
-#include "ui/program.h"
 
 namespace peltrix::solution::detail {
 
@@ -17,12 +14,6 @@ Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
 }
 
 std::string programTitle() { return ui::app().title(); }
-
-void stopRun(const std::string& message, const std::string& title, MsgStyle style) {
-  showMessage(message, style, title);
-  frame::QuitSpreadsheet();
-  ui::endProgram(1);
-}
 
 std::string exactText(const Variant& v) { return variantIsBlank(v) ? std::string() : variantText(v); }
 

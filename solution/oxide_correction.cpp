@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "common/services.h"
+#include "common/talk.h"
 #include "frame/cell_map.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -25,6 +25,8 @@ namespace ox_rows = frame::oxide_rows;
 namespace ox_cols = frame::oxide_columns;
 using frame::cellR1C1;
 using frame::referenceRowRef;
+namespace calc_rows = frame::calculation_rows;
+namespace calc_cols = frame::calculation_columns;
 
 namespace {
 
@@ -45,19 +47,18 @@ constexpr Band kBands[5] = {
     {90, 100, 17, "MOH Interference5 (calculated according to other measured isotope)"},
 };
 // Row-211 columns that receive the production-rate formulas.
-bool oxideRateColumn(int c) { return c >= 5 && c <= 65; }
-bool hydroxideRateColumn(int c) { return (c >= 68 && c <= 86) || (c >= 91 && c <= 96); }
+bool oxideRateColumn(int c) { return c >= ox_cols::kFirst && c <= ox_cols::kLastOxideRate; }
+bool hydroxideRateColumn(int c) {
+  for (const ox_cols::ColumnSpan& span : ox_cols::kHydroxideRates)
+    if (c >= span.first && c <= span.last) return true;
+  return false;
+}
 
 bool isWholeNumber(const Variant& v, double lo, double hi) {
   return v.isNumber() && std::floor(v.number()) == v.number() && v.number() >= lo && v.number() <= hi;
 }
 
-std::string tablePath() { return commonParameterFile(kTableFile).string(); }
-
-[[noreturn]] void malformed(const std::string& title, long long row, long long col, const std::string& what) {
-  stopRun(oxideTableFaultMessage(static_cast<int>(row - 200), static_cast<int>(col), what), title,
-          MsgStyle::OKWarning);
-}
+std::string tablePath(const ProgramFolder& folder) { return folder.commonParameterFile(kTableFile).string(); }
 
 bool sameExactly(const Variant& a, const Variant& b) {
   const std::string x = exactText(a);
@@ -66,12 +67,13 @@ bool sameExactly(const Variant& a, const Variant& b) {
 
 }  // namespace
 
-std::string oxideTableFaultMessage(int line, int field, const std::string& what) {
-  return "The oxide interference table " + tablePath() + " cannot be used: line " + std::to_string(line) +
+std::string oxideTableFaultMessage(const ProgramFolder& folder, int line, int field, const std::string& what) {
+  return "The oxide interference table " + tablePath(folder) + " cannot be used: line " + std::to_string(line) +
          ", field " + std::to_string(field) + ": " + what + " Please correct the file and run again.";
 }
 
-std::string missingProductionMessage(const std::string& elements, bool oxide, bool hydroxide) {
+std::string missingProductionMessage(const ProgramFolder& folder, const std::string& elements, bool oxide,
+                                     bool hydroxide) {
   std::vector<std::string> parts;
   if (!elements.empty())
     parts.push_back("the oxide production coefficients of " + elements + " (lines 8 to 10 from field 5)");
@@ -79,18 +81,18 @@ std::string missingProductionMessage(const std::string& elements, bool oxide, bo
   if (hydroxide) parts.push_back("the hydroxide production (line 12, field 2)");
   std::string list;
   for (std::size_t i = 0; i < parts.size(); ++i) list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  return "No value is given in " + tablePath() + " for " + list +
+  return "No value is given in " + tablePath(folder) + " for " + list +
          ": these interferences count as 0. Enter the laboratory's values in the file, or the CeO/Ce and hydroxide "
          "productions in the window \"OxideCorr\" of the calibration window.";
 }
 
-std::string nothingToCorrectMessage() {
-  return "None of the isotopes that may need an oxide or hydroxide correction (line 25 of " + tablePath() +
+std::string nothingToCorrectMessage(const ProgramFolder& folder) {
+  return "None of the isotopes that may need an oxide or hydroxide correction (line 25 of " + tablePath(folder) +
          ") was measured: no interference is subtracted.";
 }
 
-std::string noInterferingIsotopeMessage() {
-  return "None of the interfering isotopes (line 23 of " + tablePath() +
+std::string noInterferingIsotopeMessage(const ProgramFolder& folder) {
+  return "None of the interfering isotopes (line 23 of " + tablePath(folder) +
          ") was measured: the oxide and hydroxide interferences cannot be computed and no interference is subtracted.";
 }
 
@@ -105,61 +107,77 @@ long long mixedStandardFitRow(long long N, long long S) {
   return 7 * (N + 4) + 4;
 }
 
-long long mixedStandardCount(Sheet& rv) { return num(rv.value(231, 3)); }
+long long mixedStandardCount(Sheet& rv) { return num(rv.value(ox_rows::kMixedStandardRow, ox_cols::kStandardName)); }
 
-void CheckOxideInterferenceTable(Sheet& rv, const std::string& title) {
-  const auto malformed = [&title](long long row, long long col, const std::string& what) {
-    solution::malformed(title, row, col, what);
+void CheckOxideInterferenceTable(Sheet& rv, const OxideTableInputs& in) {
+  const auto malformed = [&in](long long row, long long col, const std::string& what) {
+    in.talk->stop(oxideTableFaultMessage(in.programFolder, static_cast<int>(row - 200), static_cast<int>(col), what),
+                  MsgStyle::OKWarning, in.title, RunEnd::QuitSpreadsheet);
   };
-  for (const auto& [row, col] : {std::pair{209, 2}, std::pair{210, 2}, std::pair{212, 2}}) {
+  for (const auto& [row, col] : {std::pair{ox_rows::kGasFlowRow, ox_cols::kParameter},
+                                 std::pair{ox_rows::kCeOxideRow, ox_cols::kParameter},
+                                 std::pair{ox_rows::kHydroxideRow, ox_cols::kParameter}}) {
     const Variant v = rv.value(row, col);
     if (!variantIsBlank(v) && !(v.isNumber() && v.number() >= 0)) malformed(row, col, "the value must be a number.");
   }
-  for (int r = 208; r <= 210; ++r)
-    for (int c = 5; c <= 100; ++c) {
+  for (int r = ox_rows::kFirstCoefficientRow; r <= ox_rows::kFirstCoefficientRow + 2; ++r)
+    for (int c = ox_cols::kFirst; c <= ox_cols::kLastInterference; ++c) {
       const Variant v = rv.value(r, c);
       if (!variantIsBlank(v) && !v.isNumber()) malformed(r, c, "a production coefficient must be a number.");
     }
-  for (int c = 5; c <= 100; ++c) {
-    const Variant element = rv.value(214, c);
+  using namespace ox_rows;
+  for (int c = ox_cols::kFirst; c <= ox_cols::kLastInterference; ++c) {
+    const Variant element = rv.value(kElementRow, c);
     if (variantIsBlank(element)) continue;
-    if (!element.isText()) malformed(214, c, "the interfering element must be an element symbol.");
-    if (!isWholeNumber(rv.value(216, c), 1, 400)) malformed(216, c, "the interfered mass must be a whole number.");
-    if (!isWholeNumber(rv.value(217, c), 1, 400)) malformed(217, c, "the mass of the interfering isotope must be a whole number.");
-    const Variant offset = Variant(rv.value(216, c).number() - rv.value(217, c).number());
-    const int expected = c <= 66 ? 16 : 17;
+    if (!element.isText()) malformed(kElementRow, c, "the interfering element must be an element symbol.");
+    if (!isWholeNumber(rv.value(kInterferedMassRow, c), 1, 400))
+      malformed(kInterferedMassRow, c, "the interfered mass must be a whole number.");
+    if (!isWholeNumber(rv.value(kIsotopeMassRow, c), 1, 400))
+      malformed(kIsotopeMassRow, c, "the mass of the interfering isotope must be a whole number.");
+    const Variant offset = Variant(rv.value(kInterferedMassRow, c).number() - rv.value(kIsotopeMassRow, c).number());
+    const int expected = c <= ox_cols::kLastOxide ? 16 : 17;
     if (!(offset.number() == expected))
-      malformed(216, c, "the interfered mass must be the isotope's mass + " + std::to_string(expected) + ".");
-    const Variant a = rv.value(218, c);
+      malformed(kInterferedMassRow, c, "the interfered mass must be the isotope's mass + " + std::to_string(expected) + ".");
+    const Variant a = rv.value(kAbundanceRow, c);
     if (!(a.isNumber() && a.number() > 0 && a.number() <= 1))
-      malformed(218, c, "the abundance must be a number above 0 and at most 1.");
-    if (exactText(rv.value(219, c)) != exactText(element) + exactText(rv.value(217, c)))
-      malformed(219, c, "the key must be the element symbol followed by the mass (" + exactText(element) +
-                            exactText(rv.value(217, c)) + ").");
+      malformed(kAbundanceRow, c, "the abundance must be a number above 0 and at most 1.");
+    if (exactText(rv.value(kKeyRow, c)) != exactText(element) + exactText(rv.value(kIsotopeMassRow, c)))
+      malformed(kKeyRow, c, "the key must be the element symbol followed by the mass (" + exactText(element) +
+                                exactText(rv.value(kIsotopeMassRow, c)) + ").");
   }
-  const Variant L = rv.value(223, 4);
-  if (!isWholeNumber(L, 0, 96)) malformed(223, 4, "the number of interfering isotopes must be a whole number from 0 to 96.");
+  const Variant L = rv.value(kInterferingMassRow, ox_cols::kCount);
+  if (!isWholeNumber(L, 0, 96))
+    malformed(kInterferingMassRow, ox_cols::kCount, "the number of interfering isotopes must be a whole number from 0 to 96.");
   for (int k = 0; k < static_cast<int>(L.number()); ++k)
-    if (!isWholeNumber(rv.value(223, 5 + k), 1, 400)) malformed(223, 5 + k, "an interfering mass must be a whole number.");
-  const Variant K = rv.value(226, 4);
+    if (!isWholeNumber(rv.value(kInterferingMassRow, ox_cols::kFirst + k), 1, 400))
+      malformed(kInterferingMassRow, ox_cols::kFirst + k, "an interfering mass must be a whole number.");
+  const Variant K = rv.value(kCorrectionCountRow, ox_cols::kCount);
   if (!isWholeNumber(K, 0, 50))
-    malformed(226, 4, "the number of isotopes that may need correction must be a whole number from 0 to 50.");
+    malformed(kCorrectionCountRow, ox_cols::kCount,
+              "the number of isotopes that may need correction must be a whole number from 0 to 50.");
   for (int k = 1; k <= static_cast<int>(K.number()); ++k) {
-    const Variant m = rv.value(225, 4 + k);
-    if (!variantIsBlank(m) && !isWholeNumber(m, 1, 400)) malformed(225, 4 + k, "a mass must be a whole number.");
+    const Variant m = rv.value(kCorrectionMassRow, ox_cols::kCount + k);
+    if (!variantIsBlank(m) && !isWholeNumber(m, 1, 400))
+      malformed(kCorrectionMassRow, ox_cols::kCount + k, "a mass must be a whole number.");
   }
-  const Variant S = rv.value(231, 3);
-  if (!isWholeNumber(S, 1, 100)) malformed(231, 3, "the number of mixed standards must be a whole number from 1 to 100.");
+  const Variant S = rv.value(kMixedStandardRow, ox_cols::kStandardName);
+  if (!isWholeNumber(S, 1, 100))
+    malformed(kMixedStandardRow, ox_cols::kStandardName,
+              "the number of mixed standards must be a whole number from 1 to 100.");
   for (int j = 1; j <= static_cast<int>(S.number()); ++j) {
-    if (variantIsBlank(rv.value(231 + j, 3))) malformed(231 + j, 3, "the name of the mixed standard is missing.");
-    for (int c = 5; c <= 95; ++c) {
-      const Variant v = rv.value(231 + j, c);
-      if (!variantIsBlank(v) && !v.isNumber()) malformed(231 + j, c, "a content must be a number.");
+    if (variantIsBlank(rv.value(kMixedStandardRow + j, ox_cols::kStandardName)))
+      malformed(kMixedStandardRow + j, ox_cols::kStandardName, "the name of the mixed standard is missing.");
+    for (int c = ox_cols::kFirst; c <= ox_cols::kLastStandard; ++c) {
+      const Variant v = rv.value(kMixedStandardRow + j, c);
+      if (!variantIsBlank(v) && !v.isNumber()) malformed(kMixedStandardRow + j, c, "a content must be a number.");
     }
   }
 }
 
 namespace {
+
+// A header row of the count rates' columns of "Calculation" (n + 7 to 2n + 6): "R2C17:R2C28".
+std::string countsRow(std::int32_t row, long long n) { return frame::areaR1C1(row, i32(n + 7), row, i32(2 * n + 6)); }
 
 // The internal standard among the channels (an empty choice is no channel),
 // written into "Information", and its position among the channels, live.
@@ -168,17 +186,19 @@ void chooseInternalStandard(sheet::Workbook& book, Sheet& calc, Sheet& info, con
   int found = 0;
   if (!standard.empty())
     for (int c = 5; c <= 162; ++c)
-      if (sheet::textEqualsIgnoreCase(exactText(calc.value(1, c)), standard)) ++found;
+      if (sheet::textEqualsIgnoreCase(exactText(calc.value(calc_rows::kSymbolRow, c)), standard)) ++found;
   if (found == 0) {
-    showMessage(kInternalStandardNotFound, MsgStyle::OK, programTitle());
+    in.talk->notice(kInternalStandardNotFound, MsgStyle::OK, programTitle());
     frame::writeCell(book, frame::CellId::InternalStandard, Variant("In"));
   } else {
     frame::writeCell(book, frame::CellId::InternalStandard, Variant(standard));
   }
   // Its position among the channels, live (1 for the first).
   const frame::FrameCell& index = frame::frameCell(frame::CellId::InternalStdIndex);
+  constexpr const frame::FrameCell& element = frame::frameCell(frame::CellId::InternalStandard);
+  static_assert(element.row == frame::frameCell(frame::CellId::InternalStdIndex).row, "read in the index's own row");
   info.setFormula(index.row, index.col,
-                  "=MATCH(RC2," +
+                  "=MATCH(" + frame::colR1C1(element.col) + "," +
                       frame::calculationRef(frame::calculation_rows::kSymbolRow, frame::calculation_columns::kFirstChannel,
                                             frame::calculation_rows::kSymbolRow, i32(in.channels + 4)) +
                       ",0)");
@@ -215,26 +235,28 @@ namespace {
 // the entries of line 25 go into `result`. Their masses.
 std::vector<double> correctionIsotopes(Sheet& calc, Sheet& rv, OxideLayout& g, OxideCorrectionResult& result) {
   const long long n = g.n;
-  calc.setValue(1, i32(2 * n + 8), Variant("Needing corrected isotopes"));
-  const long long candidates = num(rv.value(226, 4));
+  calc.setValue(calc_rows::kSymbolRow, i32(2 * n + 8), Variant("Needing corrected isotopes"));
+  const long long candidates = num(rv.value(ox_rows::kCorrectionCountRow, ox_cols::kCount));
   std::vector<double> correctionMasses;
   for (long long k = 1; k <= candidates; ++k) {
-    const Variant m = rv.value(225, i32(k + 4));
+    const Variant m = rv.value(ox_rows::kCorrectionMassRow, i32(k + ox_cols::kCount));
     if (variantIsBlank(m)) continue;  // an empty entry corrects nothing
     result.correctionIsotopes.emplace_back(k, variantText(m));
     int count = 0;
     for (long long c = n + 7; c <= 2 * n + 6; ++c) {
-      const Variant mass = calc.value(2, i32(c));
+      const Variant mass = calc.value(calc_rows::kChannelRow, i32(c));
       if (mass.isNumber() && mass.number() == m.number()) ++count;
     }
     if (count != 1) continue;
-    calc.setValue(2, i32(g.KC() + static_cast<long long>(correctionMasses.size())), Variant(m.number()));
+    calc.setValue(calc_rows::kChannelRow, i32(g.KC() + static_cast<long long>(correctionMasses.size())),
+                  Variant(m.number()));
     correctionMasses.push_back(m.number());
   }
   g.NC = static_cast<long long>(correctionMasses.size());
   if (g.NC > 0)
-    putFormula(calc, 1, g.KC(), 1, g.KC() + g.NC - 1,
-               fx("=INDEX(R1C{}:R1C{},MATCH(R[1]C,R2C{}:R2C{},0))", n + 7, 2 * n + 6, n + 7, 2 * n + 6));
+    putFormula(calc, calc_rows::kSymbolRow, g.KC(), calc_rows::kSymbolRow, g.KC() + g.NC - 1,
+               "=INDEX(" + countsRow(calc_rows::kSymbolRow, n) + ",MATCH(R[1]C," + countsRow(calc_rows::kChannelRow, n) +
+                   ",0))");
   return correctionMasses;
 }
 
@@ -246,7 +268,9 @@ std::set<std::string> interferingIsotopes(Sheet& calc, OxideLayout& g, long long
   std::set<std::string> interferingElements;
   for (long long k = 0; k < L; ++k) {
     const long long c = KI + g.NI;
-    calc.setFormula(i32(N + 5), i32(c), fx("=IF(COUNTIF(R2C{}:R2C{},R{}C)=0,0,1)", n + 7, 2 * n + 6, N + 7));
+    calc.setFormula(i32(N + 5), i32(c),
+                    "=IF(COUNTIF(" + countsRow(calc_rows::kChannelRow, n) + "," + frame::rowR1C1(i32(N + 7)) +
+                        ")=0,0,1)");
     calc.setFormula(i32(N + 7), i32(c),
                     "=" + frame::referenceCellRef(ox_rows::kInterferingMassRow, i32(ox_cols::kFirst + k)));
     if (variantNumber(calc.value(i32(N + 5), i32(c))) != 0) {
@@ -269,7 +293,8 @@ void writeBands(Sheet& calc, const OxideLayout& g) {
   for (int k = 1; k <= 5; ++k) {
     const Band& band = kBands[k - 1];
     const long long B = g.band(k), Bend = B + NC - 1;
-    sheet::copy(calc.cells(1, i32(KC), 2, i32(KC + NC - 1)), calc.cell(1, i32(B)));
+    sheet::copy(calc.cells(calc_rows::kSymbolRow, i32(KC), calc_rows::kChannelRow, i32(KC + NC - 1)),
+                calc.cell(calc_rows::kSymbolRow, i32(B)));
     calc.setValue(i32(N + 5), i32(B), Variant(band.title));
     const std::string rv214 = referenceRowRef(ox_rows::kElementRow, band.first, band.last);
     const std::string rv216 = referenceRowRef(ox_rows::kInterferedMassRow, band.first, band.last);
@@ -280,7 +305,7 @@ void writeBands(Sheet& calc, const OxideLayout& g) {
     std::string element;
     std::string total;
     if (k == 1) {
-      element = fx("=IF(OR(ISERROR(MATCH(R[1]C,R2C{}:R2C{},0))=TRUE,ISERROR(", n + 7, 2 * n + 6) + target +
+      element = "=IF(OR(ISERROR(MATCH(R[1]C," + countsRow(calc_rows::kChannelRow, n) + ",0))=TRUE,ISERROR(" + target +
                 ")=TRUE),\"\",INDEX(" + rv214 + "," + target + "))";
       total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 7, N + 7, KI, N + 7, KIEnd);
     } else {
@@ -288,7 +313,7 @@ void writeBands(Sheet& calc, const OxideLayout& g) {
       total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 6, N + 6, KI, N + 6, KIEnd);
     }
     putFormula(calc, N + 6, B, N + 6, Bend, element);
-    putFormula(calc, N + 7, B, N + 7, Bend, fx("=R2C-{}", band.offset));
+    putFormula(calc, N + 7, B, N + 7, Bend, "=" + frame::rowR1C1(calc_rows::kChannelRow) + fx("-{}", band.offset));
     putFormula(calc, N + 8, B, 2 * N + 7, Bend,
                fx("=IF(R{}C=\"\",0,", N + 6) + total + "*INDEX(" + rv218 + fx(",MATCH(R{}C&R{}C,", N + 6, N + 7) +
                    rv219 + ",0))*INDEX(" + rv211 + fx(",MATCH(R{}C,", N + 6) + rv214 + ",0)))");
@@ -297,13 +322,16 @@ void writeBands(Sheet& calc, const OxideLayout& g) {
 
 // The fit of the mixed standards' contents on their normalised count rates.
 void fitMixedStandards(Sheet& calc, Sheet& rv, long long N, long long n) {
-  const long long S = num(rv.value(231, 3));
+  const long long S = mixedStandardCount(rv);
   const long long F = mixedStandardFitRow(N, S);
-  sheet::copy(rv.cells(232, 3, i32(231 + S), 3), calc.cell(i32(F + 1), 2));
+  sheet::copy(rv.cells(ox_rows::kFirstMixedStandardRow, ox_cols::kStandardName, i32(ox_rows::kMixedStandardRow + S),
+                       ox_cols::kStandardName),
+              calc.cell(i32(F + 1), calc_cols::kName));
   putFormula(calc, F, n + 7, F, 2 * n + 6, fx("=LINEST(R[1]C:R[{}]C,R[{}]C:R[{}]C,FALSE,)", S, S + 1, 2 * S));
   putFormula(calc, F + 1, n + 7, F + S, 2 * n + 6,
-             fx("=INDEX(R.V.!R[{}]C{}:R[{}]C{},,MATCH(R1C,", ox_rows::kMixedStandardRow - F, ox_cols::kFirst,
+             fx("=INDEX(R.V.!R[{}]C{}:R[{}]C{},,MATCH(", ox_rows::kMixedStandardRow - F, ox_cols::kFirst,
                 ox_rows::kMixedStandardRow - F, ox_cols::kLastStandard) +
+                 frame::rowR1C1(calc_rows::kSymbolRow) + "," +
                  referenceRowRef(ox_rows::kMixedStandardRow, ox_cols::kFirst, ox_cols::kLastStandard) + ",0))");
   putFormula(calc, F + S + 1, n + 7, F + 2 * S, 2 * n + 6,
              fx("=INDEX(R{}C:R{}C,MATCH(R[-{}]C{},R{}C{}:R{}C{},0))", frame::calculation_rows::kFirstAnalysisRow, N + 3,
@@ -313,18 +341,19 @@ void fitMixedStandards(Sheet& calc, Sheet& rv, long long N, long long n) {
 
 // Says which of the interferences that apply have no production value.
 void tellMissingProductions(Sheet& rv, const std::vector<double>& correctionMasses,
-                            const std::set<std::string>& interferingElements, const std::string& title) {
+                            const std::set<std::string>& interferingElements, const OxideCorrectionInputs& in) {
   std::set<double> masses(correctionMasses.begin(), correctionMasses.end());
   std::vector<std::string> noCoefficient;
   bool oxideUsed = false, hydroxideUsed = false;
-  for (int c = 5; c <= 100; ++c) {
-    const std::string el = exactText(rv.value(214, c));
+  for (int c = ox_cols::kFirst; c <= ox_cols::kLastInterference; ++c) {
+    const std::string el = exactText(rv.value(ox_rows::kElementRow, c));
     if (el.empty() || interferingElements.count(el) == 0) continue;
-    if (masses.count(rv.value(216, c).number()) == 0) continue;
+    if (masses.count(rv.value(ox_rows::kInterferedMassRow, c).number()) == 0) continue;
     if (oxideRateColumn(c)) {
       oxideUsed = true;
-      const bool none = variantIsBlank(rv.value(208, c)) && variantIsBlank(rv.value(209, c)) &&
-                        variantIsBlank(rv.value(210, c));
+      const int a = ox_rows::kFirstCoefficientRow;
+      const bool none =
+          variantIsBlank(rv.value(a, c)) && variantIsBlank(rv.value(a + 1, c)) && variantIsBlank(rv.value(a + 2, c));
       if (none && std::find(noCoefficient.begin(), noCoefficient.end(), el + "O") == noCoefficient.end())
         noCoefficient.push_back(el + "O");
     } else if (hydroxideRateColumn(c)) {
@@ -333,10 +362,11 @@ void tellMissingProductions(Sheet& rv, const std::vector<double>& correctionMass
   }
   std::string list;
   for (std::size_t i = 0; i < noCoefficient.size(); ++i) list += (i ? ", " : "") + noCoefficient[i];
-  const bool noOxide = oxideUsed && variantIsBlank(rv.value(210, 2));
-  const bool noHydroxide = hydroxideUsed && variantIsBlank(rv.value(212, 2));
+  const bool noOxide = oxideUsed && variantIsBlank(rv.value(ox_rows::kCeOxideRow, ox_cols::kParameter));
+  const bool noHydroxide = hydroxideUsed && variantIsBlank(rv.value(ox_rows::kHydroxideRow, ox_cols::kParameter));
   if (!list.empty() || noOxide || noHydroxide)
-    showMessage(missingProductionMessage(list, noOxide, noHydroxide), MsgStyle::OKWarning, title);
+    in.talk->notice(missingProductionMessage(in.programFolder, list, noOxide, noHydroxide), MsgStyle::OKWarning,
+                    in.title);
 }
 
 }  // namespace
@@ -350,31 +380,35 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   g.N = in.analyses;
   g.n = in.channels;
   const long long N = g.N, n = g.n;
-  const long long L = num(rv.value(223, 4));
+  const long long L = num(rv.value(ox_rows::kInterferingMassRow, ox_cols::kCount));
   OxideCorrectionResult result;
 
   chooseInternalStandard(book, calc, info, in);
   result.markedStandards = markMixedStandards(calc, in);
   // Without a mixed standard nothing can be calibrated: the uncorrected values stay.
   if (result.markedStandards == 0) {
-    showMessage(kMixedStandardNotFound, MsgStyle::OKWarning, in.title);
+    in.talk->notice(kMixedStandardNotFound, MsgStyle::OKWarning, in.title);
     return result;
   }
 
   // The internal-standard concentration of each analysis' solution.
-  putFormula(calc, 4, 2 * n + 7, N + 3, 2 * n + 7,
-             "=" + frame::analysisRef(frame::analysis_columns::kInternalStd, frame::analysisRow(1) - 4));
+  const std::int32_t first = calc_rows::kFirstAnalysisRow;
+  putFormula(calc, first, 2 * n + 7, N + 3, 2 * n + 7,
+             "=" + frame::analysisRef(frame::analysis_columns::kInternalStd, frame::analysisRow(1) - first));
 
   const std::vector<double> correctionMasses = correctionIsotopes(calc, rv, g, result);
   const long long KC = g.KC(), NC = g.NC;
   const std::set<std::string> interferingElements = interferingIsotopes(calc, g, L);
   const long long KI = g.KI(), NI = g.NI, KIEnd = g.KIEnd();
   const bool bands = NC > 0 && NI > 0;
-  if (NC == 0) showMessage(nothingToCorrectMessage(), MsgStyle::OKWarning, in.title);
-  else if (NI == 0) showMessage(noInterferingIsotopeMessage(), MsgStyle::OKWarning, in.title);
+  if (NC == 0) in.talk->notice(nothingToCorrectMessage(in.programFolder), MsgStyle::OKWarning, in.title);
+  else if (NI == 0) in.talk->notice(noInterferingIsotopeMessage(in.programFolder), MsgStyle::OKWarning, in.title);
 
-  if (NC > 0) sheet::copy(calc.cells(1, i32(KC), 2, i32(KC + NC - 1)), calc.cell(i32(N + 6), i32(KC)));
-  putFormula(calc, N + 6, n + 7, N + 6, 2 * n + 6, "=R1C&R2C");
+  if (NC > 0)
+    sheet::copy(calc.cells(calc_rows::kSymbolRow, i32(KC), calc_rows::kChannelRow, i32(KC + NC - 1)),
+                calc.cell(i32(N + 6), i32(KC)));
+  putFormula(calc, N + 6, n + 7, N + 6, 2 * n + 6,
+             "=" + frame::rowR1C1(calc_rows::kSymbolRow) + "&" + frame::rowR1C1(calc_rows::kChannelRow));
   if (NI > 0)
     putFormula(calc, N + 8, KI, 2 * N + 7, KIEnd,
                fx("=INDEX(RC{}:RC{},MATCH(R{}C&R{}C,R{}C{}:R{}C{},0))/INDEX(", n + 7, 2 * n + 6, N + 6, N + 7, N + 6,
@@ -386,23 +420,33 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   // The five bands and the corrected count rates.
   if (bands) writeBands(calc, g);
   if (NC > 0) {
-    std::string corrected = fx("=INDEX(RC{}:RC{},,MATCH(R2C,R2C{}:R2C{},0))", n + 7, 2 * n + 6, n + 7, 2 * n + 6);
+    const std::string mass = frame::rowR1C1(calc_rows::kChannelRow);
+    std::string corrected = fx("=INDEX(RC{}:RC{},,MATCH(", n + 7, 2 * n + 6) + mass + "," +
+                            countsRow(calc_rows::kChannelRow, n) + ",0))";
     if (bands) {
       const long long B1 = g.band(1), B5end = g.band(5) + NC - 1;
-      corrected += fx("-SUMIF(R2C{}:R2C{},R2C,RC{}:RC{})", B1, B5end, B1, B5end);
+      corrected += "-SUMIF(" + frame::areaR1C1(calc_rows::kChannelRow, i32(B1), calc_rows::kChannelRow, i32(B5end)) +
+                   "," + mass + fx(",RC{}:RC{})", B1, B5end);
     }
     putFormula(calc, N + 8, KC, 2 * N + 7, KC + NC - 1, corrected);
   }
 
   // The count rates normalised to the internal standard, corrected where the
   // isotope needs correction.
-  if (NC > 0)
-    putFormula(calc, 4, n + 7, N + 3, 2 * n + 6,
-               fx("=IF(ISERROR(MATCH(R2C,R2C{}:R2C{},0))=TRUE,R[{}]C,INDEX(R[{}]C{}:R[{}]C{},MATCH(R2C,R2C{}:R2C{},0)))"
-                  "/(RC4/RC{})",
-                  KC, KC + NC - 1, N + 4, N + 4, KC, N + 4, KC + NC - 1, KC, KC + NC - 1, 2 * n + 7));
-  else
-    putFormula(calc, 4, n + 7, N + 3, 2 * n + 6, fx("=R[{}]C/(RC4/RC{})", N + 4, 2 * n + 7));
+  // The internal standard's count rate over its concentration in the solution.
+  const std::string standard = "(" + frame::colR1C1(calc_cols::kInternalStd) + "/" + frame::colR1C1(i32(2 * n + 7)) + ")";
+  if (NC > 0) {
+    const std::string mass = frame::rowR1C1(calc_rows::kChannelRow);
+    const std::string corrected =
+        "MATCH(" + mass + "," + frame::areaR1C1(calc_rows::kChannelRow, i32(KC), calc_rows::kChannelRow, i32(KC + NC - 1)) +
+        ",0)";
+    putFormula(calc, first, n + 7, N + 3, 2 * n + 6,
+               "=IF(ISERROR(" + corrected + ")=TRUE," + fx("R[{}]C,INDEX(R[{}]C{}:R[{}]C{},", N + 4, N + 4, KC, N + 4,
+                                                           KC + NC - 1) +
+                   corrected + "))/" + standard);
+  } else {
+    putFormula(calc, first, n + 7, N + 3, 2 * n + 6, fx("=R[{}]C/", N + 4) + standard);
+  }
 
   fitMixedStandards(calc, rv, N, n);
 
@@ -411,12 +455,12 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   const std::string flow = cellR1C1(ox_rows::kGasFlowRow, ox_cols::kParameter);
   const std::string hydroxide = "=" + cellR1C1(ox_rows::kHydroxideRow, ox_cols::kParameter);
   putFormula(
-      rv, 211, 5, 211, 65,
+      rv, ox_rows::kRateRow, ox_cols::kFirst, ox_rows::kRateRow, ox_cols::kLastOxideRate,
       "=(R[-3]C*" + flow + "^2+R[-2]C*" + flow + "+R[-1]C)*" + cellR1C1(ox_rows::kCeOxideRow, ox_cols::kParameter));
-  putFormula(rv, 211, 68, 211, 86, hydroxide);
-  putFormula(rv, 211, 91, 211, 96, hydroxide);
+  for (const ox_cols::ColumnSpan& span : ox_cols::kHydroxideRates)
+    putFormula(rv, ox_rows::kRateRow, span.first, ox_rows::kRateRow, span.last, hydroxide);
 
-  if (bands) tellMissingProductions(rv, correctionMasses, interferingElements, in.title);
+  if (bands) tellMissingProductions(rv, correctionMasses, interferingElements, in);
   return result;
 }
 
@@ -430,11 +474,12 @@ void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
     if (M >= 1) cal.clearContents(sheet::CellRect{i32(G), i32(n + 6), i32(G + M - 1), i32(n + 8)});
     cal.clearContents(sheet::CellRect{cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), cal_rows::kFactorRow,
                                       cal_cols::oxideRateColumn(i32(n))});
-    showMessage(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, programTitle());
+    in.talk->notice(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, programTitle());
   };
   if (M < 1) return skip("the run has no calibration standard.");
 
-  const std::string elements = fx("R{}C1:R{}C{}", cal_rows::kElementRow, cal_rows::kElementRow, n + 4);
+  // The elements from column A, so that a match is the element's column.
+  const std::string elements = frame::areaR1C1(cal_rows::kElementRow, 1, cal_rows::kElementRow, i32(n + 4));
   cal.setFormula(i32(O), i32(n + 6), "=MATCH(\"Ba\"," + elements + ",0)");
   cal.setFormula(i32(O), i32(n + 7), "=MATCH(\"Eu\"," + elements + ",0)");
   const Variant b = cal.value(i32(O), i32(n + 6)), e = cal.value(i32(O), i32(n + 7));
@@ -456,7 +501,8 @@ void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
   putFormula(cal, G, n + 7, G + M - 1, n + 7,
              fx("=IF(OR(R[-{}]C{}=\"\",RC{}=\"\"),\"\",R{}C{}*R[-{}]C{}/RC{}-1)", G - O, ec, ec, SR, ec, G - O, ec, ec));
   putFormula(cal, G, n + 8, G + M - 1, n + 8,
-             "=IF(OR(RC3=\"BLANK\",RC[-1]=\"\",RC[-2]=\"\"),\"\",if(RC[-1]*RC[-2]<0,\"\",RC[-1]*RC[-2]))");
+             "=IF(OR(" + frame::colR1C1(cal_cols::kStandardName) +
+                 "=\"BLANK\",RC[-1]=\"\",RC[-2]=\"\"),\"\",if(RC[-1]*RC[-2]<0,\"\",RC[-1]*RC[-2]))");
   const std::int32_t rate = cal_cols::oxideRateColumn(i32(n));
   cal.setValue(cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), Variant("Average oxide production"));
   cal.setFormula(cal_rows::kFactorRow, rate, fx("=median(R{}C:R{}C)", G, G + M - 1));

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/paths.h"
+#include "common/talk.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -44,8 +46,14 @@ long long mixedStandardFitRow(long long N, long long S);
 long long mixedStandardCount(sheet::Sheet& rv);
 
 // Checks the table in "R.V." before the run uses it; a malformed table stops
-// the run with a message (titled `title`) that names the file, the line and the field.
-void CheckOxideInterferenceTable(sheet::Sheet& rv, const std::string& title);
+// the run with a message (titled `title`) that names the file (of the program
+// folder), the line and the field.
+struct OxideTableInputs {
+  ProgramFolder programFolder;  // the table's file lies in it
+  std::string title;            // the title of the run's messages
+  Talk* talk = &noTalk();       // the run's messages, questions and end (common/talk.h)
+};
+void CheckOxideInterferenceTable(sheet::Sheet& rv, const OxideTableInputs& in);
 
 struct OxideCorrectionInputs {
   long long analyses = 0;  // N
@@ -53,6 +61,8 @@ struct OxideCorrectionInputs {
   std::string internalStandard;  // the channel chosen as internal standard ("" for none)
   std::vector<Variant> mixedStandards;  // the names of the laboratory's list of mixed standards
   std::string title;  // the title of the run's messages
+  ProgramFolder programFolder;  // the oxide interference table's file lies in it (named in messages)
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 struct OxideCorrectionResult {
   long long markedStandards = 0;  // the analyses marked "MEleSTD"
@@ -72,6 +82,7 @@ struct OxideProductionInputs {
   long long channels = 0;   // n
   long long standards = 0;  // M: the calibration-standard analyses
   long long obtainedDevRow = 0, givenDevRow = 0, slopeRow = 0;  // rows of "Calibration"
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // The second step, on the sheet "Calibration".
 void OxideInterferenceCorrection2(sheet::Sheet& cal, const OxideProductionInputs& in);
@@ -81,10 +92,11 @@ inline constexpr const char* kInternalStandardNotFound = "Internal standard is n
 inline constexpr const char* kMixedStandardNotFound =
     "Mixed multi-element standard was not found. Oxide interfernce cannot be corrected!";
 inline constexpr const char* kInterferingTitle = "同位素丰度校正后的干扰元素总计数";
-std::string oxideTableFaultMessage(int line, int field, const std::string& what);
-std::string missingProductionMessage(const std::string& elements, bool oxide, bool hydroxide);
-std::string nothingToCorrectMessage();
-std::string noInterferingIsotopeMessage();
+std::string oxideTableFaultMessage(const ProgramFolder& folder, int line, int field, const std::string& what);
+std::string missingProductionMessage(const ProgramFolder& folder, const std::string& elements, bool oxide,
+                                     bool hydroxide);
+std::string nothingToCorrectMessage(const ProgramFolder& folder);
+std::string noInterferingIsotopeMessage(const ProgramFolder& folder);
 std::string oxideProductionSkippedMessage(const std::string& reason);
 
 }  // namespace peltrix::solution

@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/run_talk.h"
 #include "frame/workbook_frame.h"
 #include "import/run_bridge.h"
 #include "import/analysis_rows.h"
@@ -76,7 +77,9 @@ std::vector<SolutionRunStep> programSteps() {
        [] { chartStep(&SolutionChartSteps::DrawContentCalibrationPlot, "DrawContentCalibrationPlot"); }},
       {"HideWorkingSheets", {}, [] { frame::HideWorkingSheets(); }},
       {"CaliFigure", {}, [] {
-         if (!calibrationWindowHook()) stopRun(noCalibrationWindowMessage(), programTitle(), MsgStyle::OKWarning);
+         if (!calibrationWindowHook())
+           frame::runTalk().stop(noCalibrationWindowMessage(), MsgStyle::OKWarning, programTitle(),
+                                 RunEnd::QuitSpreadsheet);
          calibrationWindowHook()();
        }},
   };
@@ -147,7 +150,8 @@ void ClassifySolutionList() {
 
 void ReadMixedStandardList() {
   RunState& rs = run();
-  const MixedStandardList list = ReadMixedStandardList(personalizedSettingFile("MixedMultiEleSTD.txt"), rs.MsgTitle);
+  const MixedStandardList list =
+      ReadMixedStandardList(personalizedSettingFile("MixedMultiEleSTD.txt"), rs.MsgTitle, frame::runTalk());
   rs.MixedMultiEleSTD.clear();
   rs.MixedMultiEleSTD(1) = list.countLine;
   for (std::size_t i = 0; i < list.names.size(); ++i) rs.MixedMultiEleSTD(i + 2) = list.names[i];
@@ -167,12 +171,14 @@ void WriteSolutionFormulas() {
 
 void CheckDilutionFactors() {
   const frame::RunGeometry geo = frame::runGeometry();
-  const DilutionInputs in{exportHasDilutionFactors(run().InstrumentMake), geo.N, geo.BO};
+  const DilutionInputs in{exportHasDilutionFactors(run().InstrumentMake), geo.N, geo.BO, &frame::runTalk()};
   if (!in.exportHasFactors) return;
   CheckDilutionFactors(runSheet("Calculation"), in);
 }
 
-void CheckOxideInterferenceTable() { CheckOxideInterferenceTable(runSheet("R.V."), run().MsgTitle); }
+void CheckOxideInterferenceTable() {
+  CheckOxideInterferenceTable(runSheet("R.V."), OxideTableInputs{programFolder(), run().MsgTitle, &frame::runTalk()});
+}
 
 void OxideInterferenceCorrection() {
   const frame::RunGeometry geo = frame::runGeometry();
@@ -184,6 +190,8 @@ void OxideInterferenceCorrection() {
   const long long listed = num(Variant(rs.MixedMultiEleSTD(1)));
   for (long long j = 2; j <= listed + 1; ++j) in.mixedStandards.push_back(rs.MixedMultiEleSTD(static_cast<std::size_t>(j)));
   in.title = rs.MsgTitle;
+  in.programFolder = programFolder();
+  in.talk = &frame::runTalk();
   const OxideCorrectionResult result = OxideInterferenceCorrection(runBook(), in);
   for (const auto& [k, mass] : result.correctionIsotopes) rs.OxideCorrIsotopes(static_cast<std::size_t>(k)) = mass;
   rs.MixedMultiEleSTD(1) = std::to_string(result.markedStandards);
@@ -193,7 +201,7 @@ void OxideInterferenceCorrection2() {
   const frame::RunGeometry geo = frame::runGeometry();
   OxideInterferenceCorrection2(runSheet("Calibration"),
                                OxideProductionInputs{geo.n, geo.M, geo.caliObtainedDevRow, geo.caliGivenDevRow,
-                                                     geo.caliSlopeRow});
+                                                     geo.caliSlopeRow, &frame::runTalk()});
 }
 
 void BuildSolutionReport() {

@@ -26,11 +26,13 @@ std::string correctedEuFormula(long long n) {
                               frame::cellR1C1(rep_rows::kTitleRow, static_cast<std::int32_t>(L));
   const std::string eu = "MATCH(\"Eu\"," + symbols + ",0)";
   const std::string ba = "MATCH(\"Ba\"," + symbols + ",0)";
-  const std::string euValue = fx("INDEX(RC5:RC{},", L) + eu + ")";
-  const std::string baValue = fx("INDEX(RC5:RC{},", L) + ba + ")";
+  const std::string values = frame::colsR1C1(rep_cols::kFirstElement, static_cast<std::int32_t>(L));
+  const std::string euValue = "INDEX(" + values + "," + eu + ")";
+  const std::string baValue = "INDEX(" + values + "," + ba + ")";
   const std::string rate = frame::calibrationRef(
       frame::calibration_rows::kFactorRow, frame::calibration_columns::oxideRateColumn(static_cast<std::int32_t>(n)));
-  return "=IF(ISERROR(" + eu + "),\"\",IF(" + euValue + "=\"\",\"\",IF(OR(RC2=\"Ref\",ISERROR(" + ba + ")),"
+  return "=IF(ISERROR(" + eu + "),\"\",IF(" + euValue + "=\"\",\"\",IF(OR(" + frame::colR1C1(rep_cols::kSampleName) +
+         "=\"Ref\",ISERROR(" + ba + ")),"
          + euValue + "," + euValue + "-IF(ISNUMBER(" + baValue + ")," + baValue + ",0)*IF(ISNUMBER(" + rate + "),"
          + rate + ",0))))";
 }
@@ -86,7 +88,9 @@ void BuildSolutionReport(sheet::Workbook& book, const SolutionReportInputs& in) 
       putFormula(report, r, 5, r, n + 4,
                  fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
                     "IF(" +
-                        frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\",RC4,1))",
+                        frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\"," +
+                        frame::colR1C1(rep_cols::kDilution) + ",1))",
+
                     calcRow, calcRow, slope, intercept));
       const long long listRow = analysis + S + A + 3;
       report.clearContents(sheet::CellRect{i32(listRow), 2, i32(listRow), 2});

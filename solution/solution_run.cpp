@@ -5,9 +5,9 @@
 #include <charconv>
 #include <filesystem>
 
-#include "common/paths.h"
 #include "common/text_file.h"
 #include "frame/cell_map.h"
+#include "frame/sheet_cells.h"
 #include "sheet/operations.h"
 #include "solution/detail.h"
 #include "ui/failure.h"
@@ -41,9 +41,8 @@ std::string dilutionMissingMessage(long long analysis, const std::string& name) 
          (name.empty() ? std::string() : " (" + name + ")") + " has no dilution factor.";
 }
 
-std::string mixedStandardListMessage(const std::string& problem) {
-  const std::string path = personalizedSettingFile("MixedMultiEleSTD.txt").string();
-  return "The list of mixed multi-element standards " + path + " " + problem +
+std::string mixedStandardListMessage(const std::filesystem::path& file, const std::string& problem) {
+  return "The list of mixed multi-element standards " + file.string() + " " + problem +
          " Line 1 holds the number of names (0 to 19), each following line one name.";
 }
 
@@ -52,9 +51,9 @@ std::string noCalibrationWindowMessage() {
          "without saving.";
 }
 
-MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title) {
+MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title, Talk& talk) {
   const auto stop = [&](const std::string& problem) {
-    stopRun(mixedStandardListMessage(problem), title, MsgStyle::OKWarning);
+    talk.stop(mixedStandardListMessage(file, problem), MsgStyle::OKWarning, title, RunEnd::QuitSpreadsheet);
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) stop("was not found.");
@@ -79,23 +78,35 @@ void WriteSolutionFormulas(Sheet& calc, const SolutionFormulaInputs& in) {
   // The rows as the export left them, below the first block.
   const sheet::CellRect used = calc.usedRange();
   const long long lastCol = std::max<long long>(used.col2, 2 * n + 6);
-  sheet::copy(calc.cells(4, 1, i32(N + 3), i32(lastCol)), calc.cell(i32(R + 4), 1));
+  namespace cr = frame::calculation_rows;
+  namespace cc = frame::calculation_columns;
+  const std::int32_t first = cr::kFirstAnalysisRow;
+  sheet::copy(calc.cells(first, 1, i32(N + 3), i32(lastCol)), calc.cell(i32(R + first), 1));
   // The internal standard's count rate of each analysis (1 without one).
   const std::string index = frame::ref(frame::CellId::InternalStdIndex);
-  putFormula(calc, 4, 4, N + 3, 4,
+  putFormula(calc, first, cc::kInternalStd, N + 3, cc::kInternalStd,
              "=if(" + index + "=\"\",1,INDEX(" + fx("R[{}]C{}:R[{}]C{}", R, n + 7, R, 2 * n + 6) + "," + index + "))");
   // The count rates divided by it; a count rate the export left empty (a
   // rejected analysis, a cell without a value) stays empty, never 0.
-  putFormula(calc, 4, n + 7, N + 3, 2 * n + 6,
-             fx("=if(R[{}]C=\"\",\"\",if(iserror(R[{}]C/RC4)=true,\"\",R[{}]C/RC4))", R, R, R));
-  // The value each channel mode calibrates; an empty exported value stays empty.
+  const std::string standard = frame::colR1C1(cc::kInternalStd);
+  putFormula(calc, first, n + 7, N + 3, 2 * n + 6,
+             fx("=if(R[{}]C=\"\",\"\",if(iserror(R[{}]C/" + standard + ")=true,\"\",R[{}]C/" + standard + "))", R, R,
+                R));
+  // The value each channel mode calibrates; an empty exported value stays
+  // empty. An oxide-corrected content is the corrected count rate times the
+  // dilution of the export's row (in the copy below) and the fit.
   const long long fit = in.mixedStandardFitRow;
-  putFormula(calc, 4, 5, N + 3, n + 4,
-             fx("=IF(R3C=\"OxideCorCon\",R[{}]C4*RC[{}]*R{}C[{}],IF(R3C=\"Counts\",IF(R[{}]C[{}]=\"\",\"\",R[{}]C[{}]),"
-                "IF(R[{}]C=\"\",\"\",R[{}]C)))",
-                N + 4, n + 2, fit, n + 2, R, n + 2, R, n + 2, R, R));
+  const std::string mode = frame::rowR1C1(cr::kKindRow);
+  const std::string dilution =
+      frame::r1c1(frame::rowOffset(i32(N + 4)), frame::atCol(frame::unified_columns::kDilution));
+  putFormula(calc, first, cc::kFirstChannel, N + 3, n + 4,
+             "=IF(" + mode + "=\"OxideCorCon\"," + dilution +
+                 fx("*RC[{}]*R{}C[{}],IF(", n + 2, fit, n + 2) + mode +
+                 fx("=\"Counts\",IF(R[{}]C[{}]=\"\",\"\",R[{}]C[{}]),IF(R[{}]C=\"\",\"\",R[{}]C)))", R, n + 2, R, n + 2,
+                    R, R));
   // The analysis names for the drift-corrected block.
-  sheet::copy(calc.cells(4, 1, i32(R), 3), calc.cell(i32(in.correctedRow + 3), 1));
+  sheet::copy(calc.cells(first, 1, i32(R), cc::kKind), calc.cell(i32(in.correctedRow + 3), 1));
+
 }
 
 void CheckDilutionFactors(Sheet& calc, const DilutionInputs& in) {
@@ -104,7 +115,8 @@ void CheckDilutionFactors(Sheet& calc, const DilutionInputs& in) {
   for (long long i = 1; i <= N; ++i) {
     const Variant d = calc.value(i32(R + 3 + i), 4);
     if (d.isNumber() && d.number() > 0) continue;
-    stopRun(dilutionMissingMessage(i, exactText(calc.value(i32(R + 3 + i), 2))), programTitle());
+    in.talk->stop(dilutionMissingMessage(i, exactText(calc.value(i32(R + 3 + i), 2))), MsgStyle::OK, programTitle(),
+                  RunEnd::QuitSpreadsheet);
   }
 }
 

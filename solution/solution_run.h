@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/talk.h"
+
 namespace peltrix::sheet {
 class Sheet;
 }
@@ -23,7 +25,7 @@ struct MixedStandardList {
 };
 // Reads the list from `file`; a list that is missing, unreadable or malformed
 // stops the run with a message (titled `title`) that says what is wrong.
-MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title);
+MixedStandardList ReadMixedStandardList(const std::filesystem::path& file, const std::string& title, Talk& talk);
 
 struct SolutionFormulaInputs {
   long long analyses = 0;        // N
@@ -39,6 +41,7 @@ struct DilutionInputs {
   bool exportHasFactors = false;  // the make's export carries a dilution factor per analysis
   long long analyses = 0;         // N
   long long blockOffset = 0;      // the rows of one block of "Calculation", N + 4
+  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 // Stops the run at the first analysis of `calc` without a positive dilution factor.
 void CheckDilutionFactors(sheet::Sheet& calc, const DilutionInputs& in);
@@ -46,7 +49,7 @@ void CheckDilutionFactors(sheet::Sheet& calc, const DilutionInputs& in);
 // Texts of the driver.
 inline constexpr const char* kDilutionMessage = "Please confirm that the dilution factor was included in the datafile!";
 std::string dilutionMissingMessage(long long analysis, const std::string& name);
-std::string mixedStandardListMessage(const std::string& problem);
+std::string mixedStandardListMessage(const std::filesystem::path& file, const std::string& problem);
 std::string noCalibrationWindowMessage();
 
 }  // namespace peltrix::solution

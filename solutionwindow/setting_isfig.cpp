@@ -10,7 +10,9 @@
 #include "common/run_state.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
+#include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -18,7 +20,7 @@
 #include "shell/captions.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
-#include "ui/start_state.h"
+#include "ui/window_slot.h"
 
 namespace peltrix::solutionwindow {
 
@@ -33,13 +35,7 @@ constexpr std::pair<const char*, frame::CellId> kConcentrationCells[] = {
     {"RockSolSTD", frame::CellId::InclusionNormalizerIndex},
     {"SampleSol", frame::CellId::SampleISConc}};
 
-std::unique_ptr<ui::Window>& slot() {
-  ui::app();  // constructed first, so the application outlives the window
-  static std::unique_ptr<ui::Window> w;
-  return w;
-}
-
-const ui::StartState solutionSettingsAtStart(ui::Layer::Windows, [] { slot().reset(); });
+ui::WindowSlot slot;
 
 template <class T>
 T& C(std::string_view name) {
@@ -88,9 +84,8 @@ void plotVariation(const std::string& valueRange) {
   sheet::Sheet& calc = calculationSheet("Calculation");
   calc.setVisibility(sheet::Visibility::Visible);
   view.activeSheet = calc.name();
-  frame::putFormula(calc, 4, n() + 6, N() + 3, n() + 6,
-                    "=IF(R3C=\"QC\",IF(RC2=\"ElementQC\",INDEX(" + valueRange + ",,R2C),\"\"),INDEX(" + valueRange +
-                        ",,R2C))");
+  frame::putFormula(calc, frame::calculation_rows::kFirstAnalysisRow, n() + 6, N() + 3, n() + 6,
+                    frame::variationValue(valueRange));
   if (calculationBook().sheet("CaliFigure") != nullptr) view.activeSheet = "CaliFigure";
   calc.setVisibility(sheet::Visibility::Hidden);
   view.screenUpdating = true;
@@ -107,18 +102,20 @@ void load(ui::Window& w) {
   if (!shell::EnglishInterface()) shell::ChineseSettingISFig(w);
   sheet::Sheet& calc = calculationSheet("Calculation");
   sheet::Sheet& rv = calculationSheet("R.V.");
-  const Variant range = calc.value(3, static_cast<int>(d() + 5));
+  namespace vr = frame::variation_rows;
+  const Variant range = calc.value(vr::kBandRow, static_cast<int>(d() + 5));
   C<ui::TextBox>("Text1").setText(variantText(Variant(100 * variantNumber(range))));
-  C<ui::CheckBox>("Check1").setChecked(shown(calc.value(3, static_cast<int>(d() + 6))) == "QC");
+  C<ui::CheckBox>("Check1").setChecked(shown(calc.value(vr::kQCOnlyRow, static_cast<int>(d() + 6))) == "QC");
   if (rs.OxideCorrOn == 1) {
     C<ui::TextBox>("TGFlow").setEnabled(true);
     C<ui::TextBox>("Ceoxide").setEnabled(true);
   }
-  C<ui::TextBox>("TGFlow").setText(shown(rv.value(209, 2)));
-  C<ui::TextBox>("Ceoxide").setText(shown(rv.value(210, 2)));
+  namespace ox = frame::oxide_rows;
+  C<ui::TextBox>("TGFlow").setText(shown(rv.value(ox::kGasFlowRow, frame::oxide_columns::kParameter)));
+  C<ui::TextBox>("Ceoxide").setText(shown(rv.value(ox::kCeOxideRow, frame::oxide_columns::kParameter)));
   for (const auto& [box, cell] : kConcentrationCells)
     C<ui::TextBox>(box).setText(shown(frame::readCell(calculationBook(), cell)));
-  C<ui::TextBox>("HydroxidePro").setText(shown(rv.value(212, 2)));
+  C<ui::TextBox>("HydroxidePro").setText(shown(rv.value(ox::kHydroxideRow, frame::oxide_columns::kParameter)));
 }
 
 }  // namespace
@@ -201,22 +198,31 @@ void DesignSettingISFig(ui::Window& w) {
   // Handlers.
   range.on(Event::Change, [] {
     const std::string text = C<TextBox>("Text1").text();
-    calculationSheet("Calculation").setValue(3, static_cast<int>(d() + 5), Variant(leadingNumber(text) / 100));
+    calculationSheet("Calculation")
+        .setValue(frame::variation_rows::kBandRow, static_cast<int>(d() + 5), Variant(leadingNumber(text) / 100));
     relabelLimitLines(text);
   });
   w.get<CheckBox>("Check1").on(Event::Click, [] {
     calculationSheet("Calculation")
-        .setValue(3, static_cast<int>(d() + 6), Variant(C<CheckBox>("Check1").checked() ? "QC" : ""));
+        .setValue(frame::variation_rows::kQCOnlyRow, static_cast<int>(d() + 6),
+                  Variant(C<CheckBox>("Check1").checked() ? "QC" : ""));
   });
-  fit.on(Event::Click, [] { calculationSheet("Calculation").setValue(13, static_cast<int>(d() + 5), Variant("LinearFit")); });
+  fit.on(Event::Click, [] {
+    calculationSheet("Calculation").setValue(frame::variation_rows::kFitRow, static_cast<int>(d() + 5), Variant("LinearFit"));
+  });
   w.get<OptionButton>("averagevalue").on(Event::Click, [] {
-    calculationSheet("Calculation").setValue(13, static_cast<int>(d() + 5), Variant("Average"));
+    calculationSheet("Calculation").setValue(frame::variation_rows::kFitRow, static_cast<int>(d() + 5), Variant("Average"));
   });
-  w.get<OptionButton>("Option1").on(Event::Click, [] { plotVariation(fx("RC5:RC{}", n() + 4)); });
+  w.get<OptionButton>("Option1").on(Event::Click, [] {
+    plotVariation(frame::colsR1C1(frame::calculation_columns::kFirstChannel, static_cast<std::int32_t>(n() + 4)));
+  });
   w.get<OptionButton>("Option2").on(Event::Click, [] { plotVariation(fx("RC{}:RC{}", n() + 7, n() + 106)); });
-  for (const auto& [name, row] : {std::pair{"TGFlow", 209}, std::pair{"Ceoxide", 210}, std::pair{"HydroxidePro", 212}})
+  namespace ox = frame::oxide_rows;
+  for (const auto& [name, row] : {std::pair{"TGFlow", ox::kGasFlowRow}, std::pair{"Ceoxide", ox::kCeOxideRow},
+                                  std::pair{"HydroxidePro", ox::kHydroxideRow}})
     w.get<TextBox>(name).on(Event::Change, [name = std::string(name), row = row] {
-      calculationSheet("R.V.").setValue(row, 2, Variant(leadingNumber(C<TextBox>(name).text())));
+      calculationSheet("R.V.").setValue(row, frame::oxide_columns::kParameter,
+                                        Variant(leadingNumber(C<TextBox>(name).text())));
     });
   for (const auto& [box, cell] : kConcentrationCells)
     w.get<TextBox>(box).on(Event::Change, [box = std::string(box), cell = cell] {
@@ -226,18 +232,13 @@ void DesignSettingISFig(ui::Window& w) {
 }
 
 void InstallSettingISFig() {
-  slot().reset();
-  slot() = std::make_unique<ui::Window>("SettingISFig");
-  ui::Window& w = *slot();
+  ui::Window& w = slot.install("SettingISFig");
   w.setDesign(DesignSettingISFig);
   w.onLoad([&w] { load(w); });
   w.onUnload([](bool&) {});
 }
 
-ui::Window& SettingISFig() {
-  if (!slot()) InstallSettingISFig();
-  return *slot();
-}
+ui::Window& SettingISFig() { return slot.get(InstallSettingISFig); }
 
 void ShowSettingISFig() { SettingISFig().show(ui::Modality::Modeless); }
 

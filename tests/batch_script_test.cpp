@@ -507,6 +507,36 @@ TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
   EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
 }
 
+// An isotope standard the batch does not hold stops the route, naming it, and
+// saves nothing: a U-Pb batch run on Temora 2 (its 91500 offered in place and
+// declined, as the route declines every question of the kind), a Sr batch
+// without its NIST SRM 987 (no isotope standard left).
+TEST_F(BatchScript, AnIsotopeStandardTheBatchLacksIsNamed) {
+  struct Case {
+    const char* sub;
+    samplegen::Kind kind;
+    bool withoutStandard;
+    std::string args, material;
+  };
+  const Case cases[] = {
+      {"zircon", samplegen::Kind::UPb, false, " --run upb --prefix LA25 --isotope-qc 'Temora 2'", "Temora 2"},
+      {"sr", samplegen::Kind::Sr, true, " --run ratio --system Sr --prefix LA25", "NIST SRM 987"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sub);
+    samplegen::Options o;
+    o.analyses = 12;
+    o.kind = c.kind;
+    o.withoutIsotopeStandard = c.withoutStandard;
+    generate(c.sub, o);
+    EXPECT_EQ(batch(shellQuoted((dir_ / c.sub).string()) + c.args), 2) << said();
+    EXPECT_NE(err_.find("--isotope-qc " + c.material + ": the batch holds no analysis of " + c.material),
+              std::string::npos)
+        << said();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+}
+
 // Isotope-ratio batches of the generator (Hf on 91500, Sr on NIST SRM 987, Pb
 // on NIST SRM 981) as isotope runs with no answer: every unknown's ratios of
 // the system, as "Report" saves them, within a few hundred ppm of the truth.

@@ -122,20 +122,16 @@ void Application::setMessageTitles(std::string english, std::string chinese) {
   chineseMessageTitle_ = std::move(chinese);
 }
 
-std::string Application::boxTitle(std::string_view title, std::string_view text) const {
+std::string Application::boxTitle(std::string_view title) const {
   if (title.empty()) return title_;
   if (!englishMessageTitle_.empty() && (title == englishMessageTitle_ || title == chineseMessageTitle_))
-    return hasChineseText(text) ? chineseMessageTitle_ : englishMessageTitle_;
+    return buttonLanguage_ == ButtonLanguage::Chinese ? chineseMessageTitle_ : englishMessageTitle_;
   return std::string(title);
-}
-
-ButtonLanguage Application::buttonLanguageFor(std::string_view text) const {
-  return hasChineseText(text) ? ButtonLanguage::Chinese : ButtonLanguage::English;
 }
 
 int msgBox(std::string_view prompt, MsgButtons buttons, MsgIcon icon, std::string_view title) {
   Application& a = app();
-  MessageBoxRequest r{std::string(prompt), buttons, icon, a.boxTitle(title, prompt)};
+  MessageBoxRequest r{std::string(prompt), buttons, icon, a.boxTitle(title)};
   return a.frontEnd().messageBox(r);
 }
 

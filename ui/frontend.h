@@ -120,16 +120,18 @@ class Application {
   ProgressLine& progress() { return progress_; }
   const std::string& title() const { return title_; }
   void setTitle(std::string t) { title_ = std::move(t); }
-  // The language of the standard buttons of message boxes (English until set).
+  // The interface language of the message boxes (English until set): their
+  // standard buttons, and the program's message title of a box titled with it
+  // in either language, whatever the language of the box's text.
   ButtonLanguage buttonLanguage() const { return buttonLanguage_; }
   void setButtonLanguage(ButtonLanguage l) { buttonLanguage_ = l; }
-  // One language per box. The program's message title in its two languages
-  // ("Information", "提示信息"): a box titled with either carries the one of
-  // the language of its text, and its buttons are labelled in that language
-  // (an English message in the Chinese interface is not titled in Chinese).
+  // The program's message title in its two languages ("Information",
+  // "提示信息").
   void setMessageTitles(std::string english, std::string chinese);
-  std::string boxTitle(std::string_view title, std::string_view text) const;
-  ButtonLanguage buttonLanguageFor(std::string_view text) const;
+  // The title a box shows: the program's own title for an empty one, the
+  // message title of the interface language for either message title, any
+  // other as given.
+  std::string boxTitle(std::string_view title) const;
 
   Window* findWindow(std::string_view name) const;
   Window& window(std::string_view name) const;  // ControlError when absent

@@ -120,6 +120,12 @@ struct Rect {  // twips, relative to the container's client area
 
 inline constexpr int kTwipsPerPoint = 20;
 inline constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
+// What a window's outer size adds to its client area, twips, as the windows
+// were laid out: the borders left and right together; the title bar with the
+// borders top and bottom, without and with a menu bar.
+inline constexpr int kWindowBorderWidth = 120;
+inline constexpr int kWindowTitleHeight = 450;
+inline constexpr int kWindowTitleAndMenuHeight = 720;
 
 enum class Alignment : std::uint8_t { Left, Right, Center };
 

@@ -23,7 +23,7 @@ inline NoticeShower& noticeShower() {
 // On standard output, and on a desktop in a box that needs no answer.
 inline void notify(std::string_view text, std::string_view title) {
   std::cout << text << '\n' << std::flush;
-  if (noticeShower()) noticeShower()(text, app().boxTitle(title, text), false);
+  if (noticeShower()) noticeShower()(text, app().boxTitle(title), false);
 }
 
 // The program ends before its work starts and says what to do next: on a
@@ -32,7 +32,7 @@ inline void notify(std::string_view text, std::string_view title) {
 inline void reportNotice(std::string_view text, std::string_view title) {
   if (noticeShower()) {
     std::cerr << text << '\n' << std::flush;
-    noticeShower()(text, app().boxTitle(title, text), true);
+    noticeShower()(text, app().boxTitle(title), true);
   } else {
     app().frontEnd().reportFailure(text);
   }

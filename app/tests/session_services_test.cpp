@@ -3,6 +3,8 @@
 // calibration-mode notice, the recalibration and the help box.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/tests/run_fixture.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
@@ -165,6 +167,19 @@ TEST_F(SessionServices, TheHelpMenuShowsTheHelpBoxUnderTheProgramTitle) {
   EXPECT_EQ(help.rfind("Peltrix 11.8\n", 0), 0u) << help;
   for (const char* names : {"README.md", "docs/windows.md", "docs/first-start.md"})
     EXPECT_NE(help.find(names), std::string::npos) << names << " in " << help;
+  // The folder it names holds the guide, also for a program folder copied
+  // away from the source tree (read from the English text).
+  run().Messages = RunState::OwnMessages{};
+  for (const std::string& program : std::vector<std::string>{run().AppFolder, (std::filesystem::temp_directory_path() / "peltrix_copied_program").string()}) {
+    run().AppFolder = program;
+    const std::string text = app::HelpInformationText();
+    const std::string lead = "with the folder docs/ in ";
+    const std::size_t at = text.find(lead), end = text.find(": docs/windows.md");
+    ASSERT_TRUE(at != std::string::npos && end != std::string::npos && end > at) << text;
+    const std::filesystem::path guide = text.substr(at + lead.size(), end - at - lead.size());
+    EXPECT_TRUE(guide.is_absolute() && std::filesystem::is_regular_file(guide / "README.md") && std::filesystem::is_directory(guide / "docs"))
+        << "the guide named: " << guide;
+  }
 }
 
 }  // namespace

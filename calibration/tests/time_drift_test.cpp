@@ -13,11 +13,13 @@
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
 #include "tests/support/drift_oracle.h"
+#include "tests/support/scripted_talk.h"
 
 namespace peltrix::calibration {
 namespace {
 
 using namespace testing;
+using peltrix::testing::ScriptedTalk;
 using frame::fx;
 
 // N analyses on three channels whose sensitivity drifts linearly with the
@@ -250,6 +252,34 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
   buildBatch(driftBatch(6, {}));
   services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerYes; };
   EXPECT_TRUE(endsProgram([] { CorrectTimeDrift(); }));
+}
+
+// The step asks through the talk of its inputs, without a window behind it:
+// No goes on without the drift correction, Yes ends the run with the
+// spreadsheet quit.
+TEST(CorrectTimeDrift, TheQuestionOfTooFewQCsThroughTheStepsTalk) {
+  for (const int answer : {kAnswerNo, kAnswerYes}) {
+    SCOPED_TRACE(answer);
+    buildBatch(driftBatch(6, {3}));
+    ScriptedTalk talk({answer});
+    DriftInputs in = driftInputs();
+    in.talk = &talk;
+    bool stopped = false;
+    try {
+      const DriftResult result = CorrectTimeDrift(*run().ExcelBook, in);
+      EXPECT_FALSE(result.qcs);
+    } catch (const ScriptedTalk::Stopped& s) {
+      stopped = true;
+      EXPECT_EQ(s.how, RunEnd::QuitSpreadsheet);
+    }
+    EXPECT_EQ(stopped, answer == kAnswerYes);
+    ASSERT_EQ(talk.said.size(), 1u);
+    EXPECT_TRUE(talk.said[0].question);
+    EXPECT_EQ(talk.said[0].style, MsgStyle::YesNoQuestion);
+    EXPECT_EQ(talk.said[0].text,
+              "The number of QC for element analysis is less than 2! Do you want to stop the following calculation?");
+    EXPECT_TRUE(shown().empty());  // no message box
+  }
 }
 
 // A QC whose factors leave 0.5 to 2 is marked in its check cell. In an

@@ -12,12 +12,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScreen>
+#include <QTableView>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <algorithm>
 #include <string>
 
 #include "app/laser_run.h"
@@ -228,6 +231,115 @@ TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(unexpected.empty()) << (unexpected.empty() ? "" : unexpected.front());
+  desktop.reset();
+}
+
+// The charts of a sheet fill the workbook window's view: their right and
+// bottom edges reach the view's (within a few pixels), none reaches beyond it,
+// none covers another. Empty when they do; else what is wrong.
+std::string chartsFill(ui::qt::WorkbookView* book) {
+  const QRect port(QPoint(0, 0), book->table()->viewport()->size());
+  QRect all;
+  std::string wrong;
+  const auto& charts = book->charts();
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    const QRect g = charts[i]->geometry();
+    all = all.united(g);
+    if (!port.adjusted(-2, -2, 2, 2).contains(g)) wrong += " a chart leaves the view;";
+    for (std::size_t j = i + 1; j < charts.size(); ++j)
+      if (g.intersected(charts[j]->geometry()).width() > 1 && g.intersected(charts[j]->geometry()).height() > 1)
+        wrong += " two charts overlap;";
+  }
+  const int across = port.width() - all.right(), down = port.height() - all.bottom();
+  if (std::max(across, down) > 6)
+    wrong += " the charts end " + std::to_string(across) + " px short of the view's right edge and " +
+             std::to_string(down) + " px short of its bottom (view " + std::to_string(port.width()) + " x " +
+             std::to_string(port.height()) + ")";
+  return wrong;
+}
+
+// The smallest text of the charts of the sheet shown, pixels.
+int smallestChartText(ui::qt::WorkbookView* book) {
+  int smallest = 1000;
+  for (ui::qt::ChartView* c : book->charts())
+    smallest = std::min(smallest, ui::qt::chartTextPixels(c->chart(), QSizeF(c->size())));
+  return smallest;
+}
+
+class ChartsOnScreen : public DesktopTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  ChartsOnScreen() : DesktopTest("chartscreen", std::string(GetParam()) + "x24") {}
+};
+INSTANTIATE_TEST_SUITE_P(Screens, ChartsOnScreen, ::testing::Values("1366x768", "1920x1080"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// A U-Pb run: its charts of "SignalSelection" (the signal, the ratios, the
+// concordia and the REE patterns where the run draws them) beside the signal selection
+// window, then the calibration chart beside the calibration window, each sheet
+// filling the workbook window as the desktop places it; shrunk to 900 x 650 the
+// charts still fill it and their texts stay at kMinChartTextPixels at least.
+TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
+  const std::string size = GetParam();
+  makeBatch({.analyses = 20, .kind = samplegen::Kind::UPb});
+  auto desktop = startDesktop();
+  ASSERT_NE(desktop, nullptr);
+  ui::qt::QtFrontEnd& fe = desktop->frontEnd();
+  fe.setMessageBoxHandler([](const ui::MessageBoxRequest& r) {
+    return r.buttons == ui::MsgButtons::OK ? static_cast<int>(ui::MsgOK) : static_cast<int>(ui::MsgNo);
+  });
+  const fs::path shots = binFolder() / "desktop_shots";
+  fs::create_directories(shots);
+  bool checked = false;
+  ui::runProgram([&] {
+    ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserIsoAge", "", "", "ICPQCIso", "91500"},
+                                  calibrationwindow::InstallCalibrationWindow));
+    QWidget* window = desktop->workbookWindow();
+    ASSERT_TRUE(window != nullptr && waitShown(window));
+    QWidget* signal = fe.widgetOf(signalwindow::ChooseIntegral());
+    ASSERT_TRUE(waitFramed(window, hasWindowManager()) && waitFramed(signal, hasWindowManager()));
+    ui::qt::WorkbookView* book = desktop->workbookView();
+    // Placed beside the signal selection window (waited for, under any load).
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !window->frameGeometry().intersects(signal->frameGeometry()) &&
+                 window->frameGeometry().width() + signal->frameGeometry().width() > screen.width() - 40;
+        },
+        kDesktopWaitMs))
+        << "the workbook window does not take the room beside the signal selection window";
+    ASSERT_TRUE(book->showSheet("SignalSelection"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book->charts().size() >= 3; }, kDesktopWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chartsFill(book).empty(); }, kDesktopWaitMs))
+        << "U-Pb charts at " << size << ":" << chartsFill(book);
+    EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
+    window->grab().save(QString::fromStdString((shots / ("upb-charts-" + size + ".png")).string()));
+
+    // Shrunk: the charts still fill the window, their texts readable.
+    window->resize(900, 650);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() <= 900 && chartsFill(book).empty(); }, kDesktopWaitMs))
+        << "U-Pb charts at 900 x 650:" << chartsFill(book);
+    EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
+    window->grab().save(QString::fromStdString((shots / ("upb-charts-900x650-" + size + ".png")).string()));
+
+    // The calibration window and its chart, the workbook window laid out beside it anew.
+    signalwindow::ChooseIntegral().menu("ShowCaliFigure").choose();
+    QWidget* calibration = fe.widgetOf(calibrationwindow::CaliFigure());
+    ASSERT_TRUE(waitShown(calibration) && waitFramed(calibration, hasWindowManager()));
+    ASSERT_TRUE(book->showSheet("CaliFigure"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->charts().empty(); }, kDesktopWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !window->frameGeometry().intersects(calibration->frameGeometry()) && window->width() > 900 &&
+                 chartsFill(book).empty();
+        },
+        kDesktopWaitMs))
+        << "the calibration chart at " << size << ":" << chartsFill(book);
+    EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
+    window->grab().save(QString::fromStdString((shots / ("calibration-chart-" + size + ".png")).string()));
+    checked = true;
+    ui::endProgram(0);
+  });
+  EXPECT_TRUE(checked);
   desktop.reset();
 }
 

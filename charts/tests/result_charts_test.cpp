@@ -25,6 +25,7 @@
 #include "import/run_bridge.h"
 #include "sheet/chart.h"
 #include "sheet/decor.h"
+#include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "solutionwindow/setting_isfig.h"
 #include "tests/support/run_fixture.h"
@@ -469,7 +470,13 @@ TEST(CalibrationChart, LaserRunOneSeriesPerStandardAnalysisAndTheFitLine) {
   EXPECT_EQ(c.xAxis.title, "Obtained values");
   EXPECT_EQ(c.yAxis.title, "Given (Reference Values)");
   EXPECT_EQ(c.xAxis.minimum, 0.0);
-  EXPECT_EQ(c.yAxis.numberFormat, "General") << "plain numbers where they fit";
+  // Tick labels in scientific notation on both axes: 1.2E7 counts a second
+  // read as a spreadsheet shows them, never "12000000".
+  for (const sheet::Axis* a : {&c.xAxis, &c.yAxis}) {
+    EXPECT_EQ(a->numberFormat, "0.0E+00");
+    EXPECT_EQ(sheet::formatValue(Value(1.2e7), a->numberFormat), "1.2E+07");
+    EXPECT_EQ(sheet::formatValue(Value(0.00035), a->numberFormat), "3.5E-04");
+  }
   EXPECT_EQ(c.xAxis.tickLabelRotation, 0);
 
   // The points are the selected element's obtained and given values in use:

@@ -25,7 +25,8 @@ TEST(CellMap, FormulaTexts) {
       {ref(CellId::NormalizationCode), "ElementSummary!R10C4"},
       {analysisRef(analysis_columns::kDilution, 97), "Information!R[97]C4"},
       {analysisRef(inclusion_columns::kHostProportion, -3), "Information!R[-3]C30"},
-      {analysisRef(analysis_columns::kComment, 0), "Information!R[0]C13"},
+      {analysisRef(analysis_columns::kComment, 0), "Information!RC13"},  // no offset: the formula's own row
+      {analysisOwnRowRef(analysis_columns::kSampleName), "Information!RC2"},
       {analysisRowRef(analysis_columns::kDilution, 3), "Information!R103C4"},
       {a1(CellId::ExportBlankedCell), "B49"},
       // "Calibration" and "Report" (summary_cells.h).

@@ -111,6 +111,23 @@ TEST_F(CalcTypeTest, StrontiumIsotopeRatio) {
   EXPECT_EQ(w.sampleType, "Silicate");
 }
 
+// The run names its first ratio as the analysis sheets title their first
+// ratio column (the report's reference column takes that name), and counts
+// their ratio columns.
+TEST_F(CalcTypeTest, TheFirstRatioIsTheFirstRatioColumnOfTheSystem) {
+  for (const char* element : {"Sr", "Nd", "Hf", "Os"}) {
+    SCOPED_TRACE(element);
+    choose(CalcOption::TRAIsotopeRatio, element);
+    const InterferenceSystem* system = interferenceSystem(run().ProDataType);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(run().RatioName[1], system->ratioColumns.front());
+    EXPECT_EQ(run().RatioNum, static_cast<int>(system->ratioColumns.size()));
+    EXPECT_EQ(run().IsobarIsotope[1], system->isobars.front());
+  }
+  EXPECT_EQ(interferenceSystem(ProDataType::LiIsoRatio), nullptr);
+  EXPECT_EQ(interferenceSystem(ProDataType::LaserIsotopeAge), nullptr);
+}
+
 TEST_F(CalcTypeTest, LowerCaseElementLeavesTheWindowAlone) {
   choose(CalcOption::TRAIsotopeRatio, "sr");
   EXPECT_EQ(w.qcEle, "old QC");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/run_talk.h"
 #include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
 #include "ui/program.h"
@@ -119,7 +120,7 @@ TEST_F(AllInOne, ThermoX2FileCutInsideItsLastLine) {
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
-  AllInOneSplit split({"TX01001", "TX01002"}, {"SRM 610", ""}, "TX01", "Peltrix");
+  AllInOneSplit split({"TX01001", "TX01002"}, {"SRM 610", ""}, "TX01", "Peltrix", frame::runTalk());
   split.setChannelCount(5);
   split.setTemp2(readDelimitedText(dataDir() / "thermox2" / "TX01.csv", {}));
   const std::size_t before = split.temp2().size();

@@ -186,7 +186,7 @@ TEST_F(NormalizeLabels, LabelsNamingNoIsotopeOfTheirElementAreUnknown) {
     if (f.size() == 3) natural.push_back(f[0] + f[2]);
   }
   ASSERT_GT(natural.size(), 280u);
-  EXPECT_TRUE(unknownChannelLabels(natural).empty());
+  EXPECT_TRUE(unknownChannelLabels(programFolder(), natural).empty());
   struct Case {
     std::vector<std::string> labels;
     std::vector<std::size_t> unknown;
@@ -196,7 +196,7 @@ TEST_F(NormalizeLabels, LabelsNamingNoIsotopeOfTheirElementAreUnknown) {
       {{"7Li", "58Rb", "85Rb"}, {1}},                   // mass first
       {{"Ti47 -> 63", "Rb58 -> 58", "Sr88 -> 104"}, {1}},  // ICP-MS/MS, by the isotope
   };
-  for (const Case& c : cases) EXPECT_EQ(unknownChannelLabels(c.labels), c.unknown) << c.labels[1];
+  for (const Case& c : cases) EXPECT_EQ(unknownChannelLabels(programFolder(), c.labels), c.unknown) << c.labels[1];
 }
 
 }  // namespace

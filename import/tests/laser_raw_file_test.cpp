@@ -315,7 +315,7 @@ TEST_F(RawFile, RealAgilentSessionIsReadWholeFileByFile) {
     for (std::string line; std::getline(in, line);)
       if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ++readings;
     RawFileLimits limits;
-    limits.maxCountRate = countRateLimit();
+    limits.maxCountRate = countRateLimit(programFolder());
     const LaserRawFile f = readLaserRawFile(file, limits);
     EXPECT_EQ(f.labels, channels);
     EXPECT_EQ(f.readings, readings);

@@ -11,6 +11,7 @@
 #include "import/solution_makes.h"
 #include "import/tests/import_fixture.h"
 #include "tests/support/program_files.h"
+#include "tests/support/scripted_talk.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "ui/program.h"
@@ -212,6 +213,9 @@ TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   in.messageTitle = "Information";
   in.fileName = "agilent_en.csv";
   in.filePrefix = "AB12";
+  in.programFolder = programFolder();
+  testing::ScriptedTalk talk;
+  in.talk = &talk;
   const import::SolutionExportResult en = import::unifySolutionExport(in);
   EXPECT_EQ(en.analyses, 4);
   EXPECT_EQ(en.channels, 4);
@@ -227,6 +231,9 @@ TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   in.filePrefix = "EF07";
   EXPECT_TRUE(import::unifySolutionExport(in).oxideCorrectionOff);
   EXPECT_EQ(run().OxideCorrOn, 1);
+  // Said through the step's talk, not in a message box.
+  EXPECT_EQ(talk.texts(), std::vector<std::string>{oxideCorrectionOffMessage("agilent_alt.csv")});
+  EXPECT_TRUE(services().shownMessages.empty());
 }
 
 TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {

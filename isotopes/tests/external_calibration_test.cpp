@@ -10,9 +10,12 @@
 #include "calibration/time_drift.h"
 #include "frame/formula_text.h"
 #include "isotopes/isotope_calibration.h"
+#include "isotopes/run_bridge.h"
 #include "results/run_bridge.h"
 #include "results/tests/isotope_fixture.h"
 #include "results/uthpb_ages.h"
+#include "tests/support/scripted_talk.h"
+#include "ui/failure.h"
 
 namespace peltrix::isotopes {
 namespace {
@@ -441,45 +444,92 @@ TEST_F(ExternalCalibration, CoefficientsBeyondOneGroupKeepItsUncertainty) {
 // The run's first isotope reference material is named in the table but not
 // in the analysis list (a name with a wildcard character, which a pattern
 // count would have matched): "Yes" says so once and the ratios stay as
-// measured, instead of asking again and again; "No" keeps the program going.
-TEST_F(ExternalCalibration, MissingMaterialDoesNotLoopAndNoDoesNotEnd) {
-  for (const int answer : {kAnswerYes, kAnswerNo}) {
-    SCOPED_TRACE(answer == kAnswerYes ? "Yes" : "No");
-    const UPbRun r = uPbRun();
-    RunState& rs = run();
-    rs.QCIsotope.name = "GJ-1";
-    rs.QCIsotope.count = 0;
-    rs.IsoStdTable(1, 1).name = Variant("9150?");
-    int questions = 0;
-    std::vector<std::string> notes;
-    services().message = [&](const std::string& prompt, MsgStyle style, const std::string&) {
-      if (style == MsgStyle::YesNoQuestion) {
-        ++questions;
-        return questions > 3 ? kAnswerNo : answer;
-      }
-      notes.push_back(prompt);
-      return kAnswerOK;
+// measured, instead of asking again and again.
+TEST_F(ExternalCalibration, MissingMaterialDoesNotLoop) {
+  const UPbRun r = uPbRun();
+  RunState& rs = run();
+  rs.QCIsotope.name = "GJ-1";
+  rs.QCIsotope.count = 0;
+  rs.IsoStdTable(1, 1).name = Variant("9150?");
+  int questions = 0;
+  std::vector<std::string> notes;
+  services().message = [&](const std::string& prompt, MsgStyle style, const std::string&) {
+    if (style == MsgStyle::YesNoQuestion) return ++questions > 3 ? kAnswerNo : kAnswerYes;
+    notes.push_back(prompt);
+    return kAnswerOK;
+  };
+  calibration::CorrectTimeDrift();  // returns: the program goes on
+  EXPECT_EQ(questions, 1);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back(),
+            "9150? has no analysis in the analysis list either: the isotope ratios are not calibrated against an "
+            "isotope reference material and stay as measured.");
+  const Rows g = rows();
+  const auto m = [&](int a) { return r.analyses[static_cast<std::size_t>(a - 1)].ratios[2]; };
+  EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 4), static_cast<int>(g.n + 7)), m(4), 1e-15);
+}
+
+// "No" to a missing isotope standard, whether the question offers the run's
+// first isotope reference material or none is left, ends the run at its first
+// calibration (the spreadsheet quit, nothing saved); a recalibration of the
+// windows declined keeps what stands and the program open. The step asks
+// through its own talk; the run's talk ends the program.
+TEST_F(ExternalCalibration, NoToAMissingStandardEndsTheRun) {
+  const std::string offer =
+      "GJ-1 was not found! Would you like to use 91500 as external standard for isotopic ratio correction?";
+  const std::string none =
+      "The selected standard (GJ-1) for isotopic ratio correction was not found! Would you like to continue?";
+  for (const bool anyLeft : {true, false}) {
+    SCOPED_TRACE(anyLeft ? "91500 offered" : "none left");
+    const auto missing = [&] {
+      uPbRun();
+      run().QCIsotope.name = "GJ-1";
+      run().QCIsotope.count = 0;
+      if (!anyLeft) run().IsoStdTable.clear();
     };
-    calibration::CorrectTimeDrift();  // returns: the program goes on
-    EXPECT_EQ(questions, 1);
-    ASSERT_FALSE(notes.empty());
-    EXPECT_EQ(notes.back(),
-              answer == kAnswerYes
-                  ? "9150? has no analysis in the analysis list either: the isotope ratios are not calibrated "
-                    "against an isotope reference material and stay as measured."
-                  : "The isotope ratios are not calibrated against an isotope reference material: they stay as "
-                    "measured. Choose the standard in \"Isotope ratio setting\" of the signal selection window.");
-    const Rows g = rows();
-    const auto m = [&](int a) { return r.analyses[static_cast<std::size_t>(a - 1)].ratios[2]; };
-    EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 4), static_cast<int>(g.n + 7)), m(4), 1e-15);
-    // A later recalibration declined keeps what stands.
-    if (answer == kAnswerNo) {
-      const std::string before = sheetNamed("Calculation").formula(static_cast<int>(g.S + 3), static_cast<int>(g.n + 7));
-      questions = 0;
-      CalibrateIsotopeRatioByStandard(2, Variant(1.0));
-      EXPECT_EQ(notes.back(), "The isotope ratios were not recalibrated.");
-      EXPECT_EQ(sheetNamed("Calculation").formula(static_cast<int>(g.S + 3), static_cast<int>(g.n + 7)), before);
+    const std::string& question = anyLeft ? offer : none;
+
+    // The step: one question, then the end of the run.
+    missing();
+    calibration::isotopeRatioCalibrationHook() = nullptr;
+    calibration::CorrectTimeDrift();
+    testing::ScriptedTalk talk({kAnswerNo});
+    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, Variant(1.0));
+    in.talk = &talk;
+    try {
+      CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
+      ADD_FAILURE() << "the run went on";
+    } catch (const testing::ScriptedTalk::Stopped& s) {
+      EXPECT_EQ(s.how, RunEnd::QuitSpreadsheet);
     }
+    EXPECT_EQ(talk.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(talk.said.at(0).style, MsgStyle::YesNoQuestion);
+
+    // A recalibration: the same question, the calibration as it stands, the run goes on.
+    const Rows g = rows();
+    const auto corrected = [&] {
+      return sheetNamed("Calculation").formula(static_cast<int>(g.S + 3), static_cast<int>(g.n + 7));
+    };
+    const std::string before = corrected();
+    testing::ScriptedTalk again({kAnswerNo});
+    in = isotopeCalibrationInputs(2, Variant(1.0));
+    in.talk = &again;
+    CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
+    EXPECT_EQ(again.texts(), (std::vector<std::string>{question, "The isotope ratios were not recalibrated."}));
+    EXPECT_EQ(corrected(), before);
+
+    // The run as the drivers run it: the message box answered No ends the program.
+    InstallIsotopeSteps();
+    missing();
+    services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerNo; };
+    try {
+      calibration::CorrectTimeDrift();
+      ADD_FAILURE() << "the run went on";
+    } catch (const ui::ProgramEnd& e) {
+      EXPECT_EQ(e.code(), 1);
+    }
+    EXPECT_EQ(run().ExcelBook, nullptr) << "the spreadsheet is quit";
+    EXPECT_EQ(services().shownMessages.back().prompt, question);
     resetServices();
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "isotopes/isotope_calibration.h"
+#include "isotopes/run_bridge.h"
 #include "results/tests/isotope_fixture.h"
 
 namespace peltrix::isotopes {

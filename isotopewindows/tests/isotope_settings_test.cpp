@@ -401,21 +401,15 @@ TEST_F(IsotopeSettings, UseFlagsAreWrittenBackAndSurviveReopening) {
   EXPECT_TRUE(run().IsoStdTable(1, 2).used);
 }
 
-// The isotope QC of the main window is not in the batch: "No" leaves the
-// ratios as measured and the program open; "Yes" takes the run's first
-// isotope reference material.
+// The isotope QC of the main window is not in the batch: "No" ends the run
+// (the spreadsheet quit, exit code 1); "Yes" takes the run's first isotope
+// reference material.
 TEST_F(IsotopeSettings, MissingStandardQuestion) {
   const std::string question =
       "Temora 2 was not found! Would you like to use 91500 as external standard for isotopic ratio correction?";
-  ASSERT_EQ(runHf("answer No \"" + question +
-                      "\"\nanswer OK \"The isotope ratios are not calibrated against an isotope reference material: "
-                      "they stay as measured. Choose the standard in \\\"Isotope ratio setting\\\" of the signal "
-                      "selection window.\"\n",
-                  "Temora 2"),
-            -1);
-  EXPECT_TRUE(signal().visible());
-  const int S = static_cast<int>(variantNumber(run().CalcCorrectedOffset));
-  EXPECT_DOUBLE_EQ(sheetOf("Calculation").value(S + 3, n() + 5).number(), sheetOf("Calculation").value(4, n() + 5).number());
+  EXPECT_EQ(runHf("answer No \"" + question + "\"\n", "Temora 2"), 1);
+  EXPECT_EQ(run().ExcelBook, nullptr);
+  EXPECT_FALSE(signal().visible());
 
   restartProgram();
   ASSERT_EQ(runHf("answer Yes \"" + question + "\"\n", "Temora 2"), -1);

@@ -42,18 +42,18 @@ TEST_F(ReportSettings, TheShippedDefaults) {
   EXPECT_FALSE(run().LabInfo1.empty());
   EXPECT_FALSE(run().LabInfo9.empty());
   EXPECT_TRUE(run().UnReportedEle(1).empty()) << "every element is reported";
-  const std::vector<std::string> cover = reports::ReadCoverLines();
+  const std::vector<std::string> cover = reports::ReadCoverLines(programFolder());
   ASSERT_EQ(cover.size(), 20u);
   // The lines that the cover completes: reference materials, duplicates, preparation, instrument.
   EXPECT_NE(cover[3].find("Reference materials"), std::string::npos);
   EXPECT_NE(cover[6].find("Duplicate"), std::string::npos);
   EXPECT_NE(cover[8].find("Sample preparation"), std::string::npos);
   EXPECT_NE(cover[17].find("Instrument"), std::string::npos);
-  const reports::ChargingPrices p = reports::ReadChargingPrices();
+  const reports::ChargingPrices p = reports::ReadChargingPrices(programFolder());
   EXPECT_EQ(p.solution, 500);
   EXPECT_EQ(p.laser, 120);
   EXPECT_EQ(p.problem, "");
-  EXPECT_EQ(reports::ReadLaboratoryFile("AnalyzedRecordFileName.txt").at(0), "AnalysisRecord");
+  EXPECT_EQ(reports::ReadLaboratoryFile(programFolder(), "AnalyzedRecordFileName.txt").at(0), "AnalysisRecord");
 }
 
 TEST_F(ReportSettings, ShortAndMissingFilesLeaveEarlierValues) {
@@ -85,21 +85,21 @@ TEST_F(ReportSettings, CoverLines) {
   std::string sixty = "60\n";
   for (int i = 1; i <= 60; ++i) sixty += "line " + std::to_string(i) + "\n";
   write("SamplePreparation.txt", sixty);
-  const auto lines = reports::ReadCoverLines();
+  const auto lines = reports::ReadCoverLines(programFolder());
   ASSERT_EQ(lines.size(), 50u);
   EXPECT_EQ(lines.back(), "line 50");
   write("SamplePreparation.txt", "3 lines follow\nfirst\n");
-  EXPECT_EQ(reports::ReadCoverLines(), (std::vector<std::string>{"first", "", ""}));
+  EXPECT_EQ(reports::ReadCoverLines(programFolder()), (std::vector<std::string>{"first", "", ""}));
   write("SamplePreparation.txt", "none\nfirst\n");
-  EXPECT_TRUE(reports::ReadCoverLines().empty());
+  EXPECT_TRUE(reports::ReadCoverLines(programFolder()).empty());
   fs::remove(dir_ / "PersonalizedSetting" / "SamplePreparation.txt");
-  EXPECT_TRUE(reports::ReadCoverLines().empty());
+  EXPECT_TRUE(reports::ReadCoverLines(programFolder()).empty());
 }
 
 TEST_F(ReportSettings, Prices) {
-  EXPECT_EQ(reports::ReadChargingPrices().solution, 500) << "no file: the defaults";
+  EXPECT_EQ(reports::ReadChargingPrices(programFolder()).solution, 500) << "no file: the defaults";
   write("ChargingPrices.txt", "  650.5   per solution sample\n-3\n");
-  const reports::ChargingPrices p = reports::ReadChargingPrices();
+  const reports::ChargingPrices p = reports::ReadChargingPrices(programFolder());
   EXPECT_EQ(p.solution, 650.5);
   EXPECT_EQ(p.laser, 120);
   EXPECT_EQ(p.problem, "line 2 (\"-3\") is not the price per laser sample");

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The run-record rule of scripts/check_layers.py: on pieces of code, each way
 a file reaches the record and the neighbours that do not (a comment, a text,
-another object's run()); on a small repository of its own, the bridges, the
-allowlist, a stale entry, tests and the folders outside the steps.
+another object's run()), and the helpers of the frame layer it follows; on a
+small repository of its own, the bridges, a helper that reaches the record,
+tests and the folders outside the steps.
 
   python3 scripts/tests/check_layers_record_test.py
 """
@@ -74,8 +75,76 @@ class Pieces(unittest.TestCase):
                          [(2, 'includes "common/run_state.h"'), (6, "calls run()")])
 
 
+class Helpers(unittest.TestCase):
+    """The functions of the frame layer that reach the record, read from their definitions."""
+
+    FRAME = {
+        "common/paths.cpp": (
+            "namespace peltrix {\n"
+            "std::filesystem::path appFolder() { return run().AppFolder; }\n"
+            "std::filesystem::path commonParameterFile(std::string_view name) {\n"
+            "  return appFolder() / \"CommonParameters\" / name;\n"
+            "}\n"
+            "std::filesystem::path ProgramFolder::commonParameterFile(std::string_view name) const {\n"
+            "  return path / name;\n"
+            "}\n"
+            "std::filesystem::path fileInFolder(const std::filesystem::path& f, std::string_view n) { return f / n; }\n"
+            "}  // namespace peltrix\n"),
+        "frame/notes.cpp": (
+            "namespace peltrix::frame {\n"
+            "namespace {\n"
+            "std::string title() { return run().MsgTitle; }\n"
+            "std::string plain() { return \"run()\"; }\n"
+            "}  // namespace\n"
+            "void sayNote(const std::string& t) { show(t, title()); }\n"
+            "void keepNote(const std::string& t) { notes().push_back(t + plain()); }\n"
+            "struct Keeper {\n"
+            "  void inClass() { run(); }\n"
+            "};\n"
+            "FreshNotes::FreshNotes() : previous_(run().Notes) {}\n"
+            "}  // namespace peltrix::frame\n"),
+        "frame/tests/notes_test.cpp": "void helperOfATest() { run(); }\n",
+    }
+
+    def helpers(self, files):
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                    f.write(text)
+            return check_layers.record_helpers(root, sorted(files), {"common", "frame"})
+
+    def test_directly_through_another_and_through_a_function_of_the_file(self):
+        found = self.helpers(self.FRAME)
+        self.assertEqual(set(found), {"appFolder", "commonParameterFile", "sayNote"})
+        self.assertEqual(found["appFolder"], ("common/paths.cpp", 2))
+        self.assertEqual(found["sayNote"], ("frame/notes.cpp", 6))
+
+    def test_the_definitions_read(self):
+        code = check_layers.code_only(self.FRAME["frame/notes.cpp"])
+        self.assertEqual([(name, local) for name, _, local in check_layers.function_definitions(code)],
+                         [("title", True), ("plain", True), ("sayNote", False), ("keepNote", False)])
+
+    def test_calls_of_a_helper_and_their_neighbours(self):
+        cases = {
+            "const auto f = commonParameterFile(\"X.csv\");": [(1, "commonParameterFile")],
+            "auto f = peltrix::commonParameterFile(name);": [(1, "commonParameterFile")],
+            "auto f = frame::sayNote(t);": [(1, "sayNote")],
+            "auto f = in.programFolder.commonParameterFile(\"X.csv\");": [],
+            "auto f = folder->commonParameterFile(name);": [],
+            "std::filesystem::path commonParameterFile(std::string_view name);": [],
+            "// commonParameterFile(\"X.csv\")": [],
+            "auto f = other::commonParameterFile(name);": [],
+        }
+        for text, expected in cases.items():
+            with self.subTest(text):
+                code = check_layers.code_only(text)
+                self.assertEqual(check_layers.calls_of(code, {"commonParameterFile", "sayNote"},
+                                                       check_layers.HELPER_SCOPES), expected)
+
+
 LAYERS = """# layers
-frame:       common
+frame:       common frame
 steps:       reports solution
 windows:     reportwindow
 programs:    app
@@ -97,22 +166,18 @@ FILES = {
 class Repository(unittest.TestCase):
     """check_layers.main on a small repository of its own (no git: the files of the folder)."""
 
-    def check(self, files, allowlist=None):
+    def check(self, files):
         with tempfile.TemporaryDirectory() as root:
             for path, text in {"layers.txt": LAYERS, **files}.items():
                 os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
                 with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                     f.write(text)
-            if allowlist is not None:
-                os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
-                with open(os.path.join(root, check_layers.ALLOWLIST), "w", encoding="utf-8") as f:
-                    f.write(allowlist)
             out = io.StringIO()
             with contextlib.redirect_stdout(out), unittest.mock.patch("sys.argv", ["check_layers.py", root]):
                 code = check_layers.main()
             return code, out.getvalue()
 
-    def test_a_step_outside_bridge_and_list_fails_naming_the_file_and_line(self):
+    def test_a_step_outside_the_bridge_fails_naming_the_file_and_line(self):
         code, out = self.check(FILES)
         self.assertEqual(code, 1)
         self.assertIn("solution/oxides.cpp:1: includes", out)
@@ -120,17 +185,20 @@ class Repository(unittest.TestCase):
         named = {line.split(":", 1)[0] for line in out.splitlines() if not line.startswith("check_layers")}
         self.assertEqual(named, {"solution/oxides.cpp"})
 
-    def test_a_listed_file_passes_and_a_comment_in_the_list_is_no_entry(self):
-        code, out = self.check(FILES, "# still left\nsolution/oxides.cpp  # the oxide step\n\n")
-        self.assertEqual(code, 0, out)
-        self.assertIn("1 listed file(s)", out)
-
-    def test_a_stale_entry_is_named_without_failing(self):
-        code, out = self.check(FILES, "solution/oxides.cpp\nreports/report.cpp\nreports/gone.cpp\n")
-        self.assertEqual(code, 0, out)
-        self.assertIn("reports/report.cpp no longer reaches the run record", out)
-        self.assertIn("reports/gone.cpp no longer reaches the run record", out)
-        self.assertNotIn("solution/oxides.cpp no longer", out)
+    def test_a_step_calling_a_helper_that_reaches_the_record_fails(self):
+        files = dict(FILES)
+        del files["solution/oxides.cpp"]
+        files["common/paths.cpp"] = "std::filesystem::path appFolder() { return run().AppFolder; }\n"
+        files["solution/tables.cpp"] = ('int k(const Inputs& in) { return in.folder.appFolder().empty(); }\n'
+                                        'auto t() { return appFolder() / "CommonParameters"; }\n')
+        files["reportwindow/window.cpp"] += "auto w2() { return appFolder(); }\n"
+        files["reports/run_bridge.cpp"] += "auto b() { return appFolder(); }\n"
+        code, out = self.check(files)
+        self.assertEqual(code, 1)
+        self.assertEqual([line for line in out.splitlines() if not line.startswith("check_layers")],
+                         ["solution/tables.cpp:2: calls appFolder(), which reaches the run record "
+                          "(common/paths.cpp:1): only solution/run_bridge.cpp and .h of a step folder reach the "
+                          "run record"])
 
     def test_a_bridge_only_at_the_top_of_its_folder(self):
         nested = dict(FILES)

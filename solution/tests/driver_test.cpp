@@ -61,7 +61,7 @@ TEST_F(Driver, MixedStandardListIsReadOrEachFaultIsReported) {
     if (!run().ExcelApp) startFrame();
     EXPECT_TRUE(ends([] { ReadMixedStandardList(); }));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], mixedStandardListMessage(f.problem));
+    EXPECT_EQ(messages[0], mixedStandardListMessage(personalizedSettingFile("MixedMultiEleSTD.txt"), f.problem));
     EXPECT_EQ(run().ExcelApp, nullptr) << "the spreadsheet instance is quit";
   }
 }

@@ -170,7 +170,7 @@ TEST_F(GeneratedSolutionBatch, ShippedTableNamesTheMissingProductionValues) {
   generate(SolutionMake::AgilentChinese, true);
   ASSERT_FALSE(runDriver());
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], missingProductionMessage("PrO, TbO, HoO, BaO, CeO, NdO, SmO", true, true));
+  EXPECT_EQ(messages[0], missingProductionMessage(programFolder(), "PrO, TbO, HoO, BaO, CeO, NdO, SmO", true, true));
   EXPECT_EQ(windowShown, 1);
 }
 

@@ -211,7 +211,7 @@ TEST_F(Oxide, EdgeCasesOfTheBatch) {
   Channels plain = {{"Li", 7}, {"In", 115}, {"Ba", 137}, {"U", 238}};
   batch(plain, 6);
   correct();
-  EXPECT_EQ(messages, std::vector<std::string>{nothingToCorrectMessage()});
+  EXPECT_EQ(messages, std::vector<std::string>{nothingToCorrectMessage(programFolder())});
   sheet::Sheet& calc = sheetOf("Calculation");
   EXPECT_EQ(calc.formula(4, 11), "=R[10]C/(RC4/RC15)");
   EXPECT_TRUE(calc.text(25, 19).empty()) << "no bands";
@@ -222,7 +222,7 @@ TEST_F(Oxide, EdgeCasesOfTheBatch) {
   Channels lonely = {{"Li", 7}, {"In", 115}, {"Eu", 151}, {"U", 238}};
   batch(lonely, 6);
   correct();
-  EXPECT_EQ(messages, std::vector<std::string>{noInterferingIsotopeMessage()});
+  EXPECT_EQ(messages, std::vector<std::string>{noInterferingIsotopeMessage(programFolder())});
   sheet::Sheet& c2 = sheetOf("Calculation");
   for (int row = 14; row <= 19; ++row) EXPECT_EQ(c2.value(row, 17), c2.value(row, 13));
   EXPECT_FALSE(c2.value(14, 11).isError());

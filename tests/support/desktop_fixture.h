@@ -38,6 +38,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <chrono>
+#include <poll.h>
 #include <utility>
 
 #include "app/laser_run.h"
@@ -50,6 +52,7 @@
 #include "shell/main_setting.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
@@ -100,19 +103,27 @@ class Xvfb {
       ::_exit(127);
     }
     ::close(fds[1]);
+    // The display number, read for two minutes at most (a server that hangs
+    // before it answers is ended below).
     std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+    for (char c = 0; c != '\n';) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd in{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&in, 1, static_cast<int>(left.count())) <= 0 || ::read(fds[0], &c, 1) != 1) {
+        if (c != '\n') number.clear();
+        break;
+      }
+      if (c != '\n') number += c;
+    }
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
     startWindowManager();
   }
+  // The window manager, then the server: each asked to end, killed after ten
+  // seconds, so that no test run waits on them.
   ~Xvfb() {
-    for (pid_t p : {wm_, pid_})
-      if (p > 0) {
-        ::kill(p, SIGTERM);
-        ::waitpid(p, nullptr, 0);
-      }
+    for (pid_t p : {wm_, pid_}) endChild(p);
   }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
@@ -173,6 +184,7 @@ class Xvfb {
     xcb_disconnect(c);
   }
 
+  static constexpr int kStartLimitMs = 120000;
   pid_t pid_ = -1, wm_ = -1;
   std::string display_;
 };
@@ -205,7 +217,8 @@ inline bool waitFramed(QWidget* top, bool windowManager) {
   return !windowManager || waitUntil([top] { return top->frameGeometry() != top->geometry(); });
 }
 
-// Captions that stand over another caption, across the edge of a group box
+// Captions that stand over another caption or run into the next one on
+// their line (closer than a few pixels), across the edge of a group box
 // they do not belong to, or over the title or the border of their own group
 // (each as the text takes room on the screen: a box's indicator and text, a
 // label's text where its alignment puts it).
@@ -242,9 +255,21 @@ inline std::vector<std::string> crossedCaptions(QWidget* top) {
   }
   std::vector<std::string> out;
   const auto name = [](const Drawn& d) { return d.widget->objectName().toStdString() + " \"" + d.text.toStdString() + "\""; };
+  // A caption ends at least this far before the next one on its line.
+  constexpr int kGap = 5;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    for (std::size_t j = i + 1; j < drawn.size(); ++j)
-      if (drawn[i].rect.intersects(drawn[j].rect)) out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
+    for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+      const QRect& a = drawn[i].rect;
+      const QRect& b = drawn[j].rect;
+      if (a.intersects(b)) {
+        out.push_back(name(drawn[i]) + " over " + name(drawn[j]));
+        continue;
+      }
+      const int shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+      const int gap = a.left() < b.left() ? b.left() - a.right() - 1 : a.left() - b.right() - 1;
+      if (shared > std::min(a.height(), b.height()) / 2 && gap >= 0 && gap < kGap)
+        out.push_back(name(drawn[i]) + " runs into " + name(drawn[j]) + " (" + std::to_string(gap) + " px apart)");
+    }
     // A control of a group inside the group's border, below its title.
     if (auto* own = qobject_cast<QGroupBox*>(drawn[i].widget->parentWidget())) {
       const QRect inside(own->mapTo(top, own->contentsRect().topLeft()), own->contentsRect().size());

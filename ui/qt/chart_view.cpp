@@ -313,17 +313,35 @@ ResolvedChart resolveChart(Workbook& book, const Chart& chart, Sheet* home) {
 
 namespace {
 
-// What every part of the picture shares: the chart, its pixels per point and
-// its font at a size in points (the chart's own size when none is given).
+// What every part of the picture shares: the chart, its pixels per point
+// across and down (a chart stretched to fill its room takes more of one than
+// of the other), the smaller of the two for the sizes of texts, lines and
+// markers, and its font at a size in points (the chart's own size when none
+// is given), never below kMinChartTextPixels.
 struct ChartFrame {
   const Chart& chart;
+  double sx = 1.0, sy = 1.0;
   double scale = 1.0;
 
+  ChartFrame(const Chart& c, const QSizeF& area)
+      : chart(c),
+        sx(c.placement.width > 0 ? area.width() / c.placement.width : 1.0),
+        sy(c.placement.height > 0 ? area.height() / c.placement.height : sx),
+        scale(std::min(sx, sy)) {}
+
+  int pixels(double points) const {
+    return std::max(kMinChartTextPixels,
+                    static_cast<int>(std::lround((points > 0 ? points : chart.fontSize > 0 ? chart.fontSize : 10) * scale)));
+  }
   QFont font(double points, bool bold = false) const {
     QFont f(chart.fontName.empty() ? QString("Sans Serif") : chartQs(chart.fontName));
-    f.setPixelSize(std::max(6, static_cast<int>(std::lround((points > 0 ? points : chart.fontSize) * scale))));
+    f.setPixelSize(pixels(points));
     f.setBold(bold);
     return f;
+  }
+  // A placement inside the chart (points from its top left corner) on the screen.
+  QRectF place(const QRectF& area, const Placement& pl) const {
+    return QRectF(area.left() + pl.left * sx, area.top() + pl.top * sy, pl.width * sx, pl.height * sy);
   }
 };
 
@@ -382,7 +400,7 @@ LegendLayout layoutLegend(const QRectF& area, QRectF& inner, const ChartFrame& f
   const double h = l.lineH * l.series.size() + 6;
   if (chart.legend.placement) {
     const Placement& pl = *chart.legend.placement;
-    l.rect = QRectF(area.left() + pl.left * scale, area.top() + pl.top * scale, pl.width * scale, pl.height * scale);
+    l.rect = f.place(area, pl);
   } else if (chart.legend.position == LegendPosition::Bottom || chart.legend.position == LegendPosition::Top) {
     const double w = std::min(inner.width(), l.width * l.series.size());
     const double hh = l.lineH + 6;
@@ -484,8 +502,8 @@ PlotLayout layoutPlot(const QRectF& area, const QRectF& inner, const ChartFrame&
   l.outer = inner;
   if (chart.plotArea.placement) {
     const Placement& pl = *chart.plotArea.placement;
-    const double w = std::clamp(pl.width * scale, 0.0, area.width()), h = std::clamp(pl.height * scale, 0.0, area.height());
-    const double x = std::clamp(pl.left * scale, 0.0, area.width() - w), y = std::clamp(pl.top * scale, 0.0, area.height() - h);
+    const double w = std::clamp(pl.width * f.sx, 0.0, area.width()), h = std::clamp(pl.height * f.sy, 0.0, area.height());
+    const double x = std::clamp(pl.left * f.sx, 0.0, area.width() - w), y = std::clamp(pl.top * f.sy, 0.0, area.height() - h);
     l.outer = QRectF(area.left() + x, area.top() + y, w, h);
     if (l.outer.left() - area.left() < l.yStrip) l.outer.setLeft(area.left() + l.yStrip);
     if (area.bottom() - l.outer.bottom() < l.xStrip) l.outer.setBottom(area.bottom() - l.xStrip);
@@ -878,7 +896,7 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
   p.save();
   p.setClipRect(area);  // a long legend or a label stops at the chart's edge
   p.setRenderHint(QPainter::Antialiasing, true);
-  const ChartFrame f{chart, chart.placement.width > 0 ? area.width() / chart.placement.width : 1.0};  // pixels per point
+  const ChartFrame f(chart, area.size());
   QRectF inner = paintChartArea(p, area, f);
   const LegendLayout legend = layoutLegend(area, inner, f, data);
   const ChartScales sc = scalesOf(chart, data);
@@ -895,6 +913,17 @@ void paintChart(QPainter& p, const QRectF& area, const Chart& chart, const Resol
   paintSeries(p, f, data, sc, map);
   if (legend.shown) paintLegend(p, area, f, data, legend, sc.columns);
   p.restore();
+}
+
+int chartTextPixels(const Chart& chart, const QSizeF& area) {
+  const ChartFrame f(chart, area);
+  int smallest = f.pixels(0);
+  for (const Axis* a : {&chart.xAxis, &chart.yAxis}) smallest = std::min(smallest, f.pixels(a->fontSize));
+  for (const ChartSeries& s : chart.series) {
+    if (s.labels) smallest = std::min(smallest, f.pixels(s.labels->fontSize));
+    for (const DataLabel& d : s.pointLabels) smallest = std::min(smallest, f.pixels(d.fontSize));
+  }
+  return smallest;
 }
 
 // ---------------------------------------------------------------- widget

@@ -37,9 +37,21 @@ struct ResolvedChart {
 // sheet `home`; a reference that cannot be read gives no values.
 ResolvedChart resolveChart(sheet::Workbook& book, const sheet::Chart& chart, sheet::Sheet* home = nullptr);
 
-// Draws the chart into `area` (device pixels); the chart's point sizes scale
-// with the area's width against the chart's own width.
+// The smallest size of a chart's texts on the screen, pixels: a chart's
+// texts shrink with it down to this size and no further, so that a chart in
+// a small window keeps labels one can read.
+inline constexpr int kMinChartTextPixels = 11;
+
+// Draws the chart into `area` (device pixels), the chart stretched to it: its
+// placements inside (plot area, legend) by the area's width against the
+// chart's own width across and by the heights down, its point sizes (texts,
+// lines, markers) by the smaller of the two, texts at kMinChartTextPixels at
+// least.
 void paintChart(QPainter& p, const QRectF& area, const sheet::Chart& chart, const ResolvedChart& data);
+
+// The size of the smallest text the chart shows drawn into an area of that
+// size, pixels.
+int chartTextPixels(const sheet::Chart& chart, const QSizeF& area);
 
 // A chart on the screen.
 class ChartView : public QWidget {

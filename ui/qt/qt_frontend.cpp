@@ -2,6 +2,7 @@
 
 #include "ui/notice.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -580,6 +581,15 @@ void QtFrontEnd::exec() {
     loop.exec();
     mainLoop_ = nullptr;
   }
+  // The program ends: a notice still open (where the results were saved)
+  // stays until the user's OK, so that it is read.
+  for (const QPointer<QMessageBox>& n : notices_)
+    if (n != nullptr && n->isVisible()) {
+      n->setAttribute(Qt::WA_DeleteOnClose, false);
+      n->exec();
+      delete n.data();
+    }
+  notices_.clear();
   if (pending_) {
     std::exception_ptr e = pending_;
     pending_ = nullptr;
@@ -600,11 +610,24 @@ void QtFrontEnd::runModal(Window& w) {
   }
 }
 
+QString QtFrontEnd::takeNotices() {
+  QStringList texts;
+  for (const QPointer<QMessageBox>& n : notices_)
+    if (n != nullptr && n->isVisible()) {
+      texts << n->text();
+      n->close();
+    }
+  notices_.clear();
+  return texts.join("\n");
+}
+
 int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
   if (boxHandler_) return boxHandler_(r);
   QMessageBox box;
   box.setWindowTitle(qs(r.title));
-  box.setText(qs(r.prompt));
+  // One box at a time: notices still open go into this box, above its text.
+  const QString notices = takeNotices();
+  box.setText(notices.isEmpty() ? qs(r.prompt) : notices + "\n\n" + qs(r.prompt));
   switch (r.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
@@ -618,7 +641,7 @@ int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
     QMessageBox::ButtonRole role = QMessageBox::ActionRole;
     if (a == MsgOK || a == MsgYes || a == MsgRetry || a == MsgTryAgain) role = QMessageBox::AcceptRole;
     if (a == MsgCancel || a == MsgNo || a == MsgAbort) role = QMessageBox::RejectRole;
-    QPushButton* b = box.addButton(qs(std::string(answerCaption(a, app_.buttonLanguageFor(r.prompt)))), role);
+    QPushButton* b = box.addButton(qs(std::string(answerCaption(a, app_.buttonLanguage()))), role);
     answers[b] = a;
     if (a == closeAnswer) box.setEscapeButton(b);
   }
@@ -637,8 +660,10 @@ void QtFrontEnd::reportFailure(std::string_view text) {
     return;
   }
   if (!failureBoxes_) return;
-  QMessageBox box(QMessageBox::Critical, qs(app_.title()), QString::fromUtf8(text.data(), text.size()));
-  box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguageFor(text)))), QMessageBox::AcceptRole);
+  const QString notices = takeNotices();
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QMessageBox box(QMessageBox::Critical, qs(app_.title()), notices.isEmpty() ? shown : notices + "\n\n" + shown);
+  box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   box.exec();
 }
 
@@ -649,8 +674,11 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
     return;
   }
   if (!failureBoxes_) return;
-  auto* box = new QMessageBox(QMessageBox::Information, qs(t), QString::fromUtf8(text.data(), text.size()));
-  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguageFor(text)))), QMessageBox::AcceptRole);
+  // One box at a time: notices still open go into this one, above its text.
+  const QString notices = takeNotices();
+  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  auto* box = new QMessageBox(QMessageBox::Information, qs(t), notices.isEmpty() ? shown : notices + "\n\n" + shown);
+  box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   if (ending) {
     // In front of the windows of the programs started just before (the
     // folder set-up takes the focus when it opens), until the user's OK.
@@ -666,6 +694,7 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
   box->setModal(false);
   box->show();
   box->raise();
+  notices_.emplace_back(box);
 }
 
 int QtFrontEnd::lineHeight(const Font& f) const {
@@ -999,6 +1028,13 @@ void QtFrontEnd::syncComboBox(ComboBox& cb, QComboBox* box) {
     }
   }
   setItemsIfChanged(box, cb.items());
+  // The open list as wide as its widest entry ("Precipitation particle" in
+  // a box laid out for "Silicate"), never narrower than the box.
+  if (QAbstractItemView* list = box->view()) {
+    const int widest = list->sizeHintForColumn(0);
+    const int frame = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
+    list->setMinimumWidth(widest > 0 ? widest + frame : 0);
+  }
   bool shownAnew = box->currentIndex() != cb.listIndex();
   if (shownAnew) box->setCurrentIndex(cb.listIndex());
   if (cb.editable()) {

@@ -10,6 +10,8 @@
 // modal window's loop) throws it again where the program can handle it.
 #pragma once
 
+#include <QPointer>
+#include <QString>
 #include <exception>
 #include <functional>
 #include <map>
@@ -23,6 +25,7 @@ class QColor;
 class QComboBox;
 class QEventLoop;
 class QFont;
+class QMessageBox;
 class QWidget;
 
 namespace peltrix::ui::qt {
@@ -51,7 +54,10 @@ class QtFrontEnd : public FrontEnd {
   void runModal(Window& w) override;
   int messageBox(const MessageBoxRequest& request) override;
   void reportFailure(std::string_view text) override;
-  // The desktop's notices (ui/notice.h).
+  // The desktop's notices (ui/notice.h): a notice that asks nothing stands in
+  // a box of its own that needs no answer, until a message box comes (the
+  // notices still open then go into that box, above its text: one box at a
+  // time) or the program ends (a notice still open then waits for its OK).
   void showNotice(std::string_view text, std::string_view title, bool ending);
   int lineHeight(const Font& f) const override;
   int textHeight(const Font& f, int widthTwips, std::string_view text) const override;
@@ -93,6 +99,8 @@ class QtFrontEnd : public FrontEnd {
   void syncMenu(WindowView& v, MenuItem& m);
   void syncWindow(WindowView& v, Property p);
   void quitLoops();
+  // The texts of the notices still open, one a line, their boxes closed.
+  QString takeNotices();
   bool anyWindowShown() const;
 
   Application& app_;
@@ -107,6 +115,7 @@ class QtFrontEnd : public FrontEnd {
   std::function<int(const MessageBoxRequest&)> boxHandler_;
   bool failureBoxes_ = true;
   std::function<void()> afterAction_;
+  std::vector<QPointer<QMessageBox>> notices_;
 };
 
 }  // namespace peltrix::ui::qt

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -17,6 +19,7 @@
 #include <functional>
 
 #include "sheet/numfmt.h"
+#include "sheet/typing.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
 #include "ui/qt/chart_view.h"
@@ -184,6 +187,18 @@ class CellDelegate : public QStyledItemDelegate {
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    // A cell with a comment: a red triangle in its top right corner.
+    if (index.data(Qt::ToolTipRole).isValid()) {
+      const QRect r = option.rect;
+      const int side = std::min(6, std::min(r.width(), r.height()) / 2);
+      const QPointF corner[3] = {QPointF(r.right() - side + 1, r.top()), QPointF(r.right() + 1, r.top()),
+                                 QPointF(r.right() + 1, r.top() + side)};
+      p->save();
+      p->setPen(Qt::NoPen);
+      p->setBrush(QColor(0xE0, 0x20, 0x20));
+      p->drawPolygon(corner, 3);
+      p->restore();
+    }
     const CellKind kind = kindAt(index);
     if (kind == CellKind::Empty) return;
     int last = index.column();
@@ -206,6 +221,7 @@ class GridView : public SheetGrid {
   using SheetGrid::SheetGrid;
   int frozenRows = 0, frozenCols = 0;
   std::function<void()> geometryChanged;
+  std::function<void()> undo;  // Ctrl+Z in the grid
 
   int frozenHeight() const {
     int h = 0;
@@ -218,6 +234,17 @@ class GridView : public SheetGrid {
     for (int c = 0; c < frozenCols; ++c)
       if (!isColumnHidden(c)) w += columnWidth(c);
     return w;
+  }
+
+  // Ctrl+Z reaches the grid where the window's shortcut does not take it
+  // (the window not the active one).
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Undo) && undo && state() != EditingState) {
+      undo();
+      e->accept();
+      return;
+    }
+    SheetGrid::keyPressEvent(e);
   }
 
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
@@ -442,16 +469,11 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
 bool SheetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!sheet_ || !index.isValid() || role != Qt::EditRole) return false;
   const int r = index.row() + 1, c = index.column() + 1;
-  const std::string text = value.toString().toStdString();
-  if (text == sheet_->formula(r, c, Notation::A1)) return false;  // unchanged
   // A text the sheet refuses leaves the cell as it was.
-  if (!ui::ignoreFailure([&] {
-        if (!text.empty() && text.front() == '=')
-          sheet_->setValue(r, c, Value(text));
-        else
-          sheet_->setFormula(r, c, text);
-      }))
-    return false;
+  std::optional<CellEdit> edit;
+  if (!ui::ignoreFailure([&] { edit = typeIntoCell(*sheet_, r, c, value.toString().toStdString()); })) return false;
+  if (!edit) return false;  // unchanged
+  if (history_ != nullptr) history_->add(std::move(*edit));
   // Dependents anywhere in view may have changed.
   refresh();
   return true;
@@ -592,9 +614,30 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
     for (ChartView* c : charts_) c->refresh();
   });
+  history_ = std::make_unique<CellEditHistory>();
+  model_->setHistory(history_.get());
+  // Ctrl+Z in the window (a cell being edited undoes its own typing first).
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  undo->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(undo, &QShortcut::activated, this, [this] { undoEntry(); });
+  grid->undo = [this] { undoEntry(); };
+}
+
+WorkbookView::~WorkbookView() = default;
+
+bool WorkbookView::undoEntry() {
+  if (book_ == nullptr) return false;
+  std::optional<CellEdit> edit;
+  if (!ui::ignoreFailure([&] { edit = history_->undo(*book_); }) || !edit) return false;
+  showSheet(edit->sheet);
+  refresh();
+  if (model_->sheet() != nullptr && model_->sheet()->name() == edit->sheet)
+    table_->setCurrentIndex(model_->index(edit->row - 1, edit->col - 1));
+  return true;
 }
 
 void WorkbookView::setWorkbook(Workbook* book) {
+  if (book != book_) history_->clear();
   book_ = book;
   // Nothing of the former workbook stays: no tab, no sheet, no chart.
   visible_.clear();
@@ -768,28 +811,27 @@ void WorkbookView::placeCharts() {
   if (placing_ || chartBars_[0] == nullptr) return;
   placing_ = true;
   const QSize port = table_->viewport()->size();
-  // The scale at which every chart fits the view with the row of charts it
-  // stands in and the margin above the first one (charts further down are
-  // reached by scrolling), and the charts' extent.
+  // The charts fill the view: across, the charts' right edge meets the view's;
+  // down, the charts in one or two rows (the signal selection sheet's, the
+  // calibration figure) fit it all together, the lower row with its axis
+  // titles too, and in longer columns (the REE patterns) each row of charts
+  // fits it with the margin above the first one (the rows further down are
+  // reached by scrolling). Pixels per point across and down: a chart takes
+  // the shape of the room, stretched at most twice as much one way as the
+  // other.
   double top = -1;
   for (ChartView* v : charts_) top = top < 0 ? v->chart().placement.top : std::min(top, v->chart().placement.top);
-  double fit = 0, right = 0, bottom = 0;
+  double fitDown = 0, right = 0, bottom = 0;
+  std::vector<std::pair<double, double>> spans;  // top and bottom of each chart, in points
   for (ChartView* v : charts_) {
     const Placement& p = v->chart().placement;
     if (p.width <= 0 || p.height <= 0) continue;
-    const double f = std::min(port.width() / ((p.left + p.width) * kPixelsPerPoint),
-                              port.height() / ((std::max(0.0, top) + p.height) * kPixelsPerPoint));
-    fit = fit == 0 ? f : std::min(fit, f);
+    const double f = port.height() / ((std::max(0.0, top) + p.height) * kPixelsPerPoint);
+    fitDown = fitDown == 0 ? f : std::min(fitDown, f);
     right = std::max(right, (p.left + p.width) * kPixelsPerPoint);
     bottom = std::max(bottom, (p.top + p.height) * kPixelsPerPoint);
+    spans.emplace_back(p.top, p.top + p.height);
   }
-  // Charts in one or two rows (the signal selection sheet's, the calibration
-  // figure) fit the view all together, the lower row with its axis titles
-  // too; longer columns of charts (the REE patterns) fit row by row.
-  std::vector<std::pair<double, double>> spans;  // top and bottom of each chart, in points
-  for (ChartView* v : charts_)
-    if (v->chart().placement.width > 0 && v->chart().placement.height > 0)
-      spans.emplace_back(v->chart().placement.top, v->chart().placement.top + v->chart().placement.height);
   std::sort(spans.begin(), spans.end());
   int rows = 0;
   double rowBottom = 0;
@@ -797,15 +839,20 @@ void WorkbookView::placeCharts() {
     if (rows == 0 || t >= rowBottom - 1) ++rows, rowBottom = b;
     else rowBottom = std::max(rowBottom, b);
   }
-  if (rows > 0 && rows <= 2 && right > 0 && bottom > 0)
-    fit = std::min(port.width() / right, port.height() / bottom);
+  if (rows > 0 && rows <= 2 && bottom > 0) fitDown = port.height() / bottom;
+  double fitAcross = right > 0 ? port.width() / right : 0;
+  if (fitAcross <= 0 || fitDown <= 0) fitAcross = fitDown = 1.0;
+  constexpr double kMostStretch = 2.0;
+  fitAcross = std::min(fitAcross, kMostStretch * fitDown);
+  fitDown = std::min(fitDown, kMostStretch * fitAcross);
   // The charts grow with the window as they shrink with it: the window is
   // laid out beside the windows that stand at the screen's edge, so a large
   // screen shows them large.
-  chartScale_ = (fit > 0 ? fit : 1.0) * chartZoom_;
+  chartScaleX_ = fitAcross * chartZoom_;
+  chartScaleY_ = fitDown * chartZoom_;
   // Scroll bars where the scaled charts reach beyond the view.
-  const int reach[2] = {static_cast<int>(std::lround(right * chartScale_)) - port.width(),
-                        static_cast<int>(std::lround(bottom * chartScale_)) - port.height()};
+  const int reach[2] = {static_cast<int>(std::lround(right * chartScaleX_)) - port.width(),
+                        static_cast<int>(std::lround(bottom * chartScaleY_)) - port.height()};
   const QRect inner = table_->viewport()->geometry();
   const int thick = chartBars_[1]->sizeHint().width();
   for (int i = 0; i < 2; ++i) {
@@ -821,11 +868,13 @@ void WorkbookView::placeCharts() {
   }
   const int dx = table_->horizontalHeader()->offset() + chartBars_[0]->value();
   const int dy = table_->verticalHeader()->offset() + chartBars_[1]->value();
+  const double kx = kPixelsPerPoint * chartScaleX_, ky = kPixelsPerPoint * chartScaleY_;
   for (ChartView* v : charts_) {
     const Placement& p = v->chart().placement;
-    const double k = kPixelsPerPoint * chartScale_;
-    v->setGeometry(static_cast<int>(std::lround(p.left * k)) - dx, static_cast<int>(std::lround(p.top * k)) - dy,
-                   static_cast<int>(std::lround(p.width * k)), static_cast<int>(std::lround(p.height * k)));
+    // Edges rounded, not sizes: charts side by side meet without a gap.
+    const int left = static_cast<int>(std::lround(p.left * kx)), up = static_cast<int>(std::lround(p.top * ky));
+    v->setGeometry(left - dx, up - dy, static_cast<int>(std::lround((p.left + p.width) * kx)) - left,
+                   static_cast<int>(std::lround((p.top + p.height) * ky)) - up);
   }
   placing_ = false;
 }

@@ -5,7 +5,11 @@
 // chart alone). Typing into a cell goes through the engine as the spreadsheet
 // takes typing: "12.5" becomes a number, "TRUE" a boolean, other text stays
 // text, and a leading "=" typed here stays text too (only the program writes
-// formulas); dependents recalculate. Frozen rows and columns stay in view
+// formulas); dependents recalculate. An entry over a formula says in the
+// cell's comment what the formula was (a cell with a comment shows a red
+// corner, the comment as its tool tip); Ctrl+Z undoes the analyst's latest
+// entries (sheet/typing.h), the formula and the comment back as they were.
+// Frozen rows and columns stay in view
 // while the rest scrolls. A sheet's scroll area is all the user can select or
 // type into; the grid ends with it, and the rows and columns before it stay in
 // view, so a sheet opens at its top left corner.
@@ -20,6 +24,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +37,7 @@ class QTabBar;
 class QTableView;
 
 namespace peltrix::sheet {
+class CellEditHistory;
 class Sheet;
 class Workbook;
 }  // namespace peltrix::sheet
@@ -58,6 +64,8 @@ class SheetTableModel : public QAbstractTableModel {
   explicit SheetTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
   void setSheet(sheet::Sheet* s);
   sheet::Sheet* sheet() const { return sheet_; }
+  // Where the analyst's entries are kept for undo (none: not kept).
+  void setHistory(sheet::CellEditHistory* h) { history_ = h; }
   // After a recalculation or a change of the used range: the grid grows with
   // the used range and every cell in view is read again.
   void refresh();
@@ -75,6 +83,7 @@ class SheetTableModel : public QAbstractTableModel {
  private:
   void sizeFromSheet(int& rows, int& cols) const;
   sheet::Sheet* sheet_ = nullptr;
+  sheet::CellEditHistory* history_ = nullptr;
   std::string scrollArea_;  // the one the grid was laid out for
   int rows_ = 0, cols_ = 0;
 };
@@ -82,6 +91,7 @@ class SheetTableModel : public QAbstractTableModel {
 class WorkbookView : public QWidget {
  public:
   explicit WorkbookView(QWidget* parent = nullptr);
+  ~WorkbookView() override;
   void setWorkbook(sheet::Workbook* book);
   sheet::Workbook* workbook() const { return book_; }
   // The tabs again (sheets added, removed, hidden), the texts in view and the
@@ -98,13 +108,19 @@ class WorkbookView : public QWidget {
   QTableView* table() const { return table_; }
   SheetTableModel* model() const { return model_; }
   const std::vector<ChartView*>& charts() const { return charts_; }
-  // The charts of a worksheet are drawn at a scale at which each fits the
-  // grid's view (beyond their own size only in a maximised window), times the zoom the
-  // analyst chose with Ctrl and the wheel over a chart; the wheel over a chart
-  // moves them, as do the chart scroll bars when they reach beyond the view.
-  double chartScale() const { return chartScale_; }
+  // The charts of a worksheet fill the grid's view (see placeCharts: across
+  // and down at scales of their own, stretched at most twice as much one way
+  // as the other), times the zoom the analyst chose with Ctrl and the wheel
+  // over a chart; the wheel over a chart moves them, as do the chart scroll
+  // bars when they reach beyond the view.
+  double chartScaleAcross() const { return chartScaleX_; }
+  double chartScaleDown() const { return chartScaleY_; }
   double chartZoom() const { return chartZoom_; }
   void setChartZoom(double zoom);
+  // Ctrl+Z: the analyst's latest entry undone (its sheet brought to the
+  // front, its cell the current one); false when none is left to undo. The
+  // entries of a workbook go with it.
+  bool undoEntry();
   QScrollBar* chartScrollBar(Qt::Orientation o) const { return chartBars_[o == Qt::Horizontal ? 0 : 1]; }
 
  protected:
@@ -136,9 +152,10 @@ class WorkbookView : public QWidget {
   SheetTableModel* model_;
   QTableView* frozen_[3];
   std::vector<ChartView*> charts_;
-  double chartScale_ = 1.0, chartZoom_ = 1.0;
+  double chartScaleX_ = 1.0, chartScaleY_ = 1.0, chartZoom_ = 1.0;
   QScrollBar* chartBars_[2] = {nullptr, nullptr};  // horizontal, vertical
   bool placing_ = false;
+  std::unique_ptr<sheet::CellEditHistory> history_;
 };
 
 }  // namespace peltrix::ui::qt

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "ui/huge_pages.h"
 
 extern char** environ;
@@ -181,7 +182,7 @@ std::string runChild(const std::string& tunables) {
   std::string facts;
   if (started == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!peltrix::testing::waitForChild(pid, std::chrono::minutes(2), &status)) facts += " (the child did not end)";
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
       if (line.rfind("FACTS ", 0) == 0) facts = line.substr(6);

@@ -64,23 +64,29 @@ TEST_F(MsgBoxTest, EveryBoxIsRecordedWithTheProgramTitleByDefault) {
   EXPECT_EQ(h().shown()[0].request.title, "Peltrix 11.8");
 }
 
-// One language per box: a box under the program's message title carries the
-// title of its text's language (an English message in the Chinese interface
-// is not titled "提示信息"); other titles stay as given.
-TEST_F(MsgBoxTest, TheMessageTitleFollowsTheLanguageOfTheText) {
+// A box under the program's message title carries the title of the
+// interface language, whatever the language of its text (an English prompt
+// in the Chinese interface, a Chinese file name in the English one); other
+// titles stay as given, an empty one is the program's own.
+TEST_F(MsgBoxTest, TheMessageTitleFollowsTheInterfaceLanguage) {
   app().setMessageTitles("Information", "提示信息");
   const struct {
+    ButtonLanguage interface;
     const char* text;
     const char* title;
     const char* shown;
-  } cases[] = {{"Do you want to save the results? ", "提示信息", "Information"},
-               {"结果文件已经存在。", "Information", "提示信息"},
-               {"Save “this”? ", "提示信息", "Information"},  // typographic quotes are no Chinese
-               {"Neither.", "Peltrix", "Peltrix"}};
+  } cases[] = {{ButtonLanguage::Chinese, "Do you want to save the results? ", "提示信息", "提示信息"},
+               {ButtonLanguage::Chinese, "Do you want to save the results? ", "Information", "提示信息"},
+               {ButtonLanguage::English, "The result file /data/激光结果/2026ECLA25_DataSummary.xlsx exists already.",
+                "提示信息", "Information"},
+               {ButtonLanguage::English, "结果文件已经存在。", "Information", "Information"},
+               {ButtonLanguage::Chinese, "Nothing!", "Peltrix", "Peltrix"},
+               {ButtonLanguage::English, "结果", "", "Peltrix"}};
   for (const auto& c : cases) {
+    app().setButtonLanguage(c.interface);
     h().queueAnswer(MsgOK);
     msgBox(c.text, MsgButtons::OK, MsgIcon::None, c.title);
-    EXPECT_EQ(h().shown().back().request.title, c.shown) << c.text;
+    EXPECT_EQ(h().shown().back().request.title, c.shown) << c.text << " under " << c.title;
   }
   EXPECT_TRUE(hasChineseText("提示"));
   EXPECT_TRUE(hasChineseText("a，b"));  // full-width punctuation

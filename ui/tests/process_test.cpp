@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "tests/support/child_process.h"
 #include "ui/process.h"
 
 namespace fs = std::filesystem;
@@ -60,4 +63,29 @@ TEST(ProcessTest, SiblingStartsWithoutShellAndWithoutWaiting) {
   std::getline(in, line);
   EXPECT_EQ(line, "two words; $(no shell)");  // one argument, passed verbatim
   fs::remove_all(dir);
+}
+
+// The tests' own children (tests/support/child_process.h): one that ends in
+// time gives its status; one that ignores the request to end is killed once
+// the grace has passed, and the wait ends with it.
+TEST(ProcessTest, ATestWaitsForItsChildrenWithALimit) {
+  const auto spawn = [](const char* script) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", script, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  int status = -1;
+  EXPECT_TRUE(peltrix::testing::waitForChild(spawn("exit 3"), std::chrono::seconds(60), &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+
+  const pid_t stubborn = spawn("trap '' TERM; while :; do sleep 1; done");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its trap set
+  const auto start = std::chrono::steady_clock::now();
+  peltrix::testing::endChild(stubborn, std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(::kill(stubborn, 0), -1) << "the child outlived the wait";
+  EXPECT_FALSE(peltrix::testing::waitForChild(spawn("sleep 30"), std::chrono::milliseconds(100)));
 }

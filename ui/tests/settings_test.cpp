@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/child_process.h"
 #include "ui/settings.h"
 
 namespace fs = std::filesystem;
@@ -123,7 +125,7 @@ TEST_F(SettingsTest, TwoProcessesWritingAtOnceKeepEveryKey) {
   }
   for (pid_t pid : children) {
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(peltrix::testing::waitForChild(pid, std::chrono::minutes(2), &status)) << "a writer did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
   }
   for (int w = 0; w < kWriters; ++w)

@@ -102,7 +102,7 @@ TEST(SolutionBatch, OxideOptionWritesTheInstrumentsTable) {
 // unknowns, two seeds).
 TEST(SolutionBatch, AgilentCountRatesStayWithinTheDetectorsRange) {
   run().AppFolder = PELTRIX_SOURCE_DIR;
-  const double limit = countRateLimit();
+  const double limit = countRateLimit(programFolder());
   const auto dir = testing::freshScratchFolder("solution_gen_cps");
   struct Case {
     const char* name;

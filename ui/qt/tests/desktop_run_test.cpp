@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +29,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScrollBar>
@@ -47,6 +50,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -176,6 +180,22 @@ class DesktopRun : public ::testing::Test {
     type(m, "ICPQCEle", "BCR-2G");
     if (!shots.empty()) {
       EXPECT_TRUE(titledShot(mainWindow, "desktop-main-setting-" + shots));
+      // The open list of the sample types shows its entries whole ("Precipitation particle").
+      for (const char* control : {"SampleType"}) {
+        auto* box = qobject_cast<QComboBox*>(widget(m, control));
+        if (box == nullptr) continue;
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        EXPECT_TRUE(waitUntil([list] { return list->isVisible(); })) << control << ": the list does not open";
+        for (int i = 0; i < box->count(); ++i) {
+          const int need = list->fontMetrics().horizontalAdvance(box->itemText(i));
+          EXPECT_LE(need + 4, list->viewport()->width()) << control << ": \"" << box->itemText(i).toStdString()
+                                                         << "\" cut in its list";
+        }
+        list->window()->grab().save(
+            QString::fromStdString((shots_ / ("sample-types-" + shots + ".png")).string()));
+        box->hidePopup();
+      }
     }
     if (::testing::Test::HasFatalFailure()) return nullptr;
     click(m, "DataCalibration");
@@ -715,9 +735,9 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     desktop_ = startDesktop();
     ASSERT_NE(desktop_, nullptr);
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-      std::vector<std::string> titles;
+    std::vector<std::string> titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
+      titles.push_back(r.title);
       return r.buttons == ui::MsgButtons::OK ? ui::MsgOK : ui::MsgNo;
     });
     const int code = ui::runProgram([&] {
@@ -832,11 +852,212 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
     });
     EXPECT_EQ(code, 0);
     ASSERT_GE(titles.size(), 2u);  // the on-line question and the close question
-    // Each box titled in the language of its text (an English message in
-    // the Chinese interface under "Information", not under "提示信息").
-    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
+    // Each box under the message title of the interface language.
+    for (const std::string& t : titles) EXPECT_EQ(t, chinese ? "提示信息" : "Information");
     desktop_.reset();
   }
+}
+
+// The analyst types 999 over the formula of "Report" E5 in the workbook
+// window: the cell holds 999, its comment names the formula and the cell
+// shows the comment's red corner. Ctrl+Z brings the formula back with its
+// value, the comment as it was; the saved result holds the formula.
+TEST_F(DesktopRun, CtrlZBringsBackAFormulaTypedOver) {
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
+  std::vector<std::string> unexpected;
+  fe.setMessageBoxHandler(saveOnYes(unexpected));
+  std::string formula;
+  sheet::Value computed;
+  bool undone = false;
+  const int code = ui::runProgram([&] {
+    QWidget* resultWindow = runToResultWindow();
+    ASSERT_NE(resultWindow, nullptr);
+    QWidget* book = desktop_->workbookWindow();
+    ASSERT_TRUE(book != nullptr && waitShown(book));
+    ui::qt::WorkbookView* view = desktop_->workbookView();
+    ASSERT_TRUE(view->showSheet("Report"));
+    sheet::Sheet& report = *run().ExcelBook->sheet("Report");
+    ASSERT_TRUE(report.hasFormula(5, 5)) << "Report E5 holds no formula";
+    formula = report.formula(5, 5, sheet::Notation::A1);
+    computed = report.value(5, 5);
+    ASSERT_TRUE(computed.isNumber());
+    const QString shown = view->model()->data(view->model()->index(4, 4)).toString();
+
+    // Typed in, as the analyst types: the cell's editor, "999", Return.
+    QTableView* table = view->table();
+    const QModelIndex e5 = view->model()->index(4, 4);
+    book->raise();
+    table->scrollTo(e5);
+    table->setCurrentIndex(e5);
+    table->setFocus();
+    table->edit(e5);
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "no cell editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, "999");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(report.hasFormula(5, 5));
+    EXPECT_EQ(report.value(5, 5), sheet::Value(999.0));
+    ASSERT_NE(report.decor().comment(5, 5), nullptr);
+    EXPECT_EQ(report.decor().comment(5, 5)->text, "Typed over the formula " + formula);
+    EXPECT_EQ(view->model()->data(e5, Qt::ToolTipRole).toString().toStdString(), "Typed over the formula " + formula);
+    // The red corner of a cell with a comment, on the screen.
+    const QRect rect = table->visualRect(e5);
+    const QImage cell = table->viewport()->grab(rect).toImage();
+    bool red = false;
+    for (int x = cell.width() - 4; x < cell.width(); ++x)
+      red = red || (qRed(cell.pixel(x, 1)) > 180 && qGreen(cell.pixel(x, 1)) < 80 && qBlue(cell.pixel(x, 1)) < 80);
+    EXPECT_TRUE(red) << "no red corner on the cell";
+
+    // Ctrl+Z in the window.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    undone = report.hasFormula(5, 5);
+    EXPECT_TRUE(undone) << "Ctrl+Z did not bring the formula back";
+    EXPECT_EQ(report.formula(5, 5, sheet::Notation::A1), formula);
+    EXPECT_EQ(report.value(5, 5), computed);
+    EXPECT_EQ(report.decor().comment(5, 5), nullptr);
+    EXPECT_EQ(view->model()->data(e5).toString(), shown);
+    // Nothing more to undo: the run's own cells stay.
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(report.formula(5, 5, sheet::Notation::A1), formula);
+    resultWindow->close();  // "Yes": saved, the program ends
+    desktop_->exec();
+  });
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(undone);
+  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+  const fs::path saved = savedResult();
+  ASSERT_FALSE(saved.empty());
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  EXPECT_EQ(wb.sheet("Report")->formula(5, 5, sheet::Notation::A1), formula);
+  EXPECT_EQ(wb.sheet("Report")->decor().comment(5, 5), nullptr);
+}
+
+// A message box as the X server shows it: its text, its title and its buttons.
+struct BoxOnScreen {
+  std::string prompt, title;
+  std::vector<std::string> buttons;
+};
+
+// Answers the message boxes that come on the screen while it lives, as the
+// analyst does: each visible box is noted and answered by the button `choose`
+// names for it (its text as the box shows it); a box without that button is
+// closed (its Cancel, or OK).
+class ScreenBoxes {
+ public:
+  explicit ScreenBoxes(std::function<QString(const BoxOnScreen&)> choose) : choose_(std::move(choose)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+    timer_.start(50);
+  }
+  const std::vector<BoxOnScreen>& seen() const { return seen_; }
+
+ private:
+  void look() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr || !box->windowHandle()->isExposed())
+        continue;
+      BoxOnScreen b{box->text().toStdString(), box->windowTitle().toStdString(), {}};
+      for (QAbstractButton* button : box->buttons()) b.buttons.push_back(button->text().toStdString());
+      std::sort(b.buttons.begin(), b.buttons.end());  // in the order of the platform's layout: compared as a set
+      const QString want = choose_ ? choose_(b) : QString();
+      QAbstractButton* chosen = nullptr;
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == want) chosen = button;
+      seen_.push_back(b);
+      if (chosen != nullptr) chosen->click();
+      else box->reject();
+    }
+  }
+  std::function<QString(const BoxOnScreen&)> choose_;
+  std::vector<BoxOnScreen> seen_;
+  QTimer timer_;
+};
+
+// The message boxes speak the interface language whatever the language of
+// their text: in the Chinese interface the close question (an English text)
+// stands under "提示信息" with 是/否/取消; in the English interface the
+// question whether to replace a result file in a folder with a Chinese name
+// stands under "Information" with Yes/No. Read from the boxes on the screen.
+TEST_F(DesktopRun, MessageBoxesSpeakTheInterfaceLanguageWhateverTheirText) {
+  // The Chinese interface of a fresh configuration; "否" ends the program unsaved.
+  freshProgram("");
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  int code = -1;
+  std::vector<BoxOnScreen> chinese;
+  {
+    ScreenBoxes boxes([](const BoxOnScreen& b) { return QString::fromUtf8(b.prompt.rfind("Do you", 0) == 0 ? "否(&N)" : ""); });
+    code = ui::runProgram([&] {
+      QWidget* resultWindow = runToResultWindow();
+      ASSERT_NE(resultWindow, nullptr);
+      ASSERT_EQ(run().MsgTitle, "提示信息");
+      resultWindow->close();
+      desktop_->exec();
+    });
+    chinese = boxes.seen();
+  }
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(chinese.size(), 1u);
+  EXPECT_EQ(chinese[0].prompt, "Do you want to save the results? ");
+  EXPECT_EQ(chinese[0].title, "提示信息");
+  EXPECT_EQ(chinese[0].buttons, (std::vector<std::string>{"取消", "否(&N)", "是(&Y)"}));
+  EXPECT_TRUE(savedResult().empty()) << "saved on No";
+
+  // The English interface, the laser results going to a folder with a Chinese
+  // name that holds a result of the run's name already: "Yes" to saving asks
+  // whether to replace it; "No" keeps it and saves beside it.
+  freshProgram("English");
+  const fs::path chineseFolder = dir_ / "run" / "激光结果";
+  fs::create_directories(chineseFolder);
+  std::ofstream(dir_ / "run" / "program" / "PersonalizedSetting" / "Setting.txt")
+      << chineseFolder.string() << "\r\n" << (dir_ / "run" / "SOL").string() << "\r\n";
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  fs::path existing;
+  std::vector<BoxOnScreen> english;
+  {
+    ScreenBoxes boxes([](const BoxOnScreen& b) {
+      if (b.prompt.rfind("Do you", 0) == 0) return QString("Yes");
+      if (b.prompt.rfind("The result file", 0) == 0) return QString("No");
+      return QString("OK");
+    });
+    code = ui::runProgram([&] {
+      QWidget* resultWindow = runToResultWindow();
+      ASSERT_NE(resultWindow, nullptr);
+      ASSERT_EQ(run().MsgTitle, "Information");
+      existing = app::ResultFilePath();
+      ASSERT_EQ(existing.parent_path(), chineseFolder);
+      std::ofstream(existing) << "a result of an earlier run";
+      resultWindow->close();
+      desktop_->exec();
+    });
+    english = boxes.seen();
+  }
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(english.size(), 2u);
+  EXPECT_EQ(english[0].title, "Information");
+  EXPECT_EQ(english[0].buttons, (std::vector<std::string>{"Cancel", "No", "Yes"}));
+  EXPECT_EQ(english[1].prompt.rfind("The result file " + existing.string() + " exists already", 0), 0u)
+      << english[1].prompt;
+  EXPECT_TRUE(ui::hasChineseText(english[1].prompt));
+  EXPECT_EQ(english[1].title, "Information");
+  EXPECT_EQ(english[1].buttons, (std::vector<std::string>{"No", "Yes"}));
+  // "No" kept the earlier file and saved beside it.
+  std::ifstream kept(existing);
+  std::string firstLine;
+  std::getline(kept, firstLine);
+  EXPECT_EQ(firstLine, "a result of an earlier run");
+  EXPECT_TRUE(fs::exists(chineseFolder / (existing.stem().string() + "_2.xlsx")));
 }
 
 // Every label of a window shows its whole text: a wrapped one is tall enough
@@ -878,9 +1099,9 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
     desktop_ = startDesktop();
     ASSERT_NE(desktop_, nullptr);
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
-      std::vector<std::string> unexpected, titles;
+    std::vector<std::string> unexpected, titles;
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
-      titles.push_back(r.title + "|" + (ui::hasChineseText(r.prompt) ? "zh" : "en"));
+      titles.push_back(r.title);
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
       if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
       return ui::MsgOK;
@@ -926,19 +1147,29 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       ASSERT_FALSE(runName.empty());
       EXPECT_EQ(book->windowTitle().toStdString(), runName);
       // On the screen the result window and the workbook window stand side by
-      // side, each whole on the screen, once the desktop has placed them in
-      // their frames (waited for, under any load); the picture of the whole
-      // screen shows both.
+      // side, each whole on the screen, the workbook window taking the room
+      // from the screen's left edge to the result window, once the desktop
+      // has placed them in their frames (waited for, under any load); the
+      // signal chart fills the workbook window, across and down, on the large
+      // screen as on the laptop's; the picture of the whole screen shows both.
       {
         ASSERT_TRUE(waitFramed(resultWindow, x_->hasWindowManager()) && waitFramed(book, x_->hasWindowManager()));
+        ui::qt::WorkbookView* view = desktop_->workbookView();
+        ASSERT_TRUE(view->showSheet("SignalSelection"));
         const QRect screen = QApplication::primaryScreen()->geometry();
+        const auto chartFills = [&] {
+          if (view->charts().empty()) return false;
+          const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
+          return chart.width() >= 0.97 * port.width() && chart.height() >= 0.97 * port.height();
+        };
         (void)QTest::qWaitFor(
             [&] {
               const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
               // Framed by the window manager, where there is one, and placed after that.
               const bool framed = !x_->hasWindowManager() || (result != resultWindow->geometry() &&
                                                               workbook != book->geometry() && result.top() >= screen.top());
-              return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook);
+              return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook) &&
+                     workbook.left() <= screen.left() + 2 && workbook.right() >= result.left() - 12 && chartFills();
             },
             kDesktopWaitMs);
         const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
@@ -946,22 +1177,15 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
                                                   << result.intersected(workbook).width() << " px";
         EXPECT_TRUE(screen.contains(result)) << "the result window leaves the screen";
         EXPECT_TRUE(screen.contains(workbook)) << "the workbook window leaves the screen";
+        EXPECT_LE(workbook.left(), screen.left() + 2) << "the workbook window leaves room at the screen's left edge";
+        EXPECT_GE(workbook.right(), result.left() - 12) << "the workbook window leaves room beside the result window";
+        EXPECT_TRUE(chartFills()) << "the signal chart does not fill its window";
+        // Every window drawn at its place before the picture is taken.
+        QApplication::processEvents();
+        QTest::qWait(300);
+        QApplication::processEvents();
         const QImage whole = QApplication::primaryScreen()->grabWindow(0).toImage();
         savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + size + ".png"), "desktop-screen-" + lang.tag + size);
-      }
-      // The signal chart fills the workbook window as the desktop lays it out,
-      // on the large screen as on the laptop's.
-      {
-        ui::qt::WorkbookView* view = desktop_->workbookView();
-        ASSERT_TRUE(view->showSheet("SignalSelection"));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-              if (view->charts().empty()) return false;
-              const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
-              return chart.width() >= 0.9 * port.width() || chart.height() >= 0.9 * port.height();
-            },
-            kDesktopWaitMs))
-            << "the signal chart does not fill its window";
       }
       ui::qt::WorkbookView* view = desktop_->workbookView();
       book->resize(1100, 640);
@@ -1048,7 +1272,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     ASSERT_FALSE(titles.empty());
-    for (const std::string& t : titles) EXPECT_TRUE(t == "提示信息|zh" || t == "Information|en") << t;
+    for (const std::string& t : titles) EXPECT_EQ(t, lang.msgTitle);
     desktop_.reset();
   }
   if (large) return;

@@ -389,45 +389,83 @@ TEST_F(Fixture, ModalWindowAndTheEndOfTheProgram) {
   dialog.unload();
 }
 
-// The standard buttons of a box are labelled in the button language; the
-// answer stays the same.
-// One language per box: the buttons are labelled in the language of the
-// box's text, whatever the interface.
-TEST_F(Fixture, MessageBoxButtonsFollowTheLanguageOfTheText) {
+// The standard buttons of a box are labelled in the interface language,
+// whatever the language of the box's text; the answer stays the same.
+TEST_F(Fixture, MessageBoxButtonsSpeakTheInterfaceLanguage) {
   struct Case {
+    ButtonLanguage interface;
     const char* prompt;
     QStringList buttons;
   } cases[] = {
-      {"Save?", {"Yes", "No", "Cancel"}},
-      {"是否保存？", {"是(&Y)", "否(&N)", "取消"}},
+      {ButtonLanguage::Chinese, "Save?", {"是(&Y)", "否(&N)", "取消"}},
+      {ButtonLanguage::Chinese, "是否保存？", {"是(&Y)", "否(&N)", "取消"}},
+      {ButtonLanguage::English, "Save 结果.xlsx?", {"Yes", "No", "Cancel"}},
+      {ButtonLanguage::English, "Save?", {"Yes", "No", "Cancel"}},
   };
   for (const Case& c : cases) {
-    app.setButtonLanguage(ButtonLanguage::Chinese);
+    SCOPED_TRACE(c.prompt);
+    app.setButtonLanguage(c.interface);
     QStringList seen;
-    QString title;
-    QTimer::singleShot(0, [&seen, &title] {
+    QTimer::singleShot(0, [&seen] {
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
         if (!box || !box->isVisible()) continue;
-        title = box->windowTitle();
         QAbstractButton* no = nullptr;
         for (QAbstractButton* b : box->buttons()) {
           seen << b->text();
-          if (box->buttonRole(b) == QMessageBox::RejectRole && !no) no = b;
-        }
-        for (QAbstractButton* b : box->buttons())
           if (b->text() == "否(&N)" || b->text() == "No") no = b;
+        }
         if (no) no->click();
+        else box->reject();  // a box without "No" ends as Cancel, never waits for a click
       }
     });
     const int answer = fe->messageBox({c.prompt, MsgButtons::YesNoCancel, MsgIcon::None, "提示信息"});
     EXPECT_EQ(answer, MsgNo);
-    EXPECT_EQ(title, "提示信息");
     seen.sort();
     QStringList want = c.buttons;
     want.sort();
     EXPECT_EQ(seen, want);
   }
+}
+
+// One box at a time: a notice still open when a question comes goes into the
+// question's box, above its text; a notice still open when the program ends
+// waits for its OK.
+TEST_F(Fixture, ANoticeGoesIntoTheNextBoxAndWaitsAtTheEnd) {
+  fe->setFailureBoxes(true);
+  const auto shownBoxes = [] {
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) texts << box->text();
+    return texts;
+  };
+  fe->showNotice("The results were saved as /data/LA/2026ECLA25_DataSummary.xlsx", "Information", false);
+  ASSERT_EQ(shownBoxes().size(), 1);
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    seen = shownBoxes();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->isModal()) box->reject();
+  });
+  EXPECT_EQ(fe->messageBox({"Do you want to save the results? ", MsgButtons::YesNoCancel, MsgIcon::None, "Information"}),
+            MsgCancel);
+  ASSERT_EQ(seen.size(), 1) << seen.join(" | ").toStdString();
+  EXPECT_EQ(seen[0], "The results were saved as /data/LA/2026ECLA25_DataSummary.xlsx\n\nDo you want to save the results? ");
+
+  // The end of the program with a notice open: the notice waits for its OK.
+  fe->showNotice("The report was saved as /data/LA/Report.xlsx", "Information", false);
+  bool waited = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->isModal()) {
+        waited = box->text() == "The report was saved as /data/LA/Report.xlsx";
+        box->accept();
+      }
+  });
+  fe->act([] { endProgram(0); });
+  EXPECT_THROW(fe->exec(), ProgramEnd);
+  EXPECT_TRUE(waited) << "the notice did not wait for its OK";
+  EXPECT_TRUE(shownBoxes().isEmpty());
 }
 
 TEST_F(SheetGrid, DisplayedTextsTypingAndVisibleSheets) {
