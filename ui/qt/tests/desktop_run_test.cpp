@@ -992,6 +992,7 @@ TEST_F(DesktopRun, MessageBoxesSpeakTheInterfaceLanguageWhateverTheirText) {
   desktop_ = startDesktop();
   ASSERT_NE(desktop_, nullptr);
   int code = -1;
+  std::size_t before = 0;  // the boxes of the run, before its result window is closed
   std::vector<BoxOnScreen> chinese;
   {
     ScreenBoxes boxes([](const BoxOnScreen& b) { return QString::fromUtf8(b.prompt.rfind("Do you", 0) == 0 ? "否(&N)" : ""); });
@@ -999,10 +1000,11 @@ TEST_F(DesktopRun, MessageBoxesSpeakTheInterfaceLanguageWhateverTheirText) {
       QWidget* resultWindow = runToResultWindow();
       ASSERT_NE(resultWindow, nullptr);
       ASSERT_EQ(run().MsgTitle, "提示信息");
+      before = boxes.seen().size();  // the run's own notices, if any
       resultWindow->close();
       desktop_->exec();
     });
-    chinese = boxes.seen();
+    chinese.assign(boxes.seen().begin() + static_cast<std::ptrdiff_t>(before), boxes.seen().end());
   }
   desktop_.reset();
   EXPECT_EQ(code, 0);
@@ -1037,10 +1039,11 @@ TEST_F(DesktopRun, MessageBoxesSpeakTheInterfaceLanguageWhateverTheirText) {
       existing = app::ResultFilePath();
       ASSERT_EQ(existing.parent_path(), chineseFolder);
       std::ofstream(existing) << "a result of an earlier run";
+      before = boxes.seen().size();
       resultWindow->close();
       desktop_->exec();
     });
-    english = boxes.seen();
+    english.assign(boxes.seen().begin() + static_cast<std::ptrdiff_t>(before), boxes.seen().end());
   }
   desktop_.reset();
   EXPECT_EQ(code, 0);
