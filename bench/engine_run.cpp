@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/workload.h"
+#include "ui/help_option.h"
 #include "ui/huge_pages.h"
 
 namespace {
@@ -84,11 +85,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  if (peltrix::ui::printedHelp(argc, argv, kUsage)) return 0;
   if (argc < 2) return usage();
   peltrix::ui::useHugePages();  // the engine as the programs run it
   WorkloadSize size;

@@ -19,6 +19,7 @@
 #include "frame/program_hooks.h"
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
+#include "ui/help_option.h"
 #include "ui/program_main.h"
 #include "analysis/run_bridge.h"
 
@@ -121,15 +122,12 @@ void printJson(int code) {
 
 int main(int argc, char** argv) {
   using namespace peltrix;
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::fputs("usage: run_phases --script FILE\n"
-                 "  Peltrix running the UI script FILE (as Peltrix --script FILE), with a clock on every step of\n"
-                 "  the laser run and on the save: one JSON line of the steps' and phases' seconds and the peak\n"
-                 "  memory (bench/README.md)\n",
-                 stdout);
-      return 0;
-    }
+  if (ui::printedHelp(argc, argv,
+                       "usage: run_phases --script FILE\n"
+                       "  Peltrix running the UI script FILE (as Peltrix --script FILE), with a clock on every step of\n"
+                       "  the laser run and on the save: one JSON line of the steps' and phases' seconds and the peak\n"
+                       "  memory (bench/README.md)\n"))
+    return 0;
   timings();
   const int code = ui::programMain(argc, argv, "Peltrix", [] {
     shell::InstallShellWindows();

@@ -5,16 +5,13 @@
 #include <string>
 
 #include "reports/report_template.h"
+#include "ui/help_option.h"
 
 int main(int argc, char** argv) {
   const char* usage =
       "usage: peltrix-report-template OUT.xlsx\n"
       "  writes the shipped report template (PersonalizedSetting/CommonReportModel.xlsx) as OUT.xlsx\n";
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    }
+  if (peltrix::ui::printedHelp(argc, argv, usage)) return 0;
   if (argc != 2) {
     std::fputs(usage, stderr);
     return 2;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/admin.h"
+#include "ui/help_option.h"
 #include "ui/settings.h"
 
 int main(int argc, char** argv) {
@@ -14,11 +15,7 @@ int main(int argc, char** argv) {
   const std::string usage =
       "usage: peltrix-admin-code [--default]\n"
       "  reads the new administrator code (three letters and four digits) from standard input\n";
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::cout << usage << "  --default   the built-in default code is in force again\n";
-      return 0;
-    }
+  if (ui::printedHelp(argc, argv, usage + "  --default   the built-in default code is in force again\n")) return 0;
   const std::string settings = ui::settingsFile("VetraApp").string();
   try {
     if (argc == 2 && std::string(argv[1]) == "--default") {

@@ -19,6 +19,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "ui/help_option.h"
 #include "ui/huge_pages.h"
 
 using namespace peltrix::sheet;
@@ -65,11 +66,7 @@ int main(int argc, char** argv) {
       "usage: peltrix-demo-summary RESULT.xlsx [truth.csv]\n"
       "  what a saved laser result holds (run name, analyses, channels, calibration) and, with the truth\n"
       "  table of a generated batch, how well the contents of its unknowns recover the true contents\n";
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::cout << usage;
-      return 0;
-    }
+  if (peltrix::ui::printedHelp(argc, argv, usage)) return 0;
   if (argc < 2 || argc > 3) {
     std::cerr << usage;
     return 1;

@@ -18,6 +18,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "tools/samplegen/solution_truth.h"
+#include "ui/help_option.h"
 
 using namespace peltrix;
 
@@ -26,11 +27,7 @@ int main(int argc, char** argv) {
       "usage: peltrix-solution-summary RESULT.xlsx [truth.csv]\n"
       "  what a saved solution result holds (instrument, analyses, channels, standards) and, with the\n"
       "  truth table of a generated solution batch, how well the unknowns' contents recover the true ones\n";
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::cout << usage;
-      return 0;
-    }
+  if (ui::printedHelp(argc, argv, usage)) return 0;
   if (argc < 2 || argc > 3) {
     std::cerr << usage;
     return 1;

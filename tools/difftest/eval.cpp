@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sheet/workbook.h"
+#include "ui/help_option.h"
 
 using namespace peltrix::sheet;
 
@@ -83,11 +84,7 @@ int main(int argc, char** argv) {
       "usage: peltrix-difftest-eval BOOK.tsv OUT.tsv\n"
       "  the engine's side of the differential run (tools/difftest/difftest.py): the workbook of BOOK\n"
       "  calculated, one line per formula into OUT (id, kind, value)\n";
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    }
+  if (peltrix::ui::printedHelp(argc, argv, usage)) return 0;
   if (argc != 3) {
     std::fputs(usage, stderr);
     return 2;

@@ -13,17 +13,14 @@
 #include <string>
 
 #include "tests/support/workbook_compare.h"
+#include "ui/help_option.h"
 
 int main(int argc, char** argv) {
   const char* usage =
       "usage: peltrix-wbcompare A.xlsx B.xlsx\n"
       "  whether two saved workbooks hold the same sheets and in every cell the same value and formula;\n"
       "  exit code 0 equal, 1 different, 2 unreadable\n";
-  for (int k = 1; k < argc; ++k)
-    if (std::string(argv[k]) == "--help" || std::string(argv[k]) == "-h") {
-      std::cout << usage;
-      return 0;
-    }
+  if (peltrix::ui::printedHelp(argc, argv, usage)) return 0;
   if (argc != 3) {
     std::cerr << usage;
     return 2;
