@@ -41,6 +41,27 @@ std::string roleText(const ReferenceDeviation& d) {
 // The rows of "R.V." that hold the reference materials' values (names in column 3).
 constexpr int kFirstReferenceRow = 2, kLastReferenceRow = 50;
 
+// The row of "R.V." of each reference material, by its name in capitals.
+std::map<std::string, int> referenceRows(sheet::Sheet& rv) {
+  std::map<std::string, int> rows;
+  for (int r = kFirstReferenceRow; r <= kLastReferenceRow; ++r) {
+    const std::string name = rv.text(r, 3);
+    if (!name.empty()) rows.emplace(upper(name), r);
+  }
+  return rows;
+}
+
+// What takes a content of "ElementSummary" column c to the unit of the
+// reference values: trace elements stand in µg/g of the element (1), majors in
+// wt% of their compound (10000 / K, K the compound per element); none for a
+// major without its K.
+std::optional<double> toReferenceUnit(sheet::Sheet& es, int c) {
+  if (upper(es.text(frame::summary_rows::kClassRow, c)) == "TRACE") return 1.0;
+  const sheet::Value k = es.value(frame::summary_rows::kKValueRow, c);
+  if (!(k.isNumber() && k.number() > 0)) return std::nullopt;
+  return 10000 / k.number();
+}
+
 }  // namespace
 
 namespace {
@@ -57,11 +78,7 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
   if (g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return out;
   if (in.calculate) in.calculate();
 
-  std::map<std::string, int> referenceRow;  // by the name in capitals
-  for (int r = kFirstReferenceRow; r <= kLastReferenceRow; ++r) {
-    const std::string name = rv->text(r, 3);
-    if (!name.empty()) referenceRow.emplace(upper(name), r);
-  }
+  const std::map<std::string, int> referenceRow = referenceRows(*rv);
   const std::string qc = upper(in.qcName);
 
   // The analyses of each material held against its values, in the order first measured.
@@ -89,16 +106,14 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
     for (int c = 5; c <= g.lastChannelCol(); ++c) {
       const sheet::Value given = rv->value(m.row, c);
       if (!given.isNumber() || !(given.number() > 0)) continue;
-      // Trace elements stand in µg/g of the element, majors in wt% of their compound (K: compound per element).
-      const bool trace = upper(es->text(frame::summary_rows::kClassRow, c)) == "TRACE";
-      const sheet::Value k = es->value(frame::summary_rows::kKValueRow, c);
-      if (!trace && !(k.isNumber() && k.number() > 0)) continue;
+      const std::optional<double> unit = toReferenceUnit(*es, c);
+      if (!unit) continue;
+      const double scale = *unit;
       double sum = 0, variance = 0;
       int count = 0;
       for (int a : m.analyses) {
         const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);
         if (!v.isNumber() || !std::isfinite(v.number())) continue;
-        const double scale = trace ? 1 : 10000 / k.number();
         sum += v.number() * scale;
         if (const sheet::Value u = es->value(g.summaryUncertRow + a - 1, c); u.isNumber() && std::isfinite(u.number()))
           variance += u.number() * scale * u.number() * scale;
@@ -146,11 +161,7 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
   if (!es || !info || !rv) return out;
   const frame::RunGeometry& g = in.geometry;
   if (g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return out;
-  std::map<std::string, int> referenceRow;  // by the name in capitals
-  for (int r = kFirstReferenceRow; r <= kLastReferenceRow; ++r) {
-    const std::string name = rv->text(r, 3);
-    if (!name.empty()) referenceRow.emplace(upper(name), r);
-  }
+  const std::map<std::string, int> referenceRow = referenceRows(*rv);
   const std::string qc = upper(in.qcName);
   for (int a = 1; a <= g.N; ++a) {
     const std::string sample = info->text(frame::analysisRow(a), ac::kSampleName);
@@ -168,11 +179,9 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
     for (int c = 5; c <= g.lastChannelCol(); ++c) {
       const sheet::Value given = rv->value(ref->second, c);
       if (!given.isNumber() || !(given.number() > 0)) continue;
-      // Trace elements stand in µg/g of the element, majors in wt% of their compound (K: compound per element).
-      const bool trace = upper(es->text(frame::summary_rows::kClassRow, c)) == "TRACE";
-      const sheet::Value k = es->value(frame::summary_rows::kKValueRow, c);
-      if (!trace && !(k.isNumber() && k.number() > 0)) continue;
-      const double scale = trace ? 1 : 10000 / k.number();
+      const std::optional<double> unit = toReferenceUnit(*es, c);
+      if (!unit) continue;
+      const double scale = *unit;
       const sheet::Value v = es->value(g.summaryValueRow + a - 1, c);
       if (!v.isNumber() || !std::isfinite(v.number())) continue;
       const double found = v.number() * scale;
