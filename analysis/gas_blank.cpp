@@ -23,16 +23,6 @@ namespace peltrix::analysis {
 
 namespace {
 
-// Median of x[a..b] (0-based) clipped to x.
-double medianOf(std::span<const double> x, int a, int b) {
-  a = std::max(a, 0);
-  b = std::min(b, static_cast<int>(x.size()) - 1);
-  std::vector<double> v(x.begin() + a, x.begin() + b + 1);
-  const std::size_t m = v.size() / 2;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(m), v.end());
-  return v[m];
-}
-
 bool allFinite(std::span<const double> x) {
   return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
 }
@@ -45,15 +35,10 @@ struct Spread {
 Spread spreadOf(std::vector<double> v) {
   std::erase_if(v, [](double x) { return !std::isfinite(x); });
   if (v.empty()) return {};
-  const auto mid = [](std::vector<double> w) {
-    const std::size_t m = w.size() / 2;
-    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(m), w.end());
-    return w[m];
-  };
   Spread s;
-  s.median = mid(v);
+  s.median = medianOf(v);
   for (double& x : v) x = std::abs(x - s.median);
-  s.sigma = 1.4826 * mid(v);
+  s.sigma = 1.4826 * medianOf(std::move(v));
   return s;
 }
 
@@ -73,12 +58,12 @@ double medianOfThree(At at, int p, int n) {
 double signalPlateau(std::span<const double> x) {
   const int n = static_cast<int>(x.size());
   if (n < 5) return 0;
-  double top = medianOf(x, 0, 4);
-  for (int p = 1; p + 5 <= n; ++p) top = std::max(top, medianOf(x, p, p + 4));
+  double top = windowMedian(x, 0, 4);
+  for (int p = 1; p + 5 <= n; ++p) top = std::max(top, windowMedian(x, p, p + 4));
   return top;
 }
 
-double startLevel(std::span<const double> trace) { return trace.empty() ? 0 : medianOf(trace, 0, 2); }
+double startLevel(std::span<const double> trace) { return trace.empty() ? 0 : windowMedian(trace, 0, 2); }
 
 bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
   if (trace.size() < 12 || !allFinite(trace)) return false;
@@ -91,7 +76,7 @@ bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) 
 int signalOnset(std::span<const double> trace) {
   const double plateau = signalPlateau(trace);
   for (int p = 0; p < static_cast<int>(trace.size()); ++p)
-    if (medianOf(trace, p - 1, p + 1) >= 0.5 * plateau) return p + 1;
+    if (windowMedian(trace, p - 1, p + 1) >= 0.5 * plateau) return p + 1;
   return 1;
 }
 

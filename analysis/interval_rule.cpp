@@ -11,8 +11,6 @@
 
 namespace peltrix::analysis {
 
-namespace {
-
 double medianOf(std::vector<double> v) {
   if (v.empty()) return 0;
   const std::size_t m = v.size() / 2;
@@ -20,7 +18,7 @@ double medianOf(std::vector<double> v) {
   return v[m];
 }
 
-// Median of v[a..b] clipped to v (a short window selected in a copy on the stack).
+// A short window is selected in a copy on the stack.
 double windowMedian(std::span<const double> v, int a, int b) {
   a = std::max(a, 0);
   b = std::min(b, static_cast<int>(v.size()) - 1);
@@ -34,8 +32,6 @@ double windowMedian(std::span<const double> v, int a, int b) {
   std::nth_element(w, w + m, w + n);
   return w[m];
 }
-
-}  // namespace
 
 std::vector<double> robustTrace(std::span<const double> x) {
   std::vector<double> r(x.begin(), x.end());

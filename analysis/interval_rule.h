@@ -10,6 +10,13 @@
 
 namespace peltrix::analysis {
 
+// The median of `v` (of an even count the upper of the two middle values); 0
+// for none.
+double medianOf(std::vector<double> v);
+// The median of v[a..b] (0-based), the window clipped to `v`; 0 where none of
+// it lies in `v`.
+double windowMedian(std::span<const double> v, int a, int b);
+
 // The moving-deviation rule as the work formulas of the sheet compute it:
 // background end (the largest forward deviation, minus 3), onset (the largest
 // backward deviation) and the signal length (the first largest relative

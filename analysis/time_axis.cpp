@@ -12,6 +12,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
+#include "analysis/interval_rule.h"
 #include "common/talk.h"
 #include "frame/analysis_cells.h"
 
@@ -22,13 +23,6 @@ namespace detail {
 namespace {
 
 namespace asc = frame::analysis_sheet_columns;
-
-double medianOf(std::vector<double> v) {
-  if (v.empty()) return 0;
-  const std::size_t m = v.size() / 2;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(m), v.end());
-  return v[m];
-}
 
 std::string number(double v) {
   char buf[32];
