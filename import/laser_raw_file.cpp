@@ -591,6 +591,16 @@ std::string timeOrderNote(const Variant& time, double previousTime, int previous
 
 namespace {
 
+// The last field of a reading that holds a channel the run keeps (a label it
+// leaves out takes its values with it): a reading without it is cut short; 0
+// where the run keeps none.
+std::size_t lastKeptField(const LaserRawFile& f) {
+  std::size_t last = f.labels.size();
+  while (last > 0 && std::find(f.leftOutLabels.begin(), f.leftOutLabels.end(), last - 1) != f.leftOutLabels.end())
+    --last;
+  return last;
+}
+
 // The readings from `first` to `lastReading`: blank lines, lines of text, a
 // last line cut short (before its last value, or anywhere in a file that ends
 // inside it: `lastLineCut`) and readings that cannot be used are left out and
@@ -603,9 +613,7 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
   std::vector<bool> judged(n + 1, true);
   for (const std::size_t k : out.leftOutLabels)
     if (k < n) judged[k + 1] = false;
-  std::size_t lastJudged = 0;  // the last field a whole reading holds
-  for (std::size_t c = 1; c <= n; ++c)
-    if (judged[c]) lastJudged = c;
+  const std::size_t lastJudged = lastKeptField(out);  // the last field a whole reading holds
   double previousTime = 0;
   int previousTimeLine = 0;
   for (int k = first; k <= lastReading; ++k) {
@@ -789,12 +797,8 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   measureReadings(lines, first, lastReading, leaveOut, out);
   if (closesTheExport(lines, lastReading)) out.closingLine = true;
   // A last line cut within its first values begins with a number and no more.
-  std::size_t lastKept = n;  // the last field of a channel the run keeps
-  while (lastKept > 0 && std::find(out.leftOutLabels.begin(), out.leftOutLabels.end(), lastKept - 1) !=
-                             out.leftOutLabels.end())
-    --lastKept;
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
-      lines.size(lastNonBlank) < lastKept + 1) {
+      lines.size(lastNonBlank) < lastKeptField(out) + 1) {
     out.truncatedLine = lastNonBlank + 1;
     leaveOut[lastNonBlank] = true;
   }
