@@ -8,14 +8,11 @@ whose line says why it stays).
 
   python3 scripts/tests/check_cells_absolute_test.py
 """
-import importlib.util
-import os
 import unittest
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-_spec = importlib.util.spec_from_file_location("check_cells", os.path.join(ROOT, "scripts", "check_cells.py"))
-check_cells = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(check_cells)
+from script_support import load_script
+
+check_cells = load_script("check_cells")
 
 # The text of a file, and the addresses the rule reports in it.
 FOUND = {

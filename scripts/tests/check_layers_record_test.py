@@ -7,18 +7,13 @@ tests and the folders outside the steps.
 
   python3 scripts/tests/check_layers_record_test.py
 """
-import contextlib
-import importlib.util
-import io
 import os
 import tempfile
 import unittest
-import unittest.mock
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-_spec = importlib.util.spec_from_file_location("check_layers", os.path.join(ROOT, "scripts", "check_layers.py"))
-check_layers = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(check_layers)
+from script_support import check_layers_on, load_script
+
+check_layers = load_script("check_layers")
 
 FOUND = {
     "the record's header": ('#include "common/run_state.h"\n', "includes"),
@@ -167,15 +162,7 @@ class Repository(unittest.TestCase):
     """check_layers.main on a small repository of its own (no git: the files of the folder)."""
 
     def check(self, files):
-        with tempfile.TemporaryDirectory() as root:
-            for path, text in {"layers.txt": LAYERS, **files}.items():
-                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                    f.write(text)
-            out = io.StringIO()
-            with contextlib.redirect_stdout(out), unittest.mock.patch("sys.argv", ["check_layers.py", root]):
-                code = check_layers.main()
-            return code, out.getvalue()
+        return check_layers_on(check_layers, LAYERS, files)
 
     def test_a_step_outside_the_bridge_fails_naming_the_file_and_line(self):
         code, out = self.check(FILES)
