@@ -17,6 +17,7 @@
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
+#include "frame/workbook_frame.h"
 #include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"

@@ -13,6 +13,7 @@
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "sheet/operations.h"

@@ -4,6 +4,7 @@
 
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "results/calibrated_report.h"
 #include "results/sheet_access.h"
