@@ -441,7 +441,7 @@ std::vector<QCEntry> listQCs(Sheet& calc, Sheet& info, const DriftInputs& in) {
     QCEntry& e = qc[static_cast<std::size_t>(i)];
     e.listRow = g.calcQCListRow + i - 1;
     e.analysis = num(calc.value(static_cast<std::int32_t>(e.listRow), 1));
-    e.block0Row = e.analysis + 3;
+    e.block0Row = cr::kFirstAnalysisRow - 1 + e.analysis;
   }
   return qc;
 }
@@ -665,7 +665,7 @@ double RelativeCountingUncertainty(Sheet& calc, Sheet& info, const frame::RunGeo
   if (g.K != 3) return 0;
   const Variant level = frame::readCell(info, SigmaLevel);
   const double sigmaLevel = level.isNumber() && level.number() > 0 ? level.number() : 1.0;
-  const std::int32_t row = analysis + 3;
+  const std::int32_t row = cr::kFirstAnalysisRow - 1 + analysis;  // its row of block 0
   const Variant x = calc.value(row, column), sigma = calc.value(row + g.BO, column),
                 background = calc.value(row + 2 * g.BO, column);
   if (!x.isNumber() || !(x.number() > 0)) return std::numeric_limits<double>::infinity();
