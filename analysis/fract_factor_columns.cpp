@@ -42,7 +42,6 @@ void WriteFractFactorColumns(Block& b) {
   detail::writeFormula(t, g.F0, cI, last, cI,
                        "=IF(" + H1 + "=0," + frame::colR1C1(ownInterf) + ",IF(" + H1 + "=\"CR\",RC[-1],IF(ISNUMBER(" +
                            H2 + ")," + H2 + ",RC[-1])))");
-
 }
 
 }  // namespace iso

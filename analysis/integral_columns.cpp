@@ -57,7 +57,6 @@ void writeIntegralColumns(frame::AnalysisSheet& t, const IntegralInputs& in) {
   }
   writeFormula(t, br::kPlotLowerRow, cInt, lower);
   writeFormula(t, br::kPlotUpperRow, cInt, upper);
-
 }
 
 }  // namespace peltrix::analysis::detail

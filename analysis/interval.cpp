@@ -53,7 +53,6 @@ void writeFixedLength(sheet::Sheet& info, int seconds, detail::ProposalResult& o
   out.fixedIntegrationTime = seconds;
   info.setValue(length.row, length.col, Value(seconds));
   writeFormula(info, delay.row, delay.col, "=Int(" + frame::colR1C1(length.col) + "*0.02)");
-
 }
 
 double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.number() : fallback; }

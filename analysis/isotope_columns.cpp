@@ -112,7 +112,6 @@ void Block::backgroundSubtractedColumns() {
   if (n <= 0) return;
   sheet::copy(t_.cells(g_.H, 5, g_.H, n + 4), t_.cells(g_.H, off + 5, g_.H, off + n + 4));
   readings(off + 5, off + n + 4, "=RC[-{3n}]-R{Bg}C[-{3n}]");
-
 }
 
 void stop(const Block& b, const std::string& message) {

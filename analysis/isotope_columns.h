@@ -51,7 +51,6 @@ class Block {
   //   {H-1} {H-2} {F0} {L} rows, {3n} the offset of the copies,
   //   {Bg} {Sig} the statistics rows of the background mean and the signal,
   //   {SigFlag} the column of the signal flags,
-
   //   {D+k} DataColNum + k, {K+k} K + k, {4n+k} the copies' end + k,
   //   {name} a constant.
   // An unknown placeholder throws (a fault of the table, not of the data).

@@ -38,7 +38,6 @@ void WriteLiColumns(Block& b) {
   const int bg = frame::statistics_rows::kBackgroundMean;
   b.readings(n + 5, "=IF(" + s6 + "*" + s7 + "=0,\"\",(" + s7 + "-" + frame::cellR1C1(bg, c7) + ")/(" + s6 + "-" +
                         frame::cellR1C1(bg, c6) + "))");
-
 }
 
 }  // namespace peltrix::analysis::iso

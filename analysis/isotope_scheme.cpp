@@ -441,7 +441,6 @@ void runDoublyCharged(Block& b, const System& s) {
       if (b.has(monitor)) terms += "-RC{b:" + monitor + "}" + factor;
     if (terms.empty()) continue;
     b.readings(b.geometry().bgOffset() + b.col(d.target), "=RC[-{3n}]-R{Bg}C[-{3n}]" + terms);
-
   }
 }
 

@@ -501,7 +501,6 @@ void writeCorrectionLinks(const detail::AverageInputs& in, std::string& current)
       writeFormula(s, g.H - 2, K + k, "=IF(" + ref + "=\"\",\"\"," + ref + ")");
     }
     writeFormula(s, g.H - 2, K + 1, detail::interferenceRatioFormula(frame::quotedCalculationRef(r, calcK + 1), rb));
-
   }
 }
 

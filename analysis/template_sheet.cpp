@@ -413,7 +413,6 @@ std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
   const std::optional<double> at = numberOf(wf::match(*v, t.cells(fs::kFirstRow, col::kTime, fs::kLastRow, col::kTime), 0));
   if (!at) return std::nullopt;
   return fs::kFirstRow - 1 + static_cast<int>(*at);
-
 }
 
 TemplateResult buildTemplate(const TemplateInputs& in) {

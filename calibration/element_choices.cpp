@@ -74,7 +74,6 @@ std::string ContentWeightedInterceptFormula(const ChoiceSheets& at, long long c)
          "=\"Normal\"," +
          fx("IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", cal_rows::kZeroInterceptRow, c, g.caliAveGivenRow, c,
             g.caliAveObtainedRow, c, g.caliSlopeRow, c);
-
 }
 
 void ApplyCalibrationMode(const ChoiceSheets& at, CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {

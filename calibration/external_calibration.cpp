@@ -154,7 +154,6 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
                      fx("=IF(ISERROR(R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/" + factor +
                             ")=TRUE,0,R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/" + factor + ")",
                         v, v));
-
         }
       }
       // The use flags of the analysis: any text keeps the pair in use.
@@ -276,8 +275,6 @@ void writeChartMirror(Sheet& cal, const Blocks& b, const ExternalCalibrationInpu
     putFormula(cal, B9, cc, B9 + g.M - 1, cc,
                "=IF(INDEX(" + span + "," + shown + ")<>\"\"," + frame::colR1C1(cal_cols::kNumber) + "&\" \"&" +
                    frame::colR1C1(cal_cols::kStandardName) + ",\"\")");
-
-
 }
 
 }  // namespace

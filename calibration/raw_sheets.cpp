@@ -161,7 +161,6 @@ RawSheetDeletion DeleteRawDataSheets(sheet::Workbook& book, int summaryBlocks) {
                "=IF(ISERROR(INDEX(" + window + "," + index + "))=TRUE,1,INDEX(" + window + "," + index + "))");
     putFormula(calc, r1, cc::kFirstChannel, r2, n + 4,
                fx("=IF(ISERROR(RC[{}]/" + divisor + ")=TRUE,\"\",RC[{}]/" + divisor + ")", offset, offset));
-
   }
 
   // Every other formula that reads an analysis sheet keeps the value it shows.

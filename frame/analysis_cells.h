@@ -157,7 +157,6 @@ inline constexpr std::int32_t kLastTimeRow = 100;
 inline constexpr std::int32_t kLastRow = 3000;
 }  // namespace first_reading_search
 
-
 // The columns of an analysis sheet: A the chart band (and the captions of the
 // statistics rows), B and C the reading flags (background or host, signal),
 // D the time in seconds, the measured channels from E.
@@ -208,7 +207,6 @@ inline constexpr std::int32_t kMethodRow = 1;
 }  // namespace factor_rows
 
 // The interval rows above the header row H: the start (H - 2) and the end
-
 // (H - 1) of each window as sheet rows; column A the host or first half, B
 // the background, C the signal in use.
 constexpr std::int32_t intervalStartRow(std::int32_t headerRow) { return headerRow - 2; }

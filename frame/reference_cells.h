@@ -48,7 +48,6 @@ inline constexpr std::int32_t kStandardHeaderRow = 600;   // the header of the s
 // rows (400 to 800) go.
 inline constexpr std::int32_t kLastFrozenRow = 200;
 inline constexpr ReferenceTable kStagingRows{400, 800};
-
 }  // namespace reference_rows
 
 namespace reference_columns {
@@ -104,7 +103,6 @@ struct ColumnSpan {
 inline constexpr ColumnSpan kHydroxideRates[] = {{68, 86}, {91, 96}};
 }  // namespace oxide_columns
 
-
 // The concordia block of U-Th-Pb runs: the age grid and the Wetherill curve
 // (rows 200 to 265: the age in A, 207Pb/235U in B, 206Pb/238U in C; the
 // flags of the window in G to J, captioned in row 199), the bounds typed into
@@ -154,7 +152,6 @@ inline constexpr std::int32_t kLastPattern = 28;   // AB
 inline constexpr std::int32_t kEllipseAngle = 2;   // B: the angle of a point (degrees); C the angle 90 degrees on
 inline constexpr std::int32_t kEllipseX = 4;       // D: x of the ellipse's centre and points
 inline constexpr std::int32_t kEllipseY = 5;       // E: y
-
 }  // namespace concordia_columns
 
 // From another sheet: "R.V.!R52C4:R92C4" (the key column of a table),

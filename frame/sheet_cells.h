@@ -40,7 +40,6 @@ inline constexpr std::int32_t kQCCheck = 4;
 // first analysis of the bracket.
 inline constexpr std::int32_t kBracketWeight = 4;
 // C1 of a solution run: "OK" or "ISErr", the check of the internal standard's values.
-
 inline constexpr std::int32_t kInternalStdCheck = 3;
 }  // namespace calculation_columns
 // The column of a fractionation factor the analyst types (isotope-ratio
@@ -51,7 +50,6 @@ inline constexpr std::int32_t kMarkRow = 1;
 inline constexpr std::int32_t kTextRow = 2;
 }  // namespace typed_factor_rows
 // The Kd rows of an inclusion run, below the corrected blocks: B and C the
-
 // partition coefficients (host over inclusion) of the two elements of the
 // host ratio, D the Kd.
 namespace kd_columns {
@@ -75,7 +73,6 @@ inline constexpr std::int32_t kShownElementRow = 1;
 inline constexpr std::int32_t kShownPositionRow = 2;
 inline constexpr std::int32_t kQCOnlyRow = 3;
 inline constexpr std::int32_t kBandRow = 3;
-
 inline constexpr std::int32_t kUpperRow = 4;
 inline constexpr std::int32_t kLowerRow = 7;
 inline constexpr std::int32_t kCentreRow = 10;
@@ -92,7 +89,6 @@ inline std::string variationValue(const std::string& values) {
 }
 
 // "Calculation!R1C", "Calculation!R1C5:R1C20".
-
 inline std::string calculationRef(std::int32_t row) { return std::string(kCalculationSheet) + "!" + rowR1C1(row); }
 inline std::string calculationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
   return std::string(kCalculationSheet) + "!" + areaR1C1(row1, col1, row2, col2);
@@ -120,7 +116,6 @@ inline constexpr std::int32_t kLastColumn = 35;
 }  // namespace mass_table_cells
 
 // "Calculation" while a solution export is unified (import/solution_unify.cpp):
-
 // the export pasted at A1 and rearranged into the unified layout that the
 // later steps read as "Calculation": the channels' labels in row 1 from
 // column E, the kind of the values ("Concentration", "CPS") in row 3, one row
@@ -174,7 +169,6 @@ inline constexpr std::int32_t kVarianOrdinalRow = 1;
 inline constexpr std::int32_t kVarianNameRow = 2;
 inline constexpr std::int32_t kVarianFirstRow = 3;
 inline constexpr std::int32_t kVarianTurnRow = 201;
-
 }  // namespace unify_rows
 namespace unify_columns {
 inline constexpr std::int32_t kTurnedLabel = 1;    // A of a table on its side: the channel's label
@@ -184,7 +178,6 @@ inline constexpr std::int32_t kThermoName = 2;          // B: the analysis' labe
 inline constexpr std::int32_t kThermoFirstChannel = 2;  // B of the header row: the first channel
 inline constexpr std::int32_t kThermoLastChannel = 200;
 }  // namespace unify_columns
-
 
 // "SPDataSum", the summary of single-pulse data: the count of its analyses
 // in A1, the captions of the result block in rows 2 to 4, the analyses from
@@ -198,8 +191,6 @@ inline constexpr std::int32_t kLastRow = 5000;
 }  // namespace single_pulse_rows
 
 // "AllBK", the pooled background of the batch (Sr isotope-ratio runs): from
-
-
 // row 11 the background readings of every analysis in turn (its name in A of
 // its first row, the readings in E to K), their count in A2, their mean and
 // standard deviation per column in rows 2 and 3, which the analysis sheets'
@@ -221,7 +212,6 @@ inline std::string pooledMeanRef() {
   return "'" + std::string(kPooledBackgroundSheet) + "'!" + rowR1C1(pooled_rows::kMeanRow);
 }
 
-
 // "ForFigure": the mirror of the analysis on show. Row 1 the flag of each
 // column (empty while its curve is hidden), rows 15 to 17 the means of the
 // intervals (their readings in A, their times in D), row 20 the scale of each
@@ -236,9 +226,8 @@ inline constexpr std::int32_t kScaleRow = 20;
 }  // namespace forfigure_rows
 namespace forfigure_columns {
 inline constexpr std::int32_t kMeanValue = 1;      // A: the mean reading of an interval
-inline constexpr std::int32_t kRawSignalFlag = 1;  // A20
-
 inline constexpr std::int32_t kMeanTime = 4;       // D: its time
+inline constexpr std::int32_t kRawSignalFlag = 1;  // A20
 inline constexpr std::int32_t kLowestSignal = 3;   // C20
 inline constexpr std::int32_t kLargestSignal = 4;  // D20
 }  // namespace forfigure_columns

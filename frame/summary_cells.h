@@ -45,7 +45,6 @@ namespace calibration_columns {
 inline constexpr std::int32_t kNumber = 1;        // A: the running number of the standard analysis
 inline constexpr std::int32_t kMatrixKey = 2;     // B1: the matrix key, from "Information"
 inline constexpr std::int32_t kLabel = 2;         // B of a standard's rows: the material's label, or "Given"
-
 inline constexpr std::int32_t kStandardName = 3;  // C: the reference material
 inline constexpr std::int32_t kFirstElement = 5;  // E: the first element column
 // D of the standards' blocks: in the block of the obtained values the
@@ -60,7 +59,6 @@ inline constexpr std::int32_t kUseSwitch = 4;
 // "Normal" (its own intercept).
 inline constexpr std::int32_t kInterceptSwitch = 1;
 // The solution oxide step's columns beyond the last element column (n + 4
-
 // for n channels): the matches of Ba and Eu, and in row 1 the caption and the
 // median of the average oxide production, which the solution "Report" reads.
 constexpr std::int32_t oxideMatchColumn(std::int32_t n) { return n + 6; }
@@ -125,7 +123,6 @@ inline constexpr std::int32_t kAnalysisNo = 3;    // C: "Analysis No."
 // C of a ratio layout's analysis: its sample (a standard's material); of a
 // reference row under the contents: the material.
 inline constexpr std::int32_t kMaterial = 3;
-
 inline constexpr std::int32_t kDilution = 4;      // D: "Dilution Factor"
 // D of the analysis rows of the figures' data: 1 while the analysis is drawn,
 // 2 for an element QC analysis, empty while it is hidden.
@@ -181,7 +178,6 @@ inline constexpr std::int32_t kSymbolRow = 1;
 inline constexpr std::int32_t kChannelRow = 2;
 inline constexpr std::int32_t kHideElementStandardsRow = 1;
 inline constexpr std::int32_t kHideIsotopeStandardsRow = 2;
-
 inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
 inline constexpr std::int32_t kFeSpeciesRow = 5;        // in the Fe column: the label of the host's Fe species
 inline constexpr std::int32_t kInclusionFormRow = 6;    // inclusion runs: the compound label of the inclusion's form

@@ -730,7 +730,6 @@ void writeActiveSampleColumns(ImportPass& pass) {
       .setFormula("=if(" + sheetName + "=" + shown + ",1,0)");
   pass.info->cells(frame::analysisRow(1), ac::kActiveValue, last, ac::kActiveValue)
       .setFormula("=if(" + sheetName + "=" + shown + "," + reportValue + ",\"\")");
-
 }
 
 // The run name from the year of the first data file, and the longest reading count.

@@ -36,7 +36,6 @@ namespace unified_columns = frame::unified_columns;
 namespace unify_rows = frame::unify_rows;
 namespace unify_columns = frame::unify_columns;
 
-
 // ---- Messages ------------------------------------------------------------------
 
 std::string emptyExportMessage(std::string_view fileName) {
@@ -540,7 +539,6 @@ void unifyAgilentData(const Unify& u) {
           unified_columns::kOrdinal)
       .setFormula(ordinalFormula());
 
-
   if (const std::string standard = turnAgilentTable(s); !standard.empty()) {
     u.out.internalStandard = standard;
     frame::writeCell(informationSheet(u), frame::CellId::InternalStandard, Value(standard));
@@ -644,7 +642,6 @@ void unifyThermoXSeriesData(const Unify& u) {
     const int ordinals = 2;  // column A of the label block, moved to B by the inserted column; the names in C
     sheet::pasteSpecial(s.cells(kThermoLabelRow, ordinals, lastLabel, ordinals + 1), s.cell(kThermoValueRow, 1),
                         values);
-
   }
   sheet::removeAutoFilter(s);
   s.deleteRows(1, lastLabel);
@@ -756,7 +753,6 @@ void unifyVarianData(const Unify& u) {
   pasteValuesTransposed(s, s.cells(unify_rows::kVarianOrdinalRow, 1, K + 4, std::max(N + 3, 1)),
                         unify_rows::kVarianTurnRow, 1);
   s.deleteRows(1, unify_rows::kVarianTurnRow - 1);
-
 }
 
 // ---- Optimass ----------------------------------------------------------------------

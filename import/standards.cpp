@@ -559,7 +559,6 @@ void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
   }
   const std::int32_t lastCol = std::max(rv.usedRange().col2, 1);
   rv.cells(rv_rows::kStagingRows.first, 1, rv_rows::kStagingRows.last, lastCol).clearContents();
-
 }
 
 }  // namespace

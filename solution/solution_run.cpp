@@ -106,7 +106,6 @@ void WriteSolutionFormulas(Sheet& calc, const SolutionFormulaInputs& in) {
                     R, R));
   // The analysis names for the drift-corrected block.
   sheet::copy(calc.cells(first, 1, i32(R), cc::kKind), calc.cell(i32(in.correctedRow + 3), 1));
-
 }
 
 void CheckDilutionFactors(Sheet& calc, const DilutionInputs& in) {

@@ -86,7 +86,6 @@ TEST(GasBlank, PlateauEndWithoutAGasBlank) {
   for (const Case& c : cases) EXPECT_EQ(plateauEndWithoutGasBlank(c.x, c.onset), c.end) << c.what;
 }
 
-
 // How far an isotope-ratio window follows a falling signal: eight channels of
 // fixed shares of the signal (one small, Yb-like), each with its own counting
 // noise and a flicker common to them all (2.5 %), the laser on from the first
