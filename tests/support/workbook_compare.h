@@ -40,14 +40,8 @@ inline std::string describeValue(const sheet::Value& v) {
   return "?";
 }
 
-// The differences of the workbooks `a` and `b`; throws what opening a file throws.
-inline WorkbookDifferences compareWorkbooks(const std::filesystem::path& a, const std::filesystem::path& b,
-                                            std::size_t shown = 50) {
-  sheet::Application app;
-  app.setCalculation(sheet::CalcMode::Manual);
-  sheet::Workbook& wa = sheet::openWorkbook(app, a.string());
-  wa.setName("first");  // both files may carry the same name
-  sheet::Workbook& wb = sheet::openWorkbook(app, b.string());
+// The differences of the open workbooks `wa` and `wb`.
+inline WorkbookDifferences compareWorkbooks(sheet::Workbook& wa, sheet::Workbook& wb, std::size_t shown = 50) {
   WorkbookDifferences d;
   d.sheets = wa.sheetCount();
   const auto report = [&](const std::string& what) {
@@ -77,6 +71,17 @@ inline WorkbookDifferences compareWorkbooks(const std::filesystem::path& a, cons
       }
   }
   return d;
+}
+
+// The differences of the workbooks saved as `a` and `b`; throws what opening a file throws.
+inline WorkbookDifferences compareWorkbooks(const std::filesystem::path& a, const std::filesystem::path& b,
+                                            std::size_t shown = 50) {
+  sheet::Application app;
+  app.setCalculation(sheet::CalcMode::Manual);
+  sheet::Workbook& wa = sheet::openWorkbook(app, a.string());
+  wa.setName("first");  // both files may carry the same name
+  sheet::Workbook& wb = sheet::openWorkbook(app, b.string());
+  return compareWorkbooks(wa, wb, shown);
 }
 
 }  // namespace peltrix::testing

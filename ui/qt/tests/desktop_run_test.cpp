@@ -75,6 +75,7 @@
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
 #include "tests/support/desktop_fixture.h"
+#include "tests/support/workbook_compare.h"
 #include "tools/samplegen/batch_generator.h"
 #include "ui/model.h"
 #include "ui/program.h"
@@ -353,54 +354,6 @@ double meanOver(sheet::Sheet& s, int c, int first, int last) {
   return sum / (last - first + 1);
 }
 
-std::string describe(const sheet::Value& v) {
-  using T = sheet::Value::Type;
-  switch (v.type()) {
-    case T::Empty: return "(empty)";
-    case T::Number: {
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "%.17g", v.number());
-      return buf;
-    }
-    case T::Text: return "\"" + std::string(v.text()) + "\"";
-    case T::Boolean: return v.boolean() ? "TRUE" : "FALSE";
-    case T::Error: return "#error" + std::to_string(static_cast<int>(v.error()));
-  }
-  return "?";
-}
-
-// The differences between two workbooks: sheet names, order and visibility,
-// and every cell's value and formula (the first few named).
-std::vector<std::string> differences(sheet::Workbook& a, sheet::Workbook& b) {
-  std::vector<std::string> out;
-  const auto note = [&out](const std::string& d) {
-    if (out.size() < 12) out.push_back(d);
-  };
-  if (a.sheetCount() != b.sheetCount())
-    note("sheet count " + std::to_string(a.sheetCount()) + " / " + std::to_string(b.sheetCount()));
-  for (int i = 0; i < std::min(a.sheetCount(), b.sheetCount()); ++i) {
-    sheet::Sheet& x = a.sheetAt(i);
-    sheet::Sheet& y = b.sheetAt(i);
-    if (x.name() != y.name()) {
-      note("sheet " + std::to_string(i + 1) + ": " + x.name() + " / " + y.name());
-      continue;
-    }
-    if (x.visibility() != y.visibility()) note(x.name() + ": visibility differs");
-    const sheet::CellRect ux = x.usedRange(), uy = y.usedRange();
-    const int r2 = std::max(ux.row2, uy.row2), c2 = std::max(ux.col2, uy.col2);
-    for (int r = 1; r <= r2; ++r)
-      for (int c = 1; c <= c2; ++c) {
-        const bool fx = x.hasFormula(r, c), fy = y.hasFormula(r, c);
-        const std::string at = x.name() + "!R" + std::to_string(r) + "C" + std::to_string(c);
-        if (fx != fy || (fx && x.formula(r, c) != y.formula(r, c)))
-          note(at + ": formula " + (fx ? x.formula(r, c) : "-") + " / " + (fy ? y.formula(r, c) : "-"));
-        const sheet::Value vx = x.value(r, c), vy = y.value(r, c);
-        if (vx != vy) note(at + ": " + describe(vx) + " / " + describe(vy));
-      }
-  }
-  return out;
-}
-
 TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) {
   desktop_ = startDesktop();
   ASSERT_NE(desktop_, nullptr) << "the display was not taken for windows";
@@ -662,10 +615,10 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
   sheet::Workbook& withWindows = sheet::openWorkbook(appDesktop, fromDesktop.string());
   sheet::Workbook& headless = sheet::openWorkbook(appHeadless, headlessSaved.string());
   ASSERT_GT(headless.sheetCount(), 5);
-  const std::vector<std::string> diff = differences(withWindows, headless);
+  const WorkbookDifferences diff = compareWorkbooks(withWindows, headless, 12);
   std::string listed;
-  for (const std::string& d : diff) listed += "\n  " + d;
-  EXPECT_TRUE(diff.empty()) << "with windows / headless:" << listed;
+  for (const std::string& d : diff.first) listed += "\n  " + d;
+  EXPECT_EQ(diff.count, 0) << "with windows / headless:" << listed;
   // The moves reached the saved workbook.
   sheet::Sheet* s = headless.sheet(analysis);
   ASSERT_NE(s, nullptr);
