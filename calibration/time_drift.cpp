@@ -239,7 +239,8 @@ QCAside qcValuesAside(const QCOutliers& outliers, const QCNoise& noise, long lon
   out.uncorrected.assign(static_cast<std::size_t>(lastCol) + 1, false);
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     const auto cc = static_cast<std::size_t>(c);
-    std::vector<Aside> col(static_cast<std::size_t>(m) + 1, Aside::No);
+    std::vector<Aside>& col = out.why[cc];
+    col.assign(static_cast<std::size_t>(m) + 1, Aside::No);
     bool any = false, noisy = false;
     long long kept = 0;
     for (long long i = 1; i <= m; ++i) {
@@ -252,7 +253,7 @@ QCAside qcValuesAside(const QCOutliers& outliers, const QCNoise& noise, long lon
     }
     // One QC value or none that can tell a drift: no correction of the element.
     if (noisy && kept < 2) out.uncorrected[cc] = true;
-    else if (any) out.why[cc] = std::move(col);
+    if (out.uncorrected[cc] || !any) col.clear();
   }
   return out;
 }
