@@ -44,8 +44,9 @@ constexpr Make kMakes[] = {
 
 // The differential check: a clean Agilent export of one analysis, damaged as
 // exports get damaged (cut at any byte, a reading line doubled, two reading
-// lines swapped), must either be refused or questioned with a message naming
-// the file, or give the clean file's readings. A file cut at a line end holds
+// lines swapped, a value written with its minus after the digits or as a
+// text), must either be refused or questioned with a message naming the file,
+// or give the clean file's readings. A file cut at a line end holds
 // whole readings, the first of the clean file's: only the batch's other files
 // can show that it lacks its closing line, and this batch has none. The
 // position and the kind of damage come from the input.
@@ -94,13 +95,29 @@ struct Damaged {
 };
 
 // The file (the Agilent file of one analysis, the X2 batch) cut, a reading
-// doubled, or two readings of a block swapped.
+// doubled, or two readings of a block swapped; with a further byte (not 0),
+// the last value of a reading line written first with its minus after the
+// digits ("20.0-", which no instrument writes) or as a text.
 Damaged damaged(std::string_view in, bool x2) {
   std::string text = x2 ? kCleanX2 : kCleanAgilent;
-  const std::size_t first = x2 ? text.find("\r\n0,") + 2 : text.find("\r\n", text.find("Time [Sec]")) + 2;
-  const std::size_t end = x2 ? text.size() : text.find("Printed");
+  const auto firstReading = [&] {
+    return x2 ? text.find("\r\n0,") + 2 : text.find("\r\n", text.find("Time [Sec]")) + 2;
+  };
   const std::uint8_t kind = peltrix::fuzz::takeByte(in);
   const std::uint8_t at = peltrix::fuzz::takeByte(in);
+  if (const std::uint8_t value = peltrix::fuzz::takeByte(in); value != 0) {
+    std::vector<std::size_t> ends;  // the line end of each reading line
+    for (std::size_t p = firstReading(); p < text.size() && text.compare(p, 7, "Printed") != 0;) {
+      const std::size_t e = text.find("\r\n", p);
+      if (text[p] >= '0' && text[p] <= '9') ends.push_back(e);
+      p = e + 2;
+    }
+    const std::size_t e = ends[value % ends.size()];
+    const std::size_t v = text.rfind(',', e) + 1;
+    text.replace(v, e - v, value % 2 ? text.substr(v, e - v) + "-" : std::string("n.a."));
+  }
+  const std::size_t first = firstReading();
+  const std::size_t end = x2 ? text.size() : text.find("Printed");
   if (kind % 3 == 0) {  // cut
     std::string cut = text.substr(0, first + at % (text.size() - first));
     const bool atLineEnd = cut.back() == '\n' || cut.back() == '\r';

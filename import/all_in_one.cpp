@@ -40,33 +40,78 @@ int findInColumnA(const ValueGrid& g, int first, int last, int after, Pred pred)
   return 0;
 }
 
-// The first reading of a block whose time does not follow the time before it
-// (a reading line written twice, two lines exchanged); line 0 where there is
-// none. A block's readings follow its line of labels: the times stand in the
-// column labelled as a time (Varian "Time (s)", Thermo X2 "Time"), or, in a
-// Thermo X2 block without one, the reading numbers under "Reading".
-RawLineNote blockTimesNotIncreasing(const ValueGrid& g) {
-  int column = 0, previousLine = 0;
+// What the readings of the file's blocks show, checked as the readings of a
+// raw file of one analysis are: the readings that cannot be used as they stand
+// (a time or a value that is no number, a missing value, more values than the
+// channels; each with its line), and the first reading whose time does not
+// follow the time before it (a reading line written twice, two lines
+// exchanged; line 0 where there is none).
+struct BlockReadings {
+  std::vector<RawLineNote> unusable;
+  RawLineNote timeNotIncreasing;
+};
+
+// A block's readings follow its line of labels: the times stand in the column
+// labelled as a time (Varian "Time (s)", Thermo X2 "Time"), or, in a Thermo X2
+// block without one, the reading numbers under "Reading"; the values of the
+// run's `channels` follow, up to column channels + 2, the last the split takes.
+// A unit line above the first reading holds no number; a head line (Varian's
+// "Summary", the next sample's name; Thermo X2's "Sample") or a blank line
+// after them ends the block's readings.
+BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
+  BlockReadings out;
+  const int lastColumn = channels + 2;
+  int column = 0, labelRow = 0, previousLine = 0;
+  bool started = false;
   double previous = 0;
+  const auto label = [&](int c) {
+    const std::string text = shownText(cellAt(g, labelRow, c));
+    return text.empty() ? "column " + std::to_string(c) : text;
+  };
   for (int r = 1; r <= static_cast<int>(g.size()); ++r) {
-    if (isTimeLabel(cellAt(g, r, 2))) {
-      column = 2;
+    const bool timeLabel = isTimeLabel(cellAt(g, r, 2));
+    if (timeLabel || wholeCellIs(cellAt(g, r, 1), "Reading")) {
+      column = timeLabel ? 2 : 1;
+      labelRow = r;
+      started = false;
       previousLine = 0;
-    } else if (wholeCellIs(cellAt(g, r, 1), "Reading")) {
-      column = 1;
-      previousLine = 0;
-    } else if (column > 0) {
-      const Variant t = cellAt(g, r, column);
-      if (t.isNumber()) {
-        if (previousLine > 0 && !(t.number() > previous)) return {r, timeOrderNote(t, previous, previousLine)};
-        previous = t.number();
-        previousLine = r;
-      } else if (previousLine > 0) {
-        column = 0;  // the block's readings end (a units line before them belongs to the labels)
-      }
+      continue;
+    }
+    if (column == 0) continue;
+    const std::vector<Variant>& row = g[static_cast<std::size_t>(r - 1)];
+    const Variant first = cellAt(g, r, 1);
+    const bool blank = std::all_of(row.begin(), row.end(), [](const Variant& v) { return variantIsBlank(v); });
+    if ((first.isText() && !first.text().empty() && !minusAfterTheDigits(first.text())) || (blank && started)) {
+      column = 0;
+      continue;
+    }
+    if (blank) continue;
+    const Variant time = cellAt(g, r, column);
+    if (!time.isNumber()) {
+      bool values = false;
+      for (int c = column + 1; c <= lastColumn && !values; ++c) values = cellAt(g, r, c).isNumber();
+      if (!started && !values) continue;  // the unit line
+      out.unusable.push_back({r, readingValueFault(label(column), time)});
+      started = true;
+      continue;
+    }
+    started = true;
+    std::string what;
+    for (int c = column + 1; c <= lastColumn && what.empty(); ++c) what = readingValueFault(label(c), cellAt(g, r, c));
+    if (what.empty() && static_cast<int>(row.size()) > lastColumn)
+      what = moreValuesThanLabelsNote(static_cast<std::size_t>(lastColumn - column));
+    if (!what.empty()) {
+      out.unusable.push_back({r, what});
+      continue;
+    }
+    if (out.timeNotIncreasing.line == 0) {
+      if (previousLine > 0 && !(time.number() > previous))
+        out.timeNotIncreasing = {r, timeOrderNote(time, previous, previousLine)};
+      previous = time.number();
+      previousLine = r;
     }
   }
-  return {};
+  return out;
 }
 
 int findName(const ValueGrid& g, std::string_view name) {
@@ -95,17 +140,11 @@ bool largestNumber(const ValueGrid& g, double& out) {
   return any;
 }
 
-void deleteRows(ValueGrid& g, int r1, int r2) {
-  r1 = std::max(r1, 1);
-  r2 = std::min(r2, static_cast<int>(g.size()));
-  if (r2 < r1) return;
-  g.erase(g.begin() + (r1 - 1), g.begin() + r2);
-}
-
-// Values of rows r1..row2, columns c1..col2 of the grid.
-ValueGrid sub(const ValueGrid& g, int r1, int r2, int c1, int c2) {
+// Values of rows r1..row2, columns c1..col2 of the grid, but the rows `leftOut` marks.
+ValueGrid sub(const ValueGrid& g, int r1, int r2, int c1, int c2, const std::vector<bool>& leftOut = {}) {
   ValueGrid out;
   for (int r = r1; r <= r2; ++r) {
+    if (r >= 1 && static_cast<std::size_t>(r) <= leftOut.size() && leftOut[static_cast<std::size_t>(r - 1)]) continue;
     std::vector<Variant> row;
     for (int c = c1; c <= c2; ++c) row.push_back(cellAt(g, r, c));
     out.push_back(std::move(row));
@@ -132,6 +171,27 @@ const std::string& AllInOneSplit::name(int i) const {
 
 void AllInOneSplit::stop(const std::string& message) const {
   talk_.stop(message, MsgStyle::OKWarning, title_);
+}
+
+void AllInOneSplit::setTemp2(ValueGrid g) {
+  temp2_ = std::move(g);
+  leftOut_.assign(temp2_.size(), false);
+}
+
+void AllInOneSplit::deleteRows(int r1, int r2) {
+  r1 = std::max(r1, 1);
+  r2 = std::min(r2, static_cast<int>(temp2_.size()));
+  if (r2 < r1) return;
+  temp2_.erase(temp2_.begin() + (r1 - 1), temp2_.begin() + r2);
+  leftOut_.resize(std::max(leftOut_.size(), static_cast<std::size_t>(r2)), false);
+  leftOut_.erase(leftOut_.begin() + (r1 - 1), leftOut_.begin() + r2);
+}
+
+int AllInOneSplit::leftOutAmong(int r1, int r2) const {
+  int n = 0;
+  for (int r = std::max(r1, 1); r <= r2 && static_cast<std::size_t>(r) <= leftOut_.size(); ++r)
+    n += leftOut_[static_cast<std::size_t>(r - 1)];
+  return n;
 }
 
 std::string channelLabelsMissingMessage(std::string_view prefix) {
@@ -168,7 +228,7 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
     temp2_.clear();
   }
   leaveOutLineCutAtTheEnd(temp2_, file, title_, talk_);
-  if (const RawLineNote late = blockTimesNotIncreasing(temp2_); late.line > 0) stop(rawFileTimeMessage(file, late));
+  leftOut_.assign(temp2_.size(), false);
 
   // Start value of DataRowCount: the distance of the first two analysis names
   // in column A, else the row of the largest reading number less 2.
@@ -195,6 +255,16 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   }
   channels_ = labels;
   if (labels == 0) stop(channelLabelsMissingMessage(prefix_));
+
+  // The readings, as those of a raw file of one analysis: times that do not
+  // increase end the run; readings that cannot be used as they stand are named
+  // in the question of such readings, and Yes leaves them out of their blocks.
+  const BlockReadings readings = checkBlockReadings(temp2_, labels);
+  if (readings.timeNotIncreasing.line > 0) stop(rawFileTimeMessage(file, readings.timeNotIncreasing));
+  if (!readings.unusable.empty()) {
+    if (!talk_.yes(readingsLeftOutQuestion(file, readings.unusable), title_)) talk_.end();
+    for (const RawLineNote& n : readings.unusable) leftOut_[static_cast<std::size_t>(n.line - 1)] = true;
+  }
   return dataRowCount;
 }
 
@@ -216,9 +286,14 @@ int AllInOneSplit::varianBlock(int i, sheet::Sheet& target) {
     m = last + 4;
   }
   const int r = m - 4;
-  if (r >= 1) target.cells(21, 4, 20 + r, 4 + n).setValues(sub(temp2_, 1, r, 2, n + 2));
-  deleteRows(temp2_, 1, r + 2);
-  return m - 7;
+  // (The readings left out are no rows of the block.)
+  const int leftOut = leftOutAmong(1, r);
+  if (r >= 1) {
+    const ValueGrid block = sub(temp2_, 1, r, 2, n + 2, leftOut_);
+    target.cells(21, 4, 20 + static_cast<int>(block.size()), 4 + n).setValues(block);
+  }
+  deleteRows(1, r + 2);
+  return m - 7 - leftOut;
 }
 
 int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
@@ -256,15 +331,18 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   // it, where its text would stand among the readings.
   int last = r + slices - 1;
   while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
+  // The readings left out are no rows of the block (their numbers stay
+  // counted: a block without a time column keeps its time axis).
+  const int leftOut = leftOutAmong(r, r + slices - 1);
   if (timeColumn_) {
     // Reading numbers, times and channels: the time column to D, the channels from E.
-    ValueGrid block = sub(temp2_, 1, last, 2, n + 2);
+    ValueGrid block = sub(temp2_, 1, last, 2, n + 2, leftOut_);
     if (block.size() >= 2) std::swap(block[0], block[1]);
-    target.cells(25, 4, 24 + last, 4 + n).setValues(block);
+    target.cells(25, 4, 24 + static_cast<int>(block.size()), 4 + n).setValues(block);
   } else if (last >= 1) {
-    ValueGrid block = sub(temp2_, 1, last, 1, n + 2);
+    ValueGrid block = sub(temp2_, 1, last, 1, n + 2, leftOut_);
     if (block.size() >= 2) std::swap(block[0], block[1]);  // the block's first row above the file header
-    target.cells(25, 4, 24 + last, 6 + n).setValues(block);
+    target.cells(25, 4, 24 + static_cast<int>(block.size()), 6 + n).setValues(block);
   }
 
   // The sample name of the block (column B of its first row) against the
@@ -281,8 +359,8 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
                       (!materials.materialOf(named).empty() && materials.materialOf(named) == materials.materialOf(sample));
     if (!same) talk_.notice(sampleNameMismatchMessage(sample, name), MsgStyle::OKWarning, title_);
   }
-  deleteRows(temp2_, 2, slices + 3);
-  return slices;
+  deleteRows(2, slices + 3);
+  return slices - leftOut;
 }
 
 }  // namespace peltrix

@@ -29,7 +29,12 @@ class AllInOneSplit {
   // Reads the file into "Temp2", counts the channels (labels of row 3 from
   // column C) and returns the start value of the longest reading count from
   // `dataRowCount`, the count so far. With no labels it shows "Please change
-  // your datafile name to be <prefix>" and ends the run.
+  // your datafile name to be <prefix>" and ends the run. The blocks' readings
+  // are checked as those of a raw file of one analysis: times that do not
+  // increase end the run; readings that cannot be used as they stand (a value
+  // that is no number, "500.00-" too, a missing value) are named, file and
+  // line, in the question of such readings: Yes leaves them out of their
+  // blocks, No ends the run.
   std::optional<int> prepare(const std::filesystem::path& file, std::optional<int> dataRowCount);
   int channelCount() const { return channels_; }
 
@@ -46,18 +51,24 @@ class AllInOneSplit {
   int thermoX2Block(int i, sheet::Sheet& target);
 
   const ValueGrid& temp2() const { return temp2_; }
-  void setTemp2(ValueGrid g) { temp2_ = std::move(g); }  // tests
-  void setChannelCount(int n) { channels_ = n; }           // tests
+  void setTemp2(ValueGrid g);                     // tests
+  void setChannelCount(int n) { channels_ = n; }  // tests
 
  private:
   const std::string& name(int i) const;
   [[noreturn]] void stop(const std::string& message) const;
+  // Rows r1..r2 of "Temp2" removed, with their marks; the readings left out among them.
+  void deleteRows(int r1, int r2);
+  int leftOutAmong(int r1, int r2) const;
 
   std::vector<std::string> names_, samples_;
   std::string prefix_, title_;
   Talk& talk_;
   std::function<import::MaterialMatcher()> makeMaterials_;
   ValueGrid temp2_;
+  // The rows of "Temp2" that are readings left out (the analyst's Yes to the
+  // question of readings that cannot be used): no block takes them.
+  std::vector<bool> leftOut_;
   std::string fileName_;
   int channels_ = 0;
   bool timeColumn_ = false;  // column B holds the time of each reading

@@ -52,6 +52,9 @@ ValueGrid readDelimitedText(const fs::path& file, const TextImportSettings& sett
   q.tab = settings.tab;
   q.comma = settings.comma;
   q.codePage = settings.codePage936 ? 936 : 65001;
+  // No instrument writes a minus after the digits ("500.00-"): such a field
+  // stays the text it is, a damaged value, never -500.
+  q.trailingMinusNumbers = false;
   const std::string bytes = sheet::readFileBytes(file.string(), sheet::readLimits().maxFileBytes);
   const std::string text = sheet::decodeText(bytes, q.codePage, file.string());
   ValueGrid grid;

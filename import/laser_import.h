@@ -51,9 +51,11 @@ struct TextImportSettings {
   bool codePage936 = false;  // GB2312/GBK text
 };
 
-// The fields of a delimited text file as the text query delivers them:
-// numbers (also with a trailing minus) as numbers, other fields as texts,
-// empty fields empty; the double quote is the text qualifier. grid[k][j] is
+// The fields of a delimited text file (an instrument's export) as the text
+// query delivers them: numbers as numbers, other fields as texts, empty fields
+// empty; the double quote is the text qualifier. A number with its minus after
+// the digits ("500.00-"), which no instrument writes, stays a text: a damaged
+// value, never a negative number. grid[k][j] is
 // line k + 1, field j + 1. Throws when the file cannot be read.
 using ValueGrid = std::vector<std::vector<Variant>>;
 ValueGrid readDelimitedText(const std::filesystem::path& file, const TextImportSettings& settings);

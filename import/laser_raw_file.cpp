@@ -254,12 +254,6 @@ std::string shortText(std::string t) {
   return "\"" + t + "\"";
 }
 
-// A number with its minus after the digits ("500.00-").
-bool trailingMinus(std::string_view t) {
-  double x = 0;
-  return t.size() > 1 && t.back() == '-' && sheet::parseNumber(t.substr(0, t.size() - 1), x);
-}
-
 std::string lineText(const RawLines& lines, int k) {
   std::string t;
   for (std::size_t j = 0; j < lines.size(k); ++j) t += (j ? "," : "") + variantText(lines.at(k, j));
@@ -640,18 +634,14 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       const Variant& v = lines.at(k, c);
       if (!judged[c]) continue;
       if (c == clockColumn && v.isText() && isClockTime(v.text())) continue;
-      if (c >= size || variantIsBlank(v))
-        what = "no value for " + out.labels[c - 1];
-      else if (!v.isNumber())
-        what = out.labels[c - 1] + " reads " + shortText(variantText(v)) +
-               (trailingMinus(variantText(v)) ? ", not a number (a minus after the digits: a damaged value)"
-                                              : ", not a number");
+      if (c >= size || !v.isNumber())
+        what = readingValueFault(out.labels[c - 1], v);
       else if (limits.maxCountRate > 0 && std::fabs(v.number()) > limits.maxCountRate)
         what = out.labels[c - 1] + " reads " + readingText(v.number()) +
                ", beyond the instrument's range (at most " + readingText(limits.maxCountRate) +
                " counts per second)";
     }
-    if (what.empty() && size > n + 1) what = "more values than the " + std::to_string(n) + " channel labels";
+    if (what.empty() && size > n + 1) what = moreValuesThanLabelsNote(n);
     if (!what.empty()) {
       out.badReadings.push_back({line, what});
       leaveOut[k] = true;
@@ -822,14 +812,31 @@ std::string rawFileSkippedNote(const fs::path& file, const std::vector<RawLineNo
          listNotes(skipped) + ").";
 }
 
-namespace {
+bool minusAfterTheDigits(std::string_view t) {
+  double x = 0;
+  return t.size() > 1 && t.back() == '-' && sheet::parseNumber(t.substr(0, t.size() - 1), x);
+}
 
-constexpr const char* kEndsInsideLine = "the file ends inside the line, before its line end (it was cut short)";
+std::string readingValueFault(std::string_view label, const Variant& value) {
+  if (value.isNumber()) return {};
+  if (variantIsBlank(value)) return "no value for " + std::string(label);
+  const std::string text = variantText(value);
+  return std::string(label) + " reads " + shortText(text) +
+         (minusAfterTheDigits(text) ? ", not a number (a minus after the digits: a damaged value)" : ", not a number");
+}
+
+std::string moreValuesThanLabelsNote(std::size_t labels) {
+  return "more values than the " + std::to_string(labels) + " channel labels";
+}
 
 std::string readingsLeftOutQuestion(const fs::path& file, const std::vector<RawLineNote>& notes) {
   return "Readings of the raw file " + file.string() + " cannot be used as they stand (" + listNotes(notes) +
          "); they are left out. Do you want to continue the following calculation?";
 }
+
+namespace {
+
+constexpr const char* kEndsInsideLine = "the file ends inside the line, before its line end (it was cut short)";
 
 }  // namespace
 

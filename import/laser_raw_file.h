@@ -140,6 +140,20 @@ bool isClosingLine(std::string_view firstField);
 // The messages about a raw file.
 std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
 std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
+// A number written with its minus after the digits ("500.00-"), which no
+// instrument writes: a damaged value, never a negative number.
+bool minusAfterTheDigits(std::string_view text);
+// What keeps a value of a reading from being used, as the question about the
+// readings names it ("" for a number): "no value for Na23", "Na23 reads
+// \"<LOD\", not a number", "Na23 reads \"500.00-\", not a number (a minus
+// after the digits: a damaged value)".
+std::string readingValueFault(std::string_view label, const Variant& value);
+// A reading with more values than the channel labels: "more values than the 41 channel labels".
+std::string moreValuesThanLabelsNote(std::size_t labels);
+// The question about readings of a raw file (a batch in one file too) that
+// cannot be used as they stand, each named by its line: Yes leaves them out,
+// No ends the run.
+std::string readingsLeftOutQuestion(const std::filesystem::path& file, const std::vector<RawLineNote>& notes);
 // A reading's time that does not follow the one before it (line `previousLine`):
 // "the time 0.9 repeats the time 0.9 of line 12", "… comes before …".
 std::string timeOrderNote(const Variant& time, double previousTime, int previousLine);

@@ -300,6 +300,33 @@ bool fitsTheRun(const ValueGrid& grid) {
   return true;
 }
 
+// The readings of a file loaded on line that cannot be used as they stand,
+// each with its line, as the import names them in a raw file: a line from the
+// first reading to the last (a blank line aside) whose time or value is no
+// number ("500.00-" too, which no instrument writes), or that misses a value.
+std::vector<RawLineNote> unusableReadings(const ValueGrid& grid) {
+  RunState& r = run();
+  const std::size_t header = static_cast<std::size_t>(r.HeaderRow - 25);
+  const std::size_t n = static_cast<std::size_t>(r.IsotopeNum);
+  const auto label = [&](std::size_t c) {
+    return c < grid[header].size() ? variantText(grid[header][c]) : "column " + std::to_string(c + 1);
+  };
+  // The readings reach to the last line that begins with a time.
+  std::size_t last = 0;
+  for (std::size_t k = static_cast<std::size_t>(r.FirstDataRow - 25); k < grid.size(); ++k)
+    if (!grid[k].empty() && grid[k][0].isNumber()) last = k;
+  std::vector<RawLineNote> out;
+  for (std::size_t k = static_cast<std::size_t>(r.FirstDataRow - 25); k <= last; ++k) {
+    const std::vector<Variant>& row = grid[k];
+    if (row.empty()) continue;  // a blank line stays as it is
+    std::string what;
+    for (std::size_t c = 0; c <= n && what.empty(); ++c)
+      what = readingValueFault(label(c), c < row.size() ? row[c] : Variant());
+    if (!what.empty()) out.push_back({static_cast<int>(k) + 1, what});
+  }
+  return out;
+}
+
 void loadOneNewDataClick(Window& w) {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
@@ -313,13 +340,21 @@ void loadOneNewDataClick(Window& w) {
         TextImportSettings comma;
         comma.tab = false;
         comma.comma = true;
-        const ValueGrid grid = readDelimitedText(file, comma);
+        ValueGrid grid = readDelimitedText(file, comma);
         s = &calculationSheet(A);
         s->setVisibility(sheet::Visibility::Visible);
         view.activeSheet = A;
+        std::vector<RawLineNote> unusable;
         if (!fitsTheRun(grid)) {
           ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
+        } else if (unusable = unusableReadings(grid);
+                   !unusable.empty() && ui::msgBox(readingsLeftOutQuestion(file, unusable), ui::MsgButtons::YesNo,
+                                                   ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes) {
+          // No: the file is not loaded, and the button stays for it.
         } else {
+          // Yes: the readings that cannot be used are left out; the others stand in consecutive rows.
+          for (auto it = unusable.rbegin(); it != unusable.rend(); ++it)
+            grid.erase(grid.begin() + (it->line - 1));
           placeGrid(*s, kRawFileFirstRow, frame::analysis_sheet_columns::kTime, grid);
           // A reference material keeps its mark "EleSTD" in the status cell: its
           // Fe2+/total Fe and the inclusion runs read it there.

@@ -829,6 +829,142 @@ TEST_F(BatchScript, ThermoX2FixtureRunsToItsResult) {
   }
 }
 
+// The fields of a line of a raw file (split at commas, the line end left out).
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> f;
+  std::size_t p = 0;
+  for (std::size_t q; (q = line.find(',', p)) != std::string::npos; p = q + 1) f.push_back(line.substr(p, q - p));
+  f.push_back(line.substr(p, line.find_first_of("\r\n", p) - p));
+  return f;
+}
+
+// A batch in one file (Thermo X2 with its time column and without, Varian)
+// with a value written with its minus after the digits in one analysis and a
+// value that is no number in another. --bad-readings skip names both readings
+// (the file, the line, the value) and leaves them out: each damaged analysis
+// keeps its other readings in consecutive rows, the reading after the one left
+// out in its place, and the result is saved; --bad-readings stop ends the run
+// naming them, and nothing is saved.
+TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
+  struct Case {
+    const char* name;
+    bool varian;
+    bool withoutTime;
+  };
+  struct Damage {
+    int block;          // the analysis (its block of the file, from 1)
+    int reading;        // its reading (from 0)
+    const char* label;  // the channel
+    bool minusAfter;    // the value written with its minus after the digits, else as "n.a."
+  };
+  for (const Case& c : {Case{"ThermoX2AllInOne", false, false}, Case{"ThermoX2AllInOneWithoutTime", false, true},
+                        Case{"Varian", true, false}}) {
+    const fs::path folder = dir_ / c.name;
+    fs::path file;
+    std::string prefix, make, list;
+    std::vector<Damage> damages;
+    std::vector<int> readings;  // the readings of each analysis as written
+    if (c.varian) {
+      // The project's own Varian fixture: three analyses of 35 readings.
+      prefix = "VA01", make = "Varian", list = " --list VA01_List.txt";
+      fs::create_directories(folder);
+      file = folder / "VA01.prn";
+      fs::copy_file(fs::path(PELTRIX_SOURCE_DIR) / "import" / "tests" / "data" / "varian" / "VA01.prn", file);
+      std::ofstream(folder / "VA01_List.txt", std::ios::binary) << "VA01001\tSRM 610\r\nVA01002\tBCR-2G\r\nVA01003\tHK12\r\n";
+      damages = {{2, 6, "Mg24", true}, {3, 20, "Ca43", false}};
+      readings = {35, 35, 35};
+    } else {
+      samplegen::Options o;
+      o.analyses = 12;
+      o.prefix = prefix = "AB26";
+      o.layout = samplegen::Layout::ThermoX2;
+      const samplegen::Batch b = generate(c.name, o);
+      make = "Thermo X2";
+      file = folder / "AB26.csv";
+      if (c.withoutTime) withoutTimeColumn(folder);
+      // Two unknowns: HK17 (analysis 5) and TB08 (analysis 8).
+      damages = {{5, 30, "23Na", true}, {8, 40, "27Al", false}};
+      for (const auto& a : b.analyses) readings.push_back(a.readings);
+    }
+    // The damage, and what the question says of each reading: "line N: <label> reads "<value>", …".
+    std::vector<std::string> lines;
+    {
+      std::istringstream in(readAll(file));
+      for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    std::vector<std::string> named;
+    std::vector<double> inItsPlace;  // per damage: the time axis (column D) of the reading after it
+    for (const Damage& d : damages) {
+      int labelLine = -1;
+      std::size_t field = 0;
+      for (int k = 0, blocks = 0; k < static_cast<int>(lines.size()) && labelLine < 0; ++k) {
+        const std::vector<std::string> f = fieldsOf(lines[k]);
+        const auto at = std::find(f.begin(), f.end(), d.label);
+        if (at != f.end() && ++blocks == d.block) labelLine = k, field = static_cast<std::size_t>(at - f.begin());
+      }
+      ASSERT_GE(labelLine, 0) << d.label;
+      int line = labelLine, seen = -1;
+      while (seen < d.reading) {
+        ++line;
+        char* end = nullptr;
+        const std::string v = fieldsOf(lines[line])[field];
+        std::strtod(v.c_str(), &end);
+        if (!v.empty() && *end == '\0') ++seen;
+      }
+      std::vector<std::string> f = fieldsOf(lines[line]);
+      const std::string value = d.minusAfter ? f[field] + "-" : "n.a.";
+      f[field] = value;
+      std::string rewritten;
+      for (std::size_t k = 0; k < f.size(); ++k) rewritten += (k ? "," : "") + f[k];
+      lines[line] = rewritten + (c.varian ? "" : "\r");
+      named.push_back("line " + std::to_string(line + 1) + ": " + d.label + " reads \"" + value + "\", not a number" +
+                      (d.minusAfter ? " (a minus after the digits: a damaged value)" : ""));
+      // The time of the next reading; without a time column its reading number, renumbered from 1.
+      inItsPlace.push_back(c.withoutTime ? d.reading + 2 : std::stod(fieldsOf(lines[line + 1])[1]));
+    }
+    {
+      std::ofstream out(file, std::ios::binary);
+      for (const std::string& l : lines) out << l << "\n";
+    }
+    const std::string question = "Readings of the raw file " + file.string() + " cannot be used as they stand (" +
+                                 named[0] + "; " + named[1] + "); they are left out.";
+    const std::string args = shellQuoted(folder.string()) + " --make " + shellQuoted(make) + " --prefix " + prefix + list;
+    {
+      SCOPED_TRACE(std::string(c.name) + ", stop");
+      EXPECT_EQ(batch(args + " --bad-readings stop"), 2) << said();
+      EXPECT_NE(err_.find("answered No: " + question), std::string::npos) << question << "\n" << said();
+      EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+      EXPECT_EQ(result(), fs::path()) << said();
+    }
+    SCOPED_TRACE(std::string(c.name) + ", skip");
+    ASSERT_EQ(batch(args + " --bad-readings skip"), 0) << said();
+    EXPECT_NE(err_.find("answered Yes: " + question), std::string::npos) << question << "\n" << said();
+    ASSERT_TRUE(fs::is_regular_file(result())) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    // The analysis sheets: a reading's time in column D, its channels from E; Varian's first reading at
+    // row 24, Thermo X2's at row 29.
+    const int first = c.varian ? 24 : 29;
+    const int channels = static_cast<int>(wb.sheet("Information")->value(3, 3).number());
+    for (std::size_t k = 0; k < damages.size(); ++k) {
+      const Damage& d = damages[k];
+      char name[16];
+      std::snprintf(name, sizeof name, "%s%03d", prefix.c_str(), d.block);
+      SCOPED_TRACE(name);
+      sheet::Sheet* s = wb.sheet(name);
+      ASSERT_NE(s, nullptr);
+      int kept = 0;
+      while (s->value(first + kept, 4).isNumber()) {
+        for (int col = 5; col <= 4 + channels; ++col)
+          EXPECT_TRUE(s->value(first + kept, col).isNumber()) << "row " << first + kept << ", column " << col;
+        ++kept;
+      }
+      EXPECT_EQ(kept, readings[static_cast<std::size_t>(d.block - 1)] - 1);
+      EXPECT_EQ(s->value(first + d.reading, 4), sheet::Value(inItsPlace[k]));
+    }
+  }
+}
+
 // The QC glass measured only at the session's start: the drift notice does not
 // stop the run; it stands on standard error and in the notices beside the result.
 // So does the note of an Agilent file without the closing line its batch carries.

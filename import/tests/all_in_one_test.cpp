@@ -196,6 +196,81 @@ TEST_F(AllInOne, BlockTimesThatDoNotIncreaseStopTheRun) {
   }
 }
 
+// A reading whose value is no number (a text, a number with its minus after
+// the digits, which no instrument writes and which is never read as negative,
+// a missing value) or whose time is none: named with the file, the line and
+// the value in the question of such readings, as in a raw file of one
+// analysis. Yes leaves those readings out of their blocks (the others stand in
+// consecutive rows, the block's reading count one less each, a block without a
+// time column keeping the numbers of its readings), No ends the run before any
+// analysis is placed.
+TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
+  struct Case {
+    const char* what;
+    const char* make;
+    const char* ext;
+    std::string text;
+    std::vector<RawLineNote> said;
+    int firstReadingRow;                  // the sheet row of a block's first reading
+    std::vector<double> firstTimes;       // the first block's times (column D) on Yes
+    std::vector<double> secondLastValue;  // the second block's last channel on Yes
+  };
+  const std::vector<Case> cases = {
+      {"Varian", "Varian", ".prn",
+       "Varian 820-MS Time Resolved Analysis,,\nAB01001,SRM 610\n,Time (s),Li7,Mg24\n,0.30,100,101\n"
+       ",0.60,101-,102\n,0.90,102,103\nSummary,Mean,\n\nReplicate set,,\nAB01002,AB-7\n,Time (s),Li7,Mg24\n"
+       ",0.30,200,201\n,0.60,201,n.a.\n,0.90,202,\n,1.20,203,204\nSummary,Mean,\n",
+       {{5, "Li7 reads \"101-\", not a number (a minus after the digits: a damaged value)"},
+        {13, "Mg24 reads \"n.a.\", not a number"},
+        {14, "no value for Mg24"}},
+       24, {0.3, 0.9}, {201, 204}},
+      {"Thermo X2", "Thermo X2", ".csv",
+       "title\nSample,SRM 610,\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.30,10,20\n1,0.60-,11,21\n2,0.90,12,22\n"
+       "Sample,AB-7,\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.30,30,40\n1,0.60,31,41,7\n2,0.90,32,500.00-\n"
+       "3,1.20,33,43\n",
+       {{6, "Time reads \"0.60-\", not a number (a minus after the digits: a damaged value)"},
+        {12, "more values than the 2 channel labels"},
+        {13, "24Mg reads \"500.00-\", not a number (a minus after the digits: a damaged value)"}},
+       29, {0.3, 0.9}, {40, 43}},
+      {"Thermo X2 without a time column", "Thermo X2", ".csv",
+       "title\nSample,SRM 610\nReading,7Li,24Mg\n,cps,cps\n0,10,20\n1-,11,21\n2,12,22\n"
+       "Sample,AB-7\nReading,7Li,24Mg\n,cps,cps\n0,30,40\n1,31,<LOD\n2,32,42\n3,33,43\n",
+       {{6, "Reading reads \"1-\", not a number (a minus after the digits: a damaged value)"},
+        {12, "24Mg reads \"<LOD\", not a number"}},
+       29, {1, 3}, {40, 42, 43}},
+  };
+  for (const Case& c : cases)
+    for (const int answer : {kAnswerYes, kAnswerNo}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == kAnswerYes ? ", Yes" : ", No"));
+      const fs::path file = tmp / (std::string("AB01") + c.ext);
+      writeFile(file, c.text);
+      batch(tmp, c.make, "AB01", c.ext, {{"AB01001", "SRM 610"}, {"AB01002", "AB-7"}});
+      answers = {answer};
+      if (answer == kAnswerNo) {
+        EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+        EXPECT_EQ(book->sheet("AB01001"), nullptr);
+      } else {
+        LoadAnalyses();
+        sheet::Sheet& first = sheetNamed("AB01001");
+        sheet::Sheet& second = sheetNamed("AB01002");
+        const int r = c.firstReadingRow;
+        for (std::size_t k = 0; k < c.firstTimes.size(); ++k)
+          EXPECT_EQ(first.value(r + static_cast<int>(k), 4), Value(c.firstTimes[k])) << k;
+        EXPECT_TRUE(first.value(r + static_cast<int>(c.firstTimes.size()), 4).isEmpty());
+        const int lastChannel = 6;  // column F: 24Mg (Mg24)
+        for (std::size_t k = 0; k < c.secondLastValue.size(); ++k)
+          EXPECT_EQ(second.value(r + static_cast<int>(k), lastChannel), Value(c.secondLastValue[k])) << k;
+        EXPECT_TRUE(second.value(r + static_cast<int>(c.secondLastValue.size()), lastChannel).isEmpty());
+        // Nothing of the readings left out stands in the sheets: each reading holds its numbers.
+        for (sheet::Sheet* s : {&first, &second})
+          for (int row = r; row < r + 4 && !s->value(row, 4).isEmpty(); ++row)
+            for (int col = 4; col <= lastChannel; ++col) EXPECT_TRUE(s->value(row, col).isNumber()) << row << "," << col;
+      }
+      expectOneQuestion(readingsLeftOutQuestion(file, c.said));
+      restartRun();
+    }
+}
+
 // No file named after the prefix with the data format: the message names the
 // file that is missing, and the run goes back to the main setting window.
 TEST_F(AllInOne, FileNotNamedAfterThePrefix) {

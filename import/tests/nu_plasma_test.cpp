@@ -98,6 +98,35 @@ TEST_F(NuPlasma, ExportCutInsideItsLastLineIsAskedAbout) {
   }
 }
 
+// A value written with its minus after the digits ("0.3000-"), which no
+// instrument writes: the conversion keeps it as it stands, and the import of
+// the converted export names it as the damaged value it is (Yes leaves the
+// reading out); never a reading of -0.3.
+TEST_F(NuPlasma, ValueWithItsMinusAfterTheDigitsIsNamedNeverNegative) {
+  const fs::path folder = setUpRun(".run", {"A02"});
+  run().FilePrefix = "A0";
+  labelList(3);
+  std::string text = testing::readAll(folder / "A02.run");
+  text.replace(text.find("0.3000,"), 7, "0.3000-,");
+  writeFile(folder / "A02.run", text);
+  answers = {kAnswerYes};
+  FormatNuPlasmaData();
+  LoadAnalyses();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].style, MsgStyle::YesNoQuestion);
+  EXPECT_NE(shown()[0].prompt.find("Readings of the raw file " + (folder / "ReA02.run").string() +
+                                   " cannot be used as they stand (line 8: Lab1 reads \"0.3000-\", not a number (a "
+                                   "minus after the digits: a damaged value))"),
+            std::string::npos)
+      << shown()[0].prompt;
+  // The readings of cycles 1, 2 and 4: the third left out.
+  sheet::Sheet& s = sheetNamed("ReA02");
+  EXPECT_EQ(s.value(30, 4), Value(1.0));
+  EXPECT_EQ(s.value(31, 4), Value(2.0));
+  EXPECT_EQ(s.value(32, 4), Value(4.0));
+  EXPECT_EQ(s.value(32, 5), Value(0.4));
+}
+
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {
   setUpRun(".csv", {"HF01"});
   run().FilePrefix = "HF";

@@ -86,6 +86,44 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
                    "!\"\nclick ChooseIntegral.LoadOneNewData\n"),
             -1);
   EXPECT_TRUE(w.control("LoadOneNewData").enabled());
+
+  // A value written with its minus after the digits (line 15, the eleventh
+  // reading): named with the file and the line, as the import names it; No
+  // loads nothing, Yes leaves that reading out (the twelfth in its place).
+  {
+    const std::string fourth = run().AnalysisTable(4).name;
+    sheet::Sheet& s = sheetOf(fourth.c_str());
+    const fs::path file = raw_ / (fourth + ".D") / (fourth + ".csv");
+    std::string good;
+    {
+      std::ifstream in(file);
+      good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(script("pick ChooseIntegral.Analyses \"" + fourth + "\"\n"), -1);
+    std::size_t at = 0;
+    for (int line = 1; line < 15; ++line) at = good.find('\n', at) + 1;
+    const std::size_t na = good.find(',', good.find(',', at) + 1) + 1;  // Na23, the second value
+    std::string damaged = good;
+    damaged.insert(good.find(',', na), "-");
+    std::ofstream(file) << damaged;
+    const std::string value = good.substr(na, good.find(',', na) - na) + "-";
+    const std::size_t next = good.find('\n', at) + 1;
+    const double nextTime = std::stod(good.substr(next, good.find(',', next) - next));
+    const std::string question = "Readings of the raw file " + file.string() +
+                                 " cannot be used as they stand (line 15: Na23 reads \"" + value +
+                                 "\", not a number (a minus after the digits: a damaged value)); they are left out. "
+                                 "Do you want to continue the following calculation?";
+    std::string quoted;  // the question as a line of the script quotes it
+    for (const char ch : question) quoted += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+    ASSERT_EQ(script("answer No \"" + quoted + "\"\nclick ChooseIntegral.LoadOneNewData\n"), -1);
+    EXPECT_FALSE(s.value(run().FirstDataRow, 4).isNumber());
+    EXPECT_TRUE(w.control("LoadOneNewData").enabled());
+    ASSERT_EQ(script("answer Yes \"" + quoted + "\"\nclick ChooseIntegral.LoadOneNewData\n"), -1);
+    EXPECT_EQ(s.value(run().FirstDataRow + 10, 4), Value(nextTime));
+    for (int c = 4; c <= 4 + run().IsotopeNum; ++c)
+      EXPECT_TRUE(s.value(run().FirstDataRow + 10, c).isNumber()) << c;
+    EXPECT_FALSE(w.control("LoadOneNewData").enabled());
+  }
 }
 
 }  // namespace
