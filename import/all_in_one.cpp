@@ -317,6 +317,21 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     slices = row - 2;
   }
 
+  // The block reaches to its last reading: the next block's head (its sample
+  // line, which the reading count of the file's layout takes in) stays out of
+  // it, where its text would stand among the readings. A head is a line whose
+  // first cell is a text ("Sample"), whatever its sample's name (a number such
+  // as 91500 too); found before the readings are numbered over that cell.
+  int last = r + slices - 1;
+  for (int q = r + 1; q <= r + slices - 1; ++q) {
+    const Variant first = cellAt(temp2_, q, 1);
+    if (first.isText() && !first.text().empty() && !minusAfterTheDigits(first.text())) {
+      last = q - 1;
+      break;
+    }
+  }
+  while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
+
   // Readings numbered on from the cell above the block's first reading.
   for (int q = r; q <= r + slices - 1; ++q) {
     const Variant above = q > 1 ? cellAt(temp2_, q - 1, 1) : Variant(sheet::ErrorCode::Ref);
@@ -326,11 +341,6 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
     else setCell(temp2_, q, 1, Variant(sheet::ErrorCode::Value));
   }
 
-  // The block reaches to its last reading: the next block's head (its sample
-  // line, which the reading count of the file's layout takes in) stays out of
-  // it, where its text would stand among the readings.
-  int last = r + slices - 1;
-  while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
   // The readings left out are no rows of the block (their numbers stay
   // counted: a block without a time column keeps its time axis).
   const int leftOut = leftOutAmong(r, r + slices - 1);

@@ -91,6 +91,25 @@ TEST_F(AllInOne, ThermoX2WithoutTimeColumnRenumbersItsReadings) {
   EXPECT_TRUE(shown().empty());
 }
 
+// The next block's head names its sample by a number ("Sample,91500"): it
+// ends the block before it as any head does, never its last reading (a time
+// of 91500 with no values, silently in the background or the signal).
+TEST_F(AllInOne, ThermoX2BlockBeforeASampleNamedByANumberEndsWithItsLastReading) {
+  writeFile(tmp / "TX05.csv",
+            "title\nSample,NIST SRM 610\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.3,10,20\n1,0.6,11,21\n"
+            "2,0.9,12,22\nSample,91500\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.3,30,40\n1,0.6,31,41\n"
+            "2,0.9,32,42\n");
+  batch(tmp, "Thermo X2", "TX05", ".csv", {{"TX05001", "SRM 610"}, {"TX05002", "91500"}});
+  LoadAnalyses();
+  sheet::Sheet& s1 = sheetNamed("TX05001");
+  EXPECT_EQ(s1.value(29, 4), Value(0.3));
+  EXPECT_EQ(s1.value(31, 4), Value(0.9));
+  EXPECT_EQ(s1.value(31, 5), Value(12.0));
+  EXPECT_TRUE(s1.value(32, 4).isEmpty()) << "the next block's head read as a reading";
+  EXPECT_EQ(sheetNamed("TX05002").value(31, 5), Value(32.0));
+  EXPECT_TRUE(shown().empty());
+}
+
 // The batch's one file cut inside its last line ("3,33,4" where the instrument
 // wrote "3,33,43"): the question names the file and the line; Yes leaves the
 // line out, No ends the run before anything is named. A file whose last line
