@@ -290,7 +290,7 @@ TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
   const fs::path shots = binFolder() / "desktop_shots";
   fs::create_directories(shots);
   bool checked = false;
-  ui::runProgram([&] {
+  const int code = ui::runProgram([&] {
     ASSERT_TRUE(runToSignalWindow(folders_.batch, {"LaserIsoAge", "", "", "ICPQCIso", "91500"},
                                   calibrationwindow::InstallCalibrationWindow));
     QWidget* window = desktop->workbookWindow();
@@ -337,9 +337,10 @@ TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
     window->grab().save(QString::fromStdString((shots / ("calibration-chart-" + size + ".png")).string()));
     checked = true;
-    ui::endProgram(0);
+    calibrationwindow::CaliFigure().unload();  // "No" to the save: the program ends
   });
   EXPECT_TRUE(checked);
+  EXPECT_EQ(code, 0);
   desktop.reset();
 }
 
