@@ -3,9 +3,10 @@ module, and scripts/check_layers.py run on a small repository of a test's own
 (no git: the files of the folder).
 """
 import contextlib
-import importlib.util
+import importlib
 import io
 import os
+import sys
 import tempfile
 import unittest.mock
 
@@ -14,10 +15,10 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 def load_script(name):
     """scripts/<name>.py as a module."""
-    spec = importlib.util.spec_from_file_location(name, os.path.join(ROOT, "scripts", name + ".py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    scripts = os.path.join(ROOT, "scripts")
+    if scripts not in sys.path:
+        sys.path.insert(0, scripts)
+    return importlib.import_module(name)
 
 
 def check_layers_on(check_layers, layers, files):
