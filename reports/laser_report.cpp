@@ -210,24 +210,25 @@ std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayou
 
 // The "Age" sheet of a U-Th-Pb report (removed from an element-content
 // report): its columns staged and moved to E on, the ratio names given to
-// `ratioNames`; T the column of the total Pb. The sheet shown last, when it stays.
-Sheet* stageAgeSheet(ReportWorkbook& report, Sheet* trace, const LaserLayout& g, std::int32_t T,
+// `ratioNames`; T the column of the total Pb. The sheet, when it stays and its
+// columns were staged; null when the report has no age table (an
+// element-content report, a template without "Age", a staging that failed).
+Sheet* stageAgeSheet(ReportWorkbook& report, const LaserLayout& g, std::int32_t T,
                      const std::vector<std::string>& standards, std::vector<std::string>& ratioNames,
                      detail::StepLog& log) {
   const std::int32_t N = g.N;
   const peltrix::ProDataType type = g.type;
-  Sheet* finish = trace;
+  Sheet* finish = nullptr;
   if (type == ProDataType::LaserElementContent) {
     if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
   } else if (Sheet* agePtr = report.sheet("Age")) {
     Sheet& age = *agePtr;
-    finish = agePtr;
     // Staging columns EA to EX, then E to DZ deleted: EA to EX become E to AB.
     constexpr std::int32_t EA = 131;
     auto stageColumn = [&](std::int32_t from, std::int32_t to) {
       if (from > 0) sheet::copy(column(age, from), column(age, to));
     };
-    log.attempt("Age sheet", [&] {
+    const bool staged = log.attempt("Age sheet", [&] {
       stageColumn(findInRow(age, 3, "Common Pb"), EA);
       stageColumn(T, EA + 1);
       stageColumn(findInRow(age, 3, "232"), EA + 2);
@@ -253,6 +254,7 @@ Sheet* stageAgeSheet(ReportWorkbook& report, Sheet* trace, const LaserLayout& g,
       age.cells(5, 1, N + 4, 1).setFormula(MarkFormula(false, standards));
       sheet::toggleAutoFilter(age.cells(4, 1, 200, 1));
     });
+    if (staged) finish = agePtr;
   }
   return finish;
 }
@@ -430,8 +432,7 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
     });
     const std::int32_t T = writeTotalPb(report, trace, g, log);
     log.attempt("Marks", [&] { sheet::toggleAutoFilter(trace->cells(4, 1, 600, 1)); });
-    Sheet* age = stageAgeSheet(report, trace, g, T, standards, out.ratioNames, log);
-    if (age == trace) age = nullptr;
+    Sheet* age = stageAgeSheet(report, g, T, standards, out.ratioNames, log);
     if (age != nullptr) {
       log.attempt("Printed pages", [&] {
         const std::vector<std::string> lines =
@@ -440,9 +441,10 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
         layOutTable(*age, 2, 4, N + 4, paperSize, lines);
       });
     }
-    if (!contents) {
+    if (!contents && age != nullptr) {
       // The blocks of contents, uncertainties and detection limits hold
-      // nothing: the sheet goes, and the age table says why.
+      // nothing: the sheet goes, and the age table says why (without an age
+      // table the sheet stays: the report keeps its results).
       report.book().removeSheet(*trace);
     } else {
       // Each result block (contents, uncertainties, detection limits, and in
