@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +28,6 @@
 #include "results/reference_check.h"
 #include "shell/welcome.h"
 #include "sheet/decor.h"
-#include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -125,7 +123,6 @@ void writeWorkbook(sheet::Workbook& wb, const fs::path& path, const fs::path& ta
 }
 
 void saveTo(sheet::Workbook& wb, const fs::path& path) {
-  RemoveStaleSaveFiles(path.parent_path());
   writeWorkbook(wb, path, path);
   RememberWorkbookFile(wb, path);
 }
@@ -203,7 +200,6 @@ bool nameWithoutReplacing(const fs::path& temp, const fs::path& target) {
 // go to the next free name. A free name is taken only if it is still free once
 // the workbook is written. Returns the file saved.
 fs::path saveResult(sheet::Workbook& wb, fs::path target, const std::optional<FileIdentity>& known) {
-  RemoveStaleSaveFiles(target.parent_path());
   while (true) {
     if (anyFileAt(target)) {
       const bool ours = known && identityOf(target) == known;
@@ -339,10 +335,6 @@ bool SaveWorkingWorkbookReported() {
     ui::msgBox(SaveFailedMessage(f), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
     return false;
   }
-}
-
-void RemoveStaleSaveFiles(const fs::path& folder) {
-  sheet::io::removeStaleTemporaryFiles(folder.string(), kStaleSaveFileAge);
 }
 
 void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {

@@ -5,7 +5,6 @@
 // help box.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -71,15 +70,6 @@ bool SaveFailedSinceLastSave();
 // keeps it and saves the results under the next free name
 // (<RunName>_DataSummary_2.xlsx, _3, ...; the same for _CalibratedData).
 std::string ReplaceQuestion(const std::filesystem::path& file, const std::filesystem::path& nextFree);
-
-// Removes the temporary files of the program's own workbook saves ("." + a
-// workbook's name + "." + six characters, and the files a save writes for them:
-// results, reports and exports alike, sheet::io::removeStaleTemporaryFiles) that
-// were left in the folder by a save that was cut off: those untouched for
-// kStaleSaveFileAge (a save writes its file without pause). Called before
-// every save into a folder (every workbook save does it too); failures are ignored.
-inline constexpr std::chrono::seconds kStaleSaveFileAge{120};
-void RemoveStaleSaveFiles(const std::filesystem::path& folder);
 
 // The close question of the result windows ("Do you want to save the
 // results? "), asked from a result window's close box. Yes: the signal
