@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/variant.h"
 #include "sheet/io/xlsx_common.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -104,10 +105,7 @@ int WholeWidthScale(Sheet& s) {
   return std::clamp(static_cast<int>(std::floor(100 * PrintableWidth(p) / width)), 10, 100);
 }
 
-bool ShowsNothing(Sheet& s, std::int32_t row, std::int32_t col) {
-  const sheet::Value v = s.value(row, col);
-  return v.isEmpty() || (v.isText() && v.text().empty());
-}
+bool ShowsNothing(Sheet& s, std::int32_t row, std::int32_t col) { return variantIsBlank(s.value(row, col)); }
 
 ColumnPages PlanColumnPages(Sheet& s, const PrintedTable& t, const sheet::PageSetup& p) {
   ColumnPages plan;
