@@ -125,18 +125,6 @@ def code_only(text):
     return "".join(out)
 
 
-def run_call_at(code, start):
-    """Whether the "run()" at `start` calls the record's run() (not a member, another scope's, a declaration)."""
-    before = code[:start].rstrip()
-    if before.endswith(".") or before.endswith("->"):
-        return False
-    if before.endswith("::"):
-        scope = re.search(r"(\w*)$", before[:-2].rstrip()).group(1)
-        return scope in ("", "peltrix")
-    word = re.search(r"(\w+)$", before)
-    return word is None or word.group(1) in CALLING_WORDS
-
-
 def call_at(code, start, scopes=("", "peltrix")):
     """Whether the name at `start`, followed by "(", calls the free function of that name: not a member
     (".", "->"), not another scope's, not a declaration or definition (a type word before it)."""
