@@ -8,11 +8,14 @@
 #include <string>
 
 #include "import/solution_makes.h"
+#include "ui/help_option.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    std::fprintf(argc == 2 ? stdout : stderr, "usage: peltrix-export-make EXPORT\n");
-    return argc == 2 ? 0 : 2;
+  const char* usage = "usage: peltrix-export-make EXPORT\n";
+  if (peltrix::ui::printedHelp(argc, argv, usage)) return 0;
+  if (argc != 2) {
+    std::fputs(usage, stderr);
+    return 2;
   }
   try {
     const auto makes = peltrix::import::solutionExportMakes(std::filesystem::path(argv[1]));

@@ -9,6 +9,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "ui/help_option.h"
 
 using namespace peltrix::sheet;
 
@@ -17,13 +18,10 @@ int main(int argc, char** argv) {
       "usage: sheetcalc IN.xlsx OUT.xlsx|OUT.csv|OUT.txt [--sheet NAME]\n"
       "  opens a workbook, recalculates every formula and writes it as .xlsx, or one sheet as\n"
       "  comma- or tab-delimited text\n";
+  if (peltrix::ui::printedHelp(argc, argv, usage)) return 0;
   std::string in, out, sheetName;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    }
     if (a == "--sheet" && i + 1 < argc) sheetName = argv[++i];
     else if (in.empty()) in = a;
     else if (out.empty()) out = a;
