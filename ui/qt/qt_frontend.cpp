@@ -397,21 +397,35 @@ Qt::Alignment qtAlignment(Alignment a) {
   return Qt::AlignLeft;
 }
 
-void setItemsIfChanged(QComboBox* box, const std::vector<std::string>& items) {
+// The items put in place of the shown ones unless they are the same; whether they were replaced.
+bool setItemsIfChanged(QComboBox* box, const std::vector<std::string>& items) {
   bool same = box->count() == static_cast<int>(items.size());
   for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == qs(items[static_cast<std::size_t>(i)]);
-  if (same) return;
+  if (same) return false;
   box->clear();
   for (const auto& s : items) box->addItem(qs(s));
+  return true;
 }
 
-void setItemsIfChanged(QListWidget* list, const std::vector<std::string>& items) {
+bool setItemsIfChanged(QListWidget* list, const std::vector<std::string>& items) {
   bool same = list->count() == static_cast<int>(items.size());
   for (int i = 0; same && i < list->count(); ++i)
     same = list->item(i)->text() == qs(items[static_cast<std::size_t>(i)]);
-  if (same) return;
+  if (same) return false;
   list->clear();
   for (const auto& s : items) list->addItem(qs(s));
+  return true;
+}
+
+// The open list of a combo box as wide as its widest entry ("Precipitation
+// particle" in a box laid out for "Silicate"), never narrower than the box;
+// measured when its entries or its font change.
+void fitOpenList(QComboBox* box) {
+  if (QAbstractItemView* list = box->view()) {
+    const int widest = list->sizeHintForColumn(0);
+    const int frame = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
+    list->setMinimumWidth(widest > 0 ? widest + frame : 0);
+  }
 }
 
 // A folder list: the folder's ancestors, the folder, its subfolders; a double
@@ -620,6 +634,7 @@ QString QtFrontEnd::takeNotices() {
   notices_.clear();
   return texts.join("\n");
 }
+
 
 int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
   if (boxHandler_) return boxHandler_(r);
@@ -1027,14 +1042,7 @@ void QtFrontEnd::syncComboBox(ComboBox& cb, QComboBox* box) {
       });
     }
   }
-  setItemsIfChanged(box, cb.items());
-  // The open list as wide as its widest entry ("Precipitation particle" in
-  // a box laid out for "Silicate"), never narrower than the box.
-  if (QAbstractItemView* list = box->view()) {
-    const int widest = list->sizeHintForColumn(0);
-    const int frame = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) + 8;
-    list->setMinimumWidth(widest > 0 ? widest + frame : 0);
-  }
+  if (setItemsIfChanged(box, cb.items())) fitOpenList(box);
   bool shownAnew = box->currentIndex() != cb.listIndex();
   if (shownAnew) box->setCurrentIndex(cb.listIndex());
   if (cb.editable()) {
@@ -1149,6 +1157,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
     case Property::Font:
       w->setFont(toQFont(c.font()));
       if (auto* lab = dynamic_cast<Label*>(&c)) fitLabel(static_cast<QLabel*>(w), *lab);
+      if (c.kind() == ControlKind::ComboBox) fitOpenList(static_cast<QComboBox*>(w));
       break;
     case Property::Colors: syncColors(c, w); break;
     case Property::Caption:
