@@ -635,14 +635,17 @@ QString QtFrontEnd::takeNotices() {
   return texts.join("\n");
 }
 
+QString QtFrontEnd::afterNotices(const QString& shown) {
+  const QString notices = takeNotices();
+  return notices.isEmpty() ? shown : notices + "\n\n" + shown;
+}
 
 int QtFrontEnd::messageBox(const MessageBoxRequest& r) {
   if (boxHandler_) return boxHandler_(r);
   QMessageBox box;
   box.setWindowTitle(qs(r.title));
   // One box at a time: notices still open go into this box, above its text.
-  const QString notices = takeNotices();
-  box.setText(notices.isEmpty() ? qs(r.prompt) : notices + "\n\n" + qs(r.prompt));
+  box.setText(afterNotices(qs(r.prompt)));
   switch (r.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
@@ -675,9 +678,8 @@ void QtFrontEnd::reportFailure(std::string_view text) {
     return;
   }
   if (!failureBoxes_) return;
-  const QString notices = takeNotices();
-  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  QMessageBox box(QMessageBox::Critical, qs(app_.title()), notices.isEmpty() ? shown : notices + "\n\n" + shown);
+  QMessageBox box(QMessageBox::Critical, qs(app_.title()),
+                  afterNotices(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
   box.addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   box.exec();
 }
@@ -690,9 +692,8 @@ void QtFrontEnd::showNotice(std::string_view text, std::string_view title, bool 
   }
   if (!failureBoxes_) return;
   // One box at a time: notices still open go into this one, above its text.
-  const QString notices = takeNotices();
-  const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  auto* box = new QMessageBox(QMessageBox::Information, qs(t), notices.isEmpty() ? shown : notices + "\n\n" + shown);
+  auto* box = new QMessageBox(QMessageBox::Information, qs(t),
+                              afterNotices(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
   box->addButton(qs(std::string(answerCaption(MsgOK, app_.buttonLanguage()))), QMessageBox::AcceptRole);
   if (ending) {
     // In front of the windows of the programs started just before (the

@@ -101,6 +101,9 @@ class QtFrontEnd : public FrontEnd {
   void quitLoops();
   // The texts of the notices still open, one a line, their boxes closed.
   QString takeNotices();
+  // A box's text `shown` under the texts of the notices still open (their
+  // boxes closed): one box at a time.
+  QString afterNotices(const QString& shown);
   bool anyWindowShown() const;
 
   Application& app_;
