@@ -100,10 +100,12 @@ std::string firstChars(const std::string& s, std::size_t n) {
 
 // ---------------------------------------------------------------- handlers
 
-// The owner's part of a proposed report name: "_" and the owner, nothing for
-// no owner or the main setting window's placeholder "Optional".
-std::string ownerSuffix(const std::string& owner) {
-  return owner.empty() || owner == "Optional" ? std::string() : "_" + owner;
+// A proposed report name: the stem and "_" (nothing for no stem), "Report",
+// then "_" and the owner (nothing for no owner or the main setting window's
+// placeholder "Optional").
+std::string proposedReportName(const std::string& stem, const std::string& owner) {
+  return (stem.empty() ? std::string() : stem + "_") + "Report" +
+         (owner.empty() || owner == "Optional" ? std::string() : "_" + owner);
 }
 
 void ownerChange() {
@@ -113,7 +115,7 @@ void ownerChange() {
   writeText(CellId::OwnerContact, r.OwnerContact);
   r.SampleOwner = owner;
   const std::string prefix = shownCell(CellId::FilePrefix);
-  const std::string name = (prefix.empty() ? std::string() : prefix + "_") + "Report" + ownerSuffix(owner);
+  const std::string name = proposedReportName(prefix, owner);
   C<TextBox>("FileName").setText(name);
   r.ReportFileName = name;
 }
@@ -227,8 +229,7 @@ void showRunInformation(Window& w, RunState& r) {
     // (S2601_CalibratedData, S2601_Report), never "_Report" alone.
     std::string name = frame::readText(*info, CellId::RunName);
     if (name.empty()) name = frame::readText(*info, CellId::FilePrefix);
-    file.setText((name.empty() ? std::string() : name + "_") + "Report" +
-                 ownerSuffix(frame::readText(*info, CellId::SampleOwner)));
+    file.setText(proposedReportName(name, frame::readText(*info, CellId::SampleOwner)));
     r.ReportFileName = file.text();
   }
 }
