@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -256,13 +257,13 @@ std::string runLengthSignalEnd(const std::string& rateText);
 // acquisition keeps it), whose times do not increase, or whose acquisition is
 // shorter than kShortestAcquisition seconds (the integration takes whole
 // seconds) cannot be in seconds: one message names each file with its times
-// and the cause, and the program ends. `files`: the raw file of each analysis
-// (its name where empty).
+// and the cause, and the program ends. `fileOf`: the raw file of analysis k
+// (from 0; its name where none or empty), asked only of the files named.
 inline constexpr double kTimeAxisFactor = 5;
 inline constexpr double kShortestAcquisition = 2;
 struct TimeAxisInputs {
   std::vector<std::string> analyses;
-  std::vector<std::string> files;
+  std::function<std::string(std::size_t)> fileOf;
   std::string messageTitle;
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };

@@ -141,9 +141,13 @@ void CheckAnalysisLengths() {
   detail::TimeAxisInputs in;
   in.analyses = analysisNames(rs);
   sheet::Sheet* info = book().sheet("Information");
-  for (int i = 1; i <= rs.AnalysisNum; ++i)
-    in.files.push_back(
-        rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake));
+  // Only the files the check names are looked up (the lookup may scan the raw folder).
+  in.fileOf = [&rs, info](std::size_t k) {
+    const int i = static_cast<int>(k) + 1;
+    return i <= rs.AnalysisNum
+               ? rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake)
+               : std::string();
+  };
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
   detail::checkTimeAxes(book(), in);
