@@ -161,6 +161,10 @@ double batchGasBlank(const ProposalRun& run);
 // where that sheet's readings begin at their signal's level: NaN otherwise,
 // which the proposal then does not need.
 double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
+// The same for the proposals of analyses first to last (each of its own
+// readings from run.g.F0): measured only where one of them begins at its
+// signal's level.
+double batchGasBlankForAnalyses(const ProposalRun& run, int first, int last);
 // The notice of the analyses of the run that hold no gas blank before their
 // ablation (their sheets' note D19), named once after the proposals of the batch.
 void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk);

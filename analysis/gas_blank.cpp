@@ -268,6 +268,20 @@ double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run) {
   return batchGasBlank(run);
 }
 
+double batchGasBlankForAnalyses(const ProposalRun& run, int first, int last) {
+  const int N = static_cast<int>(run.analyses.size());
+  if (run.book != nullptr)
+    for (int i = std::max(1, first); i <= std::min(N, last); ++i) {
+      sheet::Sheet* s = run.book->sheet(run.analyses[static_cast<std::size_t>(i - 1)]);
+      if (s == nullptr) continue;
+      frame::RunGeometry g = run.g;
+      g.S = readingSpan(*s, g.F0, run.lastRow).count;
+      if (beginsWithoutGasBlank(readingsTrace(*s, g), std::numeric_limits<double>::quiet_NaN()))
+        return batchGasBlank(run);
+    }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 namespace {
 
 // The one notice of a run whose analyses hold no gas blank before their
