@@ -428,9 +428,18 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     std::vector<std::string> standards = in.isotopeStandards;
     standards.push_back(in.isotopeQC);
     const std::string runSystem = in.proDataType == ProDataType::LaserIsotopeAge ? std::string("U-Pb") : system;
+    // The aliases file read once for the table's lines; a damaged one stops the run as the tables do.
+    std::vector<std::vector<std::string>> aliases;
+    if (!runSystem.empty()) {
+      try {
+        aliases = MaterialMatcher::readAliases(in.programFolder);
+      } catch (const ParameterFileError& e) {
+        in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
+      }
+    }
     const auto standard = [&](const std::string& lineSystem, const std::string& name) {
       if (runSystem.empty() || !sheet::textEqualsIgnoreCase(trimmed(lineSystem), runSystem)) return false;
-      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}}, in.programFolder);
+      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}}, aliases);
       for (const std::string& s : standards)
         if (!materialKey(s).empty() && matcher.sameMaterial(s, name)) return true;
       return false;
