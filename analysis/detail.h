@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -160,6 +161,10 @@ double batchGasBlank(const ProposalRun& run);
 // where that sheet's readings begin at their signal's level: NaN otherwise,
 // which the proposal then does not need.
 double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
+// The same for the proposals of analyses first to last (each of its own
+// readings from run.g.F0): measured only where one of them begins at its
+// signal's level.
+double batchGasBlankForAnalyses(const ProposalRun& run, int first, int last);
 // The notice of the analyses of the run that hold no gas blank before their
 // ablation (their sheets' note D19), named once after the proposals of the batch.
 void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk);
@@ -256,13 +261,13 @@ std::string runLengthSignalEnd(const std::string& rateText);
 // acquisition keeps it), whose times do not increase, or whose acquisition is
 // shorter than kShortestAcquisition seconds (the integration takes whole
 // seconds) cannot be in seconds: one message names each file with its times
-// and the cause, and the program ends. `files`: the raw file of each analysis
-// (its name where empty).
+// and the cause, and the program ends. `fileOf`: the raw file of analysis k
+// (from 0; its name where none or empty), asked only of the files named.
 inline constexpr double kTimeAxisFactor = 5;
 inline constexpr double kShortestAcquisition = 2;
 struct TimeAxisInputs {
   std::vector<std::string> analyses;
-  std::vector<std::string> files;
+  std::function<std::string(std::size_t)> fileOf;
   std::string messageTitle;
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };

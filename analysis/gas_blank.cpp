@@ -91,10 +91,15 @@ int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double b
   return plateauEndOf(trace, blank, blank + 0.1 * (plateau - blank), onset, n);
 }
 
-int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
-                      int onset, int plateauEnd) {
+namespace {
+
+// followedSignalEnd, with the channels asked of `channelsOf` only once the
+// trace shows a fall to follow (`anyChannel`: whether there are any).
+template <class ChannelsOf>
+int followSignalEnd(std::span<const double> trace, double background, bool anyChannel, ChannelsOf&& channelsOf,
+                    int onset, int plateauEnd) {
   const int n = static_cast<int>(trace.size());
-  if (onset < 1 || plateauEnd < onset + 4 || plateauEnd >= n || channels.empty()) return plateauEnd;
+  if (onset < 1 || plateauEnd < onset + 4 || plateauEnd >= n || !anyChannel) return plateauEnd;
   if (!allFinite(trace.subspan(static_cast<std::size_t>(onset - 1)))) return plateauEnd;
   const std::vector<double> r = robustTrace(trace);
   const auto level = [&](int p) { return r[static_cast<std::size_t>(p - 1)] - background; };
@@ -118,6 +123,7 @@ int followedSignalEnd(std::span<const double> trace, double background, const st
   const double before = medianLevel(plateauEnd - 2 * kPlateauWindow + 1, plateauEnd - kPlateauWindow);
   const bool steady = !std::isfinite(before) || level(plateauEnd) >= 0.9 * before;
   if (below <= n && below - plateauEnd <= kWashoutReadings && steady) return plateauEnd;
+  const std::vector<std::vector<double>>& channels = channelsOf();
   // The window's ratios to the strongest channel and the channels' levels, on
   // its readings before the plateau's last kPlateauWindow (where a slow fall
   // may already have begun): those and the readings followed are judged.
@@ -157,6 +163,15 @@ int followedSignalEnd(std::span<const double> trace, double background, const st
   return below - 1;
 }
 
+}  // namespace
+
+int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
+                      int onset, int plateauEnd) {
+  return followSignalEnd(
+      trace, background, !channels.empty(), [&]() -> const std::vector<std::vector<double>>& { return channels; },
+      onset, plateauEnd);
+}
+
 namespace detail {
 
 void gasBlankInputs(IntervalInputs& in, const ProposalRun& run) {
@@ -173,23 +188,28 @@ int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in,
     blank1 = ablation->gasBlankStart;
     blank2 = riseStartOf(trace, *ablation) - 1 - kBackgroundMargin;
   }
+  // The channels, less their gas blank's median: read only where the signal's fall is followed.
   std::vector<std::vector<double>> channels;
-  for (int c = 5; c <= in.g.n + 4; ++c) {
-    std::vector<double> x;
-    x.reserve(static_cast<std::size_t>(n));
-    for (int p = 1; p <= n; ++p) {
-      const sheet::Value& v = s.storedValue(in.g.F0 + p - 1, c);
-      x.push_back(v.isNumber() ? v.number() : std::numeric_limits<double>::quiet_NaN());
+  const auto channelsOf = [&]() -> const std::vector<std::vector<double>>& {
+    for (int c = 5; c <= in.g.n + 4; ++c) {
+      std::vector<double> x;
+      x.reserve(static_cast<std::size_t>(n));
+      for (int p = 1; p <= n; ++p) {
+        const sheet::Value& v = s.storedValue(in.g.F0 + p - 1, c);
+        x.push_back(v.isNumber() ? v.number() : std::numeric_limits<double>::quiet_NaN());
+      }
+      std::vector<double> blank;
+      for (int p = std::max(1, blank1); p <= std::min(n, blank2); ++p)
+        blank.push_back(x[static_cast<std::size_t>(p - 1)]);
+      const double b = blank.empty() ? 0.0 : spreadOf(std::move(blank)).median;
+      if (std::isfinite(b))
+        for (double& v : x) v -= b;
+      channels.push_back(std::move(x));
     }
-    std::vector<double> blank;
-    for (int p = std::max(1, blank1); p <= std::min(n, blank2); ++p) blank.push_back(x[static_cast<std::size_t>(p - 1)]);
-    const double b = blank.empty() ? 0.0 : spreadOf(std::move(blank)).median;
-    if (std::isfinite(b))
-      for (double& v : x) v -= b;
-    channels.push_back(std::move(x));
-  }
+    return channels;
+  };
   const double background = ablation != nullptr && ablation->found ? ablation->background : 0.0;
-  return followedSignalEnd(trace, background, channels, onset, end);
+  return followSignalEnd(trace, background, in.g.n >= 1, channelsOf, onset, end);
 }
 
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
@@ -246,6 +266,20 @@ double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run) {
   if (!beginsWithoutGasBlank(readingsTrace(s, run.g), std::numeric_limits<double>::quiet_NaN()))
     return std::numeric_limits<double>::quiet_NaN();
   return batchGasBlank(run);
+}
+
+double batchGasBlankForAnalyses(const ProposalRun& run, int first, int last) {
+  const int N = static_cast<int>(run.analyses.size());
+  if (run.book != nullptr)
+    for (int i = std::max(1, first); i <= std::min(N, last); ++i) {
+      sheet::Sheet* s = run.book->sheet(run.analyses[static_cast<std::size_t>(i - 1)]);
+      if (s == nullptr) continue;
+      frame::RunGeometry g = run.g;
+      g.S = readingSpan(*s, g.F0, run.lastRow).count;
+      if (beginsWithoutGasBlank(readingsTrace(*s, g), std::numeric_limits<double>::quiet_NaN()))
+        return batchGasBlank(run);
+    }
+  return std::numeric_limits<double>::quiet_NaN();
 }
 
 namespace {

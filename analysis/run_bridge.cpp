@@ -141,9 +141,13 @@ void CheckAnalysisLengths() {
   detail::TimeAxisInputs in;
   in.analyses = analysisNames(rs);
   sheet::Sheet* info = book().sheet("Information");
-  for (int i = 1; i <= rs.AnalysisNum; ++i)
-    in.files.push_back(
-        rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake));
+  // Only the files the check names are looked up (the lookup may scan the raw folder).
+  in.fileOf = [&rs, info](std::size_t k) {
+    const int i = static_cast<int>(k) + 1;
+    return i <= rs.AnalysisNum
+               ? rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake)
+               : std::string();
+  };
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
   detail::checkTimeAxes(book(), in);
@@ -229,7 +233,7 @@ void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
   detail::AverageInputs in;
   in.run = proposalRun(rs);
-  if (in.run.subtractBackground) in.run.batchGasBlank = detail::batchGasBlank(in.run);
+  if (in.run.subtractBackground) in.run.batchGasBlank = detail::batchGasBlankForAnalyses(in.run, first, last);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
   in.interferenceRatio = rs.ProDataType == ProDataType::OsIsoRatio ? rs.Re187Re185Ref : rs.Rb87Rb85Ref;

@@ -91,9 +91,6 @@ void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in) {
   for (std::size_t k = 0; k < N; ++k) {
     const TimeAxis& a = axes[k];
     if (a.readings < 2) continue;  // no readings: the import's own question named it
-    const std::string file = k < in.files.size() && !in.files[k].empty() ? in.files[k] : in.analyses[k];
-    const std::string head = file + ": " + std::to_string(a.readings) + " readings at times from " + number(a.first) +
-                             " to " + number(a.last) + ", one every " + number(a.interval);
     const std::string unit = ": its time in another unit (minutes?)";
     std::string why;
     if (!(a.interval > 0)) {
@@ -111,7 +108,11 @@ void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in) {
       why = ": an acquisition of " + number(a.last) + " s, where the integration takes whole seconds (at least " +
             number(kShortestAcquisition) + " s)" + unit;
     }
-    if (!why.empty()) lines.push_back(head + why);
+    if (why.empty()) continue;
+    std::string file = in.fileOf ? in.fileOf(k) : std::string();
+    if (file.empty()) file = in.analyses[k];
+    lines.push_back(file + ": " + std::to_string(a.readings) + " readings at times from " + number(a.first) + " to " +
+                    number(a.last) + ", one every " + number(a.interval) + why);
   }
   if (lines.empty()) return;
   stopOnTimeAxes(lines, in.messageTitle, *in.talk);

@@ -332,6 +332,11 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
     for (long long i = 1; i <= m; ++i)
       if (!kept(i)) runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] = true;
     std::vector<std::string> noisyHere;
+    const auto valueOf = [&](long long k) {
+      return variantNumber(calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(k)].block0Row), c));
+    };
+    // The median of the column's QC values, taken once, at its first QC far off it.
+    std::optional<double> median;
     for (long long i = 1; i <= m; ++i) {
       const QCEntry& e = qc[static_cast<std::size_t>(i)];
       const auto row = static_cast<std::int32_t>(e.listRow);
@@ -366,17 +371,16 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
         comment(e, "Left out of the drift correction of " + channel + " (its signal too low to tell a drift)");
         continue;
       }
-      const auto valueOf = [&](long long k) {
-        return variantNumber(calc.value(static_cast<std::int32_t>(qc[static_cast<std::size_t>(k)].block0Row), c));
-      };
-      std::vector<double> positive;
-      for (long long k = 1; k <= m; ++k)
-        if (valueOf(k) > 0) positive.push_back(valueOf(k));
-      std::sort(positive.begin(), positive.end());
-      const double median = positive[positive.size() / 2];
+      if (!median) {
+        std::vector<double> positive;
+        for (long long k = 1; k <= m; ++k)
+          if (valueOf(k) > 0) positive.push_back(valueOf(k));
+        std::sort(positive.begin(), positive.end());
+        median = positive[positive.size() / 2];
+      }
       char buf[32], times[32];
       std::snprintf(buf, sizeof buf, "%.4G", valueOf(i));
-      std::snprintf(times, sizeof times, "%.3G", valueOf(i) / median);
+      std::snprintf(times, sizeof times, "%.3G", valueOf(i) / *median);
       const std::string note = "QC " + nameOf(e) + ": " + channel + " reads " + buf + ", " + times +
                                " times the median of the QC analyses; it is left out of the drift correction of " +
                                channel + ".";

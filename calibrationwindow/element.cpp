@@ -40,21 +40,28 @@ std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 long long rowOf(const Variant& v) { return static_cast<long long>(variantNumber(v)); }
 
 
+// Whether the run's oxide correction had a mixed standard to calibrate on
+// (else its oxide-corrected contents could not be computed), its tables there.
+bool oxideCorrectionCalibrated() {
+  sheet::Sheet* calc = findSheet("Calculation");
+  return calc != nullptr && findSheet("R.V.") != nullptr && solution::MixedStandardsMarked(*calc, run().AnalysisNum);
+}
+
 // The position of the element's heading among the headings of the elements
-// that have oxide-interference coefficients ("R.V." E226:CC226); 0 when absent,
-// and in a run whose correction had no mixed standard to calibrate on (its
-// oxide-corrected contents could not be computed).
-int oxideCoefficientPosition(long long col) {
+// that have oxide-interference coefficients ("R.V." E226:CC226); 0 when absent.
+int oxideHeadingPosition(long long col) {
   sheet::Sheet* calc = findSheet("Calculation");
   sheet::Sheet* rv = findSheet("R.V.");
   if (calc == nullptr || rv == nullptr) return 0;  // no table to look in
-  if (!solution::MixedStandardsMarked(*calc, run().AnalysisNum)) return 0;
   const std::string heading = calc->text(frame::calculation_rows::kSymbolRow, i32(col));
   for (int c = frame::oxide_columns::kFirst; c <= 81; ++c)
     if (!heading.empty() && sheet::textEqualsIgnoreCase(rv->text(frame::oxide_rows::kCorrectableRow, c), heading))
       return c - 4;
   return 0;
 }
+
+// That position; 0 also in a run whose correction had no mixed standard to calibrate on.
+int oxideCoefficientPosition(long long col) { return oxideCorrectionCalibrated() ? oxideHeadingPosition(col) : 0; }
 
 // A typed number: the whole text (blanks around it allowed) must read as one.
 bool parseNumber(const std::string& text, double& out) {
@@ -215,8 +222,10 @@ namespace {
 void CorrOxideAllClick() {
   if (laserRun() || !C<CheckBox>("CorrOxideAll").checked()) return;
   const long long last = run().IsotopeNum + 4;
-  for (long long col = 5; col <= last; ++col) {
-    if (oxideCoefficientPosition(col) != 0 &&
+  // The mixed standards are looked for once: writing the units does not move them.
+  const bool calibrated = oxideCorrectionCalibrated();
+  for (long long col = 5; col <= last && calibrated; ++col) {
+    if (oxideHeadingPosition(col) != 0 &&
         sheetOf("Calculation").text(frame::calculation_rows::kKindRow, i32(col)) != "OxideCorCon")
       writeSolutionUnit(col, "OxideCorCon");
   }

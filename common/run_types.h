@@ -252,6 +252,7 @@ struct IsoStdAnalysisEntry {
 struct ParameterFileEntry {
   std::string file;
   std::string targetCell;
+  int headerLine = 1;  // the table's line that names its columns
 };
 
 }  // namespace peltrix

@@ -97,7 +97,9 @@ BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
     }
     started = true;
     std::string what;
-    for (int c = column + 1; c <= lastColumn && what.empty(); ++c) what = readingValueFault(label(c), cellAt(g, r, c));
+    // The label is read for a value that is not a number only.
+    for (int c = column + 1; c <= lastColumn && what.empty(); ++c)
+      if (const Variant v = cellAt(g, r, c); !v.isNumber()) what = readingValueFault(label(c), v);
     if (what.empty() && static_cast<int>(row.size()) > lastColumn)
       what = moreValuesThanLabelsNote(static_cast<std::size_t>(lastColumn - column));
     if (!what.empty()) {

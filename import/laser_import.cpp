@@ -422,8 +422,9 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   if (check.firstWithLabels.empty()) {
     check.runLabels = raw.labels;
     check.firstWithLabels = listed;
-    // Labels that name no element of the tables: their channels go only where the analyst agrees.
-    check.dropped = unknownChannelLabels(in.programFolder, raw.labels, notAChannel);
+    // Labels that name no element of the tables (the reader found them by the
+    // tables `rawFileLimits` read): their channels go only where the analyst agrees.
+    check.dropped = raw.leftOutLabels;
     if (!check.dropped.empty()) {
       std::vector<std::string> names;
       for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);

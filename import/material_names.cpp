@@ -82,24 +82,37 @@ MaterialMatcher::MaterialMatcher(std::vector<std::vector<std::string>> spellings
 
 MaterialMatcher MaterialMatcher::withAliases(std::vector<std::vector<std::string>> spellings,
                                              const ProgramFolder& folder) {
+  return withAliases(std::move(spellings), readAliases(folder));
+}
+
+std::vector<std::vector<std::string>> MaterialMatcher::readAliases(const ProgramFolder& folder) {
   // The aliases are the laboratory's addition to the tables: without the file
   // the names and alternative names of the tables match as they stand.
   const std::filesystem::path aliases = folder.commonParameterFile(kMaterialAliasesFile);
   std::error_code ec;
-  if (!std::filesystem::exists(aliases, ec)) return MaterialMatcher(std::move(spellings));
+  if (!std::filesystem::exists(aliases, ec)) return {};
   const ParameterTable t = readParameterTable(aliases, false);
   // Line 1 is the header; every further line a material's name and its other spellings.
+  std::vector<std::vector<std::string>> out;
   for (std::size_t n = 2; n <= t.lineCount(); ++n) {
-    const std::string key = materialKey(t.field(n, 1));
-    if (key.empty()) {
+    if (materialKey(t.field(n, 1)).empty()) {
       bool blank = true;
       for (const auto& f : t.lines[n - 1]) blank = blank && materialKey(f).empty();
       if (!blank) t.fail(static_cast<int>(n), "gives spellings without the material's name in field 1");
       continue;
     }
+    out.push_back(t.lines[n - 1]);
+  }
+  return out;
+}
+
+MaterialMatcher MaterialMatcher::withAliases(std::vector<std::vector<std::string>> spellings,
+                                             const std::vector<std::vector<std::string>>& aliases) {
+  for (const auto& line : aliases) {
+    const std::string key = materialKey(line.front());
     for (auto& s : spellings)
       if (materialKey(s[0]) == key)
-        for (const auto& f : t.lines[n - 1]) s.push_back(f);
+        for (const auto& f : line) s.push_back(f);
   }
   return MaterialMatcher(std::move(spellings));
 }

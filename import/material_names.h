@@ -27,6 +27,13 @@ class MaterialMatcher {
   // matcher; without it the tables' names match as they stand; a damaged one
   // throws ParameterFileError naming it).
   static MaterialMatcher withAliases(std::vector<std::vector<std::string>> tableNames, const ProgramFolder& folder);
+  // The aliases file's lines of spellings ({the material's name, other
+  // spellings …}), read and checked once for several matchers: none without
+  // the file; a damaged one throws ParameterFileError naming it.
+  static std::vector<std::vector<std::string>> readAliases(const ProgramFolder& folder);
+  // A matcher of the tables' names with the aliases readAliases gave.
+  static MaterialMatcher withAliases(std::vector<std::vector<std::string>> tableNames,
+                                     const std::vector<std::vector<std::string>>& aliases);
   // Built from explicit names: {main name, other spellings …} per material.
   MaterialMatcher() = default;
   explicit MaterialMatcher(std::vector<std::vector<std::string>> spellings);

@@ -224,17 +224,19 @@ ElementTable checkElementPropertyTable(const std::filesystem::path& file, const 
   return out;
 }
 
-// The normalising sets: line 2 names the element of each value column from
-// field 5; every further line one set, its name in field 1 and its values
-// (a number or nothing) from field 5.
-void checkNormalizingTable(const std::filesystem::path& file, const std::set<std::string>& elementNames,
+// The normalising sets: line `headerLine` (2) names the element of each value
+// column from field 5; every further line one set, its name in field 1 and its
+// values (a number or nothing) from field 5.
+void checkNormalizingTable(const std::filesystem::path& file, int headerLine, const std::set<std::string>& elementNames,
                            const std::filesystem::path& elementTable) {
   const ParameterTable t = readParameterTable(file);
-  if (t.lineCount() < 2 || trimmed(t.field(2, 5)).empty())
-    t.fail(2, "does not name the elements: line 2 names the element of each value column from field 5 on");
-  checkElementNames(t, 2, 5, elementNames, elementTable);
-  checkFieldCounts(t, 2);
-  for (std::size_t n = 3; n <= t.lineCount(); ++n) {
+  const auto h = static_cast<std::size_t>(headerLine);
+  if (t.lineCount() < h || trimmed(t.field(h, 5)).empty())
+    t.fail(headerLine, "does not name the elements: line " + std::to_string(headerLine) +
+                           " names the element of each value column from field 5 on");
+  checkElementNames(t, h, 5, elementNames, elementTable);
+  checkFieldCounts(t, h);
+  for (std::size_t n = h + 1; n <= t.lineCount(); ++n) {
     if (blankLine(t.lines[n - 1])) continue;
     if (trimmed(t.field(n, 1)).empty()) t.fail(static_cast<int>(n), "has no name of the normalising set in field 1");
     checkNumbers(t, n, 5, 2);
@@ -313,13 +315,13 @@ std::vector<std::string> isotopeTableMaterials(
 }
 
 // The names of a table's header line as the checks read them, spaces at their
-// ends aside ("Sr " is Sr): the run looks its columns up by these names. The
-// header is line 1 of the table, line 2 of the normalising sets.
+// ends aside ("Sr " is Sr): the run looks its columns up by these names (on
+// the table's header line).
 void trimHeaderNames(sheet::Sheet& rv, const ParameterFileEntry& f) {
   const std::string& cell = f.targetCell;
   const std::size_t digits = cell.find_first_of("0123456789");
   if (digits == std::string::npos) return;
-  const std::int32_t row = std::stoi(cell.substr(digits)) + (f.file == "NormalizedParameters.csv" ? 1 : 0);
+  const std::int32_t row = std::stoi(cell.substr(digits)) + f.headerLine - 1;
   const std::int32_t last = rv.usedRange().col2;
   for (std::int32_t c = 1; c <= last; ++c) {
     const Variant v = rv.value(row, c);
@@ -337,7 +339,8 @@ void checkTables(sheet::Workbook* book, const std::vector<ParameterFileEntry>& f
   try {
     const ElementTable elements = checkElementPropertyTable(in.programFolder.commonParameterFile(files[0].file), requiredPropertyKeys(book));
     const std::filesystem::path elementTable = in.programFolder.commonParameterFile("ElementsName.csv");
-    checkNormalizingTable(in.programFolder.commonParameterFile(files[1].file), elements.names, elementTable);
+    checkNormalizingTable(in.programFolder.commonParameterFile(files[1].file), files[1].headerLine, elements.names,
+                          elementTable);
     checkReferenceMaterialTable(in.programFolder.commonParameterFile(files[2].file), elements.oxideFactors,
                                 elements.names, elementTable);
     if (files.size() == 4) checkIsotopeReferenceTable(in.programFolder.commonParameterFile(files[3].file));
@@ -385,7 +388,7 @@ std::vector<ParameterFileEntry> referenceTableFiles(const ReferenceMaterialsInpu
   const MainWindowOptions& options = in.options;
   std::vector<ParameterFileEntry> files = {
       {"ElementsName.csv", "E500"},
-      {"NormalizedParameters.csv", "C100"},
+      {"NormalizedParameters.csv", "C100", 2},  // its header below a title line
       {options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv", "A701"},
   };
   // The fractionation-factor type sets no isotope table of its own: it loads none.
@@ -428,9 +431,18 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     std::vector<std::string> standards = in.isotopeStandards;
     standards.push_back(in.isotopeQC);
     const std::string runSystem = in.proDataType == ProDataType::LaserIsotopeAge ? std::string("U-Pb") : system;
+    // The aliases file read once for the table's lines; a damaged one stops the run as the tables do.
+    std::vector<std::vector<std::string>> aliases;
+    if (!runSystem.empty()) {
+      try {
+        aliases = MaterialMatcher::readAliases(in.programFolder);
+      } catch (const ParameterFileError& e) {
+        in.talk->stop(ParameterFileMessage(e), MsgStyle::OKWarning, in.messageTitle);
+      }
+    }
     const auto standard = [&](const std::string& lineSystem, const std::string& name) {
       if (runSystem.empty() || !sheet::textEqualsIgnoreCase(trimmed(lineSystem), runSystem)) return false;
-      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}}, in.programFolder);
+      const MaterialMatcher matcher = MaterialMatcher::withAliases({{name}}, aliases);
       for (const std::string& s : standards)
         if (!materialKey(s).empty() && matcher.sameMaterial(s, name)) return true;
       return false;

@@ -320,8 +320,10 @@ std::vector<RawLineNote> unusableReadings(const ValueGrid& grid) {
     const std::vector<Variant>& row = grid[k];
     if (row.empty()) continue;  // a blank line stays as it is
     std::string what;
+    // The label is read for a value that is not a number only.
     for (std::size_t c = 0; c <= n && what.empty(); ++c)
-      what = readingValueFault(label(c), c < row.size() ? row[c] : Variant());
+      if (c >= row.size() || !row[c].isNumber())
+        what = readingValueFault(label(c), c < row.size() ? row[c] : Variant());
     if (!what.empty()) out.push_back({static_cast<int>(k) + 1, what});
   }
   return out;

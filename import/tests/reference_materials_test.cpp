@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/parameter_files.h"
 #include "fixture.h"
 #include "ui/program.h"
 #include "import/reference_materials.h"
@@ -97,6 +98,21 @@ TEST_F(ReferenceMaterialsTest, SolutionRunsTakeSolutionMaterials) {
   LoadReferenceMaterials();
   EXPECT_EQ(run().ParameterFileTable(3).file, "InternationalMaterials_SSV.csv");
   EXPECT_EQ(run().RefMaterialNum, 6);
+}
+
+TEST_F(ReferenceMaterialsTest, DamagedAliasesFileStopsAnIsotopeRunWithItsMessage) {
+  const fs::path dir = fs::temp_directory_path() / ("peltrix_damaged_aliases_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::copy(sourceDir() / "CommonParameters", dir / "CommonParameters", fs::copy_options::recursive);
+  const fs::path aliases = dir / "CommonParameters" / "ReferenceMaterialAliases.csv";
+  std::ofstream(aliases, std::ios::binary) << "Name,Other spellings\n,NIST 610\n";
+  newRun("LaserData", ProDataType::LaserIsotopeAge);
+  run().AppFolder = dir.string();
+  EXPECT_THROW(LoadReferenceMaterials(), ui::ProgramEnd);
+  fs::remove_all(dir);
+  ASSERT_EQ(services().shownMessages.size(), 1u);
+  EXPECT_EQ(services().shownMessages[0].prompt,
+            ParameterFileMessage(ParameterFileError(aliases, 2, "gives spellings without the material's name in field 1")));
 }
 
 class CustomTablesTest : public ReferenceMaterialsTest {
