@@ -128,10 +128,14 @@ namespace {
 // The constants of one calculation type. The ratio counts, FFNum, the axis
 // scale, the scroll threshold, the band factor and the plot factors are set
 // for every type (to these defaults unless given); a member with no value
-// here keeps the value it has.
+// here keeps the value it has. A type that corrects an interference takes its
+// interfering elements, isobars, isobar count and count of ratio columns from
+// its interferenceSystem(); systemColumns names the ratio count that count
+// goes to.
 struct TypeConstants {
   peltrix::ProDataType type = ProDataType::None;
   int pb = 0, hfNd = 0, li = 0, sr = 0, spare = 0, os = 0;  // ratio columns of each system
+  int RunState::* systemColumns = nullptr;
   int ff = 0;
   int countAxisScale = -4132;
   int scrollThreshold = 10;
@@ -139,19 +143,11 @@ struct TypeConstants {
   double plotLow = 0.9, plotHigh = 1.1;
   std::optional<int> plotRatioNum = {}, isoStdMark = {}, isobarNum = {};
   std::optional<double> uncertaintyScale = {};
-  // Elements 1, 2, ... of InterfElement, IsobarIsotope and RatioName.
-  std::vector<std::string_view> interfering = {}, isobars = {}, ratios = {};
+  // Elements 1, 2, ... of RatioName.
+  std::vector<std::string_view> ratios = {};
 };
 
 const std::vector<TypeConstants>& typeConstants() {
-  // The systems that correct an interference give their ratio columns,
-  // interfering elements and isobars.
-  const auto columns = [](peltrix::ProDataType t) {
-    return static_cast<int>(interferenceSystem(t)->ratioColumns.size());
-  };
-  const auto interfering = [](peltrix::ProDataType t) { return interferenceSystem(t)->interfering; };
-  const auto isobars = [](peltrix::ProDataType t) { return interferenceSystem(t)->isobars; };
-  using enum ProDataType;
   static const std::vector<TypeConstants> table = {
       {.type = ProDataType::LaserElementContent, .intBandFactor = 2, .isoStdMark = 2},
       {.type = ProDataType::LaserIsotopeAge,
@@ -171,52 +167,40 @@ const std::vector<TypeConstants>& typeConstants() {
        .uncertaintyScale = 100,
        .ratios = {"7Li/6Li"}},
       {.type = ProDataType::SrIsoRatio,
-       .sr = columns(SrIsoRatio),
+       .systemColumns = &RunState::SrRatioNum,
        .ff = 2,
        .plotLow = 0.995,
        .plotHigh = 1.005,
        .plotRatioNum = 1,
        .isoStdMark = 0,
-       .isobarNum = 2,
        .uncertaintyScale = 10000,
-       .interfering = interfering(SrIsoRatio),
-       .isobars = isobars(SrIsoRatio),
        .ratios = {"87Sr/86Sr"}},
       {.type = ProDataType::NdIsoRatio,
-       .hfNd = columns(NdIsoRatio),
+       .systemColumns = &RunState::HfNdRatioNum,
        .ff = 2,
        .plotLow = 0.995,
        .plotHigh = 1.005,
        .plotRatioNum = 1,
        .isoStdMark = 0,
-       .isobarNum = 2,
        .uncertaintyScale = 1000000,
-       .interfering = interfering(NdIsoRatio),
-       .isobars = isobars(NdIsoRatio),
        .ratios = {"143Nd/144Nd"}},
       {.type = ProDataType::HfIsoRatio,
-       .hfNd = columns(HfIsoRatio),
+       .systemColumns = &RunState::HfNdRatioNum,
        .ff = 2,
        .plotLow = 0.995,
        .plotHigh = 1.005,
        .plotRatioNum = 1,
        .isoStdMark = 0,
-       .isobarNum = 3,
        .uncertaintyScale = 1000000,
-       .interfering = interfering(HfIsoRatio),
-       .isobars = isobars(HfIsoRatio),
        .ratios = {"176Hf/177Hf", "176Yb/177Hf", "176Lu/177Hf"}},
       {.type = ProDataType::OsIsoRatio,
-       .os = columns(OsIsoRatio),
+       .systemColumns = &RunState::OsRatioNum,
        .ff = 2,
        .plotLow = 0.99,
        .plotHigh = 1.05,
        .plotRatioNum = 1,
        .isoStdMark = 0,
-       .isobarNum = 2,
        .uncertaintyScale = 1000,
-       .interfering = interfering(OsIsoRatio),
-       .isobars = isobars(OsIsoRatio),
        .ratios = {"187Os/188Os"}},
       {.type = ProDataType::PbIsoRatio, .pb = 5, .ff = 1, .plotRatioNum = 5, .isobarNum = 2, .ratios = {"207Pb/206Pb"}},
   };
@@ -248,8 +232,12 @@ void IstopeRatioParameterInit() {
   if (c->isoStdMark) rs.IsoStdMark = *c->isoStdMark;
   if (c->isobarNum) rs.IsobarNum = static_cast<int>(*c->isobarNum);
   if (c->uncertaintyScale) rs.StandardUncertaintyScale = *c->uncertaintyScale;
-  for (std::size_t i = 0; i < c->interfering.size(); ++i) rs.InterfElement[i + 1] = std::string(c->interfering[i]);
-  for (std::size_t i = 0; i < c->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(c->isobars[i]);
+  if (const InterferenceSystem* s = interferenceSystem(rs.ProDataType)) {
+    if (c->systemColumns != nullptr) rs.*(c->systemColumns) = static_cast<int>(s->ratioColumns.size());
+    rs.IsobarNum = static_cast<int>(s->isobars.size());
+    for (std::size_t i = 0; i < s->interfering.size(); ++i) rs.InterfElement[i + 1] = std::string(s->interfering[i]);
+    for (std::size_t i = 0; i < s->isobars.size(); ++i) rs.IsobarIsotope[i + 1] = std::string(s->isobars[i]);
+  }
   for (std::size_t i = 0; i < c->ratios.size(); ++i) rs.RatioName[i + 1] = c->ratios[i];
 
   rs.RatioNum = rs.PbRatioNum + rs.HfNdRatioNum + rs.LiRatioNum + rs.SrRatioNum + rs.SpareRatioNum + rs.OsRatioNum;

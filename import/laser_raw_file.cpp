@@ -636,10 +636,8 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       if (c == clockColumn && v.isText() && isClockTime(v.text())) continue;
       if (c >= size || !v.isNumber())
         what = readingValueFault(out.labels[c - 1], v);
-      else if (limits.maxCountRate > 0 && std::fabs(v.number()) > limits.maxCountRate)
-        what = out.labels[c - 1] + " reads " + readingText(v.number()) +
-               ", beyond the instrument's range (at most " + readingText(limits.maxCountRate) +
-               " counts per second)";
+      else
+        what = countRateFault(out.labels[c - 1], v.number(), limits.maxCountRate);
     }
     if (what.empty() && size > n + 1) what = moreValuesThanLabelsNote(n);
     if (!what.empty()) {
@@ -823,6 +821,12 @@ std::string readingValueFault(std::string_view label, const Variant& value) {
   const std::string text = variantText(value);
   return std::string(label) + " reads " + shortText(text) +
          (minusAfterTheDigits(text) ? ", not a number (a minus after the digits: a damaged value)" : ", not a number");
+}
+
+std::string countRateFault(std::string_view label, double value, double maxCountRate) {
+  if (!(maxCountRate > 0) || !(std::fabs(value) > maxCountRate)) return {};
+  return std::string(label) + " reads " + readingText(value) + ", beyond the instrument's range (at most " +
+         readingText(maxCountRate) + " counts per second)";
 }
 
 std::string moreValuesThanLabelsNote(std::size_t labels) {

@@ -148,6 +148,11 @@ bool minusAfterTheDigits(std::string_view text);
 // \"<LOD\", not a number", "Na23 reads \"500.00-\", not a number (a minus
 // after the digits: a damaged value)".
 std::string readingValueFault(std::string_view label, const Variant& value);
+// What keeps count rate `value` of channel `label` from being used: beyond the
+// instrument's range, above `maxCountRate` in size ("Na23 reads 2E+11, beyond
+// the instrument's range (at most 1E+10 counts per second)"); "" within it or
+// without a bound (0). The import and the on-line loading judge by it alike.
+std::string countRateFault(std::string_view label, double value, double maxCountRate);
 // A reading with more values than the channel labels: "more values than the 41 channel labels".
 std::string moreValuesThanLabelsNote(std::size_t labels);
 // The question about readings of a raw file (a batch in one file too) that

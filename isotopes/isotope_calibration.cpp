@@ -242,11 +242,8 @@ void calibrateRawRatiosByDefault(Calibration& c, Sheet& calc, const frame::RunGe
 // Clears the use flag of analysis j of material s, in the table and in
 // "Information" row 907, which a reopening reads back.
 void clearUseFlag(Calibration& c, Sheet& info, int s, int j) {
-  const int col = IsotopeStandardColumn(c.table, c.in.standardMaterials, s, j);
-  if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
-  c.table(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = false;
+  SetIsotopeStandardUseFlag(c.table, c.in.standardMaterials, info, s, j, false);
   c.out.leftOut.emplace_back(s, j);
-  info.setValue(907, col, Variant(0.0));
 }
 
 // The signal window of analysis a, in readings: its sheet's signal end less
@@ -510,6 +507,14 @@ int IsotopeStandardColumn(const StandardTable<IsoStdEntry>& standards, int mater
   int offset = 0;
   for (int t = 1; t < s; ++t) offset += IsotopeStandardCount(standards, t);
   return 4 + offset + j;
+}
+
+void SetIsotopeStandardUseFlag(StandardTable<IsoStdEntry>& standards, int materials, Sheet& info, int s, int j,
+                               bool used) {
+  const int col = IsotopeStandardColumn(standards, materials, s, j);
+  if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
+  standards(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = used;
+  info.setValue(907, col, Variant(used ? 1.0 : 0.0));
 }
 
 std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int elementQCAnalyses) {

@@ -142,4 +142,11 @@ int IsotopeStandardColumn(const StandardTable<IsoStdEntry>& standards, int mater
 // The number of analyses of material s in the table.
 int IsotopeStandardCount(const StandardTable<IsoStdEntry>& standards, int s);
 
+// Sets the use flag of analysis j of material s in `standards` (the run's
+// `materials` of them) and in row 907 of "Information" `info`, which a
+// reopening reads back; throws std::out_of_range when (s, j) is not in the
+// table.
+void SetIsotopeStandardUseFlag(StandardTable<IsoStdEntry>& standards, int materials, sheet::Sheet& info, int s,
+                               int j, bool used);
+
 }  // namespace peltrix::isotopes

@@ -239,10 +239,8 @@ int IsotopeStandardColumn(int s, int j) { return IsotopeStandardColumn(run().Iso
 
 void SetIsotopeStandardUseFlag(int s, int j, bool used) {
   RunState& rs = run();
-  const int col = IsotopeStandardColumn(s, j);
-  if (col == 0) throw std::out_of_range("no analysis " + std::to_string(j) + " of isotope standard " + std::to_string(s));
-  rs.IsoStdTable(static_cast<std::size_t>(s), static_cast<std::size_t>(j)).used = used;
-  calibration::requiredSheet(rs.ExcelBook, "Information").setValue(907, col, Variant(used ? 1.0 : 0.0));
+  SetIsotopeStandardUseFlag(rs.IsoStdTable, rs.IsoStdNum, calibration::requiredSheet(rs.ExcelBook, "Information"), s, j,
+                            used);
 }
 
 void SetIsotopeStandardInForce(int s) {

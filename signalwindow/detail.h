@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/variant.h"
+#include "import/laser_import.h"
+#include "import/laser_raw_file.h"
 #include "ui/model.h"
 
 namespace peltrix::sheet {
@@ -64,6 +67,15 @@ std::string fixedBackgroundSeconds(double position, double readingRate);
 double leadingNumber(const std::string& text);
 // The text as a number when the whole text is one (blanks around allowed).
 bool wholeNumber(const std::string& text, double& out);
+
+// The readings of a file loaded on line (its lines as read) that cannot be used
+// as they stand, each with its line, as the import names them in a raw file
+// (values.cpp): a line from the first reading to the last (a blank line aside)
+// whose time or value is no number ("500.00-" too, which no instrument
+// writes), that misses a value, or whose count rate is beyond the
+// instrument's range (`maxCountRate`, CommonParameters/CountRateLimit.txt;
+// 0: no bound).
+std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCountRate);
 
 // A stored number cut to a whole number (toward zero).
 int asInt(const Variant& v);

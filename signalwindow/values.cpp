@@ -12,6 +12,7 @@
 #include "analysis/analysis_sheets.h"
 #include "analysis/run_bridge.h"
 #include "common/failure.h"
+#include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/run_state.h"
 #include "common/variant.h"
@@ -300,11 +301,9 @@ bool fitsTheRun(const ValueGrid& grid) {
   return true;
 }
 
-// The readings of a file loaded on line that cannot be used as they stand,
-// each with its line, as the import names them in a raw file: a line from the
-// first reading to the last (a blank line aside) whose time or value is no
-// number ("500.00-" too, which no instrument writes), or that misses a value.
-std::vector<RawLineNote> unusableReadings(const ValueGrid& grid) {
+}  // namespace
+
+std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCountRate) {
   RunState& r = run();
   const std::size_t header = static_cast<std::size_t>(r.HeaderRow - 25);
   const std::size_t n = static_cast<std::size_t>(r.IsotopeNum);
@@ -320,20 +319,35 @@ std::vector<RawLineNote> unusableReadings(const ValueGrid& grid) {
     const std::vector<Variant>& row = grid[k];
     if (row.empty()) continue;  // a blank line stays as it is
     std::string what;
-    // The label is read for a value that is not a number only.
-    for (std::size_t c = 0; c <= n && what.empty(); ++c)
-      if (c >= row.size() || !row[c].isNumber())
-        what = readingValueFault(label(c), c < row.size() ? row[c] : Variant());
+    // A column's label is read for a value that is not a number or lies beyond the range only.
+    for (std::size_t c = 0; c <= n && what.empty(); ++c) {
+      static const Variant kMissing;
+      const Variant& value = c < row.size() ? row[c] : kMissing;
+      if (!value.isNumber())
+        what = readingValueFault(label(c), value);
+      else if (c > 0 && !countRateFault({}, value.number(), maxCountRate).empty())
+        what = countRateFault(label(c), value.number(), maxCountRate);
+    }
     if (!what.empty()) out.push_back({static_cast<int>(k) + 1, what});
   }
   return out;
 }
+
+namespace {
 
 void loadOneNewDataClick(Window& w) {
   RunState& r = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   const std::string A = w.get<ui::ComboBox>("Analyses").text();
   const int n = activeAnalysis();
+  // The readings are bounded as the import bounds them; without the bound the
+  // run stops as the import stops.
+  double maxCountRate = 0;
+  try {
+    maxCountRate = countRateLimit(programFolder());
+  } catch (const ParameterFileError& e) {
+    StopRunForParameterFile(e, r.MsgTitle);
+  }
   view.screenUpdating = false;
   sheet::Sheet* s = nullptr;
   ui::handleFailure(
@@ -349,7 +363,7 @@ void loadOneNewDataClick(Window& w) {
         std::vector<RawLineNote> unusable;
         if (!fitsTheRun(grid)) {
           ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
-        } else if (unusable = unusableReadings(grid);
+        } else if (unusable = unusableReadings(grid, maxCountRate);
                    !unusable.empty() && ui::msgBox(readingsLeftOutQuestion(file, unusable), ui::MsgButtons::YesNo,
                                                    ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes) {
           // No: the file is not loaded, and the button stays for it.

@@ -3,7 +3,13 @@
 // readings after the signal and the single-pulse summary sheet.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "import/laser_import.h"
+#include "import/laser_raw_file.h"
+#include "signalwindow/detail.h"
 #include "signalwindow/tests/signal_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace peltrix::testing {
 namespace {
@@ -209,6 +215,44 @@ TEST_F(Values, SinglePulseSummary) {
   w.menu("ExportSPD").choose();
   EXPECT_EQ(run().SPDataSumLastRow, 7);
   signalwindow::signalWindowLinks() = {};
+}
+
+// A count rate beyond the instrument's range is refused alike by the import
+// of a batch and by the on-line loading of the same file, in the same words;
+// a count rate at the bound is used by both.
+TEST(OnlineReadings, CountRatesAreBoundedAsTheImportBoundsThem) {
+  const double limit = 1e10;
+  const struct {
+    const char* sr88;
+    bool refused;
+  } cases[] = {{"10000000000", false}, {"20000000000", true}};
+  ScratchFolder tmp("peltrix-online");
+  const fs::path file = tmp / "A01.csv";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sr88);
+    std::ofstream(file) << "Time [Sec],Na23,Sr88\r\n0.3,100,200\r\n0.6,110," << c.sr88 << "\r\n0.9,120,220\r\n";
+    RawFileLimits limits;
+    limits.maxCountRate = limit;
+    const LaserRawFile batch = readLaserRawFile(file, limits);
+
+    FreshRunState fresh;
+    run().HeaderRow = kRawFileFirstRow;
+    run().FirstDataRow = kRawFileFirstRow + 1;
+    run().IsotopeNum = 2;
+    TextImportSettings comma;
+    comma.tab = false;
+    comma.comma = true;
+    const std::vector<RawLineNote> online = signalwindow::unusableReadings(readDelimitedText(file, comma), limit);
+
+    ASSERT_EQ(batch.badReadings.size(), c.refused ? 1U : 0U);
+    ASSERT_EQ(online.size(), batch.badReadings.size());
+    if (c.refused) {
+      EXPECT_EQ(online[0].line, 3);
+      EXPECT_EQ(online[0].line, batch.badReadings[0].line);
+      EXPECT_EQ(online[0].what, batch.badReadings[0].what);
+      EXPECT_NE(online[0].what.find("beyond the instrument's range"), std::string::npos) << online[0].what;
+    }
+  }
 }
 
 }  // namespace
