@@ -23,16 +23,22 @@ calls showMessage(), msgBox(), endProgram(), failProgram(), QuitSpreadsheet(),
 endRun(), stopRun() or withdrawRun(), or names ui::ProgramEnd or
 ui::RunWithdrawn; only a bridge takes the run's talk (frame::runTalk()).
 
-  scripts/check_layers.py [REPOSITORY]     exit code 0 when every include keeps the order,
+  scripts/check_layers.py [REPOSITORY] [--build DIR]...
+                                           exit code 0 when every include keeps the order,
                                            no step file outside the bridges reaches the record
                                            and no step file shows a message or ends the run
+
+The code is the repository's files (scripts/repo_files.py): a build folder inside
+it is left out, found by CMake's cache in it (CMakeCache.txt) or named by --build.
 """
+import argparse
 import os
 import re
-import subprocess
 import sys
 
-CODE = (".h", ".hpp", ".hh", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from repo_files import code_files  # noqa: E402  (beside this script)
+
 OUTSIDE = ("tools", "bench", "tests", "fuzz")  # test, tool and fuzz code: its own rule
 FOR_TESTS = ("tools/samplegen/", "tests/")   # what only test and tool code may use
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -63,20 +69,6 @@ def read_layers(root):
             if m:
                 order += [(d, m.group(1)) for d in m.group(2).split()]
     return order
-
-
-def code_files(root):
-    try:
-        out = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
-                             capture_output=True, text=True, check=True).stdout.split("\n")
-        files = [p for p in out if p.endswith(CODE) and os.path.isfile(os.path.join(root, p))]
-    except (OSError, subprocess.CalledProcessError):
-        files = []
-        for d, subdirs, names in os.walk(root):
-            subdirs[:] = [s for s in subdirs if not s.startswith(".")
-                          and not os.path.exists(os.path.join(d, s, "CMakeCache.txt"))]
-            files += [os.path.relpath(os.path.join(d, n), root) for n in names if n.endswith(CODE)]
-    return sorted({p.replace(os.sep, "/") for p in files})
 
 
 def included_path(root, path, quote, text):
@@ -309,17 +301,18 @@ def step_problems(root, files, step_folders, frame_folders):
 
 
 def main():
-    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
-        print("usage: python3 scripts/check_layers.py [REPOSITORY]\n")
-        print(__doc__)
-        return 0
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    ap = argparse.ArgumentParser(usage="python3 scripts/check_layers.py [REPOSITORY] [--build DIR]...",
+                                 description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("repository", nargs="?", default=os.path.join(os.path.dirname(__file__), ".."))
+    ap.add_argument("--build", action="append", default=[], help="a build folder inside the repository")
+    args = ap.parse_args()
+    root = os.path.abspath(args.repository)
     table = read_layers(root)
     rank = {d: i for i, (d, _) in enumerate(table)}
     layer = dict(table)
     errors = []
     unknown = set()
-    files = code_files(root)
+    files = code_files(root, args.build)
     for path in files:
         parts = path.split("/")
         if len(parts) == 1:

@@ -13,6 +13,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/zip_writer.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
@@ -280,8 +281,8 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
       R"(<x:c t="b"><x:v>1</x:v></x:c><x:c t="e"><x:v>#N/A</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
   std::string cmd = "cd " + dir.path.string() + " && mkdir -p xl/worksheets && cat > xl/worksheets/sheet1.xml <<'EOF'\n" +
                     sheetXml + "\nEOF\nzip -q other.xlsx xl/worksheets/sheet1.xml";
-  if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip tool absent";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  if (!peltrix::testing::onPath("zip")) GTEST_SKIP() << "zip tool absent";
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   Application app;
   Workbook& wb = openWorkbook(app, p);
   Sheet& s = wb.sheetAt(0);
@@ -325,11 +326,11 @@ TEST(Xlsx, ManySheetsReadSideBySideReopenAsSaved) {
     expectSameModel(wb, back);
   }
   // The part of sheet 37 damaged: the open fails with its name.
-  if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip tool absent";
+  if (!peltrix::testing::onPath("zip")) GTEST_SKIP() << "zip tool absent";
   std::string cmd = "cd " + dir.path.string() +
                     " && mkdir -p xl/worksheets && printf '<worksheet><sheetData><row' > xl/worksheets/sheet37.xml"
                     " && zip -q many.xlsx xl/worksheets/sheet37.xml";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   const std::size_t before = app.workbookCount();
   try {
     openWorkbook(app, p);
@@ -507,7 +508,7 @@ TEST(Xlsx, DelimitedSaveAndOpen) {
 
 // LibreOffice opens the saved file, recalculates it and shows the same values.
 TEST(Xlsx, LibreOfficeComputesTheSameValues) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  if (!peltrix::testing::onPath("soffice")) GTEST_SKIP() << "soffice absent";
   XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Interop");
@@ -522,7 +523,7 @@ TEST(Xlsx, LibreOfficeComputesTheSameValues) {
   std::string cmd = "cd " + dir.path.string() + " && " + office +
                     " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   for (const char* sheetName : {"Data", "Calc"}) {
     SCOPED_TRACE(sheetName);
     std::string csv = readAll(dir.file(std::string("interop-") + sheetName + ".csv"));
