@@ -647,7 +647,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
   }
   s.rename(name);
   pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
-  pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, analysis.sample);
+  pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, Variant(analysis.sample));
 
   pass.out.templateSliceNum = readings;
   if (readings > pass.out.dataRowCount.value_or(0)) pass.out.dataRowCount = readings;
@@ -790,7 +790,7 @@ LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInput
   std::vector<std::string> names, samples;
   for (const ListedAnalysis& a : in.analyses) {
     names.push_back(a.name);
-    samples.push_back(variantText(a.sample));
+    samples.push_back(a.sample);
   }
   AllInOneSplit split(std::move(names), std::move(samples), in.filePrefix, in.messageTitle, *in.talk, in.materials);
   const fs::path allInOneFile = fileInFolder(in.rawFolder, in.filePrefix + in.rawDataExt);

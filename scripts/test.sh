@@ -17,6 +17,9 @@ python3 scripts/tests/check_layers_record_test.py
 python3 scripts/tests/check_layers_talk_test.py
 # A build folder inside the repository is no code of it, whatever its name (CMake's cache in it, or --build).
 python3 scripts/tests/check_layers_build_test.py
+# The steps keep no state of the process and read the spreadsheet view, the application and the programs' hooks
+# only in their bridges; the check's cases.
+python3 scripts/tests/check_layers_state_test.py
 # No production file outside frame/ reaches a fixed cell of a mapped sheet by numbers (the table SHEETS of
 # the script: "Information" in frame/cell_map.h, the others in their own maps); the check's own cases first.
 python3 scripts/check_cells.py --self-test
