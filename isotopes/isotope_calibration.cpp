@@ -151,7 +151,7 @@ enum class MissingMaterial { Found, Continue, Stop, Unavailable };
 MissingMaterial resolveMissingMaterial(Calibration& c, Sheet& info, long long N) {
   if (c.out.materialAnalyses != 0) return MissingMaterial::Found;
   const std::string wanted = c.out.material;
-  const std::string first = variantText(c.table(1, 1).name);
+  const std::string first = c.table(1, 1).name;
   if (first.empty()) {
     // A run that corrects its own mass bias needs the standard only once the analyst chooses it.
     if (const std::string ratio = OwnMassBiasRatio(c.in.calculationType); c.in.firstOfRun && !ratio.empty()) {
@@ -269,7 +269,7 @@ void calibrateRawRatiosByDefault(Calibration& c, Sheet& calc, const frame::RunGe
       raw.push_back(ratioLabel(calc, g.n + 4 + k));
     }
   }
-  if (calibrated) c.out.standardMark = 1.0;
+  if (calibrated) c.out.standardMark = StandardMark::Calibrated;
   if (raw.empty()) return;
   const std::string system = std::string(kindText(c.in.isotopeSystem));
   const std::string file = referenceFileName(c);
@@ -457,7 +457,7 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
       // table gives), by the sample names of the run: all its analyses, or
       // those in use where it is an isotope reference material of the run.
       const std::string inForceName =
-          inForce > 0 ? variantText(c.table(static_cast<std::size_t>(inForce), 1).name) : std::string();
+          inForce > 0 ? c.table(static_cast<std::size_t>(inForce), 1).name : std::string();
       std::string other;
       std::vector<long long> rows;
       for (long long a = 1; a <= g.N; ++a) {
@@ -467,19 +467,22 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         bool inUse = true;
         for (std::size_t m = 1; m <= c.table.materials(); ++m)
           for (std::size_t j = 1; j <= c.table.analyses(); ++j)
-            if (c.table(m, j).analysis.value_or(0) == a && variantText(c.table(m, j).name) == name)
+            if (c.table(m, j).analysis.value_or(0) == a && c.table(m, j).name == name)
               inUse = c.table(m, j).used;
         if (!inUse) continue;
         other = name;
         rows.push_back(a + 3);
       }
       const long long S = g.calcCorrectedOffset, T = g.calcDriftCoefOffset;
-      const std::string measured = fx("R[-{}]C", S - 1), measuredSigma = fx("R[-{}]C[-{}]", S - g.BO - 1, g.E);
+      // The uncertainty of a ratio stands E columns left of it.
+      const frame::ColPart sigmaColumn = frame::colOffset(-g.E);
+      const std::string measured = frame::rowOffsetR1C1(i32(1 - S)),
+                        measuredSigma = frame::r1c1(frame::rowOffset(i32(1 + g.BO - S)), sigmaColumn);
       if (!other.empty()) {
         std::string ratios, sigmas;
         for (long long r : rows) {
-          ratios += (ratios.empty() ? "" : ",") + fx("R{}C", r);
-          sigmas += (sigmas.empty() ? "" : "+") + fx("R{}C[-{}]^2", r + g.BO, g.E);
+          ratios += (ratios.empty() ? "" : ",") + frame::rowR1C1(i32(r));
+          sigmas += (sigmas.empty() ? "" : "+") + frame::r1c1(frame::atRow(i32(r + g.BO)), sigmaColumn) + "^2";
         }
         const std::string key = frame::isotopeKeysRef() + ",0)";
         const std::string refValue =
@@ -489,7 +492,7 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         const std::string mean = "AVERAGE(" + ratios + ")";
         const std::string shifted = [&] {
           std::string out;
-          for (long long r : rows) out += (out.empty() ? "" : ",") + fx("R{}C[-{}]", r, g.E);
+          for (long long r : rows) out += (out.empty() ? "" : ",") + frame::r1c1(frame::atRow(i32(r)), sigmaColumn);
           return out;
         }();
         calc.setFormula(i32(g.calcDriftRow + 3), col, "=" + refValue);
@@ -498,11 +501,13 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         putFormula(calc, T + 3, col, T + g.BO - 2, col, "=1/" + mean);
         putFormula(calc, T + 3, unc, T + g.BO - 2, unc,
                    "=SQRT(" + sigmas + ")/" + std::to_string(rows.size()) + "/AVERAGE(" + shifted + ")");
-        putFormula(calc, S + 3, col, S + g.BO - 2, col,
-                   "=" + measured + fx("*R{}C*R[-{}]C", g.calcDriftRow + 3, g.BO));
+        // The reference value of the column, and the coefficient of the analysis' own row.
+        const std::string reference = frame::rowR1C1(i32(g.calcDriftRow + 3)),
+                          coefficient = frame::rowOffsetR1C1(-g.BO);
+        putFormula(calc, S + 3, col, S + g.BO - 2, col, fx("={}*{}*{}", measured, reference, coefficient));
         putFormula(calc, S + 3, unc, S + g.BO - 2, unc,
-                   fx("=RC[-{}]*SQRT((", g.E) + measuredSigma +
-                       fx("/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2)", 1 - S, g.E, g.calcDriftRow + 3, g.BO));
+                   fx("={}*SQRT(({}/{})^2+{}^2+{}^2)", frame::r1c1(frame::kOwnRow, sigmaColumn), measuredSigma,
+                      frame::r1c1(frame::rowOffset(i32(1 - S)), sigmaColumn), reference, coefficient));
         title = "Ratio vs " + other;
       } else {
         // The measured ratio and its 1SE as they stand.
@@ -571,10 +576,12 @@ void SetIsotopeStandardUseFlag(StandardTable<IsoStdEntry>& standards, int materi
 
 std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int elementQCAnalyses) {
   const long long L0 = g.calcDriftRow + 5 + elementQCAnalyses;
-  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],", g.BO + 4, g.E, 2 * g.BO - 1, g.E) +
-         frame::cellR1C1(i32(L0), kNumberColumn) + "),INDEX(" +
-         frame::isotopeRatiosAt(-g.D) + ",MATCH(" + ref(QCIsotopeName) + "&\"_1s\"," + frame::isotopeKeysRef() +
-         fx(",0)))/RC[-{}]", g.E);
+  // The uncertainty of a ratio stands E columns left of it.
+  const frame::ColPart sigma = frame::colOffset(-g.E);
+  const std::string qcSigmas = frame::r1c1(frame::atRow(g.BO + 4), sigma, frame::atRow(2 * g.BO - 1), sigma);
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX({},{}),INDEX({},MATCH({}&\"_1s\",{},0)))/{}", qcSigmas,
+            frame::cellR1C1(i32(L0), kNumberColumn), frame::isotopeRatiosAt(-g.D), ref(QCIsotopeName),
+            frame::isotopeKeysRef(), frame::r1c1(frame::kOwnRow, sigma));
 }
 
 namespace {
@@ -633,7 +640,7 @@ void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book, int elementQ
 // The list rows of one used analysis (analysis a, its block-0 row c) at list
 // row L: its reciprocal ratio, or, following the analysis before it (p), the
 // group's mean; u gathers the group's squared uncertainties.
-void writeListRow(const RatioSheets& x, const Variant& name, long long a, long long L, long long p,
+void writeListRow(const RatioSheets& x, const std::string& name, long long a, long long L, long long p,
                   long long& groupStart, std::string& u) {
   const frame::RunGeometry& g = x.g;
   const long long c = a + 3;
@@ -643,11 +650,11 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
   };
   x.calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
   x.calc.setValue(i32(L), 2, Variant("IsotopeQC"));
-  x.calc.setValue(i32(L), 3, name);
+  x.calc.setValue(i32(L), 3, textCell(name));
   x.calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
   if (p != 0 && c - p == 1) {
     u += "+" + uncertainty(c + g.BO) + "^2";
-    const std::string range = fx("R{}C:R{}C", groupStart, c);
+    const std::string range = frame::rowsR1C1(i32(groupStart), i32(c));
     const std::string rangeU = uncertainty(groupStart) + ":" + uncertainty(c);
     putFormula(x.calc, L - (c - groupStart), x.ratio1, L, x.ratioN,
                "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
@@ -656,7 +663,7 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
                    ")-COUNTIF(" + rangeU + ",0)))");
   } else {
     u = uncertainty(c + g.BO) + "^2";
-    putFormula(x.calc, L, x.ratio1, L, x.ratioN, fx("=1/R{}C", c));
+    putFormula(x.calc, L, x.ratio1, L, x.ratioN, "=1/" + frame::rowR1C1(i32(c)));
     putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + uncertainty(c));
     groupStart = c;
   }
@@ -716,7 +723,7 @@ std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::si
       }
     }
     if (x.es != nullptr) {
-      x.es->setValue(i32(a + 10), g.D + 5, c.in.mark);
+      x.es->setValue(i32(a + 10), g.D + 5, standardMarkCell(c.in.mark));
       x.es->setValue(i32(a + 10), g.D + 6, Variant(1.0));
     }
     L += 1;
@@ -741,11 +748,15 @@ void writeBracketRow(const RatioSheets& x, long long r, const ListEntry& e1, con
                  bracketLine(e1.row, e2.row) + ")");
   x.calc.setValue(i32(r), frame::calculation_columns::kBracketWeight, Variant(weight));
   if (e1.group == e2.group)
-    putFormula(x.calc, r, x.unc1, r, x.uncN, fx("=R{}C", e1.row));
-  else
+    putFormula(x.calc, r, x.unc1, r, x.uncN, "=" + frame::rowR1C1(i32(e1.row)));
+  else {
+    // The uncertainty of a ratio stands E columns left of it.
+    const frame::ColPart sigma = frame::colOffset(-g.E);
+    const auto sigmaOf = [&](long long row) { return frame::r1c1(frame::atRow(i32(row)), sigma); };
     putFormula(x.calc, r, x.unc1, r, x.uncN,
-               fx("=SQRT(((1-" + weightCell + ")*R{}C[-{}]*R{}C)^2+(" + weightCell + "*R{}C[-{}]*R{}C)^2)/RC[-{}]",
-                  e1.row, g.E, e1.row, e2.row, g.E, e2.row, g.E));
+               fx("=SQRT(((1-{})*{}*{})^2+({}*{}*{})^2)/{}", weightCell, sigmaOf(e1.row), frame::rowR1C1(i32(e1.row)),
+                  weightCell, sigmaOf(e2.row), frame::rowR1C1(i32(e2.row)), frame::r1c1(frame::kOwnRow, sigma)));
+  }
 }
 
 // 8 and 9. The coefficients of every analysis: none without a used analysis
@@ -760,7 +771,7 @@ void writeCoefficients(const RatioSheets& x, const std::vector<ListEntry>& used,
     return;
   }
   if (materialCount <= 1 || K <= 1) {
-    putFormula(x.calc, x.coef1, x.ratio1, x.coefN, g.n + 2 * g.E + 4, fx("=R{}C", used[0].row));
+    putFormula(x.calc, x.coef1, x.ratio1, x.coefN, g.n + 2 * g.E + 4, "=" + frame::rowR1C1(i32(used[0].row)));
     return;
   }
   std::vector<long long> xs;
@@ -801,23 +812,27 @@ void writeCorrectedRows(const RatioSheets& x, bool keepMeasured) {
   const auto uncorrected = [&](frame::ColPart column) {
     const std::string factor = frame::r1c1(frame::atRow(g.calcDriftRow + 3), column) + "*" +
                                frame::r1c1(frame::rowOffset(-g.BO), column);
-    const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
+    const std::string flags = frame::rowR1C1(g.calcDriftRow + 1) + "&" + frame::rowR1C1(g.calcDriftRow + 2) +
+                              "=\"NoQCNoEs\"";
     return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
   };
+  // The measured ratio (its uncertainty E columns left of it), the column's
+  // reference value and the analysis' coefficient.
+  const frame::ColPart sigma = frame::colOffset(-g.E);
+  const std::string measured = frame::rowOffsetR1C1(1 - g.calcCorrectedOffset),
+                    measuredSigma = frame::r1c1(frame::rowOffset(1 + g.BO - g.calcCorrectedOffset), sigma),
+                    reference = frame::rowR1C1(g.calcDriftRow + 3), coefficient = frame::rowOffsetR1C1(-g.BO);
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.ratio1, g.calcCorrectedOffset + g.BO - 2, x.ratioN,
-             "=IF(" + uncorrected(frame::kOwnCol) + "," +
-                 fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
-                    g.calcDriftRow + 3, g.BO));
+             fx("=IF({},{},{}*{}*{})", uncorrected(frame::kOwnCol), measured, measured, reference, coefficient));
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.unc1, g.calcCorrectedOffset + g.BO - 2, x.uncN,
-             "=IF(" + uncorrected(frame::colOffset(-g.E)) + "," +
-                 fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
-                    g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
-                    1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
+             fx("=IF({},{},{}*SQRT(({}/{})^2+{}^2+{}^2))", uncorrected(sigma), measuredSigma,
+                frame::r1c1(frame::kOwnRow, sigma), measuredSigma,
+                frame::r1c1(frame::rowOffset(1 - g.calcCorrectedOffset), sigma), reference, coefficient));
 }
 
 // The table entry's material as the standard-derived factors take it: none
 // outside the entries the run holds.
-std::optional<Variant> standardOf(const StandardTable<IsoStdEntry>& table, int s) {
+std::optional<std::string> standardOf(const StandardTable<IsoStdEntry>& table, int s) {
   if (s < 1 || s > 15 || s > static_cast<int>(table.materials())) return std::nullopt;
   return table(static_cast<std::size_t>(s), 1).name;
 }
@@ -829,7 +844,7 @@ void interferenceRatioOfStandard(Calibration& c, Sheet& info) {
   int from = c.out.materialIndex;
   const std::string recorded = variantText(frame::readCell(info, InterfStdName));
   for (std::size_t k = 1; k <= c.table.materials() && !recorded.empty(); ++k)
-    if (variantText(c.table(k, 1).name) == recorded) from = static_cast<int>(k);
+    if (c.table(k, 1).name == recorded) from = static_cast<int>(k);
   StandardFactorInputs in;
   in.geometry = c.in.geometry;
   in.fractionFactorColumns = c.in.fractionFactorColumns;
@@ -866,7 +881,7 @@ long long standardEntry(Calibration& c) {
   const std::string name = c.out.material;
   if (name.empty()) return 0;
   for (long long k = 1; k <= static_cast<long long>(c.table.materials()); ++k)
-    if (variantText(c.table(static_cast<std::size_t>(k), 1).name) == name) return k;
+    if (c.table(static_cast<std::size_t>(k), 1).name == name) return k;
   return 0;
 }
 
@@ -956,7 +971,7 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
   // 12. The material in force.
   if (out.materialIndex >= 1 && out.materialIndex <= 15) {
     frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(out.materialIndex - 1)));
-    frame::writeCell(info, QCIsotopeName, c.table(static_cast<std::size_t>(out.materialIndex), 1).name);
+    frame::writeCell(info, QCIsotopeName, textCell(c.table(static_cast<std::size_t>(out.materialIndex), 1).name));
   }
 
   // A U-Th-Pb run's ratio of one element without a reference value of the
@@ -1003,7 +1018,7 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
   if (calcp == nullptr) return;
   const frame::RunGeometry& g = in.geometry;
   const long long F = in.fractionFactorColumns;
-  const std::string standard = in.standard ? variantText(*in.standard) : std::string();
+  const std::string standard = in.standard.value_or(std::string());
   for (int i = first; i <= last; ++i) {
     const long long source = g.n + 2 * g.E + 5 + i, target = 4 * g.n + g.E + F + 6 + i;
     if (i == 1 && !CarriesInterferingElement(book.sheet("R.V."), in.calculationType, standard)) {
@@ -1014,7 +1029,7 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
       continue;
     }
     if (in.fitMode == 3) {
-      if (in.standard) averageOfStandard(*calcp, g.N, *in.standard, source, target);
+      if (in.standard) averageOfStandard(*calcp, g.N, Variant(*in.standard), source, target);
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
     }
@@ -1028,9 +1043,9 @@ void CalculateRbReRatioBySTD(sheet::Workbook& book, const StandardFactorInputs& 
   const frame::RunGeometry& g = in.geometry;
   const long long F = in.fractionFactorColumns;
   const bool named = in.standard.has_value();
-  const Variant name = in.standard.value_or(Variant());
+  const Variant name = named ? Variant(*in.standard) : Variant();
   const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
-  if (!CarriesInterferingElement(book.sheet("R.V."), in.calculationType, variantText(name))) {
+  if (!CarriesInterferingElement(book.sheet("R.V."), in.calculationType, in.standard.value_or(std::string()))) {
     // A material without the interfering element gives no ratio of it: the
     // analyses take the natural ratio.
     clearAnalysisRows(*calcp, g.N, target);

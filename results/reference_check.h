@@ -22,6 +22,7 @@
 // however close to its reference values it reads.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,23 @@ namespace peltrix::results {
 // reference values, matrix effects and counting statistics of a good analysis
 // of a reference material stay well within it.
 inline constexpr double kReferenceTolerance = 0.20;
+// ... and beyond its counting noise: this many counting uncertainties
+// (CountingNoiseMultiple). A content judged alone lies beyond twice its
+// uncertainty once in twenty times by counting noise; a run judges hundreds
+// of contents (600 in a run of 30 analyses, 1200 in a glass session), and
+// lies beyond as many uncertainties as leave counting noise that same chance
+// over all of them (kCountingNoiseChance, shared alike): 3.9 uncertainties
+// for 600 contents, 4.1 for 1200. Counting noise alone then names a content
+// of a clean run in at most one run of twenty.
+inline constexpr double kCountingNoiseChance = 0.05;
+inline constexpr double kOneContentNoiseMultiple = 2;
+// (Beyond this many no normal deviate is ever met: the search's bound.)
+inline constexpr double kLargestNoiseMultiple = 40;
+double CountingNoiseMultiple(std::size_t contents);
 // Every element of an analysis is off by the same factor when the median of
 // its found / reference lies beyond kReferenceTolerance of 1 and this share of
-// its elements lie within kReferenceTolerance of that median (or within twice
-// their counting uncertainty): a factor two thirds of its elements share is the
+// its elements lie within kReferenceTolerance of that median (or within their
+// counting noise): a factor two thirds of its elements share is the
 // analysis' own, and the elements off it are the few off by themselves.
 inline constexpr double kCommonFactorShare = 2.0 / 3.0;
 // ... judged only where it holds this many elements against their values: of
@@ -50,7 +64,8 @@ inline constexpr double kCommonFactorShare = 2.0 / 3.0;
 inline constexpr int kCommonFactorElements = 4;
 
 // A content held against its reference value (in one unit), with its counting
-// uncertainty (0 where none is known): within twice it no deviation shows.
+// uncertainty at one sigma (0 where none is known): within `noiseMultiple`
+// times it no deviation shows.
 struct ChannelReading {
   double found = 0, reference = 0, uncertainty = 0;
 };
@@ -60,10 +75,11 @@ struct ChannelsJudged {
   int elements = 0;         // the contents judged
   int sharing = 0;          // of them, those within kReferenceTolerance of their median
   // The contents off by themselves: beyond kReferenceTolerance of the common
-  // factor and beyond twice their uncertainty of it (indices into the readings).
+  // factor and beyond `noiseMultiple` times their uncertainty of it (indices into the readings).
   std::vector<std::size_t> offByThemselves;
 };
-ChannelsJudged JudgeChannels(const std::vector<ChannelReading>& readings);
+ChannelsJudged JudgeChannels(const std::vector<ChannelReading>& readings,
+                             double noiseMultiple = kOneContentNoiseMultiple);
 
 // What every element off by about the same factor says of an analysis or a material.
 struct CommonFactor {
@@ -89,8 +105,9 @@ struct ReferenceDeviation {
 // from its calculated "ElementSummary" contents and the reference values of
 // "R.V.": the analyses of every reference material (calibrant, QC or
 // secondary), per material and element with a reference value, beyond
-// kReferenceTolerance and beyond twice the counting uncertainty of the mean
-// (ElementSummary's uncertainties); a material whose elements share a factor
+// kReferenceTolerance and beyond the counting noise of the mean (the counting
+// uncertainties of its analyses' signals and backgrounds, CountingNoiseMultiple
+// of the run's means); a material whose elements share a factor
 // once for every element, with the elements off that factor. Empty for other runs.
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in);
 
@@ -114,8 +131,9 @@ void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDe
 
 // One analysis of a reference material more than kReferenceTolerance from its
 // reference value for an element: laser runs, each analysis of a calibrant, the
-// QC or a secondary material, beyond twice its own counting uncertainty too
-// (ElementSummary's uncertainties; µg/g of the element); solution runs, each
+// QC or a secondary material, beyond its own counting noise too (the counting
+// uncertainty of its signal and background, CountingNoiseMultiple of the run's
+// contents; µg/g of the element); solution runs, each
 // analysis of a standard of the calibration ("Report": its analysis rows above
 // the material's "Ref" row, in the report's unit; the internal standard, spiked
 // into every solution, aside). Every element of the analysis off by about one

@@ -68,17 +68,14 @@ Rows rows() {
           v(rs.CalcDriftCoefOffset), v(rs.CalcCorrectedOffset), v(rs.CalcDriftRow) + 5 + rs.QCElement.count};
 }
 
-class ExternalCalibration : public ::testing::Test {
- protected:
-  void SetUp() override { InstallIsotopeSteps(); }
-  void TearDown() override {
-    calibration::isotopeRatioCalibrationHook() = nullptr;
-  }
-};
+class ExternalCalibration : public ::testing::Test {};
+
+// The drift step as the laser road runs it: the isotope-ratio calibration takes over.
+void correctTimeDrift() { calibration::CorrectTimeDrift(CalibrateIsotopeRatiosAfterDrift); }
 
 TEST_F(ExternalCalibration, BracketingCoefficientsAndCorrectedRatios) {
   const UPbRun r = uPbRun();
-  calibration::CorrectTimeDrift();  // hands over to the isotope-ratio calibration
+  correctTimeDrift();  // hands over to the isotope-ratio calibration
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
 
@@ -150,38 +147,49 @@ TEST_F(ExternalCalibration, BracketingCoefficientsAndCorrectedRatios) {
   EXPECT_TRUE(services().shownMessages.size() <= 1);  // only the drift step's QC note
 
   // Golden texts of the reference row, a list row, a coefficient row and a corrected row.
-  const auto t = [](const char* f, auto... v) { return frame::fx(f, v...); };
+  // The ratios' uncertainties stand five columns left of the ratios.
+  using frame::fx;
+  using frame::rowR1C1;
+  const frame::ColPart sigmaColumn = frame::colOffset(-5);
+  const auto sigma = [&](long long row) { return frame::r1c1(frame::atRow(static_cast<int>(row)), sigmaColumn); };
+  const std::string flags = rowR1C1(g.D + 1) + "&" + rowR1C1(g.D + 2);
+  const std::string measured = frame::rowOffsetR1C1(1 - g.S), reference = rowR1C1(g.D + 3),
+                    coefficient = frame::rowOffsetR1C1(-g.B),
+                    measuredSigma = frame::r1c1(frame::rowOffset(1 + g.B - g.S), sigmaColumn);
+  const std::string bracket = frame::rowsR1C1(g.L0 + 1, g.L0 + 2), numbers = frame::areaR1C1(g.L0 + 1, 1, g.L0 + 2, 1);
   expectFormulas({
       {"Calculation", static_cast<int>(g.D + 3), static_cast<int>(g.n + 5),
-       t("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[-3]:R160C[-3],MATCH(Information!R33C4&\"_Ref\","
-         "R.V.!R120C3:R160C3,0)))",
-         g.N + 3, g.L0)},
+       fx("=IF(R[-1]C=\"NoEs\",INDEX({},{}),INDEX(R.V.!R120C[-3]:R160C[-3],MATCH(Information!R33C4&\"_Ref\","
+          "R.V.!R120C3:R160C3,0)))",
+          frame::rowsR1C1(4, g.N + 3), frame::cellR1C1(g.L0, 1))},
       {"Calculation", static_cast<int>(g.D + 3), static_cast<int>(g.DC + 5),
-       t("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-5]:R{}C[-5],R{}C1),INDEX(R.V.!R120C[-8]:R160C[-8],MATCH(Information!R33C4&"
-         "\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-5]",
-         g.B + 4, 2 * g.B - 1, g.L0)},
+       fx("=IF(R[-1]C=\"NoEs\",INDEX({}:{},{}),INDEX(R.V.!R120C[-8]:R160C[-8],MATCH(Information!R33C4&"
+          "\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-5]",
+          sigma(g.B + 4), sigma(2 * g.B - 1), frame::cellR1C1(g.L0, 1))},
       {"Calculation", static_cast<int>(g.L0 + 1), static_cast<int>(g.n + 5),
        "=1/(SUM(R4C:R5C)/(COUNT(R4C:R5C)-COUNTIF(R4C:R5C,0)))"},
       {"Calculation", static_cast<int>(g.L0 + 1), static_cast<int>(g.DC + 5),
-       t("=(SQRT(R{}C[-5]^2+R{}C[-5]^2)/2)/(SUM(R4C[-5]:R5C[-5])/(COUNT(R4C[-5]:R5C[-5])-COUNTIF(R4C[-5]:R5C[-5],0)))",
-         4 + g.B, 5 + g.B)},
-      {"Calculation", static_cast<int>(g.L0 + 2), static_cast<int>(g.DC + 5), t("=SQRT(R{}C[-5]^2)/R9C[-5]", 9 + g.B)},
+       fx("=(SQRT({}^2+{}^2)/2)/(SUM(R4C[-5]:R5C[-5])/(COUNT(R4C[-5]:R5C[-5])-COUNTIF(R4C[-5]:R5C[-5],0)))",
+          sigma(4 + g.B), sigma(5 + g.B))},
+      {"Calculation", static_cast<int>(g.L0 + 2), static_cast<int>(g.DC + 5),
+       fx("=SQRT({}^2)/R9C[-5]", sigma(9 + g.B))},
       {"Calculation", static_cast<int>(g.T + 2 + 4), static_cast<int>(g.n + 5),
-       t("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.L0 + 1,
-         g.L0 + 2, g.L0 + 1, g.L0 + 2, g.L0 + 1, g.L0 + 1, g.L0 + 2, g.L0 + 1, g.L0 + 2)},
+       fx("=if(iserror(FORECAST(RC1,{},{}))=true,{},FORECAST(RC1,{},{}))", bracket, numbers, rowR1C1(g.L0 + 1),
+          bracket, numbers)},
       {"Calculation", static_cast<int>(g.T + 2 + 4), static_cast<int>(g.DC + 5),
-       t("=SQRT(((1-RC4)*R{}C[-5]*R{}C)^2+(RC4*R{}C[-5]*R{}C)^2)/RC[-5]", g.L0 + 1, g.L0 + 1, g.L0 + 2, g.L0 + 2)},
+       fx("=SQRT(((1-RC4)*{}*{})^2+(RC4*{}*{})^2)/RC[-5]", sigma(g.L0 + 1), rowR1C1(g.L0 + 1), sigma(g.L0 + 2),
+          rowR1C1(g.L0 + 2))},
       {"Calculation", static_cast<int>(g.S + 3), static_cast<int>(g.n + 5),
-       t("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.D + 1, g.D + 2, g.S - 1, g.S - 1, g.D + 3, g.B)},
+       fx("=IF({}=\"NoQCNoEs\",{},{}*{}*{})", flags, measured, measured, reference, coefficient)},
       {"Calculation", static_cast<int>(g.S + 3), static_cast<int>(g.DC + 5),
-       t("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-5],RC[-5]*SQRT((R[-{}]C[-5]/R[{}]C[-5])^2+R{}C^2+R[-{}]C^2))", g.D + 1,
-         g.D + 2, g.S - g.B - 1, g.S - g.B - 1, 1 - g.S, g.D + 3, g.B)},
+       fx("=IF({}=\"NoQCNoEs\",{},RC[-5]*SQRT(({}/{})^2+{}^2+{}^2))", flags, measuredSigma, measuredSigma,
+          frame::r1c1(frame::rowOffset(1 - g.S), sigmaColumn), reference, coefficient)},
   });
 }
 
 TEST_F(ExternalCalibration, CalibratedAgesOfGJ1AndPlesoviceAndTheIndependentAgeCheck) {
   uPbRun(14, {1, 2, 7, 8, 13, 14});
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   run().PbRatioNum = 5;
   results::CalculateUThPbAges();
   const RunState& rs = run();
@@ -210,7 +218,7 @@ TEST_F(ExternalCalibration, CalibratedAgesOfGJ1AndPlesoviceAndTheIndependentAgeC
 
 TEST_F(ExternalCalibration, FlagsSelectFullDriftOnlyOrNoCorrection) {
   const UPbRun r = uPbRun();
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
   const int col = static_cast<int>(g.n + 7), ucol = static_cast<int>(g.DC + 7);
@@ -231,8 +239,8 @@ TEST_F(ExternalCalibration, OneUsedAnalysisAndTheDefaultFlagsOfRatioRuns) {
   ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"},
            {{"91500", {0.28231, 0.0003, 0.01}}, {"S", {0.2825, 0.001, 0.02}}, {"S", {0.2826, 0.001, 0.02}}});
   isotopeStandard("91500", {1}, {0.282302}, {0.000004});
-  run().IsoStdMark = 0;
-  calibration::CorrectTimeDrift();
+  run().IsoStdMark = StandardMark::Uncalibrated;
+  correctTimeDrift();
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
   // Ratio runs start uncorrected: "NoQC" and "NoEs" over ratios and uncertainties.
@@ -249,7 +257,7 @@ TEST_F(ExternalCalibration, OneUsedAnalysisAndTheDefaultFlagsOfRatioRuns) {
   EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 4), static_cast<int>(g.n + 5)), 0.2825 * 0.282302 / 0.28231,
               1e-15);
   expectFormulas({{"Calculation", static_cast<int>(g.T + 5), static_cast<int>(g.n + 6),
-                   frame::fx("=R{}C", g.L0)}});
+                   "=" + frame::rowR1C1(g.L0)}});
   EXPECT_EQ(sheetNamed("ElementSummary").value(11, static_cast<int>(g.DC + 5)), Variant(0.0));
 }
 
@@ -268,7 +276,7 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
   }
   ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
   isotopeStandard("91500", stdAnalyses, {0.282302}, {0.000004});
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
   // The analyst chooses the full correction of the main ratio.
@@ -343,8 +351,8 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
       s.setValue(16, 3, Variant(11.0));
       s.setValue(17, 3, Variant(10.0 + (i == 5 ? c.window : 90)));
     }
-    if (c.caller == 1) calibration::CorrectTimeDrift();
-    else CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+    if (c.caller == 1) correctTimeDrift();
+    else CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
     sheet::Sheet& info = sheetNamed("Information");
     EXPECT_EQ(info.text(105, 13).rfind("Maybe wrong!", 0), 0u) << info.text(105, 13);
     EXPECT_TRUE(info.value(101, 13).isEmpty());
@@ -376,7 +384,7 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
     asked.push_back(prompt);
     return prompt.find("was not found") != std::string::npos ? kAnswerYes : kAnswerNo;
   };
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   EXPECT_NE(std::find(asked.begin(), asked.end(),
                       "GJ-1 was not found! Would you like to use 91500 as external standard for isotopic ratio "
                       "correction?"),
@@ -400,7 +408,7 @@ TEST_F(ExternalCalibration, ContinuingWithoutAnyIsotopeStandardKeepsTheMeasuredR
                ? kAnswerYes
                : kAnswerNo;
   };
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   const auto m = [&](int a) { return r.analyses[static_cast<std::size_t>(a - 1)].ratios[2]; };
   EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 4), static_cast<int>(g.n + 7)), m(4), 1e-15);
@@ -418,7 +426,7 @@ namespace {
 // however far beyond the group it lies.
 TEST_F(ExternalCalibration, CoefficientsBeyondOneGroupKeepItsUncertainty) {
   const UPbRun r = uPbRun(12, {1, 2});
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   for (int c = 0; c < 3; ++c) {
     SCOPED_TRACE(c);
@@ -451,7 +459,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoop) {
   RunState& rs = run();
   rs.QCIsotope.name = "GJ-1";
   rs.QCIsotope.count = 0;
-  rs.IsoStdTable(1, 1).name = Variant("9150?");
+  rs.IsoStdTable(1, 1).name = "9150?";
   int questions = 0;
   std::vector<std::string> notes;
   services().message = [&](const std::string& prompt, MsgStyle style, const std::string&) {
@@ -459,7 +467,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoop) {
     notes.push_back(prompt);
     return kAnswerOK;
   };
-  calibration::CorrectTimeDrift();  // returns: the program goes on
+  correctTimeDrift();  // returns: the program goes on
   EXPECT_EQ(questions, 1);
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes.back(),
@@ -492,10 +500,9 @@ TEST_F(ExternalCalibration, NoToAMissingStandardEndsTheRun) {
 
     // The step: one question, then the end of the run.
     missing();
-    calibration::isotopeRatioCalibrationHook() = nullptr;
     calibration::CorrectTimeDrift();
     testing::ScriptedTalk talk({kAnswerNo});
-    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, Variant(1.0));
+    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, StandardMark::Calibrated);
     in.talk = &talk;
     try {
       CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
@@ -513,18 +520,17 @@ TEST_F(ExternalCalibration, NoToAMissingStandardEndsTheRun) {
     };
     const std::string before = corrected();
     testing::ScriptedTalk again({kAnswerNo});
-    in = isotopeCalibrationInputs(2, Variant(1.0));
+    in = isotopeCalibrationInputs(2, StandardMark::Calibrated);
     in.talk = &again;
     CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
     EXPECT_EQ(again.texts(), (std::vector<std::string>{question, "The isotope ratios were not recalibrated."}));
     EXPECT_EQ(corrected(), before);
 
     // The run as the drivers run it: the message box answered No ends the program.
-    InstallIsotopeSteps();
     missing();
     services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerNo; };
     try {
-      calibration::CorrectTimeDrift();
+      correctTimeDrift();
       ADD_FAILURE() << "the run went on";
     } catch (const ui::ProgramEnd& e) {
       EXPECT_EQ(e.code(), 1);
@@ -549,8 +555,8 @@ TEST_F(ExternalCalibration, RatiosWithoutReferenceValueAreNamedOnce) {
     notes.push_back(prompt);
     return kAnswerOK;
   };
-  calibration::CorrectTimeDrift();
-  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  correctTimeDrift();
+  CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   const std::string note =
       "The isotope reference table (the isotope reference file) has no reference value of 91500 for 208Pb/232Th and "
       "238U/232Th: these ratios cannot be calibrated against 91500 and their columns stay empty.";
@@ -573,8 +579,8 @@ TEST_F(ExternalCalibration, RatiosTheTableGivesNoMaterialAreANoteNotANotice) {
     notices.push_back(prompt);
     return kAnswerOK;
   };
-  calibration::CorrectTimeDrift();
-  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  correctTimeDrift();
+  CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   for (const std::string& n : notices) EXPECT_EQ(n.find("has no reference value"), std::string::npos) << n;
   const std::string note = "208Pb/232Th and 238U/232Th: the isotope reference table (the isotope reference file) "
                            "gives no U-Pb reference material a value for these ratios, so they are not calibrated and "
@@ -589,7 +595,7 @@ TEST_F(ExternalCalibration, RatiosTheTableGivesNoMaterialAreANoteNotANotice) {
   rv.setValue(123, 3, Variant("NIST SRM 981_Ref"));
   rv.setValue(123, 9, Variant(36.721));
   notices.clear();
-  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   EXPECT_EQ(notices, std::vector<std::string>{"The isotope reference table (the isotope reference file) has no "
                                               "reference value of 91500 for 208Pb/232Th: this ratio cannot be "
                                               "calibrated against 91500 and its column stays empty."});
@@ -626,14 +632,13 @@ TEST_F(ExternalCalibration, OnlyARunThatUsesTheStandardAsksForIt) {
     std::vector<RatioAnalysis> analyses;
     for (int a = 1; a <= 6; ++a) analyses.push_back({"Unknown", std::vector<double>(k.labels.size(), 0.5 + 0.01 * a)});
     ratioRun(k.type, {"X1", "X2", "X3"}, k.labels, analyses);
-    calibration::isotopeRatioCalibrationHook() = nullptr;
     calibration::CorrectTimeDrift();
     frame::clearRunNotes();
     run().QCIsotope.name = k.standard;
     run().QCIsotope.count = 0;
     run().IsoStdTable.clear();
     testing::ScriptedTalk talk({kAnswerYes});
-    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, Variant(0.0));
+    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, StandardMark::Uncalibrated);
     in.talk = &talk;
     CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
     ASSERT_FALSE(talk.said.empty());
