@@ -959,7 +959,8 @@ void Range::setValues(const std::vector<std::vector<Value>>& block) {
 namespace {
 
 // Areas of at least this many cells have their references resolved ahead on several threads,
-// this many cells at a time (a chunk's references take well under a megabyte).
+// this many cells at a time (32 bytes a reference: a chunk of formulas of ten references each
+// holds 1.3 MB).
 constexpr std::size_t kResolveAheadMin = 2048;
 constexpr std::size_t kResolveAheadChunk = 4096;
 
