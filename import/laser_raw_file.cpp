@@ -683,7 +683,7 @@ double valueWithout(const RawLines& lines, int k, std::size_t label, std::size_t
 // the quotient of two channels of the line) all stand next to their quotients
 // (within kRatioAgreement) when the value of label `missing` is the one left
 // out of reading k; false where no ratio can be compared.
-constexpr double kRatioAgreement = 1.1;
+constexpr double kRatioAgreement = thresholds::kRatioAgreement.value;
 bool ratiosAgreeWithout(const RawLines& lines, int k, const std::vector<std::string>& labels, std::size_t missing) {
   const auto labelOf = [&](std::string_view isotope) -> std::size_t {
     for (std::size_t j = 0; j < labels.size(); ++j)
@@ -996,7 +996,7 @@ constexpr double kSigmaPerMedianDeviation = 1.4826;
 // A reading this far below zero, as a share of the level around it, is that
 // level with a minus before it (with the level's flicker), not a reading
 // that fell to zero and a little below.
-constexpr double kFlippedShare = 0.5;
+constexpr double kFlippedShare = thresholds::kFlippedShare.value;
 
 double medianOf(std::vector<double>& v) {
   const std::size_t mid = v.size() / 2;

@@ -27,6 +27,7 @@
 
 #include "calibration/standard_checks.h"
 #include "calibration/time_drift.h"
+#include "common/thresholds.h"
 #include "results/saved_contents.h"
 
 namespace peltrix::sheet {
@@ -35,22 +36,21 @@ class Workbook;
 
 namespace peltrix::results {
 
-// How far a content may lie from its reference value before it is named:
-// reference values, matrix effects and counting statistics of a good analysis
-// of a reference material stay well within it.
-inline constexpr double kReferenceTolerance = 0.20;
-// Every element of an analysis is off by the same factor when the median of
-// its found / reference lies beyond kReferenceTolerance of 1 and this share of
-// its elements lie within kReferenceTolerance of that median (or within twice
-// their counting uncertainty): a factor two thirds of its elements share is the
-// analysis' own, and the elements off it are the few off by themselves.
-inline constexpr double kCommonFactorShare = 2.0 / 3.0;
-// ... judged only where it holds this many elements against their values: of
-// fewer, a factor they share cannot be told from each element's own.
-inline constexpr int kCommonFactorElements = 4;
+// How far a content may lie from its reference value before it is named;
+// every element of an analysis is off by the same factor when the median of
+// its found / reference lies beyond kReferenceTolerance of 1 and
+// kCommonFactorShare of its elements lie within kReferenceTolerance of that
+// median (or within kUncertaintyCoverage times their counting uncertainty),
+// judged only where it holds kCommonFactorElements elements against their
+// values. Their reasons: common/thresholds.h.
+inline constexpr double kReferenceTolerance = thresholds::kReferenceTolerance.value;
+inline constexpr double kCommonFactorShare = thresholds::kCommonFactorShare.value;
+inline constexpr int kCommonFactorElements = static_cast<int>(thresholds::kCommonFactorElements.value);
+inline constexpr double kUncertaintyCoverage = thresholds::kUncertaintyCoverage.value;
 
 // A content held against its reference value (in one unit), with its counting
-// uncertainty (0 where none is known): within twice it no deviation shows.
+// uncertainty (0 where none is known): within kUncertaintyCoverage times it no
+// deviation shows.
 struct ChannelReading {
   double found = 0, reference = 0, uncertainty = 0;
 };

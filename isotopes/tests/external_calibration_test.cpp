@@ -309,12 +309,12 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
        "interval; \"Isotope ratio setting\" takes an analysis back in."},
       {"short window", false, {1, 3, 5}, 1.0, 10, 1, true,
        "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
-       "measured otherwise: A5 (its signal window of 10 readings is under half the batch's median of 90). Please "
+       "measured otherwise: A5 (its signal window of 10 readings is under 50 % of the batch's median of 90). Please "
        "check the integration interval; \"Isotope ratio setting\" takes an analysis back in."},
       {"the only analysis", false, {5}, 1.0, 10, 1, false,
        "Isotopic reference material 91500: 1 analysis measured otherwise than the unknowns stays in the external "
-       "calibration, as no other analysis of 91500 is left: A5 (its signal window of 10 readings is under half the "
-       "batch's median of 90). Please check the integration interval!"},
+       "calibration, as no other analysis of 91500 is left: A5 (its signal window of 10 readings is under 50 % of "
+       "the batch's median of 90). Please check the integration interval!"},
       {"a recalibration", false, {1, 3, 5}, 1.25, 90, 2, false,
        "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
        "interval!"},
