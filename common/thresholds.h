@@ -43,7 +43,8 @@ inline constexpr Check kRawFileCopies{"Raw files: one acquisition under two name
 inline constexpr Check kRawFileCut{"Raw files: a file cut short after a line end", "import/laser_import.cpp"};
 inline constexpr Check kChannelLabels{"Channel labels that name no isotope", "import/isotope_labels.h"};
 inline constexpr Check kSolutionExports{"Solution exports", "import/solution_checks.h"};
-inline constexpr Check kReferenceTables{"Reference tables", "import/reference_materials.cpp, import/isotope_table_checks.h"};
+inline constexpr Check kReferenceTables{"Reference tables",
+                                        "import/reference_materials.cpp, import/isotope_table_checks.h"};
 inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/detail.h (checkTimeAxes)"};
 inline constexpr Check kGasBlank{"Readings without a gas blank", "analysis/gas_blank.h, analysis/interval_rule.h"};
 inline constexpr Check kFallingSignal{"An isotope window following its falling signal", "analysis/gas_blank.h"};
@@ -52,7 +53,8 @@ inline constexpr Check kChannels{"The channels of each analysis", "analysis/chan
 inline constexpr Check kStandards{"The standards of each element", "calibration/standard_checks.h"};
 inline constexpr Check kOffTheLine{"A standard off the other standards' line", "calibration/standard_checks.h"};
 inline constexpr Check kDrift{"The QC analyses of the drift correction", "calibration/time_drift.h"};
-inline constexpr Check kReferenceCheck{"Reference materials against their reference values", "results/reference_check.h"};
+inline constexpr Check kReferenceCheck{"Reference materials against their reference values",
+                                       "results/reference_check.h"};
 inline constexpr Check kInternalStandard{"Internal-standard signal and contents beyond the whole",
                                          "results/internal_standard_checks.h"};
 inline constexpr Check kIsotopeStandards{"Isotope standards of a calibration", "isotopes/isotope_calibration.cpp"};
@@ -108,7 +110,8 @@ inline constexpr Threshold kLengthQuartileSpreads{
     "few per cent short that are no cut."};
 inline constexpr Threshold kLeastLengthsCompared{
     "kLeastLengthsCompared", 4, "files", &kRawFileCut,
-    "The lengths of fewer files tell no usual length (no quartiles) to hold a file against."};
+    "The lengths of fewer files have no quartiles of their own (the lower quartile of three is their shortest), "
+    "so no usual length to hold a file against."};
 inline constexpr Threshold kIsotopeMassSpan{
     "kIsotopeMassSpan", 8, "u", &kChannelLabels,
     "Every isotope with a natural abundance lies within this of its element's atomic weight (48Ca, 7.9 above Ca's "
@@ -224,8 +227,9 @@ inline constexpr Threshold kCountingRate{
 inline constexpr Threshold kAblationRise{
     "kAblationRise", 10, "times", &kChannels,
     "An analysis ablated where a channel's signal stands this many times above its first readings (and "
-    "kCountingRate besides): an ablation raises the signal of the elements it carries by orders of magnitude above "
-    "the gas blank, a gas blank's flicker by far less."};
+    "kCountingRate besides), and a raw file's readings far above its gas blank (the cut-short check) where they "
+    "stand so far above its first readings: an ablation raises the signal of the elements it carries by orders of "
+    "magnitude above the gas blank, a gas blank's flicker by far less."};
 inline constexpr Threshold kDeadChannelRate{
     "kDeadChannelRate", 1e4, "cps", &kChannels,
     "A channel of one value throughout an ablated analysis names its detector as likely dead where the batch's "
@@ -360,24 +364,76 @@ inline constexpr Threshold kIsotopeStandardDeviation{
     "An analysis of the isotope standard whose third ratio lies more than this off the mean of the material is "
     "\"Maybe wrong!\" (its interval, most likely): the analyses of one standard in one session agree within per "
     "cents."};
+inline constexpr Threshold kCommonPbShareNamed{
+    "kCommonPbShareNamed", 0.01, "%", &kIsotopeStandards,
+    "A U-Th-Pb run's isotope standard whose analyses hold this share of their 206Pb as common Pb or more (by their "
+    "204Pb) calibrates total Pb, and the run's first calibration says so: a standard free of common Pb (a zircon) "
+    "shows less from its 204Pb's blank and counting noise, one that carries it (a calcite primary) more, and every "
+    "ratio it calibrates moves by that share."};
 
 // Every row, in the order of the checks.
 inline constexpr std::array kTable = {
-    &kShippedCountRateLimit, &kNeighbourReadings,      &kLevelBeyondScatter,   &kFlippedShare,
-    &kRatioAgreement,        &kFingerprintReadings,    &kCutShortShare,        &kUsualLengthSpread,
-    &kLengthQuartileSpreads, &kLeastLengthsCompared,   &kIsotopeMassSpan,      &kMaxConcentration,
-    &kMostlyNegative,        &kLeastIdenticalValues,   &kMaxOxideTotal,        &kContentFloor,
-    &kRatioSpan,             &kRelatedRatioAgreement,  &kStatedUncertaintyCoverage,
-    &kTimeAxisFactor,        &kShortestAcquisition,    &kLongestReadingStep,   &kHalfPlateau,
-    &kAboveGasBlank,         &kAblationThreshold,      &kLeastGasBlankReadings, &kSteadyShare,
-    &kWashoutReadings,       &kPhaseSigmas,            &kWindowShare,          &kShortAblationShare,
-    &kCountingRate,          &kAblationRise,           &kDeadChannelRate,      &kNegativeMeanErrors,
-    &kSaturatedReadings,     &kClipBand,               &kLeastClipCounts,      &kStandardOutlierFactor,
-    &kJudgedSignalShare,     &kLeastStandardsCompared, &kSpikeAlike,           &kSpikeSpan,
-    &kOffTheLineFloor,       &kOffTheLineSpreads,      &kLeastOtherStandards,  &kQCNoiseLimit,
-    &kQCOutlierFactor,       &kLeastQCsCompared,       &kCountingVarianceShare, &kQCFactorSpan,           &kInternalStandardSpread, &kDetectionSigmas,
-    &kReferenceTolerance,    &kCommonFactorShare,      &kCommonFactorElements, &kUncertaintyCoverage,
-    &kTotalAllowance,        &kShortWindowShare,       &kIsotopeStandardDeviation,
+    &kShippedCountRateLimit,
+    &kNeighbourReadings,
+    &kLevelBeyondScatter,
+    &kFlippedShare,
+    &kRatioAgreement,
+    &kFingerprintReadings,
+    &kCutShortShare,
+    &kUsualLengthSpread,
+    &kLengthQuartileSpreads,
+    &kLeastLengthsCompared,
+    &kIsotopeMassSpan,
+    &kMaxConcentration,
+    &kMostlyNegative,
+    &kLeastIdenticalValues,
+    &kMaxOxideTotal,
+    &kContentFloor,
+    &kRatioSpan,
+    &kRelatedRatioAgreement,
+    &kStatedUncertaintyCoverage,
+    &kTimeAxisFactor,
+    &kShortestAcquisition,
+    &kLongestReadingStep,
+    &kHalfPlateau,
+    &kAboveGasBlank,
+    &kAblationThreshold,
+    &kLeastGasBlankReadings,
+    &kSteadyShare,
+    &kWashoutReadings,
+    &kPhaseSigmas,
+    &kWindowShare,
+    &kShortAblationShare,
+    &kCountingRate,
+    &kAblationRise,
+    &kDeadChannelRate,
+    &kNegativeMeanErrors,
+    &kSaturatedReadings,
+    &kClipBand,
+    &kLeastClipCounts,
+    &kStandardOutlierFactor,
+    &kJudgedSignalShare,
+    &kLeastStandardsCompared,
+    &kSpikeAlike,
+    &kSpikeSpan,
+    &kOffTheLineFloor,
+    &kOffTheLineSpreads,
+    &kLeastOtherStandards,
+    &kQCNoiseLimit,
+    &kQCOutlierFactor,
+    &kLeastQCsCompared,
+    &kCountingVarianceShare,
+    &kQCFactorSpan,
+    &kInternalStandardSpread,
+    &kDetectionSigmas,
+    &kReferenceTolerance,
+    &kCommonFactorShare,
+    &kCommonFactorElements,
+    &kUncertaintyCoverage,
+    &kTotalAllowance,
+    &kShortWindowShare,
+    &kIsotopeStandardDeviation,
+    &kCommonPbShareNamed,
 };
 
 }  // namespace peltrix::thresholds

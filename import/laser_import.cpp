@@ -481,8 +481,9 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   // A file already named as cut (its last line) is not compared again.
   check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
   if (raw.readingsFingerprint != 0) check.fingerprints.push_back({raw.readingsFingerprint, i, listed, file});
-  check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
-  check.rises.back() = raw.peakLevel > 10 * raw.startLevel + 1;
+  // Far above its gas blank: as far as an ablation rises (kAblationRise).
+  check.endsInSignal.back() = raw.endLevel > thresholds::kAblationRise.value * raw.startLevel + 1;
+  check.rises.back() = raw.peakLevel > thresholds::kAblationRise.value * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }

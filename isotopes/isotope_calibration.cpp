@@ -394,7 +394,7 @@ bool reportCommonPbOfStandard(Calibration& c, std::size_t s) {
     Sheet* sheet = c.analysisSheet(*e.analysis);
     if (sheet == nullptr || CommonPbCorrected(c.commonPb(), *e.analysis)) continue;
     const std::optional<double> share = CommonPbShare(c.commonPb(), *sheet);
-    if (!share || *share < 0.01) continue;
+    if (!share || *share < thresholds::kCommonPbShareNamed.value) continue;
     labels.push_back(variantText(e.label));
     low = std::min(low, *share);
     high = std::max(high, *share);

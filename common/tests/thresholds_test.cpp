@@ -68,13 +68,12 @@ TEST(Thresholds, EveryRowIsReadByACheck) {
   for (const char* folder : {"import", "analysis", "calibration", "results", "isotopes"})
     for (const auto& e : fs::recursive_directory_iterator(sourceDir() / folder)) {
       const std::string ext = e.path().extension().string();
-      if (e.is_regular_file() && (ext == ".cpp" || ext == ".h") &&
-          e.path().parent_path().filename() != "tests")
+      if (e.is_regular_file() && (ext == ".cpp" || ext == ".h") && e.path().parent_path().filename() != "tests")
         code += readAll(e.path());
     }
   std::set<std::string_view> names;
-  const std::set<std::string_view> counts = {"readings", "files", "values", "elements", "materials", "standards",
-                                             "QC analyses", "counts"};
+  const std::set<std::string_view> counts = {"readings",  "files",     "values",      "elements",
+                                             "materials", "standards", "QC analyses", "counts"};
   for (const Threshold* t : kTable) {
     SCOPED_TRACE(std::string(t->name));
     EXPECT_TRUE(names.insert(t->name).second) << "named twice";
@@ -109,10 +108,18 @@ TEST(Thresholds, TextOfARow) {
     std::string_view unit;
     const char* text;
   } cases[] = {
-      {0.2, "%", "20 %"},          {0.001, "%", "0.1 %"},       {2.0 / 3.0, "%", "66.7 %"},
-      {5, "times", "5 times"},     {1.1, "times", "1.1 times"}, {10, "readings", "10 readings"},
-      {1e10, "cps", "10^10 cps"},  {1e4, "cps", "10^4 cps"},    {1000, "counts", "1000 counts"},
-      {1e-6, "µg/g", "0.000001 µg/g"}, {105, "wt %", "105 wt %"}, {2.5e4, "cps", "25000 cps"},
+      {0.2, "%", "20 %"},
+      {0.001, "%", "0.1 %"},
+      {2.0 / 3.0, "%", "66.7 %"},
+      {5, "times", "5 times"},
+      {1.1, "times", "1.1 times"},
+      {10, "readings", "10 readings"},
+      {1e10, "cps", "10^10 cps"},
+      {1e4, "cps", "10^4 cps"},
+      {1000, "counts", "1000 counts"},
+      {1e-6, "µg/g", "0.000001 µg/g"},
+      {105, "wt %", "105 wt %"},
+      {2.5e4, "cps", "25000 cps"},
   };
   for (const auto& c : cases) {
     const Threshold t{"kA", c.value, c.unit, &check, "a reason"};

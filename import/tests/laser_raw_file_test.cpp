@@ -548,6 +548,15 @@ TEST_F(RawFile, ShortReadingsTheRatiosOfTheLineShowWhichValueIsMissing) {
        "one value fewer than the 5 channel labels; which one is missing, the line does not show (the values after it "
        "stand one label to the left)"},
       {"two ratios left out", {"0.9", "3.0", "2.4"}, "no value for 176Hf/177Hf (1)"},
+      // A ratio stands beside its quotient within kRatioAgreement (1.1 times):
+      // 179Hf/177Hf at 1.09 times 2.4 / 3.0 still shows the first ratio
+      // missing, at 1.11 times nothing shows.
+      {"the first ratio left out, the other 1.09 times its quotient", {"0.9", "3.0", "2.4", "0.872"},
+       "no value for 176Hf/177Hf (1) (the line holds one value fewer than the channel labels; its ratios show this one "
+       "missing, the values after it one label to the left)"},
+      {"the first ratio left out, the other 1.11 times its quotient", {"0.9", "3.0", "2.4", "0.888"},
+       "one value fewer than the 5 channel labels; which one is missing, the line does not show (the values after it "
+       "stand one label to the left)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
