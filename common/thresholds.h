@@ -55,6 +55,8 @@ inline constexpr Check kOffTheLine{"A standard off the other standards' line", "
 inline constexpr Check kDrift{"The QC analyses of the drift correction", "calibration/time_drift.h"};
 inline constexpr Check kReferenceCheck{"Reference materials against their reference values",
                                        "results/reference_check.h"};
+inline constexpr Check kDetection{"Signals above their detection limit",
+                                  "calibration/time_drift.cpp, results/internal_standard_checks.h, isotopes/common_pb.h"};
 inline constexpr Check kInternalStandard{"Internal-standard signal and contents beyond the whole",
                                          "results/internal_standard_checks.h"};
 inline constexpr Check kIsotopeStandards{"Isotope standards of a calibration", "isotopes/isotope_calibration.cpp"};
@@ -323,11 +325,13 @@ inline constexpr Threshold kInternalStandardSpread{
     "A solution run's internal-standard values from the first QC on lie within this share of their mean: the spike "
     "is added alike to every solution, and a value further off is a solution spiked wrongly or a matrix the plasma "
     "took differently (\"ISErr\", a question)."};
+
 inline constexpr Threshold kDetectionSigmas{
-    "kDetectionSigmas", 3, "standard deviations", &kDrift,
+    "kDetectionSigmas", 3, "standard deviations", &kDetection,
     "A signal stands above its detection limit where it exceeds this many times its background's 1 sigma (the "
-    "detection limit of the run's sheets): below it a QC factor is counting noise, no drift, and an internal "
-    "standard would scale its analysis by noise."};
+    "detection limit of the run's sheets), a common 204Pb where it stands this many standard errors above zero: "
+    "below, a QC factor is counting noise, no drift, an internal standard would scale its analysis by noise, and a "
+    "common-Pb correction would subtract noise."};
 
 // ---------------------------------------------------------------- results
 

@@ -165,7 +165,8 @@ std::string Common204RefusalMessage(const std::string& name, const Common204& c)
     std::snprintf(text, sizeof text, "%.2g", v);
     return std::string(text);
   };
-  const std::string errors = "3 standard errors: " + cps(3 * c.standardError) + " cps";
+  const std::string errors = thresholds::thresholdNumber(thresholds::kDetectionSigmas) + " standard errors: " +
+                             cps(thresholds::kDetectionSigmas.value * c.standardError) + " cps";
   return name +
          (c.net < 0 ? ": its 204 signal lies below its background (net " + cps(c.net) + " cps; " + errors + ")."
                     : ": its 204 signal (" + cps(c.net) + " cps) is not significant above its background (" + errors +
