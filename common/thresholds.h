@@ -91,6 +91,15 @@ inline constexpr Threshold kRatioAgreement{
     "factor of the quotient of its two channels is the one missing. A ratio the instrument computed from the same "
     "line agrees with its quotient to its rounding; one value out of place moves a quotient by the ratio of two "
     "channels, far more."};
+inline constexpr Threshold kDecimalCommaLines{
+    "kDecimalCommaLines", 3, "lines", &kRawFileReadings,
+    "A file whose readings are written with decimal commas (\"0,524;1200,5\") shows this many lines of numbers "
+    "split at semicolons or tabs, some with a decimal comma: one or two such lines can be a header's, three are "
+    "readings."};
+inline constexpr Threshold kDecimalCommaLinesRead{
+    "kDecimalCommaLinesRead", 200, "lines", &kRawFileReadings,
+    "The decimal commas are looked for among this many first lines of a file: every export's header lines and its "
+    "first readings stand within them, and a long file is not read through twice."};
 inline constexpr Threshold kFingerprintReadings{
     "kFingerprintReadings", 20, "readings", &kRawFileCopies,
     "Two files whose readings agree value for value are one acquisition under two names only where each holds this "
@@ -382,6 +391,8 @@ inline constexpr std::array kTable = {
     &kLevelBeyondScatter,
     &kFlippedShare,
     &kRatioAgreement,
+    &kDecimalCommaLines,
+    &kDecimalCommaLinesRead,
     &kFingerprintReadings,
     &kCutShortShare,
     &kUsualLengthSpread,

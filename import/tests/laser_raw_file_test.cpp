@@ -488,6 +488,24 @@ TEST(NegativeReadings, AmongPositiveOnesAreDamagedValues) {
   EXPECT_DOUBLE_EQ(found[0].level, 100);
 }
 
+// Readings with decimal commas are told by kDecimalCommaLines (three) lines of
+// them among the first kDecimalCommaLinesRead (200) lines: two lines are not
+// enough, and a third at line 201 comes too late.
+TEST(DecimalCommas, ThreeLinesAmongTheFirstTwoHundred) {
+  const auto file = [](int header, int readings) {
+    std::string text;
+    for (int k = 0; k < header; ++k) text += "Acquired: 2025-03-12\n";
+    for (int k = 0; k < readings; ++k) text += "0,3;1200,5;88,25\n";
+    return text;
+  };
+  const struct {
+    int header, readings;
+    int line;  // the first line of decimal commas named (0: none)
+  } cases[] = {{10, 2, 0}, {10, 3, 11}, {197, 3, 198}, {198, 3, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(decimalCommaReadings(file(c.header, c.readings)).line, c.line) << c.header << " " << c.readings;
+}
+
 // A raw file: each damaged reading named with its line and channel and left
 // out, once per line; the small negatives of readings at about zero stay.
 TEST_F(RawFile, NegativeReadingsAmongPositiveOnesAreNamedWithTheirLineAndLeftOut) {
