@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calibration/workbook_sheets.h"
+#include "common/isotope_constants.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -60,7 +61,7 @@ const char* const kStyles[][3] = {
 }  // namespace
 
 CommonPbComposition StaceyKramersComposition(double t) {
-  return {18.7 - (std::exp(kL238 * t) - 1.0) * 9.735, 15.628 - (std::exp(kL235 * t) - 1.0) * 9.735 / 137.88,
+  return {18.7 - (std::exp(kL238 * t) - 1.0) * 9.735, 15.628 - (std::exp(kL235 * t) - 1.0) * 9.735 / kU238U235,
           38.63 - (std::exp(kL232 * t) - 1.0) * 36.837};
 }
 
