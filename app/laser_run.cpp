@@ -139,10 +139,7 @@ std::vector<LaserRunStep> programSteps() {
       {"DrawContentCalibrationPlot", unlessFF, [] { charts::DrawContentCalibrationPlot(); }},
       {"DrawSignalSelectionPlots", {}, [] { navigation::DrawSignalSelectionPlots(); }},
       {"HideWorkingSheets", {}, [] { frame::HideWorkingSheets(); }},
-      {"ChooseIntegral", {}, [] {
-         ShowResultWindow("ChooseIntegral");
-         AskForAContentBasis();
-       }},
+      {"ChooseIntegral", {}, [] { ShowResultWindow("ChooseIntegral"); }},
   };
 }
 

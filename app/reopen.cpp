@@ -75,6 +75,13 @@ void showFolder(const std::string& folder) {
   C<ui::DirListBox>("Dir1").setPath(folder);
 }
 
+// The laser results, at the window's load as on "LA-ICP-MS Analysis": every
+// result the program saved, the numbered ones beside a first (_2, _3, ...) too.
+void showLaserResults() {
+  showFolder(laserFolder());
+  C<ui::FileListBox>("File1").setPattern("*DataSummary*");
+}
+
 // ---------------------------------------------------------------- cell conversions
 
 // The numeric conversion of a cell value; a text that is no number fails.
@@ -394,10 +401,7 @@ void design(ui::Window& w) {
     if (fs::path(last).is_absolute()) C<DriveListBox>("Drive1").setDrive(last);
     if (!last.empty() && fs::is_directory(last, ec)) C<DirListBox>("Dir1").setPath(last);
   });
-  laser.on(Event::Click, [] {
-    showFolder(laserFolder());
-    C<FileListBox>("File1").setPattern("*DataSummary*");
-  });
+  laser.on(Event::Click, [] { showLaserResults(); });
   w.get<OptionButton>("SolutionAnalysis").on(Event::Click, [] {
     showFolder(run().SolutionOutputFolder.string());
     C<FileListBox>("File1").setPattern("*CalibratedData*");
@@ -413,7 +417,7 @@ void design(ui::Window& w) {
 void load(ui::Window& w) {
   if (!shell::EnglishInterface()) shell::ApplyChineseCaptions(w);
   ui::handleFailure(
-      [&] { showFolder(laserFolder()); },
+      [&] { showLaserResults(); },
       [&](const std::exception&) {
         ui::msgBox(
             "The folder for saving the calculated data was not existed! Please correct the setting in the file of "
@@ -421,7 +425,6 @@ void load(ui::Window& w) {
             ui::MsgButtons::OK, ui::MsgIcon::Exclamation, run().MsgTitle);
         ui::endProgram(1);
       });
-  w.get<ui::FileListBox>("File1").setPattern("*DataSummary.xlsx");
 }
 
 }  // namespace

@@ -36,14 +36,10 @@ void showSignalSelectionWindow(int elementIndex) {
   signalwindow::ShowTRAFigure();
 }
 
-// The analysis sheets are gone: the interval bars, the integration time, the
-// element display, the analysis list and its page bar and the loading of an
-// analysis of the signal window would act on them.
+// The analysis sheets are gone: the signal window and the isotope windows
+// leave alone what acts on them.
 void disableSignalIntervalControls() {
-  ui::Window& w = signalwindow::ChooseIntegral();
-  for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
-                           "ChangPage", "LoadOneNewData"})
-    w.control(name).setEnabled(false);
+  signalwindow::DisableControlsOfDeletedRawSheets();
   isotopewindows::RawDataSheetsDeleted();
 }
 

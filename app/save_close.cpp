@@ -344,6 +344,19 @@ void tellUnusedOxideCorrection(const fs::path& saved) {
     ui::notify(ownMessage(run().Messages.oxideUncorrected, saved.filename().string()), run().MsgTitle);
 }
 
+int askForAContentBasis() {
+  return ui::msgBox(results::kContentBasisQuestion, ui::MsgButtons::YesNo, ui::MsgIcon::Question, run().MsgTitle);
+}
+
+// Before a laser run is saved with contents that still have no basis: the
+// question for one; Yes leads the analyst to the calibration window (from the
+// signal selection window) and keeps the run open.
+bool AnalystGivesTheContentsABasis(bool signalWindow) {
+  if (results::ContentsWithoutBasis().empty() || askForAContentBasis() != ui::MsgYes) return false;
+  if (signalWindow) signalwindow::ShowCalibrationFigure();
+  return true;
+}
+
 }  // namespace
 
 bool SaveWorkingWorkbookReported() {
@@ -365,6 +378,10 @@ void AskCloseQuestion(ui::Window& window, bool signalWindow, bool& cancel) {
   const int answer =
       ui::msgBox("Do you want to save the results? ", ui::MsgButtons::YesNoCancel, ui::MsgIcon::None, run().MsgTitle);
   if (answer == ui::MsgYes) {
+    if (AnalystGivesTheContentsABasis(signalWindow)) {
+      cancel = true;
+      return;
+    }
     if (signalWindow) window.hide();
     if (!CloseSession()) {
       // The save failed and was reported: the work stays open.
@@ -429,6 +446,9 @@ bool CloseSession() {
       // Contents without a basis, as the calibration window leaves them: empty, and said why.
       const std::string withoutBasis = results::ContentsWithoutBasisNote();
       if (!withoutBasis.empty()) frame::addRunNote(withoutBasis);
+      // Contents normalised to the total without some of the sample's majors: noted with what it means.
+      const std::string caveat = results::ContentsCaveatNote();
+      if (!caveat.empty()) frame::addRunNote(caveat);
       ui::ignoreFailure([&] {
         withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
         // Each analysis of a reference material far from its values, by itself.
@@ -507,14 +527,6 @@ void ExportREEFigures() {
   view.screenUpdating = true;
 }
 
-namespace {
-
-int askForAContentBasis() {
-  return ui::msgBox(results::kContentBasisQuestion, ui::MsgButtons::YesNo, ui::MsgIcon::Question, run().MsgTitle);
-}
-
-}  // namespace
-
 void ShowCalibrationModeNotice() {
   RunState& r = run();
   if (!kindIs(DataKind::Laser)) return;
@@ -539,11 +551,6 @@ void ShowCalibrationModeNotice() {
     answer = ui::msgBox(text, ui::MsgButtons::OK, ui::MsgIcon::Information, r.MsgTitle);
   }
   r.ISCheckAnswer = answer;
-}
-
-void AskForAContentBasis() {
-  if (results::ContentsWithoutBasis().empty()) return;
-  if (askForAContentBasis() == ui::MsgYes) signalwindow::ShowCalibrationFigure();
 }
 
 IsotopeStandardCalibration& isotopeStandardCalibrationHook() {

@@ -75,7 +75,10 @@ bool SaveFailedSinceLastSave();
 std::string ReplaceQuestion(const std::filesystem::path& file, const std::filesystem::path& nextFree);
 
 // The close question of the result windows ("Do you want to save the
-// results? "), asked from a result window's close box. Yes: the signal
+// results? "), asked from a result window's close box. Yes: where the laser
+// run's contents still have no basis, first the question for a normalising or
+// internal-standard element (its Yes cancels the close and leads from the
+// signal selection window to the calibration window); then the signal
 // selection window hides itself, then CloseSession; No: the spreadsheet quits
 // and the program ends; Cancel: the close is cancelled. A failed save on Yes
 // is reported and cancels the close, so the session stays open.
@@ -95,10 +98,6 @@ void ExportREEFigures();
 // the answer goes to ISCheckAnswer. Nothing in a run that calibrated no
 // contents (no element reference material).
 void ShowCalibrationModeNotice();
-
-// At the end of a laser run whose contents have no basis: the same question;
-// Yes leads the analyst to the calibration window.
-void AskForAContentBasis();
 
 // The external standard of the isotope ratios: sets QCIsotope.name and
 // recalculates through the isotope correction (mode 1 or 2).

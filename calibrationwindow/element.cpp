@@ -16,6 +16,7 @@
 #include "calibrationwindow/detail.h"
 #include "common/run_state.h"
 #include "frame/reference_cells.h"
+#include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
@@ -155,18 +156,12 @@ void ChooseElement(bool force) {
 
   // The chart mirror, the figure's title and the helper cells follow the
   // element, in the sheets the workbook has.
-  const long long cc = calibration::chartMirrorColumn();
+  if (sheet::Workbook* book = navigation::openCalculationWorkbook()) {
+    const frame::RunGeometry g = frame::runGeometry();
+    charts::ShowElementOnCalibrationChart(
+        *book, {calibration::chartMirrorColumn(), charts::chartHelperColumn(solutionRun(), g.n, g.D)}, index + 1, label);
+  }
   sheet::Sheet* cal = findSheet("Calibration");
-  if (cal != nullptr) {
-    cal->setValue(cal_rows::kChannelRow, i32(cc), Variant(index + 1));
-    cal->setValue(cal_rows::kElementRow, i32(cc), Variant(label));
-  }
-  if (r.ExcelBook != nullptr) calibration::SetCalibrationFigureTitle(label);
-  if (sheet::Sheet* calc = findSheet("Calculation")) {
-    const long long helper = r.IsotopeNum + r.RatioNum + 6;
-    calc->setValue(frame::variation_rows::kShownElementRow, i32(helper), Variant(label));
-    calc->setValue(frame::variation_rows::kShownPositionRow, i32(helper), Variant(index + 1));
-  }
   ShowFitValues();
   if (cal != nullptr) C<TextBox>("Ccomments").setText(cal->text(cal_rows::kNoteRow, i32(col)));
   UpdateStandardOptionCaptions();

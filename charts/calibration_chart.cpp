@@ -255,6 +255,27 @@ Chart variationChart(const CalibrationPlotInputs& in, double H) {
 
 }  // namespace
 
+long long chartHelperColumn(bool solution, long long channels, long long dataColumns) {
+  if (solution) return dataColumns + 6;
+  const long long ratios = dataColumns - channels;
+  const long long lastHeader = std::max(2 * channels + 6, dataColumns + ratios + 7);
+  return lastHeader + 2;
+}
+
+void ShowElementOnCalibrationChart(sheet::Workbook& book, const ChartElementCells& at, long long index,
+                                   const std::string& label) {
+  const auto col = [](long long c) { return static_cast<std::int32_t>(c); };
+  if (sheet::Sheet* cal = book.sheet("Calibration")) {
+    cal->setValue(frame::calibration_rows::kChannelRow, col(at.mirrorColumn), Variant(static_cast<double>(index)));
+    cal->setValue(frame::calibration_rows::kElementRow, col(at.mirrorColumn), Variant(label));
+  }
+  calibration::SetCalibrationFigureTitle(book, label);
+  if (sheet::Sheet* calc = book.sheet("Calculation")) {
+    calc->setValue(variation_rows::kShownElementRow, col(at.helperColumn), Variant(label));
+    calc->setValue(variation_rows::kShownPositionRow, col(at.helperColumn), Variant(static_cast<double>(index)));
+  }
+}
+
 void DrawContentCalibrationPlot(sheet::Workbook& book, sheet::Sheet& caliFigure, frame::SpreadsheetView& view,
                                 const CalibrationPlotInputs& in) {
   sheet::Sheet& info = sheetOf(book, "Information");
@@ -286,6 +307,11 @@ void DrawContentCalibrationPlot(sheet::Workbook& book, sheet::Sheet& caliFigure,
       placeChart(caliFigure, std::move(c));
     }
   }
+  // A laser run's chart shows the first element (a solution run's its
+  // variation cells' element, until the calibration window shows one).
+  if (!in.solution && in.channels >= 1)
+    ShowElementOnCalibrationChart(book, {in.mirrorColumn, chartHelperColumn(false, in.channels, in.dataColumns)}, 1,
+                                  in.firstElement);
   // Standard analyses beyond the series limit: further calibration charts below the first.
   for (long long first = per + 1, page = 1; first <= M; first += per, ++page) {
     Chart c = calibrationChart(in, H, first, std::min(M, first + per - 1));

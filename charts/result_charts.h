@@ -95,6 +95,7 @@ ReeSpiderResult DrawREEAndSpiderDiagrams(sheet::Workbook& book, frame::Spreadshe
 // What the calibration chart (and the solution charts) need of the run.
 struct CalibrationPlotInputs {
   bool solution = false;        // a solution run: the QC and variation charts too
+  std::string firstElement;     // the label of the first channel, as the calibration window lists it
   long long analyses = 0;       // N
   long long channels = 0;       // n
   long long dataColumns = 0;    // D: the variation chart's cells stand in columns D + 5 and D + 6 of "Calculation"
@@ -106,13 +107,41 @@ struct CalibrationPlotInputs {
   long long driftRow = 0;       // "Calculation": the time-drift factors' header row
 };
 
+// The column of "Calculation" whose rows 1 and 2 hold the label and the
+// 1-based index of the element the calibration chart shows. A solution
+// run's is the variation chart's pick column D + 6, which its formulas read
+// (the count rates from column n + 7 after it). A laser run's stands one
+// empty column right of the header rows its run writes there (the
+// channels' headers again in columns n + 7 to 2n + 6, an isotope-ratio
+// run's factor headers up to D + E + 7, E = D - n the ratio columns):
+// rows and a column of its own in every run type.
+long long chartHelperColumn(bool solution, long long channels, long long dataColumns);
+
+// Where the calibration chart's element on show is kept: the chart mirror
+// column of "Calibration" (row 28 its index, row 29 its label) and the
+// helper column of "Calculation".
+struct ChartElementCells {
+  long long mirrorColumn = 81;
+  long long helperColumn = 0;
+};
+
+// The element the calibration chart shows, by its 1-based index among the
+// channels and its label as the calibration window lists it: into the
+// chart mirror, the helper cells and the title of "CaliFigure", in those of
+// the sheets the workbook has. The run writes the first element when it
+// draws the chart, the calibration window each element chosen, so that a
+// result saved before the window ever opened holds what the window writes.
+void ShowElementOnCalibrationChart(sheet::Workbook& book, const ChartElementCells& at, long long index,
+                                   const std::string& label);
+
 // The charts of the sheet "CaliFigure" (given; its charts of an earlier
 // drawing go) with the calibration chart: one series per standard analysis
 // (the obtained against the given value of the element selected in the
 // calibration window, through the mirror column of "Calibration") and the
 // fitted line; in solution runs also the QC chart (with at least two element
 // QC analyses), the element variation chart and its cells in "Calculation"
-// (band column D + 5, pick column D + 6). Writes "Information" C53:C54.
+// (band column D + 5, pick column D + 6); in laser runs the chart shows the
+// first element (ShowElementOnCalibrationChart). Writes "Information" C53:C54.
 void DrawContentCalibrationPlot(sheet::Workbook& book, sheet::Sheet& caliFigure, frame::SpreadsheetView& view,
                                 const CalibrationPlotInputs& in);
 

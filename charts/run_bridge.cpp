@@ -44,6 +44,7 @@ CalibrationPlotInputs calibrationPlotInputs() {
   const RunState& rs = run();
   CalibrationPlotInputs in;
   in.solution = solutionRun();
+  if (geo.n >= 1) in.firstElement = rs.IsotopeTable(1).label;
   in.analyses = geo.N;
   in.channels = geo.n;
   in.dataColumns = geo.D;

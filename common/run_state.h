@@ -411,6 +411,15 @@ struct RunState {
         "The oxide/hydroxide interference correction is on, but no element is reported oxide-corrected: every "
         "content of %1 is as without the correction. To correct an element, choose its unit \"OxideCorCon\" in "
         "the calibration window (or tick \"Corr oxideinterfer of all\"), then save again.";
+    // Why a control of the signal selection window is disabled (its tip).
+    std::string fixedIntervalEnd = "Fixed integrate interval: the end follows the start";
+    std::string personalIntervalTime = "Personalized integrate interval: the signal bars set the time";
+    std::string fixedBackgroundEnd = "Fixed background: the end follows the seconds of \"Fixed background\"";
+    std::string pooledBackgroundOnly = "Only Sr isotope-ratio runs pool the backgrounds of all analyses";
+    std::string rawSheetsDeleted = "The raw-data sheets were deleted";
+    // After the integrating time of a fixed interval cut short: why it is shorter.
+    std::string signalEndsWithAblation = ", to the ablation's end";
+    std::string signalEndsWithReadings = ", to the last reading";
   } Messages;
 
   // ---- Working values of single procedures -----------------------------------

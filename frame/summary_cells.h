@@ -184,7 +184,11 @@ inline constexpr std::int32_t kHideIsotopeStandardsRow = 2;
 // through the factor of its analysis (results/content_basis.h).
 inline constexpr std::int32_t kBasisRow = 3;
 inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
-inline constexpr std::int32_t kFeSpeciesRow = 5;        // in the Fe column: the label of the host's Fe species
+// In the Fe column: the label of the host's Fe species. D5: what the major
+// elements the run does not measure mean for contents normalised to the total
+// (results/content_basis.h), empty where nothing; the contents' heading shows it.
+inline constexpr std::int32_t kFeSpeciesRow = 5;
+inline constexpr std::int32_t kCaveatRow = 5;
 inline constexpr std::int32_t kInclusionFormRow = 6;    // inclusion runs: the compound label of the inclusion's form
 inline constexpr std::int32_t kInclusionKValueRow = 7;  // inclusion runs: the K value of the inclusion's form
 inline constexpr std::int32_t kClassRow = 8;            // "Trace", or another value for a major element

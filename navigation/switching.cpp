@@ -300,6 +300,11 @@ void RefreshAnalysisState(ui::Window& w) {
 
 // ---------------------------------------------------------------- SyncIntervalBarsFromSheet
 
+// A bar position is a reading number from the first reading on; the end of
+// an empty background stands before it.
+constexpr int kFirstReading = 1;
+constexpr int kEmptyBackgroundEnd = 0;
+
 void SyncIntervalBarsFromSheet(ui::Window& w) {
   RunState& r = run();
   // Without the analysis' sheet (or a number in its cell) a bar keeps its position.
@@ -326,6 +331,14 @@ void SyncIntervalBarsFromSheet(ui::Window& w) {
     const std::optional<int> now = cell(testRow, testCol);
     if (!now || *now != b.value()) moveBarTo(b, cell(valueRow, valueCol));
   };
+  // An analysis without a background (its end before its start, as one
+  // without gas blank is left): the end bar reaches below the first reading
+  // to show it so, never a background of one reading.
+  {
+    const std::optional<int> start = cell(14, 3), end = cell(15, 3);
+    ui::ScrollBar& bkEnd = bar(w, "BKEnd");
+    bkEnd.setRange(start && end && *end < *start ? kEmptyBackgroundEnd : kFirstReading, bkEnd.max());
+  }
   follow("BKStart", 14, 3, 14, 3);
   follow("BKEnd", 15, 3, 15, 3);
   follow("SignalStart", 16, 2, 16, 3);

@@ -232,8 +232,10 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
     const long long col = 2 * g.E + 7 + i;
     const long long mon = in.isobarMonitorColumns[static_cast<std::size_t>(i - 1)];
     report.setFormula(rep_rows::kTitleRow, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
+    // A content left empty (a run without an element reference material) stays empty, never 0.
+    const std::string content = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon);
     putFormula(report, rep_rows::kRatioSubtitleRow, col, g.N + 2, col,
-               fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon));
+               "=IF(" + content + "=\"\",\"\"," + content + ")");
   }
 }
 

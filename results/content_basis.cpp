@@ -65,31 +65,63 @@ std::vector<MatrixMajors> ReadMatrixMajors(const ProgramFolder& folder) {
   return out;
 }
 
-std::string UnmeasuredMajorsReason(const MatrixMajors& majors, const std::vector<std::string>& channelElements) {
+namespace {
+
+// The majors of the matrix that the run does not measure.
+std::vector<std::string> unmeasuredMajors(const MatrixMajors& majors, const std::vector<std::string>& channelElements) {
   std::vector<std::string> missing;
   for (const std::string& e : majors.elements)
     if (std::find(channelElements.begin(), channelElements.end(), e) == channelElements.end()) missing.push_back(e);
-  if (missing.empty()) return "";
-  return "normalised to 100 %, they need every major element of the sample (" + majors.matrix + ": " +
-         listedNames(majors.elements) + "), and the run does not measure " + listedNames(missing);
+  return missing;
+}
+
+// A text of each matrix for a run that measures `channelElements`, as an
+// expression of the matrix in force: the fallback matrix's text unless the
+// matrix has a text of its own.
+using MatrixText = std::string (*)(const MatrixMajors&, const std::vector<std::string>&);
+std::string perMatrix(const std::vector<MatrixMajors>& matrices, const std::vector<std::string>& channelElements,
+                      MatrixText textOf) {
+  std::string fallback;
+  for (const MatrixMajors& m : matrices)
+    if (sheet::textEqualsIgnoreCase(m.matrix, kFallbackMatrix)) fallback = textOf(m, channelElements);
+  const std::string matrix = frame::ref(SampleType);
+  std::string out = asFormulaText(fallback);
+  for (auto m = matrices.rbegin(); m != matrices.rend(); ++m) {
+    const std::string text = textOf(*m, channelElements);
+    if (text != fallback) out = "IF(" + matrix + "=" + asFormulaText(m->matrix) + "," + asFormulaText(text) + "," + out + ")";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string UnmeasuredMajorsReason(const MatrixMajors& majors, const std::vector<std::string>& channelElements) {
+  const std::vector<std::string> missing = unmeasuredMajors(majors, channelElements);
+  if (missing.empty() || missing.size() < majors.elements.size()) return "";
+  return "normalised to 100 %, they need the major elements of the sample (" + majors.matrix + ": " +
+         listedNames(majors.elements) + "), and the run measures none of them";
+}
+
+std::string UnmeasuredMajorsCaveat(const MatrixMajors& majors, const std::vector<std::string>& channelElements) {
+  const std::vector<std::string> missing = unmeasuredMajors(majors, channelElements);
+  if (missing.empty() || missing.size() == majors.elements.size()) return "";
+  const bool one = missing.size() == 1;
+  return "normalised to 100 % without " + listedNames(missing) + ", which the run does not measure: the contents read " +
+         "high by " + (one ? "that element's" : "those elements'") + " share of the sample";
 }
 
 std::string ContentBasisFormula(const std::vector<MatrixMajors>& matrices,
                                 const std::vector<std::string>& channelElements) {
-  // The reason of the normalisation to the total in the matrix in force: the
-  // fallback matrix's unless the matrix has a reason of its own.
-  std::string fallback;
-  for (const MatrixMajors& m : matrices)
-    if (sheet::textEqualsIgnoreCase(m.matrix, kFallbackMatrix)) fallback = UnmeasuredMajorsReason(m, channelElements);
-  const std::string matrix = frame::ref(SampleType);
-  std::string total = asFormulaText(fallback);
-  for (auto m = matrices.rbegin(); m != matrices.rend(); ++m) {
-    const std::string reason = UnmeasuredMajorsReason(*m, channelElements);
-    if (reason != fallback) total = "IF(" + matrix + "=" + asFormulaText(m->matrix) + "," + asFormulaText(reason) + "," + total + ")";
-  }
   const std::string code = frame::r1c1(NormalizationCode);
-  return "=IF(" + code + "=\"AYCF\"," + total + ",IF(" + code + "=\"SEC\",\"\",IF(" + frame::ref(InternalStandard) +
-         "=\"\"," + asFormulaText(kNoInternalStandard) + ",\"\")))";
+  return "=IF(" + code + "=\"AYCF\"," + perMatrix(matrices, channelElements, UnmeasuredMajorsReason) + ",IF(" + code +
+         "=\"SEC\",\"\",IF(" + frame::ref(InternalStandard) + "=\"\"," + asFormulaText(kNoInternalStandard) +
+         ",\"\")))";
+}
+
+std::string ContentCaveatFormula(const std::vector<MatrixMajors>& matrices,
+                                 const std::vector<std::string>& channelElements) {
+  return "=IF(" + frame::r1c1(NormalizationCode) + "=\"AYCF\"," +
+         perMatrix(matrices, channelElements, UnmeasuredMajorsCaveat) + ",\"\")";
 }
 
 void WriteContentBasis(sheet::Workbook& book, const frame::RunGeometry& g, const std::vector<MatrixMajors>& matrices) {
@@ -99,6 +131,12 @@ void WriteContentBasis(sheet::Workbook& book, const frame::RunGeometry& g, const
   for (std::int32_t c = es_cols::kFirstElement; c <= g.lastChannelCol(); ++c)
     elements.push_back(es->text(es_rows::kSymbolRow, c));
   es->setFormula(es_rows::kBasisRow, es_cols::kFactor, ContentBasisFormula(matrices, elements));
+  es->setFormula(es_rows::kCaveatRow, es_cols::kFactor, ContentCaveatFormula(matrices, elements));
+}
+
+void WriteContentsWithoutElementReferenceMaterial(sheet::Workbook& book) {
+  if (Sheet* es = book.sheet(frame::kElementSummarySheet))
+    es->setValue(es_rows::kBasisRow, es_cols::kFactor, Variant(kNoElementReferenceMaterial));
 }
 
 std::string ContentsWithoutBasis(sheet::Workbook& book) {
@@ -112,6 +150,12 @@ std::string ContentsWithoutBasisNote(sheet::Workbook& book) {
   return "Element contents are not calibrated: " + why +
          ". Their columns are empty; the calibration window gives them an internal standard or a normalisation "
          "that fits.";
+}
+
+std::string ContentsCaveatNote(sheet::Workbook& book) {
+  Sheet* es = book.sheet(frame::kElementSummarySheet);
+  const std::string caveat = es == nullptr ? std::string() : es->text(es_rows::kCaveatRow, es_cols::kFactor);
+  return caveat.empty() ? "" : "Element contents " + caveat + ".";
 }
 
 }  // namespace peltrix::results

@@ -47,8 +47,10 @@ const std::string kEsForm = frame::rowR1C1(es_rows::kFormRow);                  
 // The first cell of the in-total row (E4), and the normalisation code (D10).
 const std::string kEsInTotalFirst = frame::cellR1C1(es_rows::kInTotalRow, es_cols::kFirstElement);
 const std::string kEsCode = frame::r1c1(frame::CellId::NormalizationCode);
-// Why the contents have no basis (D3), empty while they have one.
+// Why the contents have no basis (D3), empty while they have one; what the
+// majors the run does not measure mean for them (D5), empty where nothing.
 const std::string kEsBasis = frame::cellR1C1(es_rows::kBasisRow, es_cols::kFactor);
+const std::string kEsCaveat = frame::cellR1C1(es_rows::kCaveatRow, es_cols::kFactor);
 
 // The factor F of the analysis `offset` rows away (column D), the element
 // columns of the formula's row (from E), of the row of "Calculation" `offset`
@@ -462,15 +464,16 @@ void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in, 
 void writeContentBlock(Sheet& es, const frame::RunGeometry& g, std::int32_t fe) {
   const std::int32_t last = g.n + 4;
   es.setValue(g.summaryValueRow - 4, 2, Variant("Peltrix 11.8"));
-  // The block's title names the calibration strategy in force in words, or
-  // why the contents have no basis.
+  // The block's title names the calibration strategy in force in words and
+  // the caveat of its basis, or why the contents have no basis.
   es.setFormula(g.summaryValueRow - 3, 2,
                 "=IF(" + kEsBasis + "<>\"\",\"" + kContentsWithoutBasisTitle + "\"&" + kEsBasis +
                     ",\"Contents (\"&IF(" + kEsCode + "=\"AYCF\",\"100% total\",IF(" + kEsCode +
                     "=\"ESIS\",\"int. std.\",IF(" + kEsCode +
                     "=\"SEC\","
                     "\"ext. cal.\"," +
-                    kEsCode + ")))&\")\")");
+                    kEsCode + ")))&\")\"&IF(" + kEsCaveat + "<>\"\",\"" + kContentsCaveatSeparator + "\"&" +
+                    kEsCaveat + ",\"\"))");
   putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
              fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - es_rows::kFirstAnalysisRow,
                 g.summaryValueRow - es_rows::kFirstAnalysisRow));

@@ -48,8 +48,7 @@ ElementContentsInputs elementContentsInputs() {
 
 UncalibratedContents uncalibratedContents() {
   const RunState& rs = run();
-  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge, rs.MsgTitle,
-          &frame::runTalk()};
+  return {rs.EleStdNum <= 1, frame::runGeometry(), rs.ProDataType == ProDataType::LaserIsotopeAge};
 }
 
 CalibratedReportInputs calibratedReportInputs() {
@@ -139,14 +138,25 @@ long long feFactorColumn() { return feFactorColumn(frame::runGeometry()); }
 
 bool HasNoElementReferenceMaterial() { return run().EleStdNum <= 1; }
 
-std::string ContentsWithoutBasis() {
+namespace {
+
+// What the workbook says of the contents of a run that calibrated them ("" in one that calibrated none).
+std::string ofCalibratedContents(std::string (*said)(sheet::Workbook&)) {
   if (run().ExcelBook == nullptr || HasNoElementReferenceMaterial()) return "";
-  return ContentsWithoutBasis(runBook());
+  return said(runBook());
 }
 
+}  // namespace
+
+std::string ContentsWithoutBasis() { return ofCalibratedContents(ContentsWithoutBasis); }
+std::string ContentsCaveatNote() { return ofCalibratedContents(ContentsCaveatNote); }
+
 std::string ContentsWithoutBasisNote() {
-  if (run().ExcelBook == nullptr || HasNoElementReferenceMaterial()) return "";
-  return ContentsWithoutBasisNote(runBook());
+  // Contents asked for (an internal-standard or normalising element chosen) in
+  // a run without an element reference material to calibrate them on.
+  if (run().ExcelBook != nullptr && HasNoElementReferenceMaterial())
+    return run().InternalStandard.empty() ? "" : kContentsAskedWithoutElementReferenceMaterial;
+  return ofCalibratedContents(ContentsWithoutBasisNote);
 }
 
 void LeaveUncalibratedContentsEmpty() {

@@ -47,8 +47,13 @@ bool HasNoElementReferenceMaterial();
 // Why the run's calibrated contents stand without a basis ("" while they have
 // one, and in a run that calibrated none).
 std::string ContentsWithoutBasis();
-// The same as the saved result says it ("" while they have one).
+// The same as the saved result says it ("" while they have one); in a run
+// without an element reference material, that no contents can be calibrated,
+// where the analyst asked for them (an element chosen for them).
 std::string ContentsWithoutBasisNote();
+// What the majors the run does not measure mean for its contents, as the
+// saved result notes it ("" where nothing, and in a run that calibrated none).
+std::string ContentsCaveatNote();
 void LeaveUncalibratedContentsEmpty();
 void FormatIsotopeRatioColumns(sheet::Sheet& sheet);
 void AddHfIsotopeColumns(sheet::Sheet& report);

@@ -1,6 +1,6 @@
 #include "results/uncalibrated_contents.h"
 
-#include "common/talk.h"
+#include "results/content_basis.h"
 #include "results/sheet_access.h"
 
 namespace peltrix::results {
@@ -21,9 +21,7 @@ void LeaveUncalibratedContentsEmpty(sheet::Workbook& book, const UncalibratedCon
     clear(g.summaryUncertRow, 5);
     clear(g.summaryLODRow, 5);
   }
-  in.talk->notice("No element reference material was analysed in this run: element contents cannot be calibrated, "
-                  "and their columns stay empty.",
-                  MsgStyle::OKWarning, in.messageTitle);
+  WriteContentsWithoutElementReferenceMaterial(book);
 }
 
 }  // namespace peltrix::results

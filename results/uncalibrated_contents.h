@@ -1,11 +1,10 @@
 // Element contents of an isotope-ratio or U-Th-Pb run that has no element
 // reference material: they cannot be calibrated, so their columns stay empty
-// (not a division error in every cell) and the analyst is told once.
+// (not a division error in every cell) under a heading that says why, in
+// every such run; a notice only where the analyst asks for contents
+// (results/run_bridge.h, ContentsWithoutBasisNote).
 #pragma once
 
-#include <string>
-
-#include "common/talk.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -20,13 +19,12 @@ struct UncalibratedContents {
   bool noElementReferenceMaterial = false;
   frame::RunGeometry geometry;
   bool ageRun = false;  // a U-Th-Pb run: its uncertainties and detection limits too
-  std::string messageTitle;
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
 
 // Empties the content columns of "ElementSummary" (the raw contents with their
 // factors, and the result blocks of contents, uncertainties and detection
-// limits) and says so, when the run has no element reference material.
+// limits) and gives the reason to its basis cell, which their heading shows,
+// when the run has no element reference material.
 void LeaveUncalibratedContentsEmpty(sheet::Workbook& book, const UncalibratedContents& in);
 
 }  // namespace peltrix::results

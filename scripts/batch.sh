@@ -22,7 +22,9 @@
 #   --normalise CH      contents normalised to the analysis total (100 %) with the channel CH as
 #                       normalising element (the default of element runs, with the run's Si29, else its one
 #                       Si channel; with --matrix Carbonate its Ca43, else its one Ca channel). U-Pb runs have
-#                       no default: without --normalise or --is their contents stay empty, and say why
+#                       no default: without --normalise or --is their contents stay empty where the run measures
+#                       none of the matrix's majors (a zircon's Si, Zr), and say why. A total over some of the
+#                       majors reads high by the others' share, which the contents' heading names
 #   --is CH             internal standardisation with the channel CH: the contents are scaled to its
 #                       known content, from the tables for the reference materials and from
 #   --is-content WT       (wt %) for every unknown, or from

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,84 @@ const ui::StartState folderSetupWindowAtStart(ui::Layer::Windows, [] {
 
 fs::path programFolder() { return programFolderSource()(); }
 
+// The window's texts and messages in the interface language Peltrix keeps
+// (a fresh configuration: Chinese).
+struct Texts {
+  const char* caption;
+  const char* heading;
+  const char* solutionLabel;
+  const char* laserLabel;
+  const char* next;
+  const char* cancel;
+  const char* help;
+  const char* title;         // of the message boxes
+  const char* emptyFolder;
+  const char* closeQuestion;
+  const char* unusable;      // %1 the kind, %2 the folder, %3 why
+  const char* laser;
+  const char* solution;
+  const char* notFullPath;
+  const char* namesFile;
+  const char* cannotCreate;  // %1 the system's reason
+  const char* cannotWrite;   // %1 the system's reason
+  const char* notSaved;      // %1 the reason
+};
+
+constexpr Texts kEnglish{
+    "Setting Peltrix",
+    "Please set the default folders for saving the calculated data file",
+    "Default folder for solutoin analysis data",
+    "Default folder for laser analysis data",
+    "Next",
+    "Cancel",
+    "Browse to a folder in the list and click into a box to take it. The folders can be changed later in "
+    "PersonalizedSetting/Setting.txt.",
+    "Information",
+    "Please set the correct folder to save the calculated data!",
+    "Do you want to close the window?",
+    "The %1 result folder %2 cannot be used: %3. Please choose another folder.",
+    "laser",
+    "solution",
+    "it is not a full folder path",
+    "it names a file, not a folder",
+    "it cannot be created (%1)",
+    "nothing can be written into it (%1)",
+    "The result folders could not be saved: %1",
+};
+
+constexpr Texts kChinese{
+    "设置 Peltrix",
+    "请设置保存计算数据文件的默认文件夹",
+    "溶液分析数据的默认文件夹",
+    "激光分析数据的默认文件夹",
+    "下一步",
+    "取消",
+    "在左侧列表中选择文件夹，再点击文本框即可填入。以后可在 PersonalizedSetting/Setting.txt 中修改这两个文件夹。",
+    "提示信息",
+    "请设置保存计算数据的正确文件夹！",
+    "是否关闭窗口？",
+    "%1结果文件夹 %2 无法使用：%3。请选择其他文件夹。",
+    "激光",
+    "溶液",
+    "不是完整的文件夹路径",
+    "这是一个文件，不是文件夹",
+    "无法创建（%1）",
+    "无法写入（%1）",
+    "无法保存结果文件夹：%1",
+};
+
+const Texts& texts() { return ui::englishInterfaceChosen() ? kEnglish : kChinese; }
+
+// The text with %1, %2, ... replaced by the arguments in turn.
+std::string filled(std::string text, std::initializer_list<std::string> args) {
+  int n = 1;
+  for (const std::string& a : args) {
+    const std::string mark = "%" + std::to_string(n++);
+    if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), a);
+  }
+  return text;
+}
+
 // This program run: the window shown, the folders written.
 bool windowShown = false, foldersWritten = false;
 
@@ -71,15 +150,16 @@ void writeSettingFile(const fs::path& file, const std::string& line1, const std:
 // parents where missing, and writable (a file is created in it and removed
 // again). Returns what keeps it from being used, or "".
 std::string prepareResultFolder(const std::string& text) {
+  const Texts& t = texts();
   const fs::path folder(text);
-  if (!folder.is_absolute()) return "it is not a full folder path";
+  if (!folder.is_absolute()) return t.notFullPath;
   std::error_code ec;
-  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) return "it names a file, not a folder";
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) return t.namesFile;
   fs::create_directories(folder, ec);
-  if (ec) return "it cannot be created (" + ec.message() + ")";
+  if (ec) return filled(t.cannotCreate, {ec.message()});
   std::string probe = (folder / ".peltrix_write_test.XXXXXX").string();
   const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-  if (fd < 0) return std::string("nothing can be written into it (") + std::strerror(errno) + ")";
+  if (fd < 0) return filled(t.cannotWrite, {std::strerror(errno)});
   ::close(fd);
   ::unlink(probe.c_str());
   return {};
@@ -92,28 +172,28 @@ void recordFoldersSet() {
 }
 
 void next(ui::Window& w) {
+  const Texts& t = texts();
   const std::string laser = w.get<ui::TextBox>("LaserDir").text();
   const std::string solution = w.get<ui::TextBox>("SolutionDir").text();
-  const auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
+  const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };
   if (blank(laser) || blank(solution)) {
-    ui::msgBox("Please set the correct folder to save the calculated data!", ui::MsgButtons::OK,
-               ui::MsgIcon::Question, "Informatoin");
+    // The English box keeps the title the window was designed with.
+    ui::msgBox(t.emptyFolder, ui::MsgButtons::OK, ui::MsgIcon::Question,
+               ui::englishInterfaceChosen() ? "Informatoin" : t.title);
     return;
   }
   // The folders are created now, so that the first result can be saved there.
-  for (const auto& [folder, kind] : {std::pair{laser, "laser"}, std::pair{solution, "solution"}}) {
+  for (const auto& [folder, kind] : {std::pair{laser, t.laser}, std::pair{solution, t.solution}}) {
     if (const std::string problem = prepareResultFolder(folder); !problem.empty()) {
-      ui::msgBox("The " + std::string(kind) + " result folder " + folder + " cannot be used: " + problem +
-                     ". Please choose another folder.",
-                 ui::MsgButtons::OK, ui::MsgIcon::Exclamation, "Information");
+      ui::msgBox(filled(t.unusable, {kind, folder, problem}), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, t.title);
       return;
     }
   }
   const fs::path file = programFolder() / "PersonalizedSetting" / "Setting.txt";
   const bool written = ui::handleFailure([&] { writeSettingFile(file, laser, solution); },
                                          [&](const std::exception& e) {
-                                           ui::msgBox(std::string("The result folders could not be saved: ") + e.what(),
-                                                      ui::MsgButtons::OK, ui::MsgIcon::Critical, "Information");
+                                           ui::msgBox(filled(t.notSaved, {e.what()}), ui::MsgButtons::OK,
+                                                      ui::MsgIcon::Critical, t.title);
                                          });
   if (!written) return;
   foldersWritten = true;
@@ -123,7 +203,8 @@ void next(ui::Window& w) {
 
 void design(ui::Window& w) {
   using namespace ui;
-  w.setCaption("Setting Peltrix");
+  const Texts& t = texts();
+  w.setCaption(t.caption);
   w.setBorderStyle(BorderStyle::FixedSingle);
   w.setButtons(false, false);
   w.setStartPosition(StartPosition::CenterScreen);
@@ -132,21 +213,20 @@ void design(ui::Window& w) {
   auto& drive = w.add<DriveListBox>("Drive1", nullptr, {480, 480, 4095, 345});
   auto& dir = w.add<DirListBox>("Dir1", nullptr, {480, 840, 4095, 5190});
   auto& heading = w.add<Label>("Label1", nullptr, {4680, 480, 4935, 255});
-  heading.setCaption("Please set the default folders for saving the calculated data file");
+  heading.setCaption(t.heading);
   heading.setForeColor(colors::Blue);
-  w.add<Label>("Label2", nullptr, {4680, 840, 4935, 255}).setCaption("Default folder for solutoin analysis data");
+  w.add<Label>("Label2", nullptr, {4680, 840, 4935, 255}).setCaption(t.solutionLabel);
   auto& solution = w.add<TextBox>("SolutionDir", nullptr, {4680, 1080, 4935, 375});
   solution.setToolTip("溶液数据备份文件夹");
-  w.add<Label>("Label3", nullptr, {4680, 1680, 4935, 255}).setCaption("Default folder for laser analysis data");
+  w.add<Label>("Label3", nullptr, {4680, 1680, 4935, 255}).setCaption(t.laserLabel);
   auto& laser = w.add<TextBox>("LaserDir", nullptr, {4680, 1920, 4935, 375});
   laser.setToolTip("激光数据备份文件夹");
   auto& nextButton = w.add<CommandButton>("SetupPeltrixP", nullptr, {6480, 5400, 1575, 500});
-  nextButton.setCaption("Next");
+  nextButton.setCaption(t.next);
   auto& cancel = w.add<CommandButton>("Command1", nullptr, {8280, 5400, 1335, 495});
-  cancel.setCaption("Cancel");
+  cancel.setCaption(t.cancel);
   auto& help = w.add<Label>("Label4", nullptr, {480, 6360, 9135, 255});
-  help.setCaption("Browse to a folder in the list and click into a box to take it. The folders can be changed "
-                  "later in PersonalizedSetting/Setting.txt.");
+  help.setCaption(t.help);
   help.setForeColor(colors::Red);
 
   drive.on(Event::Change, [&dir, &drive] { dir.setPath(drive.drive()); });
@@ -157,6 +237,8 @@ void design(ui::Window& w) {
 }
 
 void load(ui::Window& w) {
+  // The boxes' buttons in the window's language.
+  ui::app().setButtonLanguage(ui::englishInterfaceChosen() ? ui::ButtonLanguage::English : ui::ButtonLanguage::Chinese);
   const fs::path folder = programFolder();
   w.get<ui::TextBox>("SolutionDir").setText((folder / "CalibratedData_SOL").string());
   w.get<ui::TextBox>("LaserDir").setText((folder / "CalibratedData_LA").string());
@@ -182,8 +264,8 @@ void InstallSetupWindow() {
   w.setDesign(design);
   w.onLoad([&w] { load(w); });
   w.onUnload([](bool& cancel) {
-    if (ui::msgBox("Do you want to close the window?", ui::MsgButtons::OKCancel, ui::MsgIcon::Question,
-                   "Information") == ui::MsgOK)
+    if (ui::msgBox(texts().closeQuestion, ui::MsgButtons::OKCancel, ui::MsgIcon::Question, texts().title) ==
+        ui::MsgOK)
       ui::endProgram(0);
     cancel = true;
   });

@@ -423,6 +423,13 @@ void ChineseSharedCaptions() {
   r.Messages.oxideUncorrected =
       "氧化物/氢氧化物干扰校正已开启，但没有元素采用氧化物校正后的含量：%1 中的所有含量均未经此校正。"
       "如需校正某元素，请在校正窗口中将其单位选为“OxideCorCon”（或勾选“Corr oxideinterfer of all”），然后重新保存。";
+  r.Messages.fixedIntervalEnd = "固定积分区间：终点随起点移动";
+  r.Messages.personalIntervalTime = "个性化积分区间：积分时间由信号滑块确定";
+  r.Messages.fixedBackgroundEnd = "固定背景：终点由“固定背景积分长度”的秒数确定";
+  r.Messages.pooledBackgroundOnly = "仅Sr同位素比值计算汇总所有分析的背景";
+  r.Messages.rawSheetsDeleted = "原始数据工作表已删除";
+  r.Messages.signalEndsWithAblation = "，止于剥蚀结束";
+  r.Messages.signalEndsWithReadings = "，止于最后读数";
   r.MsgTitle = "提示信息";
   ui::app().setButtonLanguage(ui::ButtonLanguage::Chinese);
   r.Captions[Caption::ShowActiveAnalysis] = "显示当前分析";

@@ -1,10 +1,13 @@
 #include "shell/main_setting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "common/counted_list_file.h"
 #include "common/main_window_options.h"
@@ -476,8 +479,9 @@ void designCalibrationFrame(ui::Window& w, ui::Frame& cal) {
   addOption(w, "LaserIsoAge", "U-Pb Age / Ele. Cont.", {240, 1200, 2175, 350},
             "Calculating U-Th-Pb isotopic ratios and element contents", &cal).setEnabled(false);
   // A little right of where the windows were laid out: the option's caption,
-  // in the fonts here, ends right before it otherwise.
-  auto& sinp = w.add<CheckBox>("SinP", &cal, {2260, 1200, 875, 375});
+  // in the fonts here, ends right before it otherwise; ending inside the
+  // frame's border, so that the Chinese caption ("单脉冲") is not cut by it.
+  auto& sinp = w.add<CheckBox>("SinP", &cal, {2250, 1200, 855, 375});
   sinp.setCaption("SP");
   sinp.setToolTip("Calculating isotopic ratios with average cps (for single pulse)");
   sinp.setEnabled(false);
@@ -559,6 +563,23 @@ void designAnalysisFrame(ui::Window& w, ui::Frame& info) {
   prefile.setToolTip("激光分析数据文件名的文件头");
 }
 
+// A file the list offers: a workbook, or a text the spreadsheet opens as a
+// table (tab-delimited, as an analysis list or an instrument's export is
+// written: a tab on one of its first lines). A text of prose beside the data
+// (a licence, notes) is no analysis list and is not offered.
+bool readsAsTable(const fs::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext != ".txt") return true;
+  // An export's table begins below a few title lines at most.
+  constexpr int kLinesLookedAt = 50;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < kLinesLookedAt && std::getline(in, line); ++i)
+    if (line.find('\t') != std::string::npos) return true;
+  return false;
+}
+
 // The controls of the window.
 void designControls(ui::Window& w) {
   using namespace ui;
@@ -576,6 +597,7 @@ void designControls(ui::Window& w) {
   label6.setForeColor(colors::Blue);
   auto& file = w.add<FileListBox>("File1", nullptr, {240, 4000, 2895, 1665});
   file.setToolTip("Raw data of SN-ICP-MS OR analysis list of LA-ICP-MS");
+  file.setFilter(readsAsTable);
   auto& cal = w.add<Frame>("Frame3", nullptr, {3240, 240, 3135, 5440});
   cal.setCaption("Calibration Information");
   cal.setForeColor(colors::Blue);

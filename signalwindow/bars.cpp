@@ -371,6 +371,38 @@ void refreshResults(bool signalHandler) {
   }
 }
 
+namespace {
+
+// A fixed interval that its analysis ends before its length: the readings it
+// integrates and why it is shorter.
+struct ShortFixedInterval {
+  int readings;
+  const std::string* why;
+};
+
+// The fixed interval of the analysis shown, when its end (C17) falls on the
+// analysis' last reading or on the end of its ablation before the fixed
+// length of `fixedReadings` readings from its start.
+std::optional<ShortFixedInterval> shortFixedInterval(Window& w, double fixedReadings) {
+  sheet::Sheet* s = findCurrentAnalysisSheet(w);
+  if (s == nullptr) return std::nullopt;
+  const Variant start = readCell(*s, AnalysisCell::SignalStart), last = readCell(*s, AnalysisCell::ReadingCount),
+                ablation = readCell(*s, AnalysisCell::AblationEnd);
+  if (!start.isNumber()) return std::nullopt;
+  const RunState::OwnMessages& m = run().Messages;
+  std::optional<ShortFixedInterval> cut;
+  const auto limit = [&](const Variant& end, const std::string& why) {
+    if (!end.isNumber()) return;
+    const int readings = static_cast<int>(end.number()) - static_cast<int>(start.number());
+    if (readings >= 0 && readings < fixedReadings && (!cut || readings < cut->readings)) cut = {readings, &why};
+  };
+  limit(last, m.signalEndsWithReadings);
+  limit(ablation, m.signalEndsWithAblation);
+  return cut;
+}
+
+}  // namespace
+
 void UpdateIntegratingTimeLabel() {
   Window& w = ChooseIntegral();
   RunState& r = run();
@@ -378,30 +410,24 @@ void UpdateIntegratingTimeLabel() {
   const int inte = bar(w, "InteTime").value();
   const double slices = r.SliceNum, total = r.TotalTime.value_or(0);
   auto& label = w.get<ui::Label>("CheckTime");
+  // The seconds and the readings of a window of `readings` readings.
+  const auto window = [&](int readings) {
+    return prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" + std::to_string(readings) + ")";
+  };
   if (w.menu("FixedInteTime").checked()) {
     // No time of the analysis: the label stays. An interval moved so far that
     // it meets the analysis' last reading or the end of its ablation
-    // integrates fewer readings than the fixed length: the label says how many.
+    // integrates fewer readings than the fixed length: the label says how
+    // many, and why.
     if (total != 0) {
       const double fixedReadings = std::floor(slices * inte / total);
-      int start = 0, end = -1;
-      if (sheet::Sheet* s = findCurrentAnalysisSheet(w))
-        if (const Variant from = readCell(*s, AnalysisCell::SignalStart); from.isNumber()) {
-          start = static_cast<int>(from.number());
-          for (AnalysisCell limit : {AnalysisCell::ReadingCount, AnalysisCell::AblationEnd})
-            if (const Variant v = readCell(*s, limit); v.isNumber())
-              end = end < 0 ? static_cast<int>(v.number()) : std::min(end, static_cast<int>(v.number()));
-        }
-      if (end - start >= 0 && end - start < fixedReadings)
-        label.setCaption(prefix + variantText(Variant(std::floor(total * (end - start) / slices))) + "s (" +
-                         std::to_string(end - start) + ")");
+      if (const std::optional<ShortFixedInterval> cut = shortFixedInterval(w, fixedReadings))
+        label.setCaption(window(cut->readings) + *cut->why);
       else
         label.setCaption(prefix + std::to_string(inte) + "s (" + variantText(Variant(fixedReadings)) + ")");
     }
   } else if (slices != 0) {  // no readings: the label stays
-    const int readings = bar(w, "SignalEnd").value() - bar(w, "SignalStart").value();
-    label.setCaption(prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" +
-                     std::to_string(readings) + ")");
+    label.setCaption(window(bar(w, "SignalEnd").value() - bar(w, "SignalStart").value()));
   }
   r.FixedIntegrationTime = inte;
   ShowBarPositions();

@@ -41,6 +41,10 @@ void UnFilterPeak(int first, int last, int kind);
 void InitialMenu();
 // Back to the time-resolved view on "SignalSelection".
 void ShowTRAFigure();
+// The analysis sheets are gone: the interval bars, the integration time, the
+// element display, the analysis list and its page bar and the loading of an
+// analysis, which would act on them, are disabled (their tips say why).
+void DisableControlsOfDeletedRawSheets();
 
 // The windows and services of other parts of the program that this window's
 // menus open or call. app/ sets those that the program has; a menu item whose

@@ -53,6 +53,12 @@ int activeAnalysis();
 // refresh without a calculation workbook.
 void refreshResults(bool signalHandler);
 
+// The controls of the integration mode: in fixed mode the signal end and the
+// integrating-time label are disabled (the end follows the start, the tip
+// says so) and the integration time enabled; in personalised mode the
+// reverse.
+void showIntegrationMode(ui::Window& w, bool fixed);
+
 // Selects a sheet of the calculation workbook (made visible first) and shows
 // it in front in the workbook window.
 void selectSheet(const std::string& name);

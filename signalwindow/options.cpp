@@ -50,16 +50,12 @@ void fixedInteTimeClick(Window& w) {
   if (menu.checked()) {
     if (!fixedBefore) {
       if (!guarded) navigation::setCalculationCell(CellId::FixedInterval, Variant("Yes"));
-      w.control("SignalEnd").setEnabled(false);
       if (const std::optional<Variant> time = navigation::calculationCell(CellId::FixedIntegrationTime))
         navigation::moveBarTo(w.get<ui::ScrollBar>("InteTime"), static_cast<int>(std::nearbyint(variantNumber(*time))));
-      w.control("InteTime").setEnabled(true);
-      w.control("CheckTime").setEnabled(false);
+      showIntegrationMode(w, true);
     }
   } else {
-    w.control("SignalEnd").setEnabled(true);
-    w.control("InteTime").setEnabled(false);
-    w.control("CheckTime").setEnabled(true);
+    showIntegrationMode(w, false);
     if (guarded) return;
     sheet::Sheet* first = findAnalysisSheet(1);
     if (first == nullptr || variantIsBlank(readCell(*first, AnalysisCell::PersonalSignalStart))) {
@@ -88,7 +84,7 @@ void fixedBKGClick(Window& w) {
   if (w.get<ui::CheckBox>("FixedBKG").checked()) {
     if (variantIsBlank(infoCell(CellId::FixedBackgroundEnd)))
       setInfoCell(CellId::FixedBackgroundEnd, Variant(w.get<ui::ScrollBar>("BKEnd").value()));
-    w.control("BKEnd").setEnabled(false);
+    w.control("BKEnd").setEnabled(false, r.Messages.fixedBackgroundEnd);
     box.setText(fixedBackgroundSeconds(variantNumber(infoCell(CellId::FixedBackgroundEnd)), r.ReadingRate));
     w.control("BackgroundLength").setVisible(true);
   } else {
@@ -157,6 +153,12 @@ void grandAveBKClick(Window& w) {
 }
 
 }  // namespace
+
+void showIntegrationMode(Window& w, bool fixed) {
+  w.control("SignalEnd").setEnabled(!fixed, run().Messages.fixedIntervalEnd);
+  w.control("InteTime").setEnabled(fixed, run().Messages.personalIntervalTime);
+  w.control("CheckTime").setEnabled(!fixed);
+}
 
 std::string fixedBackgroundSeconds(double position, double readingRate) {
   if (readingRate <= 0) throw std::domain_error("no reading rate");

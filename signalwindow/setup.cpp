@@ -389,22 +389,21 @@ void setUpIntegrationTime(ui::Window& w) {
   RunState& r = run();
   if (r.SinglePulseMode) w.menu("ExportSPD").setVisible(true);
   calculationWorkbook();
-  if (variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes") {
-    w.menu("FixedInteTime").setChecked(true);
-    w.control("CheckTime").setEnabled(false);
-    w.get<ui::ScrollBar>("InteTime").setValue(roundedWhole(r.FixedIntegrationTime.value_or(0)));
-    w.control("SignalEnd").setEnabled(false);
-  } else {
-    w.menu("FixedInteTime").setChecked(false);
-    w.control("InteTime").setEnabled(false);
-    w.control("CheckTime").setEnabled(true);
-    w.control("SignalEnd").setEnabled(true);
-  }
+  const bool fixed = variantText(frame::readCell(calculationWorkbook(), CellId::FixedInterval)) == "Yes";
+  w.menu("FixedInteTime").setChecked(fixed);
+  if (fixed) w.get<ui::ScrollBar>("InteTime").setValue(roundedWhole(r.FixedIntegrationTime.value_or(0)));
+  showIntegrationMode(w, fixed);
   UpdateIntegratingTimeLabel();
-
 }
 
 }  // namespace
+
+void DisableControlsOfDeletedRawSheets() {
+  ui::Window& w = ChooseIntegral();
+  for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
+                           "ChangPage", "LoadOneNewData"})
+    w.control(name).setEnabled(false, run().Messages.rawSheetsDeleted);
+}
 
 void FormLoad(ui::Window& w) {
   const frame::RunGeometry geo = frame::runGeometry();
@@ -444,12 +443,10 @@ void FormLoad(ui::Window& w) {
   // backgrounds ("AllBK" of Sr isotope-ratio runs): elsewhere the boxes would
   // change nothing (element runs) or take a background of 0.
   const bool pooled = type == ProDataType::SrIsoRatio;
-  for (const char* name : {"AllSamABG", "GrandAveBK"}) w.control(name).setEnabled(pooled);
+  for (const char* name : {"AllSamABG", "GrandAveBK"}) w.control(name).setEnabled(pooled, r.Messages.pooledBackgroundOnly);
   // A workbook without its analysis sheets: nothing acts on them.
   if (variantText(frame::readCell(calculationWorkbook(), CellId::RawSheetsDeleted)) == "DELRaw")
-    for (const char* name : {"BKStart", "BKEnd", "SignalStart", "SignalEnd", "SHElement", "InteTime", "Analyses",
-                             "ChangPage", "LoadOneNewData"})
-      w.control(name).setEnabled(false);
+    DisableControlsOfDeletedRawSheets();
   view.visible = true;
   if (type == ProDataType::CalFractFactor) {
     w.menu("mainmenu").setEnabled(false);

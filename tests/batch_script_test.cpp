@@ -415,12 +415,14 @@ TEST_F(BatchScript, UPbRunCorrectsTheNamedAnalysesForCommonPb) {
 
 // A U-Pb batch that opens with four NIST SRM 610 spots run with the route's
 // defaults: its channels (Hg, Pb, Th, U) are no basis for contents (a total of
-// 100 % needs a zircon's Si and Zr), so no sheet holds a content of them; the
+// 100 % needs a zircon's Si or Zr), so no sheet holds a content of them; the
 // run asks for a basis as "Export report" does (answered No), and says why in
 // one notice, in the heading of "Report" and in its notes. Generated with a Si
 // or a Zr channel and given it as internal standard (--is), the contents stand:
 // the glass' U within 5 % of its reference value (reference-glasses.csv), each
-// zircon's within 5 % of the truth.
+// zircon's within 5 % of the truth; normalised to the total with the Si alone
+// (--normalise), they stand under a heading that names the Zr not measured.
+// The options answer the question: neither run asks it.
 TEST_F(BatchScript, UPbContentsStandOnlyOnABasis) {
   const auto contentCells = [](sheet::Sheet& s, int N, int firstChannel, int lastChannel) {
     std::vector<std::string> found;
@@ -438,7 +440,8 @@ TEST_F(BatchScript, UPbContentsStandOnlyOnABasis) {
   generate("zircon", o);
   ASSERT_EQ(batch(shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix ZR26"), 0) << said();
   const std::string notice = "notice: Element contents are not calibrated: ";
-  expectSaidOnce("answered No: You forget to set the normalizing (IS) element");
+  const std::string question = "You forget to set the normalizing (IS) element";
+  expectSaidOnce("answered No: " + question);
   expectSaidOnce(notice);
   {
     sheet::Application app;
@@ -467,21 +470,31 @@ TEST_F(BatchScript, UPbContentsStandOnlyOnABasis) {
     }
   }
   ASSERT_GT(glass.count("U"), 0u);
-  for (const char* channel : {"Si29", "Zr91"}) {
-    SCOPED_TRACE(channel);
-    o.zirconChannel = channel;
+  const struct {
+    const char* channel;
+    const char* option;
+    const char* heading;
+  } runs[] = {{"Si29", "--is", "Contents (int. std.)"},
+              {"Zr91", "--is", "Contents (int. std.)"},
+              {"Si29", "--normalise",
+               "Contents (100% total): normalised to 100 % without Zr, which the run does not measure: the contents "
+               "read high by that element's share of the sample"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(std::string(r.option) + " " + r.channel);
+    o.zirconChannel = r.channel;
     o.prefix = "ZS26";
-    const samplegen::Batch b = generate(std::string("zircon") + channel, o);
-    ASSERT_EQ(batch(shellQuoted((dir_ / (std::string("zircon") + channel)).string()) + " --run upb --prefix ZS26 --is " +
-                    channel),
-              0)
+    const std::string folder = std::string("zircon") + r.channel;
+    const samplegen::Batch b = generate(folder, o);
+    ASSERT_EQ(batch(shellQuoted((dir_ / folder).string()) + " --run upb --prefix ZS26 " + r.option + " " + r.channel), 0)
         << said();
     EXPECT_EQ(err_.find(notice), std::string::npos) << said();
+    EXPECT_EQ(err_.find(question), std::string::npos) << said();
     sheet::Application app;
     sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
     app.calculateFull();
     sheet::Sheet& report = *wb.sheet("Report");
-    EXPECT_EQ(report.text(2, 2), "Contents (int. std.)");
+    EXPECT_EQ(report.text(2, 2), r.heading);
+    if (std::string(r.option) == "--normalise") continue;  // read high, as the heading says
     ASSERT_EQ(report.text(2, 12), "U");  // the zircon channel first
     int glasses = 0, zircons = 0;
     for (std::size_t a = 0; a < b.analyses.size(); ++a) {
@@ -975,11 +988,11 @@ TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
 
 // The project's own Thermo X2 fixture, one file for three analyses with a time
 // column, listed in a text list: the run reaches its saved result, the
-// reference glass listed as "SRM 610" passes the name check of its block. With
-// the default normalising channel (its 29Si) its five channels (Li, Mg, Si, Ca,
-// U) are no basis for a total of 100 %: the contents stay empty under a
-// heading that says why; with its 29Si as internal standard every content is a
-// number.
+// reference glass listed as "SRM 610" passes the name check of its block.
+// Every content is a number: with its 29Si as internal standard, and with the
+// default normalisation to the total (its 29Si), over its five channels (Li,
+// Mg, Si, Ca, U), under a heading that names the silicate's majors it does not
+// measure.
 TEST_F(BatchScript, ThermoX2FixtureRunsToItsResult) {
   const fs::path folder = dir_ / "tx01";
   fs::create_directories(folder);
@@ -997,11 +1010,14 @@ TEST_F(BatchScript, ThermoX2FixtureRunsToItsResult) {
     sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
     app.calculateFull();
     sheet::Sheet& report = *wb.sheet("Report");
-    EXPECT_EQ(report.text(2, 2).starts_with("Contents not calibrated: "), !internalStandard) << report.text(2, 2);
+    EXPECT_EQ(report.text(2, 2),
+              internalStandard ? "Contents (int. std.)"
+                               : "Contents (100% total): normalised to 100 % without Na, Al, P, K, Ti, Mn, Fe, which "
+                                 "the run does not measure: the contents read high by those elements' share of the "
+                                 "sample");
     for (int a = 1; a <= 3; ++a) {
       EXPECT_EQ(report.text(4 + a, 2), "TX0100" + std::to_string(a));
-      for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(report.value(4 + a, 4 + k).isNumber(), internalStandard) << a << " " << k;
+      for (int k = 1; k <= 5; ++k) EXPECT_TRUE(report.value(4 + a, 4 + k).isNumber()) << a << " " << k;
     }
   }
 }
@@ -1205,7 +1221,8 @@ TEST_F(BatchScript, CleanRunsShareNoNotice) {
       fs::remove(result());
       r.said = noticesOf(err_);
       for (const char* everyRun : {"has no reference value of 91500 for 208Pb/232Th", "Mixed multi-element standard",
-                                   "holds no count rates", "no space in your data file name"})
+                                   "holds no count rates", "no space in your data file name",
+                                   "No element reference material was analysed"})
         EXPECT_EQ(err_.find(everyRun), std::string::npos) << everyRun << "\n" << said();
     }
   for (const auto& group : groups)
@@ -1299,6 +1316,127 @@ TEST_F(BatchScript, CarbonateBatchIsNormalisedWithItsCaByDefault) {
   EXPECT_NE(out_.find("element contents normalised to the analysis total with Ca43, Carbonate"), std::string::npos)
       << said();
   EXPECT_NEAR(unknownsMedian(dir_ / "carbonate" / "truth.csv"), 1.0, 0.02) << said();
+}
+
+// A silicate batch whose method does not measure P and Mn (a few tenths of a
+// percent of a basalt), normalised to the total by default: the contents
+// stand, under a heading and with a note that name P and Mn and what their
+// absence means; the unknowns within a few percent of the truth. Against the
+// same batch with every channel, each content of an analysis reads high by
+// exactly the share of P2O5 and MnO the full run gives it: 100 / (100 - P2O5 -
+// MnO). Nothing of it is a notice.
+TEST_F(BatchScript, SilicateRunWithoutSomeMajorsKeepsItsContentsNamingThem) {
+  samplegen::Options o;
+  o.analyses = 12;
+  o.prefix = "AB26";
+  const samplegen::Batch b = generate("full", o);
+  fs::copy(dir_ / "full", dir_ / "partial", fs::copy_options::recursive);
+  samplegen::Options partial = o;
+  partial.outDir = dir_ / "partial";
+  for (const auto& a : b.analyses) {
+    const fs::path file = samplegen::dataFilePath(partial, a.name);
+    std::istringstream in(readAll(file));
+    std::string out;
+    std::vector<std::size_t> dropped;
+    std::size_t fields = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f = fieldsOf(line);
+      if (f.front() == "Time [Sec]") {
+        fields = f.size();
+        for (std::size_t k = f.size(); k-- > 0;)
+          if (f[k] == "P31" || f[k] == "Mn55") dropped.push_back(k);
+      }
+      if (fields > 0 && f.size() == fields) {
+        for (const std::size_t k : dropped) f.erase(f.begin() + static_cast<long>(k));
+        line.clear();
+        for (const std::string& x : f) line += (line.empty() ? "" : ",") + x;
+      }
+      out += line + "\n";
+    }
+    ASSERT_EQ(dropped.size(), 2u) << file;
+    std::ofstream(file, std::ios::binary) << out;
+  }
+  // Each run's "Report": the content of each analysis (its name in column B) by channel (symbol and mass).
+  using Contents = std::map<std::string, std::map<std::string, double>>;
+  const auto contentsOf = [&](const std::string& folder) {
+    EXPECT_EQ(batch(shellQuoted((dir_ / folder).string()) + " --prefix AB26 --qc BCR-2G"), 0) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    sheet::Sheet& report = *wb.sheet("Report");
+    Contents out;
+    for (int r = 5; r < 5 + static_cast<int>(b.analyses.size()); ++r)
+      for (int c = 5; !report.text(3, c).empty(); ++c)
+        if (report.value(r, c).isNumber())
+          out[report.text(r, 2)][report.text(2, c) + report.text(3, c)] = report.value(r, c).number();
+    return std::make_pair(out, report.text(2, 2));
+  };
+  const auto [full, fullHeading] = contentsOf("full");
+  EXPECT_EQ(fullHeading, "Contents (100% total)");
+  const auto [without, heading] = contentsOf("partial");
+  const std::string caveat = "normalised to 100 % without P, Mn, which the run does not measure: the contents read "
+                             "high by those elements' share of the sample";
+  EXPECT_EQ(heading, "Contents (100% total): " + caveat);
+  EXPECT_EQ(err_.find("without P, Mn"), std::string::npos) << "a notice\n" << said();
+  {
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    sheet::Sheet& report = *wb.sheet("Report");
+    bool noted = false;
+    for (int r = 1; r <= report.usedRange().row2; ++r) noted = noted || report.text(r, 1) == "Element contents " + caveat + ".";
+    EXPECT_TRUE(noted) << "the notes of Report say it";
+  }
+  EXPECT_NEAR(unknownsMedian(dir_ / "partial" / "truth.csv"), 1.0, 0.03) << said();
+  int compared = 0;
+  for (const auto& a : b.analyses) {
+    SCOPED_TRACE(a.name + " " + a.sample);
+    const auto& f = full.at(a.name);
+    ASSERT_TRUE(f.count("P2O531") && f.count("MnO55")) << "the majors as oxides in wt %";
+    const double high = 100 / (100 - f.at("P2O531") - f.at("MnO55"));
+    EXPECT_GT(high, 1.0);
+    for (const auto& [channel, content] : without.at(a.name)) {
+      EXPECT_NEAR(content / f.at(channel), high, 1e-6 * high) << channel;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 12 * 30);
+}
+
+// A run without an element reference material calibrates no contents: the
+// heading of its empty contents says so, and no notice of every such run does
+// (a Sr run, a zircon batch); where the analyst asks for contents (--is), the
+// run says that none can be calibrated, once.
+TEST_F(BatchScript, ContentsWithoutAnElementReferenceMaterialAreSaidWhereAskedFor) {
+  const std::string notice =
+      "notice: No element reference material was analysed in this run: element contents cannot be calibrated, and "
+      "their columns stay empty.";
+  samplegen::Options sr;
+  sr.analyses = 12;
+  sr.prefix = "SR26";
+  sr.kind = samplegen::Kind::Sr;
+  generate("sr", sr);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "sr").string()) + " --run ratio --system Sr --prefix SR26"), 0) << said();
+  EXPECT_EQ(err_.find(notice), std::string::npos) << said();
+  samplegen::Options zircon;
+  zircon.analyses = 14;
+  zircon.prefix = "ZS26";
+  zircon.kind = samplegen::Kind::UPb;
+  zircon.zirconChannel = "Si29";
+  generate("zircon", zircon);
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "--is Si29" : "the defaults");
+    ASSERT_EQ(batch(shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix ZS26" + (asked ? " --is Si29" : "")),
+              0)
+        << said();
+    if (asked) expectSaidOnce(notice);
+    else EXPECT_EQ(err_.find(notice), std::string::npos) << said();
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    app.calculateFull();
+    EXPECT_EQ(wb.sheet("Report")->text(2, 2),
+              "Contents not calibrated: no element reference material was analysed in this run");
+    fs::remove(result());
+  }
 }
 
 // A raw file of the list that is missing, or that holds no readings: by

@@ -172,10 +172,13 @@ void Control::setGeometry(const Rect& r) {
 }
 void Control::move(int left, int top) { setGeometry({left, top, geometry_.width, geometry_.height}); }
 
-void Control::setEnabled(bool e) {
-  if (e == enabled_) return;
+void Control::setEnabled(bool e, std::string whyNot) {
+  if (e) whyNot.clear();
+  const bool stateChanged = e != enabled_, reasonChanged = whyNot != disabledReason_;
   enabled_ = e;
-  notify(Property::Enabled);
+  disabledReason_ = std::move(whyNot);
+  if (stateChanged) notify(Property::Enabled);
+  if (reasonChanged) notify(Property::ToolTip);
 }
 void Control::setVisible(bool v) {
   if (v == visible_) return;
@@ -663,7 +666,7 @@ void FileListBox::refresh() {
     std::string n = it->path().filename().string();
     std::error_code ec2;
     if (n.empty() || n[0] == '.' || it->is_directory(ec2)) continue;
-    if (patternMatches(pattern_, n)) files.push_back(n);
+    if (patternMatches(pattern_, n) && (!filter_ || filter_(it->path()))) files.push_back(n);
   }
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
   setItems(std::move(files));
@@ -684,6 +687,11 @@ void FileListBox::setPattern(std::string p) {
   refresh();
   notify(Property::Pattern);
   raise(Event::PatternChange);
+}
+
+void FileListBox::setFilter(Filter f) {
+  filter_ = std::move(f);
+  refresh();
 }
 
 void FileListBox::userClick() {

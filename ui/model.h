@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -219,7 +220,10 @@ class Control {
   void setGeometry(const Rect& r);
   void move(int left, int top);
   bool enabled() const { return enabled_; }
-  void setEnabled(bool e);
+  // Disabled with `whyNot`, the reason the analyst reads in its tip while it
+  // stays so; enabled (or disabled without a reason), no reason is left.
+  void setEnabled(bool e, std::string whyNot = {});
+  const std::string& disabledReason() const { return disabledReason_; }
   bool visible() const { return visible_; }
   void setVisible(bool v);
   // Enabled and visible including every container up to the window: a control
@@ -228,6 +232,8 @@ class Control {
   bool shown() const;
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(std::string t);
+  // The tip shown: why the control is disabled, else its own tip.
+  const std::string& shownToolTip() const { return disabledReason_.empty() ? toolTip_ : disabledReason_; }
   Color foreColor() const { return foreColor_; }
   void setForeColor(Color c);
   Color backColor() const { return backColor_; }
@@ -267,6 +273,7 @@ class Control {
   bool enabled_ = true;
   bool visible_ = true;
   std::string toolTip_;
+  std::string disabledReason_;
   Color foreColor_ = colors::ButtonText;
   Color backColor_ = colors::ButtonFace;
   Font font_;
@@ -600,14 +607,19 @@ class DirListBox : public Control {
 // A file list: the files of one folder that match a pattern such as
 // "*.xls; *.txt" (letter case ignored; a three-letter extension also matches
 // longer extensions that begin with it, as the original platform's short file
-// names made "*.xls" list book.xlsx too). Hidden (dot) files are not listed.
+// names made "*.xls" list book.xlsx too). Hidden (dot) files are not listed,
+// nor those a filter set refuses.
 class FileListBox : public ListControl {
  public:
+  using Filter = std::function<bool(const std::filesystem::path& file)>;
   FileListBox(Window& w, Container* p, std::string name);
   const std::string& path() const { return path_; }
   void setPath(std::string_view folder);  // PathChange when it changes; fails when missing
   const std::string& pattern() const { return pattern_; }
   void setPattern(std::string p);  // PatternChange when it changes
+  // Of the files the pattern matches, only those `f` takes are listed (none
+  // set: all); the list is read again.
+  void setFilter(Filter f);
   void refresh();
   std::string fileName() const { return listIndex_ >= 0 ? items_[listIndex_] : std::string(); }
   std::string valueText() const override { return fileName(); }
@@ -619,6 +631,7 @@ class FileListBox : public ListControl {
  private:
   std::string path_;
   std::string pattern_ = "*.*";
+  Filter filter_;
 };
 
 // ---------------------------------------------------------------- menus

@@ -274,7 +274,8 @@ std::string controlProperty(Control& c, const std::string& prop) {
   if (p.empty() || p == "value") return c.valueText();
   if (p == "enabled") return boolText(c.enabled());
   if (p == "visible") return boolText(c.visible());
-  if (p == "tooltip" || p == "tooltiptext") return c.toolTip();
+  // The tip the analyst reads: why the control is disabled, else its own.
+  if (p == "tooltip" || p == "tooltiptext") return c.shownToolTip();
   if (auto* k = dynamic_cast<CaptionedControl*>(&c); k && p == "caption") return k->caption();
   if (p == "text") return c.valueText();
   if (auto* l = dynamic_cast<ListControl*>(&c)) {

@@ -234,4 +234,6 @@ void saveSetting(std::string_view application, std::string_view section, std::st
   writeAtomically(file, format(store));
 }
 
+bool englishInterfaceChosen() { return getSetting("VetraApp", "Startup", "CEV") == "English"; }
+
 }  // namespace peltrix::ui

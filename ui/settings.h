@@ -34,4 +34,9 @@ std::string getSetting(std::string_view application, std::string_view section, s
 void saveSetting(std::string_view application, std::string_view section, std::string_view key,
                  std::string_view value);
 
+// The interface language the programs share (Peltrix keeps it, application
+// "VetraApp", section "Startup", key "CEV"): only "English" chooses English,
+// anything else (nothing chosen yet included) Chinese.
+bool englishInterfaceChosen();
+
 }  // namespace peltrix::ui

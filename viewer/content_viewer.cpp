@@ -165,12 +165,6 @@ void designElementOxide(ui::Window& w) {
   });
 }
 
-// The interface language Peltrix keeps in the settings: only "English"
-// selects English, anything else (nothing chosen yet included) Chinese.
-bool englishInterface() {
-  return ui::getSetting("VetraApp", "Startup", "CEV") == "English";
-}
-
 void designTips(ui::Window& w) {
   using namespace ui;
   w.setCaption("Suggestions for signal selection of LA-ICP-MS analysis");
@@ -230,7 +224,7 @@ void loadTips(ui::Window& w) {
        "3. 在固定积分时间模式下，调节分析样品的积分区间至最佳位置。对最佳信号长度小于固定积分时间的分析点，应予以备注;"},
       {colors::Blue, 255, "4. 去除固定积分时间设置，单独调节最佳信号长度小于固定积分时间的分析点的积分区间."},
   };
-  const bool inEnglish = englishInterface();
+  const bool inEnglish = ui::englishInterfaceChosen();
   const Line* lines = inEnglish ? english : chinese;
   w.setCaption(inEnglish ? "Suggestions for signal selection of LA-ICP-MS analysis" : "LA-ICP-MS分析信号选择建议");
   // Each label as tall as its text needs where the screen's fonts need more
@@ -250,7 +244,7 @@ void loadTips(ui::Window& w) {
 void designReferences(ui::Window& w) {
   using namespace ui;
   // Title and headings in the interface's language.
-  const bool inEnglish = englishInterface();
+  const bool inEnglish = ui::englishInterfaceChosen();
   w.setCaption(inEnglish ? "References: please cite these publications when you publish data processed with this "
                            "program"
                          : "使用本软件处理数据发表论文时请引用下述相关文献");

@@ -48,6 +48,9 @@ class CompanionPrograms : public ::testing::Test {
 TEST_F(CompanionPrograms, OstrelleExitStatusSaysWhetherTheFoldersWereWritten) {
   fs::create_directories(dir_ / "program" / "PersonalizedSetting");
   fs::copy_file(binFolder() / "Ostrelle", dir_ / "program" / "Ostrelle");
+  // The English interface, whose close question the roads answer.
+  fs::create_directories(dir_ / "config" / "VetraApp");
+  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
   const fs::path setting = dir_ / "program" / "PersonalizedSetting" / "Setting.txt";
   struct Road {
     const char* name;

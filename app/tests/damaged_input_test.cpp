@@ -475,7 +475,7 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
       ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm " + std::string(c.make) +
                        "\nclick PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\nset PeltrixM.Dir1 \"" +
                        raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
-                       "answer OK\nanswer OK\n" +
+                       "answer OK\n" +
                        // Without a gas blank, the notice that names the analyses that have none.
                        (c.gasBlank == 0 ? "answer OK\n" : "") + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
                 -1)
@@ -766,7 +766,7 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          return t.script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Neptune\n"
                          "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\nset PeltrixM.Dir1 \"" +
                          t.raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
-                         "default Yes \"cannot be used as they stand\"\nanswer OK\n"
+                         "default Yes \"cannot be used as they stand\"\n"
                          "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
        },
        -1, {"LA25005.exp cannot be used as they stand", "no value for 176Hf/177Hf (1) (the line holds one value fewer"}},

@@ -61,11 +61,10 @@ class GeneratedIsotopeBatch : public RunTest {
                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
   }
   // A U-Pb run of a zircon batch: the batch has no element reference material,
-  // which the run says (the two ratios the table gives no U-Pb standard are a
-  // note of "Report", no notice).
-  int runUPb() {
-    return runChoices("click PeltrixM.LaserIsoAge\n", "answer OK \"" + kNoElementStandard + "\"\n");
-  }
+  // which the heading of its empty contents says (no notice: the run asks for
+  // no contents; the two ratios the table gives no U-Pb standard are a note of
+  // "Report", no notice either).
+  int runUPb() { return runChoices("click PeltrixM.LaserIsoAge\n", ""); }
   samplegen::Batch batch_;
 };
 
@@ -109,8 +108,8 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   c.set(session);
   generateKind(samplegen::Kind::UPb, 30, session);
   // Zircon batches carry no element reference material, so no element QC is
-  // asked for; the run says that contents cannot be calibrated, and names the
-  // ratios 91500 has no reference value for.
+  // asked for; the heading of the empty contents says that they cannot be
+  // calibrated, without a notice.
   ASSERT_EQ(runUPb(), -1);
   ASSERT_EQ(run().ProDataType, ProDataType::LaserIsotopeAge);
   sheet::Sheet& es = sheetOf("ElementSummary");
@@ -119,6 +118,8 @@ TEST_P(UPbSession, AgesOfGJ1AndPlesoviceAgainst91500) {
   const int n = run().IsotopeNum;
   const int D = run().DataColNum;
   ASSERT_EQ(N, static_cast<int>(batch_.analyses.size()));
+  EXPECT_EQ(es.text(V - 3, 2), "Contents not calibrated: no element reference material was analysed in this run");
+  for (int c = 5; c <= n + 4; ++c) EXPECT_EQ(es.text(V, c), "") << es.text(V - 3, c);
   // Ratio columns n+5.., age columns D+6.. (207Pb/206Pb, 207Pb/235U, 206Pb/238U), concordance D+11.
   ASSERT_EQ(es.text(V - 3, n + 6), "207Pb/235U");
   ASSERT_EQ(es.text(V - 3, n + 7), "206Pb/238U");
@@ -228,9 +229,6 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
                    // Channels the glass lacks (Hg): their drift not corrected, said.
                    "default OK \"too noisy to tell a drift\"\n"
                    "answer OK\nanswer OK\n"
-                   // Its contents, over a handful of isotopes of a calcite, have no basis: the run asks for one.
-                   "answer No \"You forget to set the normalizing (IS) element for calibration of trace element "
-                   "contents! Do you want to set it?\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   std::vector<std::string> shown;
@@ -386,9 +384,7 @@ TEST_F(GeneratedIsotopeBatch, AReopenedUPbResultKeepsItsIsotopeStandardsTable) {
 // "External calibration") calibrates the 176Hf/177Hf column on 91500.
 TEST_F(GeneratedIsotopeBatch, HfRatiosOfGJ1PlesoviceAndMudTankAgainst91500) {
   generateKind(samplegen::Kind::Hf);
-  ASSERT_EQ(runChoices("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n",
-                       "answer OK \"" + kNoElementStandard + "\"\n"),
-            -1);
+  ASSERT_EQ(runChoices("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n", ""), -1);
   ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);
   RunState& rs = run();
   sheet::Sheet& calc = sheetOf("Calculation");

@@ -56,7 +56,6 @@ class GeneratedRatioBatch : public RunTest {
                   "set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"
                   "pick PeltrixM.File1 LA25_List.xlsx\n"
                   "set PeltrixM.ICPQCIso \"" + standard + "\"\n" + answers +
-                  "answer OK \"" + kNoElementStandard + "\"\n"
                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n");
   }
   // Lines run in the isotope settings window, opened from the signal selection window.

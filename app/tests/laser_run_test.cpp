@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -409,15 +410,26 @@ TEST_F(LaserRun, ReopeningCases) {
 TEST_F(LaserRun, TheReopeningWindowBrowsesTheResultFolders) {
   ASSERT_EQ(start(), -1);
   fs::create_directories(dir_ / "elsewhere");
+  // Every result the program saves in a folder, a first one and those saved
+  // beside it (_2, _3), and nothing else, from the window's opening on and
+  // again after the solution results.
+  for (const char* file : {"R_DataSummary.xlsx", "R_DataSummary_2.xlsx", "R_DataSummary_3.xlsx", "notes.txt"})
+    std::ofstream(laserOut() / file) << "x";
+  const std::string laserResults =
+      "check ChangeCalibratedData.File1.ListCount 3\n"
+      "pick ChangeCalibratedData.File1 R_DataSummary.xlsx\n"
+      "pick ChangeCalibratedData.File1 R_DataSummary_2.xlsx\n"
+      "pick ChangeCalibratedData.File1 R_DataSummary_3.xlsx\n";
   ASSERT_EQ(script("menu WelcomeF MainFun > ChangeCalData\n"
                    "check ChangeCalibratedData.Dir1 \"" + laserOut().string() + "\"\n"
-                   "check ChangeCalibratedData.File1.Pattern *DataSummary.xlsx\n"
+                   "check ChangeCalibratedData.File1.Pattern *DataSummary*\n" + laserResults +
                    "click ChangeCalibratedData.SolutionAnalysis\n"
                    "check ChangeCalibratedData.Dir1 \"" + (dir_ / "SOL").string() + "\"\n"
                    "check ChangeCalibratedData.File1.Pattern *CalibratedData*\n"
                    "set ChangeCalibratedData.Dir1 \"" + (dir_ / "elsewhere").string() + "\"\n"
                    "click ChangeCalibratedData.LAICPMSAnalysis\n"
-                   "check ChangeCalibratedData.File1.Pattern *DataSummary*\n"),
+                   "check ChangeCalibratedData.Dir1 \"" + laserOut().string() + "\"\n"
+                   "check ChangeCalibratedData.File1.Pattern *DataSummary*\n" + laserResults),
             -1);
   EXPECT_EQ(setting("openChangefilepath"), (dir_ / "elsewhere").string());
   // A later program run returns to it.

@@ -84,8 +84,6 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
                    (withoutGasBlank ? "default OK \"No gas blank before the ablation in 60 analyses: their readings "
                                       "begin with the signal (\"\n"
                                     : "") +
-                   "answer OK \"No element reference material was analysed in this run: element contents cannot be "
-                   "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   RunState& rs = run();

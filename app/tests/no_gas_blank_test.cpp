@@ -8,6 +8,8 @@
 
 #include "app/tests/run_fixture.h"
 #include "frame/analysis_cells.h"
+#include "ui/frontend.h"
+#include "ui/model.h"
 
 namespace peltrix::testing {
 namespace {
@@ -34,6 +36,29 @@ TEST_F(NoGasBlank, NothingIsSubtractedUntilTheAnalystChoosesABackground) {
   constexpr int na = 6;  // Na23, the second channel
   EXPECT_EQ(s.value(frame::statistics_rows::kBackgroundMean, na), sheet::Value(0.0));
   const double signal = s.value(frame::statistics_rows::kSignal, na).number();
+
+  // The bars show the empty background (its end before the first reading),
+  // also after a move of the signal, which reloads the background's end, and
+  // after a refused move of that end into the signal, which brings it back:
+  // none of them makes a background of one reading. So does every analysis
+  // the analyst comes back to.
+  ui::Window& w = *ui::app().findWindow("ChooseIntegral");
+  const auto empty = [&](const char* after) {
+    EXPECT_EQ(w.get<ui::ScrollBar>("BKStart").value(), 1) << after;
+    EXPECT_EQ(w.get<ui::ScrollBar>("BKEnd").value(), 0) << after;
+    EXPECT_EQ(cell(frame::AnalysisCell::BackgroundStart), sheet::Value(1.0)) << after;
+    EXPECT_EQ(cell(frame::AnalysisCell::BackgroundEnd), sheet::Value(0.0)) << after;
+  };
+  ASSERT_EQ(w.get<ui::ComboBox>("Analyses").text(), "LA25001");
+  empty("the set-up");
+  const int start = w.get<ui::ScrollBar>("SignalStart").value();
+  ASSERT_EQ(script("set ChooseIntegral.SignalStart " + std::to_string(start + 3) + "\n"), -1);
+  EXPECT_EQ(cell(frame::AnalysisCell::PersonalSignalStart), sheet::Value(static_cast<double>(start + 3)));
+  empty("a move of the signal");
+  ASSERT_EQ(script("set ChooseIntegral.BKEnd " + std::to_string(start + 10) + "\n"), -1);
+  empty("a refused move of the background's end");
+  ASSERT_EQ(script("pick ChooseIntegral.Analyses LA25002\npick ChooseIntegral.Analyses LA25001\n"), -1);
+  empty("the way to another analysis and back");
 
   // The background's end dragged past the signal's end: the background moves after the signal.
   const int signalEnd = static_cast<int>(cell(frame::AnalysisCell::SignalEnd).number());

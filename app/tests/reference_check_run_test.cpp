@@ -2,7 +2,7 @@
 // generated batches: what it names and the cause it gives. Every element of a
 // glass off by one factor is the normalisation's (glasses of a carbonate
 // session normalised to 100 % as carbonates: the factor their reference values
-// give); a glass-only session without its Si and Na has no contents to check;
+// give), and so is that of a glass-only session without its Si and Na;
 // one element off is its own (named with the analysis' interval); an isotope
 // deleted from the calibration is not held against its values; and a standard
 // off the line of the other standards is named however close to its reference
@@ -211,25 +211,46 @@ TEST_F(ReferenceCheckRun, GlassesNormalisedToTheTotalOfACarbonateNameTheNormalis
   EXPECT_EQ(lines, 3);
 }
 
-// A glass-only session (no Si, no Na) normalised to 100 %: its contents have no
-// basis, which the run names, and stand empty; the reference check holds no
-// glass against its values (no "reads 0", no interval to check).
-TEST_F(ReferenceCheckRun, AGlassOnlySessionNormalisedToTheTotalHoldsNoContentAgainstItsValues) {
+// A glass-only session (no Si, no Na) normalised to 100 % as a silicate: its
+// contents stand over the majors it measures, under a heading and with a note
+// that name Na and Si; they read high by the share of each glass that its
+// Na2O and SiO2 hold, which the reference check names as the normalisation's,
+// each glass by its factor (as the note's share of the elements measured
+// gives it), never a content of 0 or an interval to check.
+TEST_F(ReferenceCheckRun, AGlassOnlySessionNormalisedToTheTotalNamesTheMajorsItLacks) {
   samplegen::Options o;
   o.analyses = 12;
   o.glassOnly = true;
-  generateAs("glass", o);
-  laserRunSaved("NIST-612", "Ca43", "", "Silicate",
-                "default No \"You forget to set the normalizing (IS) element\"\n"
-                "default OK \"Element contents are not calibrated\"\n");
-  const std::string basis = notice("Element contents are not calibrated");
-  EXPECT_NE(basis.find("normalised to 100 %, they need every major element of the sample (Silicate: "),
-            std::string::npos)
-      << basis;
-  EXPECT_NE(basis.find("the run does not measure Na, Si"), std::string::npos) << basis;
-  EXPECT_EQ(notice(kEachAnalysisByItself), "");
-  EXPECT_EQ(notice("from their reference values"), "");
-  EXPECT_EQ(notice("could be wrong!"), "");
+  const samplegen::Batch batch = generateAs("glass", o);
+  laserRunSaved("NIST-612", "Ca43", "", "Silicate");
+  EXPECT_EQ(notice("Element contents are not calibrated"), "");
+  const std::string caveat = "normalised to 100 % without Na, Si, which the run does not measure: the contents read "
+                             "high by those elements' share of the sample";
+  {
+    sheet::Application app;
+    sheet::Workbook& saved = sheet::openWorkbook(app, laserResult().string());
+    app.calculateFull();
+    EXPECT_EQ(saved.sheet("Report")->text(2, 2), "Contents (100% total): " + caveat);
+  }
+  const std::string notes = notesAndComments(laserResult());
+  EXPECT_NE(notes.find("Element contents " + caveat + "."), std::string::npos) << notes;
+  const std::string off = notice(kEachAnalysisByItself);
+  ASSERT_FALSE(off.empty());
+  EXPECT_EQ(off.find(" reads 0 "), std::string::npos) << off;
+  EXPECT_EQ(off.find("Please check the integration interval"), std::string::npos) << off;
+  int glasses = 0;
+  for (const samplegen::AnalysisTruth& a : batch.analyses) {
+    SCOPED_TRACE(a.name + " " + a.sample);
+    const std::string line = lineOf(off, a.name + " (" + a.sample + ", ");
+    ASSERT_FALSE(line.empty()) << off;
+    const std::string note = lineOf(notes, a.name + " (" + a.sample + ", ");
+    EXPECT_NE(note.find("the normalisation to the analysis total (100 %) does not fit " + a.sample), std::string::npos)
+        << note;
+    EXPECT_NEAR(numberAfter(line, "every element reads about ") * numberAfter(note, "make up ") / 100, 1, 0.03)
+        << line << "\n" << note;
+    ++glasses;
+  }
+  EXPECT_EQ(glasses, 12);
 }
 
 // One element of one glass off (at half its content): named alone, with the

@@ -10,15 +10,20 @@
 // scripts as a laboratory drives it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "tests/support/program_files.h"
 #include "tests/support/workbook_compare.h"
 #include "tools/samplegen/batch_generator.h"
@@ -230,6 +235,100 @@ TEST_P(ReopenResave, AResultReopenedAndSavedWithoutAChangeIsTheSavedOne) {
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, ReopenResave, ::testing::Range(0, static_cast<int>(std::size(kCases))),
                          [](const ::testing::TestParamInfo<int>& i) { return std::string(kCases[i.param].name); });
+
+// A result saved unattended by scripts/batch.sh, whose run never opens the
+// calibration window: reopened, its windows opened as the analyst opens them
+// (the calibration window shows the element the run left on its chart), and
+// saved without a change, it is the workbook the route saved, cell for cell.
+struct BatchCase {
+  const char* name;
+  samplegen::Kind kind;
+  const char* options;  // of scripts/batch.sh, after the folder
+};
+
+const BatchCase kBatchCases[] = {
+    {"UPbAges", samplegen::Kind::UPb, " --prefix LA25 --run upb"},
+    {"SrIsotopeRatios", samplegen::Kind::Sr, " --prefix LA25 --run ratio --system Sr"},
+    {"ElementContents", samplegen::Kind::ElementContent, " --prefix LA25 --qc BCR-2G"},
+};
+
+class BatchResultReopenResave : public ReopenResave {};
+
+std::string shellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TEST_P(BatchResultReopenResave, IsTheSavedOne) {
+  const BatchCase& c = kBatchCases[GetParam()];
+  SCOPED_TRACE(c.name);
+  samplegen::Options o;
+  o.analyses = 14;
+  o.kind = c.kind;
+  o.outDir = dir_ / "batch";
+  samplegen::generateBatch(o);
+  // The route's build folder: the programs of this test's own program folder.
+  fs::create_directories(dir_ / "build");
+  fs::create_directory_symlink(dir_ / "program", dir_ / "build" / "bin");
+  const std::string route = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
+                            shellQuoted((dir_ / "build").string()) + " timeout 600 bash scripts/batch.sh " +
+                            shellQuoted((dir_ / "batch").string()) + c.options + " >" +
+                            shellQuoted((dir_ / "route.txt").string()) + " 2>&1 </dev/null";
+  const int status = std::system(route.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(dir_ / "route.txt");
+  std::vector<fs::path> results;
+  for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
+    if (e.path().extension() == ".xlsx") results.push_back(e.path());
+  ASSERT_EQ(results.size(), 1u) << readAll(dir_ / "route.txt");
+  const fs::path result = results[0], saved = dir_ / "saved.xlsx";
+  fs::copy_file(result, saved);
+  // The chart's element, as the route saved it: its index k (among the
+  // channels) and its label as the run names channel k ("Information" row 73)
+  // in the chart mirror of "Calibration" (rows 28 and 29) and in the helper
+  // cells of "Calculation", which stand in a column of their own: the last
+  // of rows 1 and 2, after an empty one.
+  {
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+    sheet::Sheet& cal = *wb.sheet("Calibration");
+    sheet::Sheet& calc = *wb.sheet("Calculation");
+    const sheet::Value k = cal.value(28, 81);
+    ASSERT_TRUE(k.isNumber() && k.number() >= 1);
+    const std::string label = wb.sheet("Information")->text(73, 4 + static_cast<int>(k.number()));
+    ASSERT_FALSE(label.empty());
+    EXPECT_EQ(cal.text(29, 81), label);
+    const int helper = std::max(calc.usedRange({1, 1, 1, sheet::kMaxCols}).col2,
+                                calc.usedRange({2, 1, 2, sheet::kMaxCols}).col2);
+    EXPECT_EQ(calc.text(1, helper), label);
+    EXPECT_EQ(calc.value(2, helper), k);
+    EXPECT_TRUE(calc.value(1, helper - 1).isEmpty() && calc.value(2, helper - 1).isEmpty())
+        << "the helper cells stand beside the headers";
+  }
+
+  const std::string save = "answer Yes \"Do you want to save the results? \"\nclose CaliFigure\n";
+  ASSERT_EQ(script("reopen.ui", "notices pass\nmenu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 \"" +
+                                    result.filename().string() +
+                                    "\"\nclick ChangeCalibratedData.Command1\nwait ChooseIntegral\n"
+                                    "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n" + save),
+            0)
+      << said_;
+  EXPECT_NE(said_.find("The results were saved as " + result.string()), std::string::npos) << said_;
+
+  const WorkbookDifferences d = compareWorkbooks(saved, result);
+  std::string shown;
+  for (const std::string& line : d.first) shown += line + "\n";
+  EXPECT_EQ(d.count, 0) << d.count << " differences in " << d.cells << " cells, the first:\n" << shown;
+  EXPECT_GT(d.cells, 10000);
+  // The program that compares two saves says so too.
+  const std::string compare = shellQuoted((binFolder() / "peltrix-wbcompare").string()) + " " +
+                              shellQuoted(saved.string()) + " " + shellQuoted(result.string()) + " >/dev/null";
+  EXPECT_EQ(std::system(compare.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunTypes, BatchResultReopenResave,
+                         ::testing::Range(0, static_cast<int>(std::size(kBatchCases))),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(kBatchCases[i.param].name); });
 
 }  // namespace
 }  // namespace peltrix::testing

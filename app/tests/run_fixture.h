@@ -79,11 +79,6 @@ class RunTest : public ShellTest {
   }
 };
 
-// The notice of a run whose batch holds no element reference material.
-inline const std::string kNoElementStandard =
-    "No element reference material was analysed in this run: element contents cannot be calibrated, and their "
-    "columns stay empty.";
-
 // The mean of a list of results (NaN for none).
 inline double mean(const std::vector<double>& v) {
   double s = 0;

@@ -119,7 +119,9 @@ TEST_F(SessionServices, TheCalibrationModeNotice) {
     int elementStandards = 2;  // the blank and one reference material
     const char* withoutBasis = "";
   };
-  const char* zircon = "normalised to 100 %, they need every major element of the sample (Zircon: Si, Zr)";
+  const char* zircon =
+      "normalised to 100 %, they need the major elements of the sample (Zircon: Si, Zr), and the run measures none of "
+      "them";
   const std::vector<Case> cases = {
       {"LaserData", CalibrationStrategy::InternalStandard, "", 6, "You forget to set the normalizing (IS) element"},
       {"LaserData", CalibrationStrategy::None, "", 7, "You forget to set the normalizing (IS) element"},

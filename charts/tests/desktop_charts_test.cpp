@@ -194,7 +194,7 @@ TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
     ui::qt::WorkbookView* book = desktop->workbookView();
     ASSERT_NE(book, nullptr);
     ASSERT_TRUE(book->showSheet("CaliFigure"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->charts().empty() && book->charts().front()->isVisible(); }, kDesktopWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !book->charts().empty() && book->charts().front()->isVisible(); }));
     const QImage before = book->charts().front()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     auto* elements = qobject_cast<QComboBox*>(fe.widgetOf(w.control("ElementName")));
     ASSERT_NE(elements, nullptr);
@@ -211,7 +211,7 @@ TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
     // load): the picture changes, the points spread over the plot.
     Spread spread;
     std::size_t standards = 0;
-    const bool spreadOut = QTest::qWaitFor(
+    const bool spreadOut = waitUntil(
         [&] {
           if (book->charts().empty()) return false;
           ui::qt::ChartView* chart = book->charts().front();
@@ -220,8 +220,7 @@ TEST_F(ResultChartsDesktop, CalibrationChartFollowsTheNormalisation) {
           if (now == before) return false;
           spread = standardsSpread(now, standards);
           return spread.pixels > 0 && spread.right > 0.45 && spread.top > 0.45;
-        },
-        kDesktopWaitMs);
+        });
     EXPECT_GT(standards, 3u);
     EXPECT_TRUE(spreadOut) << "the points reach " << spread.right << " of the width and " << spread.top
                            << " of the height (" << spread.pixels << " pixels)";
@@ -300,23 +299,22 @@ TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
     ui::qt::WorkbookView* book = desktop->workbookView();
     // Placed beside the signal selection window (waited for, under any load).
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] {
           return !window->frameGeometry().intersects(signal->frameGeometry()) &&
                  window->frameGeometry().width() + signal->frameGeometry().width() > screen.width() - 40;
-        },
-        kDesktopWaitMs))
+        }))
         << "the workbook window does not take the room beside the signal selection window";
     ASSERT_TRUE(book->showSheet("SignalSelection"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return book->charts().size() >= 3; }, kDesktopWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chartsFill(book).empty(); }, kDesktopWaitMs))
+    ASSERT_TRUE(waitUntil([&] { return book->charts().size() >= 3; }));
+    EXPECT_TRUE(waitUntil([&] { return chartsFill(book).empty(); }))
         << "U-Pb charts at " << size << ":" << chartsFill(book);
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
     window->grab().save(QString::fromStdString((shots / ("upb-charts-" + size + ".png")).string()));
 
     // Shrunk: the charts still fill the window, their texts readable.
     window->resize(900, 650);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() <= 900 && chartsFill(book).empty(); }, kDesktopWaitMs))
+    EXPECT_TRUE(waitUntil([&] { return window->width() <= 900 && chartsFill(book).empty(); }))
         << "U-Pb charts at 900 x 650:" << chartsFill(book);
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
     window->grab().save(QString::fromStdString((shots / ("upb-charts-900x650-" + size + ".png")).string()));
@@ -326,13 +324,12 @@ TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
     QWidget* calibration = fe.widgetOf(calibrationwindow::CaliFigure());
     ASSERT_TRUE(waitShown(calibration) && waitFramed(calibration, hasWindowManager()));
     ASSERT_TRUE(book->showSheet("CaliFigure"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !book->charts().empty(); }, kDesktopWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil([&] { return !book->charts().empty(); }));
+    EXPECT_TRUE(waitUntil(
         [&] {
           return !window->frameGeometry().intersects(calibration->frameGeometry()) && window->width() > 900 &&
                  chartsFill(book).empty();
-        },
-        kDesktopWaitMs))
+        }))
         << "the calibration chart at " << size << ":" << chartsFill(book);
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
     window->grab().save(QString::fromStdString((shots / ("calibration-chart-" + size + ".png")).string()));

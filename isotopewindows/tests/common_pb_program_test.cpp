@@ -60,8 +60,6 @@ struct ProgramBatch {
     return "menu WelcomeF MainFun > CalRawData\nwait PeltrixM\npick PeltrixM.DataForm Agilent\n"
            "click PeltrixM.LaserIsoAge\nset PeltrixM.Dir1 \"" + (dir / "batch").string() + "\"\n"
            "pick PeltrixM.File1 LA25_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
-           "answer OK \"No element reference material was analysed in this run: element contents cannot be "
-           "calibrated, and their columns stay empty.\"\n"
            "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
            "menu ChooseIntegral mainmenu > CommonPbCorrection\nwait CommonPbCorr\n";
   }

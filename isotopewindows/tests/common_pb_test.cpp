@@ -183,10 +183,7 @@ TEST_F(CommonPb, ElementReferenceMaterialIsLeftAlone) {
                      "±5 % of the signal, by their counts or by the scatter of their readings) drive no drift "
                      "correction:\\nHg202: the drift of Hg202 is not corrected: its QC signal is too low to tell a "
                      "drift from counting noise (fewer than two QC analyses within ±5 %; at best ±111 %, LA25001). "
-                     "Its drift correction can be ticked in the calibration window.\"\n"
-                     // Contents over Hg, Pb, Th and U of a zircon have no basis: the run asks for one.
-                     "answer No \"You forget to set the normalizing (IS) element for calibration of trace element "
-                     "contents! Do you want to set it?\"\n"),
+                     "Its drift correction can be ticked in the calibration window.\"\n"),
             -1);
   ASSERT_EQ(batch_.analyses[0].sample, "NIST-610");
   ASSERT_EQ(select(1), -1);

@@ -188,7 +188,7 @@ TEST_F(IsotopeDesktop, UPbWindows) {
       // The settings stand beside the signal selection window, not over its
       // controls (the desktop places them once the windows are framed).
       QWidget* signal = fe.widgetOf(ci);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !settings->frameGeometry().intersects(signal->frameGeometry()); }, kDesktopWaitMs))
+      EXPECT_TRUE(waitUntil([&] { return !settings->frameGeometry().intersects(signal->frameGeometry()); }))
           << "the settings cover the signal selection window by "
           << settings->frameGeometry().intersected(signal->frameGeometry()).width() << " px";
       // The concordia on the laptop's screen: whole in the workbook window,
@@ -196,16 +196,15 @@ TEST_F(IsotopeDesktop, UPbWindows) {
       ui::qt::WorkbookView* book = desktop->workbookView();
       ASSERT_NE(book, nullptr);
       ASSERT_TRUE(book->showSheet("SignalSelection"));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return book->charts().size() >= 3; }, kDesktopWaitMs));
+      ASSERT_TRUE(waitUntil([&] { return book->charts().size() >= 3; }));
       ui::qt::ChartView* concordia = book->charts()[2];
       EXPECT_EQ(concordia->chart().xAxis.title, "207Pb/235U");
       EXPECT_EQ(concordia->chart().yAxis.numberFormat, "General");
-      EXPECT_TRUE(QTest::qWaitFor(
+      EXPECT_TRUE(waitUntil(
           [&] {
             const QRect port(QPoint(0, 0), book->table()->viewport()->size());
             return port.adjusted(-2, -2, 2, 2).contains(concordia->geometry());
-          },
-          kDesktopWaitMs))
+          }))
           << "the concordia is cut by the workbook window";
       concordia->grab().save(QString::fromStdString((shots_ / ("concordia-" + lang.tag + ".png")).string()));
 

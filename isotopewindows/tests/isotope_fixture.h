@@ -57,13 +57,11 @@ class IsotopeWindowTest : public RunTest {
   }
   int runHf(const std::string& answers = "", const std::string& qc = "91500") {
     generateKind(samplegen::Kind::Hf);
-    return runBatch("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n",
-                    answers + "answer OK \"" + kNoElementStandard + "\"\n", qc);
+    return runBatch("click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n", answers, qc);
   }
   int runUPb(double commonPb = 0, const std::string& answers = "") {
     generateKind(samplegen::Kind::UPb, 30, commonPb);
-    return runBatch("click PeltrixM.LaserIsoAge\n",
-                    "answer OK \"" + kNoElementStandard + "\"\n" + answers);
+    return runBatch("click PeltrixM.LaserIsoAge\n", answers);
   }
 
   static ui::Window& corCal() { return isotopewindows::IsotopeCorCal(); }

@@ -233,8 +233,8 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
 
 // A U-Th-Pb report from the signal selection window, of a session that opens
 // with NIST SRM 610 spots and measures Si (element contents calibrated on the
-// glass, with the zircons' Si as internal standard: the end of the run asks for
-// it, and Yes leads to the calibration window that sets it): each analysis
+// glass, with the zircons' Si as internal standard, which the calibration
+// window sets): each analysis
 // marked by what it is in the run ("std" the glass and the isotope standard
 // 91500, "Rep" the secondary zircons measured as samples, which alone count as
 // the report's samples); one message names the report and the results saved
@@ -260,9 +260,8 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
                    "set PeltrixM.ICPQCIso 91500\n"
                    // Hg, which the glass spots (the element QC) lack: its drift not corrected, said.
                    "default OK \"too noisy to tell a drift\"\n"
-                   "answer Yes \"You forget to set the normalizing (IS) element for calibration of trace element "
-                   "contents! Do you want to set it?\"\n"
-                   "click PeltrixM.DataCalibration\nwait CaliFigure\n"
+                   "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
+                   "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"
                    // The zircons' Si (the standards' too), the glass' from its table.
                    "pick CaliFigure.ElementName Si29\nclick CaliFigure.ChooseNIS\ncheck CaliFigure.ChooseNIS 1\n"
                    "cell Information!H@* 15.3\n"
@@ -475,8 +474,6 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
                    "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n"
                    "set PeltrixM.Dir1 " + quoted(raw_.string()) + "\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
-                   "answer OK \"No element reference material was analysed in this run: element contents cannot be "
-                   "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);

@@ -167,7 +167,14 @@ TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
               canonical(fx("=IF(iserror(Calculation!R[60]C{})=true,\"\",Calculation!R[60]C{})", 8 + c.ratios,
                            8 + c.ratios)));
     EXPECT_EQ(canonical(report.formula(1, c.firstMonitor)), canonical("=ElementSummary!R[17]C5"));
-    EXPECT_EQ(canonical(report.formula(8, c.firstMonitor + 1)), canonical("=ElementSummary!R[18]C7"));
+    EXPECT_EQ(canonical(report.formula(8, c.firstMonitor + 1)),
+              canonical("=IF(ElementSummary!R[18]C7=\"\",\"\",ElementSummary!R[18]C7)"));
+    // A monitor's content shows as "ElementSummary" holds it: a number, or empty (never 0).
+    sheet::Sheet& es = sheetNamed("ElementSummary");
+    es.setValue(26, 7, 12.5);
+    es.setValue(27, 7, Variant(""));
+    EXPECT_EQ(report.value(8, c.firstMonitor + 1), Variant(12.5));
+    EXPECT_EQ(report.text(9, c.firstMonitor + 1), "");
     EXPECT_EQ(report.formula(3, 2 * c.ratios + 5).empty(), !c.reference);
     if (c.reference) {
       EXPECT_EQ(report.value(1, 11), Variant("87Sr/86Sr"));

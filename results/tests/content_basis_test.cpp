@@ -1,5 +1,6 @@
-// What the element contents stand on: the normalisation to the total needs
-// every major element of the matrix (the shipped classes), internal-standard
+// What the element contents stand on: the normalisation to the total on the
+// major elements of the matrix that the run measures (the shipped classes;
+// some of them: the contents stand with a caveat), internal-standard
 // normalisation its element, the simple calibration nothing; without a basis
 // every content, uncertainty, detection limit and mark is empty and the
 // heading says why, and the strategy, element and matrix chosen later bring
@@ -27,42 +28,58 @@ MatrixMajors shipped(const std::string& matrix) {
   return m == all.end() ? MatrixMajors{} : *m;
 }
 
-TEST(ContentBasis, NormalisationToTheTotalNeedsEveryMajorElementOfTheMatrix) {
+// The normalisation to the total has no basis where the run measures none of
+// the matrix's majors; where it measures some of them the contents stand with
+// a caveat that names the majors not measured; where it measures all, nothing
+// is said.
+TEST(ContentBasis, NormalisationToTheTotalStandsOnTheMajorsTheRunMeasures) {
   EXPECT_EQ(shipped("Zircon").elements, (std::vector<std::string>{"Si", "Zr"}));
   EXPECT_EQ(shipped("Carbonate").elements, (std::vector<std::string>{"Mg", "Ca", "Mn", "Fe"}));
   const std::vector<std::string> silicateMajors = {"Na", "Mg", "Al", "Si", "P", "K", "Ca", "Ti", "Mn", "Fe"};
   EXPECT_EQ(shipped("Silicate").elements, silicateMajors);
+  enum class Measured { None, Some, All };
   const struct {
     const char* matrix;
     std::vector<std::string> channels;
-    const char* missing;  // "" when every major is measured
+    Measured measured;
+    const char* caveat;  // where some are measured: the caveat in full
   } cases[] = {
-      {"Zircon", {"Hg", "Pb", "Pb", "Pb", "Pb", "Th", "U"}, "Si, Zr"},
-      {"Zircon", {"Si", "Hg", "Pb", "Th", "U"}, "Zr"},
-      {"Zircon", {"Si", "Zr", "Pb", "U"}, ""},
-      {"Carbonate", {"Li", "Mg", "Ca", "Ca", "Mn", "Fe", "Sr"}, ""},
-      {"Carbonate", {"Mg", "Ca", "Fe", "Sr"}, "Mn"},
-      {"Silicate", {"Li", "Na", "Mg", "Al", "Si", "P", "K", "Ca", "Ti", "Mn", "Fe", "Sr"}, ""},
-      {"Silicate", {"Na", "Mg", "Al", "Si", "K", "Ca", "Fe"}, "P, Ti, Mn"},
+      {"Zircon", {"Hg", "Pb", "Pb", "Pb", "Pb", "Th", "U"}, Measured::None, ""},
+      {"Zircon", {"Si", "Hg", "Pb", "Th", "U"}, Measured::Some,
+       "normalised to 100 % without Zr, which the run does not measure: the contents read high by that element's share "
+       "of the sample"},
+      {"Zircon", {"Si", "Zr", "Pb", "U"}, Measured::All, ""},
+      {"Carbonate", {"Li", "Sr", "Ba", "Pb"}, Measured::None, ""},
+      {"Carbonate", {"Ca", "Ca", "Sr"}, Measured::Some,
+       "normalised to 100 % without Mg, Mn, Fe, which the run does not measure: the contents read high by those "
+       "elements' share of the sample"},
+      {"Carbonate", {"Li", "Mg", "Ca", "Ca", "Mn", "Fe", "Sr"}, Measured::All, ""},
+      {"Silicate", {"Li", "Sr", "Ba", "La", "U"}, Measured::None, ""},
+      {"Silicate", {"Li", "Na", "Mg", "Al", "Si", "K", "Ca", "Ti", "Fe", "Sr"}, Measured::Some,
+       "normalised to 100 % without P, Mn, which the run does not measure: the contents read high by those elements' "
+       "share of the sample"},
+      {"Silicate", {"Li", "Na", "Mg", "Al", "Si", "P", "K", "Ca", "Ti", "Mn", "Fe", "Sr"}, Measured::All, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.matrix) + " missing " + c.missing);
+    SCOPED_TRACE(std::string(c.matrix) + " " + std::to_string(static_cast<int>(c.measured)) + " " + c.caveat);
     const MatrixMajors m = shipped(c.matrix);
-    const std::string why = UnmeasuredMajorsReason(m, c.channels);
-    if (*c.missing == '\0') {
-      EXPECT_EQ(why, "");
-    } else {
-      std::string majors;
-      for (const std::string& e : m.elements) majors += (majors.empty() ? "" : ", ") + e;
-      EXPECT_EQ(why, "normalised to 100 %, they need every major element of the sample (" + std::string(c.matrix) +
-                         ": " + majors + "), and the run does not measure " + c.missing);
-    }
+    std::string majors;
+    for (const std::string& e : m.elements) majors += (majors.empty() ? "" : ", ") + e;
+    EXPECT_EQ(UnmeasuredMajorsReason(m, c.channels),
+              c.measured == Measured::None ? "normalised to 100 %, they need the major elements of the sample (" +
+                                                 std::string(c.matrix) + ": " + majors + "), and the run measures none of them"
+                                           : "");
+    EXPECT_EQ(UnmeasuredMajorsCaveat(m, c.channels), c.caveat);
   }
+  // A matrix without majors in the table: nothing to measure, nothing said.
+  EXPECT_EQ(UnmeasuredMajorsReason({"Metal", {}}, {"Au"}), "");
+  EXPECT_EQ(UnmeasuredMajorsCaveat({"Metal", {}}, {"Au"}), "");
 }
 
-// A run on Na, Mg, Sr, Ba whose silicate has the majors Na and Mg, and whose
-// zircon has Si and Zr: the contents follow the strategy, the element and
-// the matrix in force.
+// A run on Na, Mg, Sr, Ba whose silicate has the majors Na and Mg, whose
+// zircon has Si and Zr and whose carbonate Mg and Ca: the contents, their
+// heading and their note follow the strategy, the element and the matrix in
+// force.
 TEST(ContentBasis, TheContentsFollowTheStrategyTheElementAndTheMatrix) {
   const int N = 8;
   calibratedRun(N, {"Na", "Mg", "Sr", "Ba"}, "Silicate", {"Na", "Mg"});
@@ -70,7 +87,8 @@ TEST(ContentBasis, TheContentsFollowTheStrategyTheElementAndTheMatrix) {
   frame::channelMarks().push_back({4, 7, frame::ChannelMark::Kind::NoSignal, 0});  // Sr of analysis 4
   CalculateElementContents();
   const frame::RunGeometry g = frame::runGeometry();
-  const std::vector<MatrixMajors> matrices = {{"Silicate", {"Na", "Mg"}}, {"Zircon", {"Si", "Zr"}}};
+  const std::vector<MatrixMajors> matrices = {
+      {"Silicate", {"Na", "Mg"}}, {"Zircon", {"Si", "Zr"}}, {"Carbonate", {"Mg", "Ca"}}};
   WriteContentBasis(*run().ExcelBook, g, matrices);
   sheet::Sheet& es = sheetNamed("ElementSummary");
   sheet::Sheet& info = sheetNamed("Information");
@@ -100,6 +118,7 @@ TEST(ContentBasis, TheContentsFollowTheStrategyTheElementAndTheMatrix) {
   EXPECT_EQ(es.value(g.summaryValueRow + 3, 7), Variant("No signal"));
   EXPECT_EQ(heading(), "Contents (100% total)");
   EXPECT_EQ(ContentsWithoutBasisNote(*run().ExcelBook), "");
+  EXPECT_EQ(ContentsCaveatNote(*run().ExcelBook), "");
 
   // A zircon: the normalisation to the total has no basis, everything is empty, the heading says why.
   info.setValue(10, 3, Variant("Zircon"));
@@ -114,6 +133,21 @@ TEST(ContentBasis, TheContentsFollowTheStrategyTheElementAndTheMatrix) {
   // A matrix the table has no row of counts as a silicate.
   info.setValue(10, 3, Variant("Oxide"));
   EXPECT_EQ(contents(), calibrated);
+  EXPECT_EQ(heading(), "Contents (100% total)");
+  // A carbonate, of whose majors the run measures Mg alone: the contents stand,
+  // the heading and the note say what the Ca not measured means.
+  info.setValue(10, 3, Variant("Carbonate"));
+  const std::string withoutCa = "normalised to 100 % without Ca, which the run does not measure: the contents read "
+                                "high by that element's share of the sample";
+  EXPECT_EQ(ContentsWithoutBasis(*run().ExcelBook), "");
+  EXPECT_EQ(contents(), calibrated);
+  EXPECT_EQ(heading(), "Contents (100% total): " + withoutCa);
+  EXPECT_EQ(ContentsCaveatNote(*run().ExcelBook), "Element contents " + withoutCa + ".");
+  // Calibrated simply, the carbonate's contents stand on no total: nothing to say.
+  es.setValue(10, 4, Variant("SEC"));
+  EXPECT_EQ(heading(), "Contents (ext. cal.)");
+  EXPECT_EQ(ContentsCaveatNote(*run().ExcelBook), "");
+  es.setValue(10, 4, Variant("AYCF"));
 
   // The simple calibration needs nothing; the internal standard its element.
   info.setValue(10, 3, Variant("Zircon"));

@@ -57,7 +57,8 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
       {"ElementSummary", 31, 2, "Peltrix 11.8"},
       {"ElementSummary", 32, 2,
        "=IF(R3C4<>\"\",\"Contents not calibrated: \"&R3C4,\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\","
-       "IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\",\"ext. cal.\",R10C4)))&\")\")"},
+       "IF(R10C4=\"ESIS\",\"int. std.\",IF(R10C4=\"SEC\",\"ext. cal.\",R10C4)))&\")\"&IF(R5C4<>\"\",\": \"&R5C4,"
+       "\"\"))"},
       {"ElementSummary", 32, 6, "=IF(R8C=\"Trace\",R1C,R10C)"},
       {"ElementSummary", 33, 5, "Na_ch"},
       {"ElementSummary", 34, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},

@@ -33,6 +33,8 @@ class SetupTest : public ::testing::Test {
     fs::create_directories(program_ / "PersonalizedSetting");
     fs::create_directories(dir_ / "config");
     ::setenv("PELTRIX_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    // The English interface, whose texts the tests name (a fresh configuration is Chinese).
+    ui::saveSetting("VetraApp", "Startup", "CEV", "English");
     setup::programFolderSource() = [this] { return program_; };
     ui::app().reset();
     setup::InstallSetupWindow();
@@ -143,6 +145,42 @@ TEST_F(SetupTest, EmptyBoxOrFailedWriteKeepsTheWindowOpenAndWritesNothing) {
   EXPECT_EQ(start("answer OK\nclick SetupPeltrix.SetupPeltrixP\nwait SetupPeltrix\n"), 0);
   EXPECT_NE(ui::app().headless().shown().back().request.prompt.find("could not be saved"), std::string::npos);
   EXPECT_FALSE(setup::FoldersAreSet());
+}
+
+// The window speaks the interface language Peltrix keeps: a fresh
+// configuration (and any language but English) shows it in Chinese, its boxes
+// too, with their buttons and title.
+TEST_F(SetupTest, AFreshConfigurationShowsTheWindowInChinese) {
+  struct Case {
+    const char* language;  // "" leaves it unset
+    const char* caption;
+    const char* next;
+    const char* emptyFolder;
+    const char* title;
+    ui::ButtonLanguage buttons;
+  } cases[] = {
+      {"", "设置 Peltrix", "下一步", "请设置保存计算数据的正确文件夹！", "提示信息", ui::ButtonLanguage::Chinese},
+      {"Chinese", "设置 Peltrix", "下一步", "请设置保存计算数据的正确文件夹！", "提示信息", ui::ButtonLanguage::Chinese},
+      {"English", "Setting Peltrix", "Next", "Please set the correct folder to save the calculated data!", "Informatoin",
+       ui::ButtonLanguage::English},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.language ? c.language : "unset");
+    fs::remove_all(dir_ / "config");
+    fs::create_directories(dir_ / "config");
+    if (*c.language) ui::saveSetting("VetraApp", "Startup", "CEV", c.language);
+    ui::app().reset();
+    setup::InstallSetupWindow();
+    EXPECT_EQ(start(std::string("set SetupPeltrix.LaserDir \"\"\nanswer OK \"") + c.emptyFolder +
+                    "\"\nclick SetupPeltrix.SetupPeltrixP\nwait SetupPeltrix\n"),
+              0);
+    EXPECT_EQ(setup::SetupPeltrix().caption(), c.caption);
+    EXPECT_EQ(setup::SetupPeltrix().get<ui::CommandButton>("SetupPeltrixP").caption(), c.next);
+    ASSERT_FALSE(ui::app().headless().shown().empty());
+    EXPECT_EQ(ui::app().headless().shown().back().request.title, c.title);
+    EXPECT_EQ(ui::app().buttonLanguage(), c.buttons);
+    EXPECT_FALSE(fs::exists(settingFile()));
+  }
 }
 
 TEST_F(SetupTest, CancelAndConfirmedCloseWriteNothing) {

@@ -192,6 +192,31 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
   EXPECT_EQ(control<ui::FileListBox>("File1").items(), std::vector<std::string>{"AB12_List.xls"});
 }
 
+// The list offers workbooks and the texts that read as tables (a tab on one
+// of their first 50 lines: an analysis list, an instrument's export), never a
+// text of prose beside the data (the real export's folder holds a licence).
+TEST_F(MainSetting, TheFileListOffersAnalysisListsAndExportsOnly) {
+  std::string titled;  // an export's table below 49 title lines
+  for (int i = 0; i < 49; ++i) titled += "title line\r\n";
+  writeFile(raw_ / "KJA_List.xlsx", "");
+  writeFile(raw_ / "S2501_export.txt", "Sample\t7Li\t9Be\r\nBlank\t12\t3\r\n");
+  writeFile(raw_ / "S2502_titled.txt", titled + "Sample\t7Li\r\n");
+  writeFile(raw_ / "S2503_late.txt", titled + "one more title line\r\nSample\t7Li\r\n");
+  writeFile(raw_ / "LICENCE-EUPL-1.2.txt",
+            "                      EUROPEAN UNION PUBLIC LICENCE v. 1.2\nThis Licence applies to the Work, as defined.\n");
+  writeFile(raw_ / "empty.txt", "");
+  openMainWindow();
+  ASSERT_EQ(script("set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"), -1);
+  EXPECT_EQ(control<ui::FileListBox>("File1").items(),
+            (std::vector<std::string>{"KJA_List.xlsx", "S2501_export.txt", "S2502_titled.txt"}));
+  EXPECT_EQ(control<ui::FileListBox>("File1").pattern(), "*.xls; *.txt");
+  // The real session's folder: its list, not the licence beside it.
+  if (const fs::path real = realExportsFolder(); !real.empty()) {
+    ASSERT_EQ(script("set PeltrixM.Dir1 \"" + (real / "zircon-upb-agilent").string() + "\"\n"), -1);
+    EXPECT_EQ(control<ui::FileListBox>("File1").items(), std::vector<std::string>{"KJA_List.xlsx"});
+  }
+}
+
 TEST_F(MainSetting, InstrumentDefaults) {
   struct Case {
     const char* make;

@@ -139,8 +139,6 @@ TEST_F(ChartRendering, AnHfRunDrawsTheSequenceAndEpsilonHfPlots) {
                    "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n"
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
-                   "answer OK \"No element reference material was analysed in this run: element contents cannot be "
-                   "calibrated, and their columns stay empty.\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   ASSERT_EQ(run().ProDataType, ProDataType::HfIsoRatio);

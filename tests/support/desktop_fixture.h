@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QString>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -40,6 +42,7 @@
 #include <xcb/xcb.h>
 #include <chrono>
 #include <poll.h>
+#include <stdlib.h>
 #include <utility>
 
 #include "app/laser_run.h"
@@ -61,6 +64,21 @@
 #include "ui/settings.h"
 
 namespace peltrix::testing {
+
+// The limit of every wait for the X server, the window manager and the event
+// loop: two minutes on a quiet machine, longer in proportion to its load
+// beyond one process a core (a machine running other builds and tests slows
+// the X server, the window manager and the test alike), measured when a wait
+// begins. A wait ends as soon as its condition holds: a passing test waits
+// only until its event came; the limit only bounds a wait for an event that
+// never comes.
+inline constexpr int kDesktopWaitMs = 120000;
+inline int desktopWaitLimitMs() {
+  double load[1] = {0};
+  const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+  const double perCore = ::getloadavg(load, 1) == 1 ? load[0] / static_cast<double>(cores) : 0;
+  return static_cast<int>(kDesktopWaitMs * std::max(1.0, perCore));
+}
 
 // An installed program ("" when it is not installed).
 inline std::string findProgram(const char* name) {
@@ -131,7 +149,11 @@ class Xvfb {
   const std::string& display() const { return display_; }
   // A window manager (openbox, where installed) frames the windows with
   // title bars and places them, as on an analyst's desktop.
-  bool hasWindowManager() const { return wm_ > 0; }
+  bool hasWindowManager() const { return wm_ > 0 && managed_; }
+  // A window manager was started but never took the screen (it ended, or the
+  // limit of the waits passed): the windows would be neither framed nor
+  // placed as on a desktop, and a test of them cannot go on.
+  bool windowManagerFailed() const { return wm_ > 0 && !managed_; }
   // The program's windows go to this server (the real X server, not drawn off screen).
   void use() const {
     ::setenv("DISPLAY", display_.c_str(), 1);
@@ -158,34 +180,39 @@ class Xvfb {
     // The first window only once the manager has taken the screen (however
     // long that takes on a busy machine): a window mapped while it starts may
     // never be framed nor exposed.
-    waitUntilManaged();
+    managed_ = waitUntilManaged();
   }
 
   // Openbox names its check window on the root window
   // (_NET_SUPPORTING_WM_CHECK) once it redirects the screen's windows to
-  // itself; looked at every 20 ms for up to two minutes.
-  void waitUntilManaged() const {
+  // itself; looked at every 20 ms until it does, the manager has ended, or
+  // the limit of the waits has passed. Whether it took the screen.
+  bool waitUntilManaged() const {
+    bool managed = false;
     xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(c) == 0) {
       const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
       static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
       xcb_intern_atom_reply_t* atom =
           xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
-      for (int waited = 0; atom != nullptr && waited < 120000; waited += 20) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(desktopWaitLimitMs());
+      while (atom != nullptr && !managed && std::chrono::steady_clock::now() < until &&
+             ::waitpid(wm_, nullptr, WNOHANG) == 0) {
         xcb_get_property_reply_t* p =
             xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        const bool managed = p != nullptr && xcb_get_property_value_length(p) > 0;
+        managed = p != nullptr && xcb_get_property_value_length(p) > 0;
         std::free(p);
-        if (managed) break;
-        ::usleep(20000);
+        if (!managed) ::usleep(20000);
       }
       std::free(atom);
     }
     xcb_disconnect(c);
+    return managed;
   }
 
   static constexpr int kStartLimitMs = 120000;
   pid_t pid_ = -1, wm_ = -1;
+  bool managed_ = false;
   std::string display_;
 };
 
@@ -197,18 +224,54 @@ inline int colourCount(const QImage& image) {
   return static_cast<int>(colours.size());
 }
 
-// The limit of every wait for the X server, the window manager and the event
-// loop: generous, so that a machine under load (another build keeping every
-// core busy) fails no test; a passing test waits only until its event came.
-inline constexpr int kDesktopWaitMs = 120000;
-
 // Waits (events running) until `done` holds; false when the limit passed first.
-inline bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, kDesktopWaitMs); }
+inline bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, desktopWaitLimitMs()); }
 
 // Waits (events running) until the window is on the screen.
 inline bool waitShown(QWidget* top) {
   return waitUntil(
       [top] { return top != nullptr && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed(); });
+}
+
+// What the X server shows of the window (its inside, grabbed from the
+// screen, not drawn by the window) is the picture the window paints: nine in
+// ten of its points (every third one looked at) within a few levels of each
+// colour (a text caret may blink meanwhile). False for a window not shown.
+inline bool paintedOnScreen(QWidget* top) {
+  if (top == nullptr || !top->isVisible()) return false;
+  const QImage own = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint at = top->mapToGlobal(QPoint(0, 0));
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, at.x(), at.y(), top->width(), top->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  if (own.isNull() || shown.size() != own.size()) return false;
+  constexpr int kStep = 3, kLevels = 24;
+  long same = 0, all = 0;
+  for (int y = 0; y < own.height(); y += kStep)
+    for (int x = 0; x < own.width(); x += kStep) {
+      const QRgb a = own.pixel(x, y), b = shown.pixel(x, y);
+      ++all;
+      same += std::abs(qRed(a) - qRed(b)) <= kLevels && std::abs(qGreen(a) - qGreen(b)) <= kLevels &&
+              std::abs(qBlue(a) - qBlue(b)) <= kLevels;
+    }
+  return all > 0 && same * 10 >= all * 9;
+}
+
+// The frame of a window on the screen (its inside and the title bar and
+// borders a window manager draws around it): as the toolkit knows it once it
+// knows it, before that (a message box's, which the toolkit may never learn)
+// the inside within the frame the manager draws around the windows of the
+// program it has framed (none without a manager).
+inline QRect frameOnScreen(QWidget* top) {
+  if (top->frameGeometry() != top->geometry()) return top->frameGeometry();
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    const QRect outer = other->frameGeometry(), inner = other->geometry();
+    if (outer != inner)
+      return top->geometry().adjusted(outer.left() - inner.left(), outer.top() - inner.top(),
+                                      outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  }
+  return top->geometry();
 }
 
 // Waits until the window manager, where there is one, has framed the window
@@ -430,16 +493,20 @@ inline bool driftNoiseNotice(const std::string& prompt) {
   return prompt.starts_with("QC values too noisy to tell a drift");
 }
 
-// The message boxes answered as the analyst ends a run: "Yes" to saving the
-// results, OK to every other box, whose prompt is noted in `unexpected` (but
-// the drift correction's notice of noisy QC values).
-inline std::function<int(const ui::MessageBoxRequest&)> saveOnYes(std::vector<std::string>& unexpected) {
-  return [&unexpected](const ui::MessageBoxRequest& r) {
-    if (r.prompt == "Do you want to save the results? ") return static_cast<int>(ui::MsgYes);
+// The message boxes answered as the analyst ends a run: `save` (Yes or No)
+// to saving the results, OK to every other box, whose prompt is noted in
+// `unexpected` (but the drift correction's notice of noisy QC values).
+inline std::function<int(const ui::MessageBoxRequest&)> closeQuestionAnswered(int save,
+                                                                             std::vector<std::string>& unexpected) {
+  return [save, &unexpected](const ui::MessageBoxRequest& r) {
+    if (r.prompt == "Do you want to save the results? ") return save;
     if (driftNoiseNotice(r.prompt)) return static_cast<int>(ui::MsgOK);
     unexpected.push_back(r.prompt);
     return static_cast<int>(ui::MsgOK);
   };
+}
+inline std::function<int(const ui::MessageBoxRequest&)> saveOnYes(std::vector<std::string>& unexpected) {
+  return closeQuestionAnswered(ui::MsgYes, unexpected);
 }
 
 // A test of the program with windows: an X server of its own (the test skips
@@ -454,6 +521,7 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override {
     x_ = std::make_unique<Xvfb>(screen_);
     if (x_->display().empty()) GTEST_SKIP() << "no Xvfb (apt-get install xvfb)";
+    ASSERT_FALSE(x_->windowManagerFailed()) << "the window manager did not take the screen";
     x_->use();
     dir_ = std::filesystem::temp_directory_path() / ("peltrix_" + name_ + "_" + std::to_string(::getpid()));
     folders_ = makeProgramFolders(dir_);

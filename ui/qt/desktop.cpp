@@ -1,6 +1,7 @@
 #include "ui/qt/desktop.h"
 
 #include <QApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -8,8 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sheet/workbook.h"
@@ -76,14 +79,20 @@ void Desktop::arrangeWindows() {
   QScreen* screen = QApplication::primaryScreen();
   if (screen == nullptr) return;
   // The program's windows beside the workbook: shown, not modal, not the
-  // start-up window the result windows hide.
-  std::vector<QWidget*> beside;
-  std::string shown;
+  // start-up window the result windows hide; in the order they came on the
+  // screen (the result window first).
   for (ui::Window* w : ui::app().windows()) {
     QWidget* top = frontEnd_->widgetOf(*w);
-    if (top == nullptr || !top->isVisible() || w->modal()) continue;
+    if (top != nullptr && top->isVisible() && !w->modal() &&
+        std::find(shownOrder_.begin(), shownOrder_.end(), top) == shownOrder_.end())
+      shownOrder_.emplace_back(top);
+  }
+  std::vector<QWidget*> beside;
+  std::string shown;
+  for (const QPointer<QWidget>& top : shownOrder_) {
+    if (top == nullptr || !top->isVisible()) continue;
     beside.push_back(top);
-    shown += w->name() + ";";
+    shown += std::to_string(reinterpret_cast<std::uintptr_t>(top.data())) + ";";
   }
   if (shown == arranged_) return;
   arranged_ = shown;
@@ -98,8 +107,8 @@ void Desktop::arrangeWindows() {
     std::vector<QWidget*> again;
     bool framed = workbookWindow_->windowHandle() && workbookWindow_->windowHandle()->isExposed() &&
                   workbookWindow_->frameGeometry() != workbookWindow_->geometry();
-    for (ui::Window* w : ui::app().windows())
-      if (QWidget* top = frontEnd_->widgetOf(*w); top != nullptr && top->isVisible() && !w->modal()) {
+    for (const QPointer<QWidget>& top : shownOrder_)
+      if (top != nullptr && top->isVisible()) {
         again.push_back(top);
         framed = framed && top->windowHandle() && top->windowHandle()->isExposed() &&
                  top->frameGeometry() != top->geometry();
@@ -112,41 +121,70 @@ void Desktop::arrangeWindows() {
   wait->start(100);
 }
 
+namespace {
+
+// The frame the window manager draws around a window once it has framed it.
+QMargins frameMarginsOf(const QWidget* top) {
+  const QRect outer = top->frameGeometry(), inner = top->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+bool framed(const QWidget* top) { return top->frameGeometry() != top->geometry(); }
+
+// The frame the window manager draws around the program's windows, as it
+// drew it around one of them framed already, shown or hidden since (none
+// before it has framed one, or without a window manager).
+QMargins framesOfTheDesktop() {
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top->isWindow() && framed(top)) return frameMarginsOf(top);
+  return {};
+}
+
+}  // namespace
+
 void Desktop::placeSideBySide(const std::vector<QWidget*>& beside) {
   QScreen* screen = QApplication::primaryScreen();
   if (screen == nullptr || !workbookWindow_) return;
   const QRect room = screen->availableGeometry();
-  // The first window (the result window) at the right edge, the workbook
-  // beside it; each further one (a settings window it opened) below it where
-  // there is room, else in a column of its own left of it, never over it.
-  int right = 0;  // the width of the column at the right edge
-  int columnRight = room.right() + 1, columnWidth = 0, y = room.top();
+  // A window not framed yet is placed within the frame it is about to get:
+  // its inside where the inside of that frame will stand (a window framed
+  // already moves by its frame).
+  const QMargins frames = framesOfTheDesktop();
+  const auto frameOf = [&frames](const QWidget* top) {
+    return framed(top) ? top->frameGeometry() : top->geometry().marginsAdded(frames);
+  };
+  const auto moveFrame = [&frames](QWidget* top, QPoint at) {
+    top->move(framed(top) ? at : at + QPoint(frames.left(), frames.top()));
+  };
+  // The first window (the result window) at the right edge, at its height on
+  // the screen; each further one (a settings window it opened) below the
+  // last where there is room, else in a column of its own left of the
+  // column, never over another.
+  int columnRight = room.right() + 1;  // the right edge of the column being filled
+  int columnLeft = columnRight;        // the left edge of the windows right of the workbook
+  int y = room.top();
   bool first = true;
   for (QWidget* top : beside) {
-    const QRect frame = top->frameGeometry();
+    const QRect frame = frameOf(top);
     if (first) {
-      right = frame.width();
-      columnWidth = frame.width();
-      const int at = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
-      top->move(room.right() + 1 - frame.width(), at);
-      y = at + frame.height();
+      y = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
       first = false;
-      continue;
-    }
-    if (y + frame.height() > room.bottom() + 1) {
-      columnRight -= columnWidth;
-      columnWidth = 0;
+    } else if (y + frame.height() > room.bottom() + 1) {
+      columnRight = columnLeft;
       y = room.top();
     }
-    columnWidth = std::max(columnWidth, frame.width());
-    top->move(std::max(room.left(), columnRight - frame.width()), y);
+    const int left = std::max(room.left(), columnRight - frame.width());
+    moveFrame(top, {left, y});
+    columnLeft = std::min(columnLeft, left);
     y += frame.height();
   }
-  // The window frame the system draws around the workbook's client area.
-  const QRect outer = workbookWindow_->frameGeometry(), inner = workbookWindow_->geometry();
-  const int frameW = outer.width() - inner.width(), frameH = outer.height() - inner.height();
+  const int right = room.right() + 1 - columnLeft;  // the room the windows beside it take
+  // The workbook window takes the room left of them, its frame included.
+  const QMargins frame = framed(workbookWindow_.get()) ? frameMarginsOf(workbookWindow_.get()) : frames;
+  const int frameW = frame.left() + frame.right(), frameH = frame.top() + frame.bottom();
   const int width = std::max(320, room.width() - right - frameW - 2);
-  workbookWindow_->move(room.topLeft());
+  moveFrame(workbookWindow_.get(), room.topLeft());
   workbookWindow_->resize(width, std::max(240, room.height() - frameH));
   // A window whose frame stands off the screen's top (placed before it was
   // framed) comes down into the screen.

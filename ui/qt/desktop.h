@@ -22,6 +22,7 @@
 // covers another (also on a 1366 x 768 screen).
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ class Desktop {
   std::string programSheet_;  // the program's active sheet the window last followed
   bool refreshQueued_ = false;
   std::string arranged_;  // the windows shown when they were last arranged
+  std::vector<QPointer<QWidget>> shownOrder_;  // the windows beside the workbook, in the order they were shown
 };
 
 }  // namespace peltrix::ui::qt

@@ -177,22 +177,24 @@ class OptionWidget : public QRadioButton {
   OptionButton& control_;
 };
 
-// The frames of the windows as the windows were laid out for them: the title
+// The controls drawn as the windows were laid out for them. Frames: the title
 // at the top left, one text line high, the border's line through the middle
 // of the title, the inside below the title and within the border (the
 // platform styles draw the border below the title and keep a margin inside,
-// which puts the first row of a frame into its title). A frame without a
-// border draws none and keeps no margin.
-class FrameStyle : public QProxyStyle {
+// which puts the first row of a frame into its title); a frame without a
+// border draws none and keeps no margin. Combo boxes: their text to a narrow
+// arrow. Scroll bars: a disabled one faded, its handle and arrows too (the
+// platform style draws it as an enabled one).
+class ControlStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
 
-  // The style of the frames of the application running now (made with it,
+  // The style of the controls of the application running now (made with it,
   // ending with it).
   static QStyle* instance() {
     static QPointer<QStyle> style;
     if (!style) {
-      style = new FrameStyle(QStyleFactory::create(QApplication::style()->name()));
+      style = new ControlStyle(QStyleFactory::create(QApplication::style()->name()));
       style->setParent(QCoreApplication::instance());
     }
     return style;
@@ -220,6 +222,13 @@ class FrameStyle : public QProxyStyle {
 
   void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                           const QWidget* w) const override {
+    if (cc == CC_ScrollBar && !(opt->state & State_Enabled)) {
+      QProxyStyle::drawComplexControl(cc, opt, p, w);
+      QColor wash = opt->palette.color(QPalette::Disabled, QPalette::Window);
+      wash.setAlpha(kDisabledWash);
+      p->fillRect(opt->rect, wash);
+      return;
+    }
     const auto* g = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
     if (cc != CC_GroupBox || g == nullptr) return QProxyStyle::drawComplexControl(cc, opt, p, w);
     const QRect label = subControlRect(cc, opt, SC_GroupBoxLabel, w);
@@ -251,6 +260,7 @@ class FrameStyle : public QProxyStyle {
     }
   }
 
+  static constexpr int kDisabledWash = 150;  // of 255: how far a disabled scroll bar fades into the window
   static constexpr int kArrow = 15;     // a box's arrow
   static constexpr int kBoxLine = 1;    // a box's outline
   static constexpr int kBorder = 2;     // the etched line, two pixels wide
@@ -891,12 +901,12 @@ QWidget* QtFrontEnd::createWidget(Control& c, QWidget* parent) {
     case ControlKind::OptionButton: w = new OptionWidget(*this, static_cast<OptionButton&>(c), parent); break;
     case ControlKind::Frame:
       w = new QGroupBox(parent);
-      w->setStyle(FrameStyle::instance());
+      w->setStyle(ControlStyle::instance());
       break;
     case ControlKind::ComboBox: {
       auto& cb = static_cast<ComboBox&>(c);
       auto* box = new QComboBox(parent);
-      box->setStyle(FrameStyle::instance());
+      box->setStyle(ControlStyle::instance());
       box->setInsertPolicy(QComboBox::NoInsert);
       QObject::connect(box, &QComboBox::activated, box, [this, &cb](int i) {
         if (i >= 0) act([&cb, i] { cb.pick(i); });
@@ -910,6 +920,7 @@ QWidget* QtFrontEnd::createWidget(Control& c, QWidget* parent) {
     case ControlKind::VScrollBar: {
       auto& sb = static_cast<ScrollBar&>(c);
       auto* bar = new QScrollBar(sb.vertical() ? Qt::Vertical : Qt::Horizontal, parent);
+      bar->setStyle(ControlStyle::instance());
       QObject::connect(bar, &QScrollBar::valueChanged, bar, [this, &sb](int value) {
         act([&sb, value] { sb.userSet(std::to_string(value)); });
       });
@@ -992,12 +1003,19 @@ void syncGeometry(Control& c, QWidget* w) {
   }
 }
 
+// The colour of a role while the widget is enabled (active or not); disabled,
+// the toolkit's own colour of the role stays, so that a disabled control
+// looks disabled whatever colours it was given.
+void setEnabledColor(QPalette& pal, QPalette::ColorRole role, const QColor& color) {
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) pal.setColor(group, role, color);
+}
+
 // A control's back and fore colours (a label's back filled unless transparent).
 void syncColors(Control& c, QWidget* w) {
   QPalette pal = w->palette();
   if (c.kind() != ControlKind::Line) {
-    pal.setColor(backRole(c.kind()), toQColor(c.backColor()));
-    pal.setColor(foreRole(c.kind()), toQColor(c.foreColor()));
+    setEnabledColor(pal, backRole(c.kind()), toQColor(c.backColor()));
+    setEnabledColor(pal, foreRole(c.kind()), toQColor(c.foreColor()));
   }
   w->setPalette(pal);
   if (auto* lab = dynamic_cast<Label*>(&c)) w->setAutoFillBackground(!lab->transparent());
@@ -1154,7 +1172,7 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
     case Property::Geometry: syncGeometry(c, w); break;
     case Property::Enabled: w->setEnabled(c.enabled()); break;
     case Property::Visible: w->setVisible(c.visible()); break;
-    case Property::ToolTip: w->setToolTip(qs(c.toolTip())); break;
+    case Property::ToolTip: w->setToolTip(qs(c.shownToolTip())); break;
     case Property::Font:
       w->setFont(toQFont(c.font()));
       if (auto* lab = dynamic_cast<Label*>(&c)) fitLabel(static_cast<QLabel*>(w), *lab);

@@ -1,8 +1,11 @@
 #include "ui/qt/workbook_view.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -569,6 +572,7 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  buildFormulaBar();
   stack_ = new QStackedWidget(this);
   auto* grid = new GridView(stack_);
   table_ = grid;
@@ -621,9 +625,59 @@ WorkbookView::WorkbookView(QWidget* parent) : QWidget(parent) {
   undo->setContext(Qt::WidgetWithChildrenShortcut);
   connect(undo, &QShortcut::activated, this, [this] { undoEntry(); });
   grid->undo = [this] { undoEntry(); };
+  connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showCurrentCell(true); });
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { showCurrentCell(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { showCurrentCell(true); });
 }
 
 WorkbookView::~WorkbookView() = default;
+
+// The address and the content of the current cell in a row above the grid.
+void WorkbookView::buildFormulaBar() {
+  auto* bar = new QWidget(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->setSpacing(4);
+  formulaAddress_ = new QLabel(bar);
+  formulaAddress_->setObjectName("FormulaAddress");
+  formulaAddress_->setFrameShape(QFrame::StyledPanel);
+  formulaAddress_->setAlignment(Qt::AlignCenter);
+  // Wide enough for the last cell of a sheet.
+  formulaAddress_->setMinimumWidth(formulaAddress_->fontMetrics().horizontalAdvance(
+                                       viewQs(columnName(kMaxCols) + std::to_string(kMaxRows))) +
+                                   4 * kTextMargin);
+  formulaText_ = new QLineEdit(bar);
+  formulaText_->setObjectName("FormulaText");
+  formulaText_->setReadOnly(true);
+  formulaText_->installEventFilter(this);
+  row->addWidget(formulaAddress_);
+  row->addWidget(formulaText_, 1);
+  static_cast<QVBoxLayout*>(layout())->addWidget(bar);
+  // Return, or leaving the bar after a change: the entry goes into the cell.
+  connect(formulaText_, &QLineEdit::editingFinished, this, [this] { enterFormulaBar(); });
+}
+
+void WorkbookView::showCurrentCell(bool always) {
+  if (!always && formulaText_->hasFocus() && formulaText_->isModified()) return;
+  const QModelIndex i = stack_->currentWidget() == table_ ? table_->currentIndex() : QModelIndex();
+  const bool cell = i.isValid() && model_->sheet() != nullptr;
+  formulaAddress_->setText(cell ? viewQs(columnName(i.column() + 1) + std::to_string(i.row() + 1)) : QString());
+  formulaText_->setText(cell ? i.data(Qt::EditRole).toString() : QString());
+  formulaText_->setReadOnly(!cell || !(model_->flags(i) & Qt::ItemIsEditable));
+  formulaText_->setModified(false);
+  formulaText_->setCursorPosition(0);
+}
+
+void WorkbookView::enterFormulaBar() {
+  if (!formulaText_->isModified()) return;
+  formulaText_->setModified(false);
+  const QModelIndex i = table_->currentIndex();
+  // Typed into the cell: a text the sheet refuses, or the cell's own content,
+  // leaves it as it was.
+  if (i.isValid() && !formulaText_->isReadOnly()) model_->setData(i, formulaText_->text(), Qt::EditRole);
+  showCurrentCell(true);
+  if (formulaText_->hasFocus()) table_->setFocus();
+}
 
 bool WorkbookView::undoEntry() {
   if (book_ == nullptr) return false;
@@ -718,6 +772,7 @@ void WorkbookView::showTab(int index) {
     model_->setSheet(nullptr);
     chartSheet_->setChart(book_, s, s->decor().charts.front());
     stack_->setCurrentWidget(chartSheet_);
+    showCurrentCell(true);
     return;
   }
   stack_->setCurrentWidget(table_);
@@ -885,6 +940,20 @@ void WorkbookView::setChartZoom(double zoom) {
 }
 
 bool WorkbookView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == formulaText_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Escape: the cell's content back in the bar, nothing entered.
+    if (key->key() == Qt::Key_Escape) {
+      showCurrentCell(true);
+      table_->setFocus();
+      return true;
+    }
+    // Ctrl+Z with nothing typed in the bar to undo: the latest entry undone.
+    if (key->matches(QKeySequence::Undo) && !formulaText_->isUndoAvailable()) {
+      undoEntry();
+      return true;
+    }
+  }
   if (event->type() == QEvent::Wheel && dynamic_cast<ChartView*>(watched) != nullptr) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     const QPoint turn = wheel->angleDelta();

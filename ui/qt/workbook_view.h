@@ -9,6 +9,12 @@
 // cell's comment what the formula was (a cell with a comment shows a red
 // corner, the comment as its tool tip); Ctrl+Z undoes the analyst's latest
 // entries (sheet/typing.h), the formula and the comment back as they were.
+// The formula bar above the grid shows the current cell's address ("E5") and
+// what it holds: its formula in A1 notation ("=D5*2") or its constant as
+// typed; Return there is the same entry as typing into the cell (the same
+// rules, the same mark over a formula, undone by the same Ctrl+Z), Escape
+// puts back what the cell holds. A cell out of reach (outside the scroll
+// area) or a chart sheet leaves the bar read-only.
 // Frozen rows and columns stay in view
 // while the rest scrolls. A sheet's scroll area is all the user can select or
 // type into; the grid ends with it, and the rows and columns before it stay in
@@ -31,6 +37,8 @@
 
 #include "sheet/function_api.h"
 
+class QLabel;
+class QLineEdit;
 class QScrollBar;
 class QStackedWidget;
 class QTabBar;
@@ -106,6 +114,9 @@ class WorkbookView : public QWidget {
 
   QTabBar* tabs() const { return tabs_; }
   QTableView* table() const { return table_; }
+  // The formula bar: the current cell's address and its content.
+  QLabel* formulaAddress() const { return formulaAddress_; }
+  QLineEdit* formulaText() const { return formulaText_; }
   SheetTableModel* model() const { return model_; }
   const std::vector<ChartView*>& charts() const { return charts_; }
   // The charts of a worksheet fill the grid's view (see placeCharts: across
@@ -135,6 +146,11 @@ class WorkbookView : public QWidget {
 
  private:
   void buildFrozenPanes();
+  void buildFormulaBar();
+  // The bar shows the current cell again (not while the analyst edits it,
+  // unless `always`).
+  void showCurrentCell(bool always = false);
+  void enterFormulaBar();
   void keepGrowthOutOfReach();
   void showTab(int index);
   void layoutSheet();
@@ -144,6 +160,8 @@ class WorkbookView : public QWidget {
   sheet::Workbook* book_ = nullptr;
   std::vector<sheet::Sheet*> visible_;
   QTabBar* tabs_;
+  QLabel* formulaAddress_ = nullptr;
+  QLineEdit* formulaText_ = nullptr;
   std::function<void(const std::string&)> sheetChosen_;
   bool programShows_ = false;  // showSheet is changing the tab
   QStackedWidget* stack_;

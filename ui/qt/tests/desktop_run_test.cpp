@@ -40,6 +40,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
@@ -99,6 +100,7 @@ class DesktopRun : public ::testing::Test {
     // A laptop's screen, with a window manager where one is installed.
     x_ = std::make_unique<Xvfb>(screen() + "x24");
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(x_->windowManagerFailed()) << "the window manager did not take the screen";
     x_->use();
 
     dir_ = fs::temp_directory_path() / ("peltrix_desktop_" + std::to_string(::getpid()));
@@ -150,8 +152,9 @@ class DesktopRun : public ::testing::Test {
   // The program with windows up to the result window, driven as the analyst
   // drives it: the menu, the main setting window, "Calibration + Correction".
   // Returns the result window's widget (nullptr after a failed step). With a
-  // language tag, pictures of the windows on the way are taken.
-  QWidget* runToResultWindow(const std::string& shots = {}) {
+  // language tag, pictures of the windows on the way are taken; `onShown`
+  // is called with the start-up and the main setting window once each is shown.
+  QWidget* runToResultWindow(const std::string& shots = {}, const std::function<void(QWidget*)>& onShown = {}) {
     ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
     ui::app().setTitle("Peltrix");
     shell::InstallShellWindows();
@@ -160,6 +163,7 @@ class DesktopRun : public ::testing::Test {
     shell::WelcomeF().show();
     QWidget* welcome = fe.widgetOf(shell::WelcomeF());
     EXPECT_TRUE(waitShown(welcome));
+    if (onShown) onShown(welcome);
     if (!shots.empty()) {
       EXPECT_TRUE(titledShot(welcome, "desktop-startup-" + shots));
     }
@@ -172,6 +176,7 @@ class DesktopRun : public ::testing::Test {
     ui::Window& m = shell::PeltrixM();
     QWidget* mainWindow = fe.widgetOf(m);
     EXPECT_TRUE(waitShown(mainWindow));
+    if (onShown) onShown(mainWindow);
     pick(m, "DataForm", "Agilent");
     click(m, "LaserEleContent");
     chooseFolder(m, "Dir1", batch());
@@ -315,7 +320,7 @@ class DesktopRun : public ::testing::Test {
       // window manager draws, in front of the other windows.
       top->raise();
       top->activateWindow();
-      QTest::qWait(300);
+      EXPECT_TRUE(waitUntil([top] { return paintedOnScreen(top); })) << name << ": not painted on the screen";
       const QRect frame = top->frameGeometry();
       const QImage framed = QApplication::primaryScreen()
                                 ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
@@ -838,11 +843,17 @@ TEST_F(DesktopRun, CtrlZBringsBackAFormulaTypedOver) {
     ASSERT_TRUE(computed.isNumber());
     const QString shown = view->model()->data(view->model()->index(4, 4)).toString();
 
-    // Typed in, as the analyst types: the cell's editor, "999", Return.
+    // Clicked, the cell shows its address and its formula in the formula bar.
     QTableView* table = view->table();
     const QModelIndex e5 = view->model()->index(4, 4);
     book->raise();
     table->scrollTo(e5);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(e5).center());
+    EXPECT_EQ(view->formulaAddress()->text().toStdString(), "E5");
+    EXPECT_EQ(view->formulaText()->text().toStdString(), formula);
+    EXPECT_EQ(formula.front(), '=');
+
+    // Typed in, as the analyst types: the cell's editor, "999", Return.
     table->setCurrentIndex(e5);
     table->setFocus();
     table->edit(e5);
@@ -878,6 +889,21 @@ TEST_F(DesktopRun, CtrlZBringsBackAFormulaTypedOver) {
     // Nothing more to undo: the run's own cells stay.
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(report.formula(5, 5, sheet::Notation::A1), formula);
+
+    // The same entry typed into the formula bar, undone the same way.
+    QLineEdit* bar = view->formulaText();
+    bar->setFocus();
+    bar->selectAll();
+    QTest::keyClicks(bar, "999");
+    QTest::keyClick(bar, Qt::Key_Return);
+    EXPECT_FALSE(report.hasFormula(5, 5));
+    EXPECT_EQ(report.value(5, 5), sheet::Value(999.0));
+    ASSERT_NE(report.decor().comment(5, 5), nullptr);
+    EXPECT_EQ(report.decor().comment(5, 5)->text, "Typed over the formula " + formula);
+    EXPECT_EQ(view->formulaText()->text().toStdString(), "999");
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(report.formula(5, 5, sheet::Notation::A1), formula);
+    EXPECT_EQ(view->formulaText()->text().toStdString(), formula);
     resultWindow->close();  // "Yes": saved, the program ends
     desktop_->exec();
   });
@@ -893,6 +919,104 @@ TEST_F(DesktopRun, CtrlZBringsBackAFormulaTypedOver) {
   EXPECT_EQ(wb.sheet("Report")->decor().comment(5, 5), nullptr);
 }
 
+// The spread of grey levels in a picture: a control drawn faded spans less.
+int greySpread(const QImage& image) {
+  int low = 255, high = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int g = qGray(image.pixel(x, y));
+      low = std::min(low, g);
+      high = std::max(high, g);
+    }
+  return high - low;
+}
+
+// In "Fixed integrate interval" mode (ticked by default) the signal's end
+// follows its start: on the screen its bar is drawn disabled (fainter than
+// the start's bar beside it), the mouse over it shows the tip that says why,
+// and a click beside its handle moves nothing. The integrating time of the
+// interval, moved by its start, is the fixed length, or, where the analysis
+// ends it sooner, the readings it integrates and why, as the sheet's interval
+// holds them.
+TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
+  desktop_ = startDesktop();
+  ASSERT_NE(desktop_, nullptr);
+  std::vector<std::string> unexpected;
+  desktop_->frontEnd().setMessageBoxHandler(closeQuestionAnswered(ui::MsgNo, unexpected));
+  const int code = ui::runProgram([&] {
+    QWidget* resultWindow = runToResultWindow();
+    ASSERT_NE(resultWindow, nullptr);
+    ui::Window& result = signalwindow::ChooseIntegral();
+    ASSERT_TRUE(result.menu("FixedInteTime").checked());
+    auto* end = qobject_cast<QScrollBar*>(widget(result, "SignalEnd"));
+    auto* start = qobject_cast<QScrollBar*>(widget(result, "SignalStart"));
+    ASSERT_TRUE(end != nullptr && start != nullptr);
+    EXPECT_FALSE(end->isEnabled());
+    EXPECT_TRUE(start->isEnabled());
+    ASSERT_EQ(end->size(), start->size());
+
+    // Drawn disabled, as the X server shows it in front, the window active.
+    resultWindow->raise();
+    resultWindow->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return resultWindow->isActiveWindow() && paintedOnScreen(resultWindow); }))
+        << "the result window is not in front on the screen";
+    const auto onScreen = [](QWidget* w) {
+      const QPoint at = w->mapToGlobal(QPoint(0, 0));
+      return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+    };
+    const QImage endShown = onScreen(end), startShown = onScreen(start);
+    endShown.save(QString::fromStdString((shots_ / "signal-end-disabled.png").string()));
+    EXPECT_GT(greySpread(startShown), 100) << "the start's bar is not on the screen";
+    EXPECT_LT(greySpread(endShown), greySpread(startShown) / 2) << "the end's bar is drawn as an enabled one";
+
+    // The mouse over it: the tip says why it does not move.
+    const std::string why = "Fixed integrate interval: the end follows the start";
+    EXPECT_EQ(end->toolTip().toStdString(), why);
+    QTest::mouseMove(end, end->rect().center());
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); })) << "no tip over the disabled bar";
+    EXPECT_EQ(QToolTip::text().toStdString(), why);
+
+    // A click beside its handle moves nothing.
+    const int endBefore = result.get<ui::ScrollBar>("SignalEnd").value();
+    EXPECT_TRUE(clickBesideHandle(end, false).empty());
+    EXPECT_EQ(result.get<ui::ScrollBar>("SignalEnd").value(), endBefore);
+
+    // The integrating time after the start moved a page later, then far later
+    // (to the end of the ablation or of the readings).
+    sheet::Sheet& s = *run().ExcelBook->sheet(result.get<ui::ComboBox>("Analyses").text());
+    auto* label = qobject_cast<QLabel*>(widget(result, "CheckTime"));
+    const int fixed = result.get<ui::ScrollBar>("InteTime").value();
+    const double total = run().TotalTime.value_or(0), slices = run().SliceNum;
+    ASSERT_GT(total, 0);
+    const int fixedReadings = static_cast<int>(std::floor(slices * fixed / total));
+    const std::string prefix = "Integrating time: ";
+    bool cut = false;
+    for (const int steps : {start->pageStep(), 100}) {
+      for (int i = 0; i < steps; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      QApplication::processEvents();
+      const int readings = static_cast<int>(s.value(17, 3).number() - s.value(16, 3).number());
+      const std::string shown = label->text().toStdString();
+      SCOPED_TRACE(shown);
+      if (readings == fixedReadings) {
+        EXPECT_EQ(shown, prefix + std::to_string(fixed) + "s (" + std::to_string(fixedReadings) + ")");
+      } else {
+        cut = true;
+        ASSERT_LT(readings, fixedReadings);
+        const std::string seconds = std::to_string(static_cast<int>(std::floor(total * readings / slices)));
+        EXPECT_TRUE(shown == prefix + seconds + "s (" + std::to_string(readings) + "), to the ablation's end" ||
+                    shown == prefix + seconds + "s (" + std::to_string(readings) + "), to the last reading");
+      }
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    }
+    EXPECT_TRUE(cut) << "the interval never met the end of the analysis";
+    resultWindow->close();  // "No": the program ends unsaved
+    desktop_->exec();
+  });
+  desktop_.reset();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+}
+
 // A message box as the X server shows it: its text, its title and its buttons.
 struct BoxOnScreen {
   std::string prompt, title;
@@ -900,12 +1024,14 @@ struct BoxOnScreen {
 };
 
 // Answers the message boxes that come on the screen while it lives, as the
-// analyst does: each visible box is noted and answered by the button `choose`
-// names for it (its text as the box shows it); a box without that button is
-// closed (its Cancel, or OK).
+// analyst does: each visible box is noted, looked at by `inspect` (when set)
+// and answered by the button `choose` names for it (its text as the box shows
+// it); a box without that button is closed (its Cancel, or OK).
 class ScreenBoxes {
  public:
-  explicit ScreenBoxes(std::function<QString(const BoxOnScreen&)> choose) : choose_(std::move(choose)) {
+  explicit ScreenBoxes(std::function<QString(const BoxOnScreen&)> choose,
+                       std::function<void(QMessageBox*)> inspect = {})
+      : choose_(std::move(choose)), inspect_(std::move(inspect)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
     timer_.start(50);
   }
@@ -913,6 +1039,12 @@ class ScreenBoxes {
 
  private:
   void look() {
+    if (looking_) return;  // an inspection runs the event loop
+    looking_ = true;
+    lookAtBoxes();
+    looking_ = false;
+  }
+  void lookAtBoxes() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(top);
       if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr || !box->windowHandle()->isExposed())
@@ -920,6 +1052,7 @@ class ScreenBoxes {
       BoxOnScreen b{box->text().toStdString(), box->windowTitle().toStdString(), {}};
       for (QAbstractButton* button : box->buttons()) b.buttons.push_back(button->text().toStdString());
       std::sort(b.buttons.begin(), b.buttons.end());  // in the order of the platform's layout: compared as a set
+      if (inspect_) inspect_(box);
       const QString want = choose_ ? choose_(b) : QString();
       QAbstractButton* chosen = nullptr;
       for (QAbstractButton* button : box->buttons())
@@ -930,8 +1063,10 @@ class ScreenBoxes {
     }
   }
   std::function<QString(const BoxOnScreen&)> choose_;
+  std::function<void(QMessageBox*)> inspect_;
   std::vector<BoxOnScreen> seen_;
   QTimer timer_;
+  bool looking_ = false;
 };
 
 // The message boxes speak the interface language whatever the language of
@@ -1081,19 +1216,18 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         const QString before = label->text();
         auto* start = qobject_cast<QScrollBar*>(widget(ci, "SignalStart"));
         for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitUntil(
             [&] {
               return label->text() != before &&
                      label->text().toStdString() == ci.get<ui::Label>("CheckTime").caption() &&
                      label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
-            },
-            kDesktopWaitMs))
+            }))
             << "the label reads \"" << label->text().toStdString() << "\" in " << label->width() << " px, was \""
             << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
             << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
         // Back where it was, and the label with it (the pictures show the proposal).
         for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == before; }, kDesktopWaitMs)) << label->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return label->text() == before; })) << label->text().toStdString();
       }
       QWidget* book = desktop_->workbookWindow();
       ASSERT_NE(book, nullptr);
@@ -1118,7 +1252,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
           const QSize port = view->table()->viewport()->size(), chart = view->charts().front()->size();
           return chart.width() >= 0.97 * port.width() && chart.height() >= 0.97 * port.height();
         };
-        (void)QTest::qWaitFor(
+        (void)waitUntil(
             [&] {
               const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
               // Framed by the window manager, where there is one, and placed after that.
@@ -1126,8 +1260,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
                                                               workbook != book->geometry() && result.top() >= screen.top());
               return framed && !result.intersects(workbook) && screen.contains(result) && screen.contains(workbook) &&
                      workbook.left() <= screen.left() + 2 && workbook.right() >= result.left() - 12 && chartFills();
-            },
-            kDesktopWaitMs);
+            });
         const QRect result = resultWindow->frameGeometry(), workbook = book->frameGeometry();
         EXPECT_FALSE(result.intersects(workbook)) << "the result window covers the workbook window by "
                                                   << result.intersected(workbook).width() << " px";
@@ -1137,9 +1270,8 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         EXPECT_GE(workbook.right(), result.left() - 12) << "the workbook window leaves room beside the result window";
         EXPECT_TRUE(chartFills()) << "the signal chart does not fill its window";
         // Every window drawn at its place before the picture is taken.
-        QApplication::processEvents();
-        QTest::qWait(300);
-        QApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return paintedOnScreen(resultWindow) && paintedOnScreen(book); }))
+            << "the windows are not painted on the screen";
         const QImage whole = QApplication::primaryScreen()->grabWindow(0).toImage();
         savePicture(whole, shots_ / ("desktop-screen-" + lang.tag + size + ".png"), "desktop-screen-" + lang.tag + size);
       }
@@ -1151,9 +1283,13 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       // "Report" hold at least their integer parts.
       QTableView* table = view->table();
       const QFontMetrics fm(table->font());
+      // The rows and columns in view (to the grid's end where it ends inside the view).
+      const auto lastInView = [](int at, int count) { return at >= 0 ? at : count - 1; };
+      const int lastRow = lastInView(table->rowAt(table->viewport()->height() - 1), view->model()->rowCount());
+      const int lastCol = lastInView(table->columnAt(table->viewport()->width() - 1), view->model()->columnCount());
       int numbers = 0;
-      for (int r = table->rowAt(0); r >= 0 && r <= table->rowAt(table->viewport()->height() - 1); ++r)
-        for (int c = table->columnAt(0); c >= 0 && c <= table->columnAt(table->viewport()->width() - 1); ++c) {
+      for (int r = table->rowAt(0); r >= 0 && r <= lastRow; ++r)
+        for (int c = table->columnAt(0); c >= 0 && c <= lastCol; ++c) {
           const QModelIndex i = view->model()->index(r, c);
           if (i.data(ui::qt::CellKindRole).toInt() != static_cast<int>(ui::qt::CellKind::Number)) continue;
           ++numbers;
@@ -1165,6 +1301,12 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
           EXPECT_NE(shown, "#") << "Report R" << r + 1 << "C" << c + 1;
         }
       EXPECT_GT(numbers, 50);
+      // The first content of the first analysis chosen: the formula bar shows its address and formula.
+      table->setCurrentIndex(view->model()->index(4, 4));
+      EXPECT_EQ(view->formulaAddress()->text().toStdString(), "E5");
+      EXPECT_EQ(view->formulaText()->text().toStdString(),
+                run().ExcelBook->sheet("Report")->formula(5, 5, sheet::Notation::A1));
+      EXPECT_TRUE(view->formulaText()->text().startsWith('='));
       if (!large) {
         EXPECT_TRUE(titledShot(book, "desktop-workbook-report-" + lang.tag));
       }
@@ -1275,6 +1417,123 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
   EXPECT_EQ(captionFaultsOfShownWindows(desktop_->frontEnd()), std::vector<std::string>{});
   setup::SetupPeltrix().hide();
   desktop_.reset();
+}
+
+// Every window the analyst meets on the screen, in both languages, whole and
+// painted: its frame (the title bar and borders the window manager draws)
+// inside the screen's available area, and what the X server shows inside it
+// (grabbed from the screen, not drawn by the window) the picture the window
+// paints, once each is shown: the start-up and the main setting window, the
+// result window and the workbook window (its sheet tabs at the bottom), the
+// windows the result window's menus open, a tip of a control and the close
+// question's message box.
+TEST_P(DesktopRunOnScreen, EveryWindowIsWholeOnTheScreenAndPainted) {
+  struct Language {
+    std::string persisted, tag;
+    QString no;
+  } languages[] = {{"English", "en", "No"}, {"", "zh", QString::fromUtf8("否(&N)")}};
+  for (const Language& lang : languages) {
+    SCOPED_TRACE(lang.tag);
+    freshProgram(lang.persisted);
+    desktop_ = startDesktop();
+    ASSERT_NE(desktop_, nullptr);
+    ui::qt::QtFrontEnd& fe = desktop_->frontEnd();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    // Whole and painted, in front of the others (a tip where it stands).
+    const auto expectWholeAndPainted = [&](QWidget* top, const std::string& what, bool inFront = true) {
+      ASSERT_NE(top, nullptr) << what;
+      if (inFront) {
+        top->raise();
+        top->activateWindow();
+      }
+      // Once the desktop has placed it (waited for, under any load).
+      // The two looked at together, at one moment: a window that repaints
+      // meanwhile (a chart redrawn) differs from its grab for that moment only.
+      bool painted = false, inside = false;
+      if (waitUntil([&] {
+            painted = paintedOnScreen(top);
+            inside = room.contains(frameOnScreen(top));
+            return painted && inside;
+          }))
+        return;
+      EXPECT_TRUE(painted) << what << " is not painted on the screen";
+      const QRect frame = frameOnScreen(top);
+      EXPECT_TRUE(inside) << what << " leaves the screen: its frame " << frame.x() << "," << frame.y() << " "
+                          << frame.width() << "x" << frame.height() << " on " << room.width() << "x" << room.height();
+    };
+    int boxes = 0;
+    std::unique_ptr<ScreenBoxes> answers;
+    const int code = ui::runProgram([&] {
+      // The run's own boxes (its notices), the questions of the menus and the
+      // close question, on the screen: "No" to each question (to saving: the
+      // program ends), OK to a notice.
+      answers = std::make_unique<ScreenBoxes>(
+          [&lang](const BoxOnScreen& b) {
+            const bool question = std::find(b.buttons.begin(), b.buttons.end(), lang.no.toStdString()) != b.buttons.end();
+            return question ? lang.no : QString();
+          },
+          [&](QMessageBox* box) {
+            ++boxes;
+            expectWholeAndPainted(box, "the box \"" + box->text().toStdString() + "\"");
+          });
+      QWidget* resultWindow = runToResultWindow({}, [&](QWidget* w) {
+        expectWholeAndPainted(w, w->windowTitle().toStdString());
+      });
+      ASSERT_NE(resultWindow, nullptr);
+      QWidget* book = desktop_->workbookWindow();
+      ASSERT_TRUE(book != nullptr && waitShown(book));
+      expectWholeAndPainted(resultWindow, "the result window");
+      expectWholeAndPainted(book, "the workbook window");
+      QTabBar* tabs = desktop_->workbookView()->tabs();
+      const QRect tabsOnScreen(tabs->mapToGlobal(QPoint(0, 0)), tabs->size());
+      EXPECT_TRUE(room.contains(tabsOnScreen)) << "the sheet tabs leave the screen at " << tabsOnScreen.bottom();
+
+      // A control's tip, the mouse over it in the active window.
+      ui::Window& signal = signalwindow::ChooseIntegral();
+      QWidget* tipped = widget(signal, "SignalEnd");
+      resultWindow->activateWindow();
+      ASSERT_TRUE(waitUntil([resultWindow] { return resultWindow->isActiveWindow(); }));
+      QTest::mouseMove(tipped, tipped->rect().center());
+      ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); })) << "no tip";
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible()) expectWholeAndPainted(top, "the tip", false);
+
+      // The windows the result window's menus open, each with those shown already.
+      calibrationwindow::InstallCalibrationWindow();
+      for (const char* item : {"Settinguncertainty", "ExportReport", "ShowCaliFigure"}) {
+        QAction* a = fe.actionOf(signal.menu(item));
+        ASSERT_TRUE(a != nullptr && a->isEnabled()) << item;
+        a->trigger();
+        QApplication::processEvents();
+        std::vector<std::pair<std::string, QWidget*>> shown = {{"the workbook window", book}};
+        for (const ui::Window* w : ui::app().windows())
+          if (QWidget* top = w->loaded() && w->visible() ? fe.widgetOf(*w) : nullptr; top != nullptr)
+            shown.emplace_back(w->name(), top);
+        for (const auto& [name, top] : shown) expectWholeAndPainted(top, std::string(item) + ": " + name);
+        // Side by side: none covers another, once the desktop has placed them.
+        const auto coverNone = [&shown] {
+          for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+              if (frameOnScreen(shown[i].second).intersects(frameOnScreen(shown[j].second))) return false;
+          return true;
+        };
+        (void)waitUntil(coverNone);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+          for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(frameOnScreen(shown[i].second).intersects(frameOnScreen(shown[j].second)))
+                << item << ": " << shown[i].first << " and " << shown[j].first << " cover each other";
+      }
+      QGuiApplication::primaryScreen()->grabWindow(0).save(
+          QString::fromStdString((shots_ / ("screen-windows-" + lang.tag + "-" + screen() + ".png")).string()));
+      // The calibration window is the result window now: closing it asks the close question.
+      fe.widgetOf(*ui::app().findWindow("CaliFigure"))->close();
+      desktop_->exec();
+    });
+    answers.reset();
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(boxes, 1) << "no message box came on the screen";
+    desktop_.reset();
+  }
 }
 
 }  // namespace

@@ -642,6 +642,108 @@ TEST_F(SheetGrid, ScrollAreaBoundsTheGrid) {
   }
 }
 
+// The formula bar shows the current cell's address and what it holds (its
+// formula in A1 notation, its constant as typed, not as formatted); an entry
+// there is typing into the cell: a number recalculates its dependents, a
+// typed "=..." stays text, an entry over a formula leaves its mark, and Ctrl+Z
+// brings the formula back. Escape drops the entry. Cells out of reach and a
+// chart sheet leave the bar read-only.
+TEST_F(SheetGrid, TheFormulaBarShowsAndTakesTheCurrentCell) {
+  sheet::Application xl;
+  sheet::Workbook& book = xl.addWorkbook("Calc");
+  sheet::Sheet& s = book.addSheet("Report");
+  s.setValue(1, 1, 0.123456);
+  s.decor().setNumberFormat({1, 1, 1, 1}, "0.00");
+  s.setFormula(1, 2, "=RC[-1]*2");
+  s.setValue(2, 1, "Sample");
+  s.setScrollArea("A1:D10");
+  sheet::Sheet& chartSheet = book.addSheet("CaliFigure");
+  chartSheet.decor().chartSheet = true;
+  chartSheet.decor().charts.push_back(sheet::Chart{});
+
+  qt::WorkbookView view;
+  view.resize(640, 400);
+  view.setWorkbook(&book);
+  view.show();
+  QApplication::processEvents();
+  QTableView* grid = view.table();
+  QLineEdit* bar = view.formulaText();
+  const auto select = [&](int row, int col) {
+    grid->setCurrentIndex(grid->model()->index(row - 1, col - 1));
+    QApplication::processEvents();
+  };
+  struct Shown {
+    int row, col;
+    const char* address;
+    const char* text;
+    bool readOnly;
+  } shown[] = {
+      {1, 1, "A1", "0.123456", false},  // the value, not the "0.12" the cell shows
+      {1, 2, "B1", "=A1*2", false},
+      {2, 1, "A2", "Sample", false},
+      {10, 4, "D10", "", false},   // the scroll area's last cell
+      {11, 4, "D11", "", true},    // one row beyond it
+      {10, 5, "E10", "", true},    // one column beyond it
+  };
+  for (const Shown& c : shown) {
+    select(c.row, c.col);
+    EXPECT_EQ(view.formulaAddress()->text().toStdString(), c.address);
+    EXPECT_EQ(bar->text().toStdString(), c.text) << c.address;
+    EXPECT_EQ(bar->isReadOnly(), c.readOnly) << c.address;
+  }
+
+  // Typed into the bar: a number, and its dependent with it.
+  const auto press = [](QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &down);
+    QApplication::processEvents();
+  };
+  // Typed as the analyst types: the old text selected and replaced.
+  const auto type = [&](const char* text) {
+    bar->setFocus();
+    bar->selectAll();
+    bar->insert(text);
+  };
+  const auto enter = [&](const char* text) {
+    type(text);
+    press(bar, Qt::Key_Return);
+  };
+  select(1, 1);
+  enter("1.5");
+  EXPECT_EQ(s.value(1, 1), sheet::Value(1.5));
+  EXPECT_EQ(s.value(1, 2), sheet::Value(3.0));
+  EXPECT_EQ(bar->text().toStdString(), "1.5");
+  // Over the formula: the value, the mark; "=..." typed stays text.
+  select(1, 2);
+  enter("=A1*3");
+  EXPECT_FALSE(s.hasFormula(1, 2));
+  EXPECT_EQ(s.value(1, 2), sheet::Value("=A1*3"));
+  ASSERT_NE(s.decor().comment(1, 2), nullptr);
+  EXPECT_EQ(s.decor().comment(1, 2)->text, "Typed over the formula =A1*2");
+  // Ctrl+Z in the grid: the formula back, in the bar too.
+  grid->setFocus();
+  press(grid, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(s.hasFormula(1, 2));
+  EXPECT_EQ(s.decor().comment(1, 2), nullptr);
+  EXPECT_EQ(bar->text().toStdString(), "=A1*2");
+  // Escape: nothing entered, the formula back in the bar.
+  type("7");
+  press(bar, Qt::Key_Escape);
+  EXPECT_TRUE(s.hasFormula(1, 2));
+  EXPECT_EQ(bar->text().toStdString(), "=A1*2");
+  // An entry the cell already holds changes nothing.
+  enter("=A1*2");
+  EXPECT_TRUE(s.hasFormula(1, 2));
+  EXPECT_EQ(s.decor().comment(1, 2), nullptr);
+
+  // A chart sheet: no cell, nothing to type.
+  ASSERT_TRUE(view.showSheet("CaliFigure"));
+  QApplication::processEvents();
+  EXPECT_EQ(view.formulaAddress()->text(), "");
+  EXPECT_EQ(bar->text(), "");
+  EXPECT_TRUE(bar->isReadOnly());
+}
+
 // A number takes as many digits as its column holds, as General shows it in
 // a narrow column; "####" when even its integer part does not fit, or when a
 // number with a set format does not fit. (Widths here in characters.)

@@ -119,7 +119,7 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
         << "chart " << chartOnScreen.x() << "," << chartOnScreen.y() << " " << chartOnScreen.width() << "x"
         << chartOnScreen.height() << "; window " << windowOnScreen.x() << "," << windowOnScreen.y();
     window->raise();
-    QTest::qWait(100);
+    EXPECT_TRUE(waitUntil([window] { return paintedOnScreen(window); })) << "the window is not painted on the screen";
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_GT(colourCount(screen), 8);
     save(screen, "desktop-signal-screen");
