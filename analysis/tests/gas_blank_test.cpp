@@ -21,8 +21,18 @@ std::vector<double> trace(int n, int blank) {
   return v;
 }
 
+// Whether readings begin without a gas blank, against the batch's gas blank
+// where it has one; each limit on both sides: the first readings at
+// kHalfPlateau (half) of the plateau or above, kAboveGasBlank (ten) times the
+// batch's gas blank, a trace of kLeastGasBlankReadings (12) readings.
 TEST(GasBlank, BeginsWithoutAGasBlank) {
   constexpr double none = NAN;  // no analysis of the batch with a gas blank
+  // `first` readings at `start`, then the plateau at 1 (200 readings in all, or `n`).
+  const auto opening = [](double start, int first = 20, int n = 200) {
+    std::vector<double> v(static_cast<std::size_t>(n), 1.0);
+    for (int p = 0; p < first && p < n; ++p) v[static_cast<std::size_t>(p)] = start;
+    return v;
+  };
   std::vector<double> rising = trace(200, 0);
   rising[0] = 0.3;  // the first cycle still rising, the next at the plateau: the laser was on
   std::vector<double> broken = trace(200, 0);
@@ -49,30 +59,6 @@ TEST(GasBlank, BeginsWithoutAGasBlank) {
       {"the same file in a batch without a gas blank", blankOnly, none, true},
       {"baseline-subtracted cycles, the batch's blank a few microvolts", trace(200, 0), 3e-6, true},
       {"baseline-subtracted cycles cut in their gas blank", trace(60, 100), 3e-6, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
-  EXPECT_EQ(signalOnset(rising), 1);
-  EXPECT_EQ(signalOnset(trace(200, 30)), 31);
-}
-
-// Each limit of the judgement on both sides: the first readings at
-// kHalfPlateau (half) of the plateau or above, kAboveGasBlank (ten) times the
-// batch's gas blank, and a trace of kLeastGasBlankReadings (12) readings.
-TEST(GasBlank, BeginsWithoutAGasBlankAtTheLimits) {
-  constexpr double none = NAN;
-  // `first` readings at `start`, then the plateau at 1 (200 readings in all, or `n`).
-  const auto opening = [](double start, int first = 20, int n = 200) {
-    std::vector<double> v(static_cast<std::size_t>(n), 1.0);
-    for (int p = 0; p < first && p < n; ++p) v[static_cast<std::size_t>(p)] = start;
-    return v;
-  };
-  struct Case {
-    const char* what;
-    std::vector<double> x;
-    double batchGasBlank;
-    bool without;
-  };
-  const Case cases[] = {
       {"first readings at 0.49 of the plateau", opening(0.49), none, false},
       {"first readings at 0.51 of the plateau", opening(0.51), none, true},
       {"9.9 times the batch's gas blank", opening(1.0), 1 / 9.9, false},
@@ -81,6 +67,8 @@ TEST(GasBlank, BeginsWithoutAGasBlankAtTheLimits) {
       {"12 readings", opening(1.0, 0, 12), none, true},
   };
   for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
+  EXPECT_EQ(signalOnset(rising), 1);
+  EXPECT_EQ(signalOnset(trace(200, 30)), 31);
 }
 
 // Where a signal without a gas blank leaves its plateau (the rule of every

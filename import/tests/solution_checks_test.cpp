@@ -22,7 +22,7 @@ namespace cols = frame::unified_columns;
 using sheet::Value;
 
 // A unified export of concentrations only: analysis a in row a + 3 ("S1", …),
-// its values from column E under the labels "Li7", "Na23", ….
+// its values from column E under the labels "X1", "X2", ….
 class SolutionChecks : public peltrix::testing::RunWorkbookTest {
  protected:
   void SetUp() override {
