@@ -383,7 +383,8 @@ double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
   double highest = std::numeric_limits<double>::quiet_NaN();
   for (const SheetReadings& r : readings) {
     const std::vector<double>& trace = r.trace;
-    if (!r.read || trace.size() < kLeastGasBlankReadings || !allFinite(trace) || !(signalPlateau(trace) > 0) || beginsAtSignalLevel(r))
+    if (!r.read || trace.size() < kLeastGasBlankReadings || !allFinite(trace) || !(signalPlateau(trace) > 0) ||
+        beginsAtSignalLevel(r))
       continue;
     const double level = std::abs(startLevel(trace));
     highest = std::isnan(highest) ? level : std::max(highest, level);

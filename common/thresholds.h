@@ -55,8 +55,9 @@ inline constexpr Check kOffTheLine{"A standard off the other standards' line", "
 inline constexpr Check kDrift{"The QC analyses of the drift correction", "calibration/time_drift.h"};
 inline constexpr Check kReferenceCheck{"Reference materials against their reference values",
                                        "results/reference_check.h"};
-inline constexpr Check kDetection{"Signals above their detection limit",
-                                  "calibration/time_drift.cpp, results/internal_standard_checks.h, isotopes/common_pb.h"};
+inline constexpr Check kDetection{
+    "Signals above their detection limit",
+    "calibration/time_drift.cpp, results/internal_standard_checks.h, isotopes/common_pb.h"};
 inline constexpr Check kInternalStandard{"Internal-standard signal and contents beyond the whole",
                                          "results/internal_standard_checks.h"};
 inline constexpr Check kIsotopeStandards{"Isotope standards of a calibration", "isotopes/isotope_calibration.cpp"};
@@ -72,8 +73,8 @@ inline constexpr Threshold kShippedCountRateLimit{
 inline constexpr Threshold kNeighbourReadings{
     "kNeighbourReadings", 20, "readings", &kRawFileReadings,
     "A negative reading is judged against the readings before it, or those after it, this many on each side: "
-    "enough for their median and scatter to stand (a scatter from 20 readings is known to about a sixth of itself), "
-    "few enough to stay within one part of an acquisition (gas blank or signal)."};
+    "enough for their median and scatter to stand, few enough to stay within one part of an acquisition (its gas "
+    "blank or its signal)."};
 inline constexpr Threshold kLevelBeyondScatter{
     "kLevelBeyondScatter", 5, "standard deviations", &kRawFileReadings,
     "The readings beside a negative reading stand above zero by more than this many times their scatter (the "

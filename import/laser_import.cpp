@@ -348,7 +348,8 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted[sorted.size() / 2];
   const double q1 = sorted[sorted.size() / 4], q3 = sorted[sorted.size() * 3 / 4];
-  if (q3 - q1 > thresholds::kUsualLengthSpread.value * usual) return marked;  // the lengths vary: nothing to compare with
+  // The lengths vary: nothing to compare with.
+  if (q3 - q1 > thresholds::kUsualLengthSpread.value * usual) return marked;
   const double shortest =
       std::min(thresholds::kCutShortShare.value * usual, q1 - thresholds::kLengthQuartileSpreads.value * (q3 - q1));
   for (std::size_t i = 0; i < check.readings.size(); ++i) {

@@ -152,7 +152,8 @@ TEST_F(StandardChecks, EachLimitOnBothSides) {
   } cases[] = {
       // Three at a sensitivity of 10, the fourth 9.9 or 10.1 times it.
       {"9.9 times the others' sensitivity", {{100, 10}, {100, 10}, {100, 10}, {990, 10}}, ""},
-      {"10.1 times the others' sensitivity", {{100, 10}, {100, 10}, {100, 10}, {1010, 10}}, "M4 (analysis A4) reads 1010"},
+      {"10.1 times the others' sensitivity", {{100, 10}, {100, 10}, {100, 10}, {1010, 10}},
+       "M4 (analysis A4) reads 1010"},
       // The others' usual signal 1000 (a sensitivity of 100): the fourth at a
       // twentieth of their sensitivity, its signal implied at 0.99 % or 1.01 % of theirs.
       {"an outlier at 0.99 % of the usual signal", {{1000, 10}, {1000, 10}, {1000, 10}, {0.495, 0.099}}, ""},

@@ -22,8 +22,11 @@ TEST(ReadablePrint, TablesPrintAtSevenPointsFromTheirReadableScaleOn) {
   const struct Case {
     double size;  // the table's type (points)
     int scale;    // its print scale (per cent)
-  } cases[] = {{9, 100}, {9, reports::ReadableScale(9)}, {9, reports::ReadableScale(9) - 1},
-               {11, reports::ReadableScale(11)}, {11, reports::ReadableScale(11) - 1}};
+  } cases[] = {{9, 100},
+               {9, reports::ReadableScale(9)},
+               {9, reports::ReadableScale(9) - 1},
+               {11, reports::ReadableScale(11)},
+               {11, reports::ReadableScale(11) - 1}};
   // One sheet (one printed page) per case: a table of analyses and numbers.
   sheet::Application app;
   sheet::Workbook& wb = app.addWorkbook("Readable");

@@ -67,7 +67,8 @@ TEST_F(InternalStandardLimits, TheInternalStandardsSignalAboveThreeSigmas) {
   const double sigmas[] = {2.9, 3.1};
   for (int a = 1; a <= 2; ++a) {
     book->sheet("A" + std::to_string(a))
-        ->setValue(frame::rowOf(AnalysisCell::InternalStdSignal), frame::colOf(AnalysisCell::InternalStdSignal), Value(1000));
+        ->setValue(frame::rowOf(AnalysisCell::InternalStdSignal), frame::colOf(AnalysisCell::InternalStdSignal),
+                   Value(1000));
     calc().setValue(2 * in.geometry.BO + 3 + a, 5, Value(1 / sigmas[a - 1]));
     es().setFormula(es_rows::kFirstAnalysisRow + a - 1, es_cols::kFactor, "=1");
   }
