@@ -35,6 +35,11 @@ long long lastClearedColumn(const ChoiceSheets& at) { return std::max<long long>
 // First rows of blocks 2 (obtained values in use) and 3 (given values in use).
 long long obtainedUsedRow(const ChoiceSheets& at) { return cal_rows::kFirstStandardRow + 2 * (at.geometry.M + 2); }
 long long givenUsedRow(const ChoiceSheets& at) { return cal_rows::kFirstStandardRow + 3 * (at.geometry.M + 2); }
+// Rows first to first + M of column c: a block of the standards' values in use.
+std::string usedValues(long long first, long long M, long long c) {
+  const frame::ColPart column = frame::atCol(i32(c));
+  return frame::r1c1(frame::atRow(i32(first)), column, frame::atRow(i32(first + M)), column);
+}
 
 // The rows the "every analysis" actions write: the standard rows and, with a
 // blank point, the empty row below them.
@@ -55,25 +60,26 @@ void checkColumn(const ChoiceSheets& at, long long col) {
 // ---------------------------------------------------------------- modes
 
 std::string SimpleFitSlopeFormula(const ChoiceSheets& at, long long c) {
-  const long long o = obtainedUsedRow(at), g = givenUsedRow(at), M = at.geometry.M;
-  return fx("=SLOPE(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
+  const long long M = at.geometry.M;
+  return fx("=SLOPE({},{})", usedValues(givenUsedRow(at), M, c), usedValues(obtainedUsedRow(at), M, c));
 }
 
 std::string SimpleFitInterceptFormula(const ChoiceSheets& at, long long c) {
-  const long long o = obtainedUsedRow(at), g = givenUsedRow(at), M = at.geometry.M;
-  return fx("=INTERCEPT(R{}C{}:R{}C{},R{}C{}:R{}C{})", g, c, g + M, c, o, c, o + M, c);
+  const long long M = at.geometry.M;
+  return fx("=INTERCEPT({},{})", usedValues(givenUsedRow(at), M, c), usedValues(obtainedUsedRow(at), M, c));
 }
 
 std::string ContentWeightedSlopeFormula(const ChoiceSheets& at, long long c) {
-  return fx("=R{}C{}", at.geometry.caliWeightedAveSlopeRow, c);
+  return "=" + frame::r1c1(frame::atRow(at.geometry.caliWeightedAveSlopeRow), frame::atCol(i32(c)));
 }
 
 std::string ContentWeightedInterceptFormula(const ChoiceSheets& at, long long c) {
   const frame::RunGeometry& g = at.geometry;
+  const auto cell = [&](std::int32_t row) { return frame::r1c1(frame::atRow(row), frame::atCol(i32(c))); };
   return "=IF(" + frame::cellR1C1(g.caliObtainedOffsetRow, frame::calibration_columns::kInterceptSwitch) +
          "=\"Normal\"," +
-         fx("IF(R{}C{}=\"I0\",0,R{}C{}-R{}C{}*R{}C{}),0)", cal_rows::kZeroInterceptRow, c, g.caliAveGivenRow, c,
-            g.caliAveObtainedRow, c, g.caliSlopeRow, c);
+         fx("IF({}=\"I0\",0,{}-{}*{}),0)", cell(cal_rows::kZeroInterceptRow), cell(g.caliAveGivenRow),
+            cell(g.caliAveObtainedRow), cell(g.caliSlopeRow));
 }
 
 void ApplyCalibrationMode(const ChoiceSheets& at, CalibrationMode mode, long long col, const TypedFit& typed, bool allElements) {

@@ -77,9 +77,8 @@ void sayWithoutStandards(sheet::Workbook& book, const ExternalCalibrationInputs&
     Sheet* reportSheet = book.sheet("Report");
     if (reportSheet == nullptr) throw RunFailure("The workbook has no \"Report\" sheet");
     Sheet& report = *reportSheet;
-    putFormula(
-        report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, last,
-        fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
+    putFormula(report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, last,
+               frame::calculationMirror(frame::rowOffset(g.calcCorrectedOffset), frame::kOwnCol));
     namespace rep_rows = frame::report_rows;
     namespace rep_cols = frame::report_columns;
     putValue(report, rep_rows::kTitleRow, rep_cols::kNumber, rep_rows::kMassRow, rep_cols::kAnalysisNo, Variant(""));
@@ -113,8 +112,8 @@ void writeHeaderRows(Sheet& cal, std::int32_t last) {
              "=" + rowR1C1(cal_rows::kElementRow) + "&" + rowR1C1(cal_rows::kMassRow));
   // Rows 1 and 2 of "Calculation": the element and the mass.
   putFormula(cal, cal_rows::kElementRow, cal_cols::kFirstElement, cal_rows::kMassRow, last,
-             fx("=IF(Calculation!R[-{}]C=\"\",\"\",Calculation!R[-{}]C)", cal_rows::kElementRow - 1,
-                cal_rows::kElementRow - 1));
+             frame::calculationMirror(frame::rowOffset(frame::calculation_rows::kSymbolRow - cal_rows::kElementRow),
+                                      frame::kOwnCol));
 
 }
 
@@ -143,7 +142,7 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
       for (const long long block : {B1, B3}) cal.setValue(row(block), cal_cols::kLabel, Variant("Given"));
       cal.setFormula(row(B0), cal_cols::kAnalysisKey, "=" + frame::colR1C1(cal_cols::kNumber) + "&\"_\"&" +
                                                           frame::colR1C1(cal_cols::kStandardName));
-      cal.setFormula(row(B2), cal_cols::kUseSwitch, fx("=R[{}]C", B3 - B2));
+      cal.setFormula(row(B2), cal_cols::kUseSwitch, "=" + frame::rowOffsetR1C1(B3 - B2));
       cal.setValue(row(B3), cal_cols::kUseSwitch, Variant("UAll"));
       rv.setValue(static_cast<std::int32_t>(700 + s), 4, Variant(name));
 
@@ -152,16 +151,17 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
       if (name == "Blank" && (in.laser || !e.number)) {
         for (const long long block : {B0, B1}) putValue(cal, block + s, cal_cols::kFirstElement, block + s, last, 0.0);
       } else {
-        putFormula(cal, B0 + s, 5, B0 + s, last, fx("=Calculation!R{}C", c));
+        putFormula(cal, B0 + s, 5, B0 + s, last, "=" + frame::calculationRef(c));
         const std::string factor = frame::colR1C1(cal_cols::kGivenFactor);
+        // The material's reference value in the formula's own column.
+        const std::string given = frame::referenceRowRef(static_cast<std::int32_t>(v));
         if (in.solution) {
+          const std::string kind = frame::calculationRef(frame::calculation_rows::kKindRow);
           cal.setFormula(row(B1), cal_cols::kGivenFactor,
                          "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ")=TRUE," +
                              frame::analysisRowRef(frame::analysis_columns::kDilution, a) + ",1)");
           putFormula(cal, B1 + s, 5, B1 + s, last,
-                     fx("=IF(R.V.!R{}C=\"\",\"\",if(" + frame::calculationRef(frame::calculation_rows::kKindRow) +
-                            "=\"Counts\",R.V.!R{}C/" + factor + ",R.V.!R{}C))",
-                        v, v, v));
+                     fx("=IF({}=\"\",\"\",if({}=\"Counts\",{}/{},{}))", given, kind, given, factor, given));
         } else {
           // The internal standard's reference value: its channel's column of the material's row.
           const std::string materialRow =
@@ -171,10 +171,10 @@ long long writeStandardRows(Sheet& cal, Sheet& rv, const Blocks& b, const Extern
           cal.setFormula(row(B1), cal_cols::kGivenFactor,
                          "=IF(" + ref(InternalStandard) + "=\"\",1,INDEX(" + materialRow + "," + ref(InternalStdIndex) +
                              "))");
+          const std::string matrixFactor = rowR1C1(cal_rows::kFactorRow);
           putFormula(cal, B1 + s, 5, B1 + s, last,
-                     fx("=IF(ISERROR(R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/" + factor +
-                            ")=TRUE,0,R.V.!R{}C*" + rowR1C1(cal_rows::kFactorRow) + "/" + factor + ")",
-                        v, v));
+                     fx("=IF(ISERROR({}*{}/{})=TRUE,0,{}*{}/{})", given, matrixFactor, factor, given, matrixFactor,
+                        factor));
         }
       }
       // The use flags of the analysis: any text keeps the pair in use.
@@ -192,13 +192,15 @@ void writePairsInUse(Sheet& cal, const Blocks& b, long long o, const ExternalCal
   const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
   const std::string dropped = frame::colR1C1(cal_cols::kUseSwitch) + "=\"DAll\"";
   const std::string blank = frame::colR1C1(cal_cols::kStandardName) + "=\"Blank\"";
+  using frame::rowOffsetR1C1;
+  const std::string obtained = rowOffsetR1C1(B0 - B2);
   putFormula(cal, B2, 5, B2 + o - 1, last,
-             fx("=IF(" + dropped + ",\"\",IF(R[{}]C=\"\",\"\",IF(" + blank + ",0,If(R[-{}]C=0,\"\",R[-{}]C))))",
-                B9 - B2, B2 - B0, B2 - B0));
+             fx("=IF({},\"\",IF({}=\"\",\"\",IF({},0,If({}=0,\"\",{}))))", dropped, rowOffsetR1C1(B9 - B2), blank,
+                obtained, obtained));
+  const std::string given = rowOffsetR1C1(B1 - B3);
   putFormula(cal, B3, 5, B3 + o - 1, last,
-             fx("=IF(R[-{}]C=\"\",\"\",IF(" + dropped + ",\"\",IF(R[{}]C=\"\",\"\",If(R[-{}]C=0,IF(" + blank +
-                    ",0,\"\"),R[-{}]C))))",
-                B3 - B2, B9 - B3, B3 - B1, B3 - B1));
+             fx("=IF({}=\"\",\"\",IF({},\"\",IF({}=\"\",\"\",If({}=0,IF({},0,\"\"),{}))))",
+                rowOffsetR1C1(B2 - B3), dropped, rowOffsetR1C1(B9 - B3), given, blank, given));
 
   if (in.solution) {
     cal.setValue(static_cast<std::int32_t>(B1 - 1), cal_cols::kGivenFactor, Variant("Dilution Factor"));
@@ -222,20 +224,22 @@ void writeSummaryRows(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) 
   cal.setValue(g.caliSummaryRow + 8, 1, Variant("Ave(Obtained)"));
   cal.setValue(g.caliSummaryRow + 9, 1, Variant("Ave(Given)"));
   putValue(cal, g.caliSummaryRow + 11, 1, g.caliSummaryRow + 12, 1, Variant("I0"));
+  using frame::rowsR1C1;
   putFormula(cal, g.caliSummaryRow, 5, g.caliSummaryRow, last,
-             fx("=correl(R{}C:R{}C,R{}C:R{}C)", B2, B2 + g.M - 1, B3, B3 + g.M - 1));
-  putFormula(cal, g.caliSummaryRow + 1, 5, g.caliSummaryRow + 1, last, fx("=R{}C", B8));
+             fx("=correl({},{})", rowsR1C1(B2, B2 + g.M - 1), rowsR1C1(B3, B3 + g.M - 1)));
+  putFormula(cal, g.caliSummaryRow + 1, 5, g.caliSummaryRow + 1, last, "=" + rowR1C1(B8));
   putFormula(cal, g.caliSummaryRow + 2, 5, g.caliSummaryRow + 2, last,
-             fx("=IF(" + cellR1C1(g.caliSummaryRow + 11, cal_cols::kInterceptSwitch) + "=\"Normal\",IF(" +
-                    rowR1C1(cal_rows::kZeroInterceptRow) + "=\"I0\",0,R{}C-R{}C*R[-1]C),0)",
-                g.caliSummaryRow + 9, g.caliSummaryRow + 8));
+             fx("=IF({}=\"Normal\",IF({}=\"I0\",0,{}-{}*R[-1]C),0)",
+                cellR1C1(g.caliSummaryRow + 11, cal_cols::kInterceptSwitch), rowR1C1(cal_rows::kZeroInterceptRow),
+                rowR1C1(g.caliSummaryRow + 9), rowR1C1(g.caliSummaryRow + 8)));
   putValue(cal, g.caliSummaryRow + 3, 5, g.caliSummaryRow + 3, last, Variant("FitLine"));
   putFormula(cal, g.caliSummaryRow + 4, 5, g.caliSummaryRow + 4, last, "=R[2]C*R[-3]C+R[-2]C");
   putFormula(cal, g.caliSummaryRow + 5, 5, g.caliSummaryRow + 5, last, "=R[2]C*R[-4]C+R[-3]C");
-  putFormula(cal, g.caliSummaryRow + 6, 5, g.caliSummaryRow + 6, last, fx("=Min(R{}C:R{}C)", B2, B2 + g.M));
-  putFormula(cal, g.caliSummaryRow + 7, 5, g.caliSummaryRow + 7, last, fx("=Max(R{}C:R{}C)", B2, B2 + g.M));
-  putFormula(cal, g.caliSummaryRow + 8, 5, g.caliSummaryRow + 8, last, fx("=average(R{}C:R{}C)", B2, B2 + g.M));
-  putFormula(cal, g.caliSummaryRow + 9, 5, g.caliSummaryRow + 9, last, fx("=average(R{}C:R{}C)", B3, B3 + g.M));
+  const std::string obtainedInUse = rowsR1C1(B2, B2 + g.M), givenInUse = rowsR1C1(B3, B3 + g.M);
+  putFormula(cal, g.caliSummaryRow + 6, 5, g.caliSummaryRow + 6, last, fx("=Min({})", obtainedInUse));
+  putFormula(cal, g.caliSummaryRow + 7, 5, g.caliSummaryRow + 7, last, fx("=Max({})", obtainedInUse));
+  putFormula(cal, g.caliSummaryRow + 8, 5, g.caliSummaryRow + 8, last, fx("=average({})", obtainedInUse));
+  putFormula(cal, g.caliSummaryRow + 9, 5, g.caliSummaryRow + 9, last, fx("=average({})", givenInUse));
   const std::string ownIntercept = "=if(" + frame::colR1C1(cal_cols::kInterceptSwitch) + "=\"Normal\",R[-3]C,0)";
   putFormula(cal, g.caliSummaryRow + 11, 5, g.caliSummaryRow + 11, last, ownIntercept);
   putFormula(cal, g.caliSummaryRow + 12, 5, g.caliSummaryRow + 12, last, ownIntercept);
@@ -248,31 +252,36 @@ void writeSlopeBlocks(Sheet& cal, const Blocks& b, const frame::RunGeometry& g) 
   const auto [B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, B10] = b;
   const std::int32_t e = g.M - 1;  // last standard row of a block, relative to its first
   cal.setValue(static_cast<std::int32_t>(B4 - 1), 1, Variant("Obtained-Ave"));
-  putFormula(cal, B4, 1, B4 + e, 1, fx("=R{}C", g.caliSummaryRow + 8));
-  putFormula(cal, B4, 2, B4 + e, 3, fx("=R[-{}]C", B4 - B2));
-  const std::string notBlank = frame::colR1C1(cal_cols::kStandardName) + "<>\"Blank\"";
-  putFormula(cal, B4, 5, B4 + e, last,
-             fx("=IF(" + notBlank + ",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B4 - B2,
-                B4 - B2, B4 - B2, g.caliSummaryRow + 11));
+  using frame::rowOffsetR1C1;
+  using frame::rowsR1C1;
+  // The pair's value of the block starting at row `block`, from the formula's own row of the block at `at`.
+  const auto inBlock = [](long long block, long long at) { return rowOffsetR1C1(block - at); };
+  // Each standard's deviation from the average: its value in use less the average (with the intercept switch).
+  const auto deviation = [&](long long at, long long inUse, long long average) {
+    const std::string value = inBlock(inUse, at);
+    return fx("=IF({}<>\"Blank\",IF({}<>\"\",IF({}=\"0\",\"\",{})-{},\"\"),\"\")",
+              frame::colR1C1(cal_cols::kStandardName), value, value, value, rowR1C1(average));
+  };
+  putFormula(cal, B4, 1, B4 + e, 1, "=" + rowR1C1(g.caliSummaryRow + 8));
+  putFormula(cal, B4, 2, B4 + e, 3, "=" + inBlock(B2, B4));
+  putFormula(cal, B4, 5, B4 + e, last, deviation(B4, B2, g.caliSummaryRow + 11));
   cal.setValue(static_cast<std::int32_t>(B5 - 1), 1, Variant("Given-Ave"));
-  putFormula(cal, B5, 1, B5 + e, 1, fx("=R{}C", g.caliSummaryRow + 9));
-  putFormula(cal, B5, 2, B5 + e, 3, fx("=R[-{}]C", B5 - B3));
-  putFormula(cal, B5, 5, B5 + e, last,
-             fx("=IF(" + notBlank + ",IF(R[-{}]C<>\"\",IF(R[-{}]C=\"0\",\"\",R[-{}]C)-R{}C,\"\"),\"\")", B5 - B3,
-                B5 - B3, B5 - B3, g.caliSummaryRow + 12));
+  putFormula(cal, B5, 1, B5 + e, 1, "=" + rowR1C1(g.caliSummaryRow + 9));
+  putFormula(cal, B5, 2, B5 + e, 3, "=" + inBlock(B3, B5));
+  putFormula(cal, B5, 5, B5 + e, last, deviation(B5, B3, g.caliSummaryRow + 12));
   cal.setValue(static_cast<std::int32_t>(B6 - 1), 1, Variant("Weight of Each Standard"));
-  putFormula(cal, B6, 1, B6 + e, 1, fx("=R[-{}]C", B6 - B3));
-  putFormula(cal, B6, 3, B6 + e, 3, fx("=R[-{}]C", B6 - B3));
+  putFormula(cal, B6, 1, B6 + e, 1, "=" + inBlock(B3, B6));
+  putFormula(cal, B6, 3, B6 + e, 3, "=" + inBlock(B3, B6));
   putFormula(cal, B6, 5, B6 + e, last,
-             fx("=IF(R[-{}]C=\"\",0,R[-{}]C/Sum(R{}C:R{}C))", B6 - B3, B6 - B3, B3, B3 + g.M));
+             fx("=IF({}=\"\",0,{}/Sum({}))", inBlock(B3, B6), inBlock(B3, B6), rowsR1C1(B3, B3 + g.M)));
   cal.setValue(static_cast<std::int32_t>(B7 - 1), 1, Variant("Weighted Slope (Given/Obtained) of Each Standard"));
-  putFormula(cal, B7, 1, B7 + e, 1, fx("=R[-{}]C", B7 - B3));
-  putFormula(cal, B7, 3, B7 + e, 3, fx("=R[-{}]C", B7 - B3));
+  putFormula(cal, B7, 1, B7 + e, 1, "=" + inBlock(B3, B7));
+  putFormula(cal, B7, 3, B7 + e, 3, "=" + inBlock(B3, B7));
   putFormula(cal, B7, 5, B7 + e, last,
-             fx("=IF(R[-{}]C=\"\",\"\",IF(R[-{}]C=\"\",\"\",R[-{}]C*(R[-{}]C/R[-{}]C)))", B7 - B5, B7 - B4, B7 - B6,
-                B7 - B5, B7 - B4));
+             fx("=IF({}=\"\",\"\",IF({}=\"\",\"\",{}*({}/{})))", inBlock(B5, B7), inBlock(B4, B7), inBlock(B6, B7),
+                inBlock(B5, B7), inBlock(B4, B7)));
   cal.setValue(static_cast<std::int32_t>(B8), 1, Variant("Content Weighted Average Slope"));
-  putFormula(cal, B8, 5, B8, last, fx("=Sum(R{}C:R{}C)", B7, B7 + g.M));
+  putFormula(cal, B8, 5, B8, last, fx("=Sum({})", rowsR1C1(B7, B7 + g.M)));
 
 }
 

@@ -150,17 +150,18 @@ RawSheetDeletion DeleteRawDataSheets(sheet::Workbook& book, int summaryBlocks) {
                         values);
   }
   const std::string divisor = frame::colR1C1(cc::kInternalStd);
+  // The copy of the channel's own column, offset columns right of it.
+  const std::string copied = frame::colOffsetR1C1(rawI32(offset));
   for (long long k = 0; k < blocks; ++k) {
     const long long r1 = first + k * BO, r2 = r1 + N - 1;
-    const long long up = k * BO;  // rows up to the analysis' signal row
-    const std::string window =
-        up == 0 ? fx("RC[{}]:RC[{}]", offset + 1, offset + 101)
-                : fx("R[-{}]C[{}]:R[-{}]C[{}]", up, offset + 1, up, offset + 101);
+    const frame::RowPart signalRow = frame::rowOffset(rawI32(-k * BO));  // the analysis' signal row
+    const std::string window = frame::r1c1(signalRow, frame::colOffset(rawI32(offset + 1)), signalRow,
+                                           frame::colOffset(rawI32(offset + 101)));
     const std::string index = frame::ref(frame::CellId::InternalStdIndex);
     putFormula(calc, r1, cc::kInternalStd, r2, cc::kInternalStd,
                "=IF(ISERROR(INDEX(" + window + "," + index + "))=TRUE,1,INDEX(" + window + "," + index + "))");
     putFormula(calc, r1, cc::kFirstChannel, r2, n + 4,
-               fx("=IF(ISERROR(RC[{}]/" + divisor + ")=TRUE,\"\",RC[{}]/" + divisor + ")", offset, offset));
+               fx("=IF(ISERROR({}/{})=TRUE,\"\",{}/{})", copied, divisor, copied, divisor));
   }
 
   // Every other formula that reads an analysis sheet keeps the value it shows.

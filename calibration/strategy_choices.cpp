@@ -83,8 +83,9 @@ std::vector<int> AnalysesWithoutInternalStandardContent(sheet::Workbook& book, i
 }
 
 std::string InternalStandardCountFormula(int N) {
-  return fx("={}-COUNTIF(R{}C{}:R{}C{},\"\")", N, frame::analysisRow(1), ac::kInternalStd, frame::analysisRow(N),
-            ac::kInternalStd);
+  const frame::ColPart contents = frame::atCol(ac::kInternalStd);
+  return fx("={}-COUNTIF({},\"\")", N,
+            frame::r1c1(frame::atRow(frame::analysisRow(1)), contents, frame::atRow(frame::analysisRow(N)), contents));
 }
 
 void WriteInternalStandardCount(sheet::Workbook& book, int N) {

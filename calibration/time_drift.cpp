@@ -498,7 +498,7 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
     for (long long i = 1; i <= m && ref == 0; ++i)
       if (kept(i)) ref = i;
     if (ref == 0) continue;
-    if (!kept(1)) calc.setFormula(firstQCRow, c, fx("=R{}C", qc[static_cast<std::size_t>(ref)].block0Row));
+    if (!kept(1)) calc.setFormula(firstQCRow, c, "=" + frame::rowR1C1(qc[static_cast<std::size_t>(ref)].block0Row));
     // Consecutive QCs share the average of their run: a run with a value set
     // aside shares the average of its values kept (none kept: its values lie
     // on the line through the kept QCs beside it). Runs without such a value
@@ -513,7 +513,7 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
       std::string cells;
       const long long run = runOf[static_cast<std::size_t>(i)];
       for (long long k = run; k <= m && runOf[static_cast<std::size_t>(k)] == run; ++k)
-        if (kept(k)) cells += (cells.empty() ? "" : ",") + fx("R{}C", qc[static_cast<std::size_t>(k)].block0Row);
+        if (kept(k)) cells += (cells.empty() ? "" : ",") + frame::rowR1C1(qc[static_cast<std::size_t>(k)].block0Row);
       return cells;
     };
     std::vector<bool> runTouched(static_cast<std::size_t>(m) + 1, false);
@@ -530,7 +530,7 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
       const auto row = static_cast<std::int32_t>(e.listRow);
       const std::string runKept = keptOfRun(i);
       if (runTouched[static_cast<std::size_t>(runOf[static_cast<std::size_t>(i)])] && !runKept.empty()) {
-        const std::string first = fx("R{}C", firstQCRow), ratio = first + "/AVERAGE(" + runKept + ")";
+        const std::string first = frame::rowR1C1(firstQCRow), ratio = first + "/AVERAGE(" + runKept + ")";
         calc.setFormula(row, c, "=IF(" + first + "<>0,IF(ISERROR(" + ratio + ")=TRUE,1," + ratio + "),1)");
       }
       if (kept(i)) continue;
@@ -550,7 +550,7 @@ void setAsideQCValues(Sheet& calc, const std::vector<QCEntry>& qc, long long m, 
                                             axis.ofQC(qc[static_cast<std::size_t>(before)]),
                                             axis.ofQC(qc[static_cast<std::size_t>(after)]), axis.ofQC(e)));
         } else {
-          calc.setFormula(row, c, fx("=R{}C", before != 0 ? b : a));
+          calc.setFormula(row, c, "=" + frame::rowR1C1(static_cast<std::int32_t>(before != 0 ? b : a)));
         }
       }
       if (why[static_cast<std::size_t>(i)] == Aside::Noisy) {
@@ -706,16 +706,16 @@ void writeQCFactors(Sheet& calc, Sheet& info, const std::vector<QCEntry>& qc, co
   long long s = 0;
   for (long long i = 1; i <= m; ++i) {
     const QCEntry& e = qc[static_cast<std::size_t>(i)];
-    if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, fx("=R{}C", e.block0Row));
+    const std::string first = frame::rowR1C1(firstQCRow), own = frame::rowR1C1(e.block0Row);
+    if (i == 1) putFormula(calc, firstQCRow, 5, firstQCRow, lastCol, "=" + own);
     const QCEntry& prev = qc[static_cast<std::size_t>(i - 1)];
     if (i > 1 && e.block0Row - prev.block0Row == 1) {
+      const std::string run = frame::rowsR1C1(s, e.block0Row);
       putFormula(calc, e.listRow - 1, 5, e.listRow, lastCol,
-                 fx("=IF(R{}C<>0,IF(ISERROR(R{}C/average(R{}C:R{}C))=TRUE,1,R{}C/average(R{}C:R{}C)),1)", firstQCRow,
-                    firstQCRow, s, e.block0Row, firstQCRow, s, e.block0Row));
+                 fx("=IF({}<>0,IF(ISERROR({}/average({}))=TRUE,1,{}/average({})),1)", first, first, run, first, run));
     } else {
       putFormula(calc, e.listRow, 5, e.listRow, lastCol,
-                 fx("=IF(R{}C<>0,IF(ISERROR(R{}C/R{}C)=TRUE,1,R{}C/R{}C),1)", firstQCRow, firstQCRow, e.block0Row,
-                    firstQCRow, e.block0Row));
+                 fx("=IF({}<>0,IF(ISERROR({}/{})=TRUE,1,{}/{}),1)", first, first, own, first, own));
       s = e.block0Row;
     }
     checkQCFactors(calc, qc, e, outliers, in);
@@ -795,16 +795,22 @@ int writeHostCorrection(Sheet& calc, const frame::RunGeometry& g, const std::fun
   const std::string upper = ref(HostRatioNumerator), upperAt = ref(HostRatioNumeratorIndex);
   const std::string lower = ref(HostRatioDenominator), lowerAt = ref(HostRatioDenominatorIndex);
   putFormula(calc, kd, 5, kd, lastCol,
-             fx("=IF(" + host + "=\"\",0,INDEX(R[-{}]C:R[-{}]C," + host + ",0))", 3 * g.BO - 1, 2 * g.BO + 2));
+             fx("=IF({}=\"\",0,INDEX({}:{},{},0))", host, frame::rowOffsetR1C1(1 - 3 * g.BO),
+                frame::rowOffsetR1C1(-(2 * g.BO + 2)), host));
   const std::int32_t P = g.calcCorrectedOffset - 1;
   const std::int32_t h = frame::analysis_columns::kHeaderRow - kd;
   // The host proportion F of analysis i: "Information" row 100 + i, in the
   // column of its own beside the active-analysis marker.
   const std::string F = frame::analysisRef(frame::inclusion_columns::kHostProportion, h);
+  // The corrected mixture less F times the host's signal (the analysis' own, or
+  // the host analysis' of the Kd row), not below 0.
+  const std::string correctedMixture = frame::rowOffsetR1C1(-P) + "*" + frame::rowOffsetR1C1(-4 * g.BO);
+  const auto lessHost = [&](const std::string& hostSignal) {
+    const std::string net = correctedMixture + "-" + hostSignal + "*" + F;
+    return "IF(" + net + "<0,0," + net + ")";
+  };
   putFormula(calc, kd + 1, 5, g.calcCorrectedOffset + 4 * g.BO - 2, lastCol,
-             fx("=IF(" + host + "=\"\",IF(R[-{}]C*R[-{}]C-R[-{}]C*" + F + "<0,0,R[-{}]C*R[-{}]C-R[-{}]C*" + F +
-                    "),IF(R[-{}]C*R[-{}]C-R{}C*" + F + "<0,0,R[-{}]C*R[-{}]C-R{}C*" + F + "))",
-                P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, 3 * g.BO, P, 4 * g.BO, kd, P, 4 * g.BO, kd));
+             fx("=IF({}=\"\",{},{})", host, lessHost(frame::rowOffsetR1C1(-3 * g.BO)), lessHost(frame::rowR1C1(kd))));
   subBlock(4);
   subBlock(5);
   // The partition coefficients (host/inclusion) of the two host-subtraction
@@ -838,14 +844,15 @@ std::optional<int> writeCorrectedBlocks(Sheet& calc, const DriftInputs& in) {
   const std::int32_t lastCol = g.lastChannelCol();
   calc.setValue(g.calcDriftCoefOffset, 1, Variant("Time-drift corr. coef."));
   calc.setValue(g.calcCorrectedOffset, 1, Variant("Time-drift corrected sample (=Mea.*Cal.Coef.)"));
+  const std::string coefficient = frame::rowOffsetR1C1(1 - g.calcCorrectedOffset);
   putFormula(calc, g.calcCorrectedOffset + 3, 5, g.calcCorrectedOffset + g.BO - 2, lastCol,
-             fx("=IF(ISNUMBER(R[-{}]C)=FALSE,R[-{}]C,R[-{}]C*R[-{}]C)", g.calcCorrectedOffset - 1,
-                g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1, g.BO));
+             fx("=IF(ISNUMBER({})=FALSE,{},{}*{})", coefficient, coefficient, coefficient,
+                frame::rowOffsetR1C1(-g.BO)));
   if (!in.contentRun) return std::nullopt;
   // The sigma and background-sigma blocks times the same coefficient.
   const auto subBlock = [&](long long k) {
     putFormula(calc, g.calcCorrectedOffset + k * g.BO + 3, 5, g.calcCorrectedOffset + (k + 1) * g.BO - 2, lastCol,
-               fx("=R[-{}]C*R[-{}]C", g.calcCorrectedOffset - 1, (k + 1) * g.BO));
+               "=" + coefficient + "*" + frame::rowOffsetR1C1(static_cast<std::int32_t>(-(k + 1) * g.BO)));
   };
   subBlock(1);
   subBlock(2);
@@ -1005,7 +1012,7 @@ DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
 
 void MirrorDriftCorrectedBlock(Sheet& report, const frame::RunGeometry& g) {
   putFormula(report, frame::report_rows::kTitleRow, frame::report_columns::kNumber, g.BO, g.lastChannelCol(),
-             fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
+             frame::calculationMirror(frame::rowOffset(g.calcCorrectedOffset), frame::kOwnCol));
 }
 
 }  // namespace peltrix::calibration

@@ -25,7 +25,6 @@ namespace peltrix::charts {
 
 namespace {
 
-using frame::fx;
 using frame::num;
 using frame::putFormula;
 namespace calc_rows = frame::calculation_rows;
@@ -57,10 +56,14 @@ void placeChart(sheet::Sheet& caliFigure, Chart c) {
 
 ChartSeries standardSeries(const CalibrationPlotInputs& in, long long k) {
   ChartSeries s;
-  const std::string col = "C" + std::to_string(in.mirrorColumn);
-  s.x = data(fx("=Calibration!R{}", in.obtainedUsedRow + k - 1) + col);
-  s.y = data(fx("=Calibration!R{}", in.givenUsedRow + k - 1) + col);
-  s.name.ref = chartRef(fx("=Calibration!R{}", in.useFlagRow + k - 1) + col);
+  // The standard's cell of the chart mirror column in a block of "Calibration".
+  const auto mirrored = [&](long long blockRow) {
+    return "=" + frame::calibrationRef(static_cast<std::int32_t>(blockRow + k - 1),
+                                       static_cast<std::int32_t>(in.mirrorColumn));
+  };
+  s.x = data(mirrored(in.obtainedUsedRow));
+  s.y = data(mirrored(in.givenUsedRow));
+  s.name.ref = chartRef(mirrored(in.useFlagRow));
   const int color = calibrationStandardColor(k);
   s.marker = sheet::Marker{sheet::MarkerStyle::Diamond, 12, color, color};
   s.line = kNoLine;
@@ -68,11 +71,10 @@ ChartSeries standardSeries(const CalibrationPlotInputs& in, long long k) {
 }
 
 ChartSeries fitLineSeries(const CalibrationPlotInputs& in) {
-  const long long F = in.fitLineRow;
-  const std::string col = std::to_string(in.mirrorColumn);
+  const auto F = static_cast<std::int32_t>(in.fitLineRow), col = static_cast<std::int32_t>(in.mirrorColumn);
   ChartSeries s;
-  s.x = data(fx("=Calibration!R{}C", F + 2) + col + fx(":R{}C", F + 3) + col);
-  s.y = data(fx("=Calibration!R{}C", F) + col + fx(":R{}C", F + 1) + col);
+  s.x = data("=" + frame::calibrationRef(F + 2, col, F + 3, col));
+  s.y = data("=" + frame::calibrationRef(F, col, F + 1, col));
   s.name.literal = "FitLine";
   s.line = line(5, sheet::LineWeight::Thick);
   s.marker.style = sheet::MarkerStyle::None;
@@ -165,11 +167,15 @@ void layOutVariationCells(sheet::Sheet& calc, const CalibrationPlotInputs& in) {
   const std::string symbols = frame::rowR1C1(calc_rows::kSymbolRow);
   const long long first = calc_rows::kFirstAnalysisRow, time = calc_cols::kTime;
   namespace vr = variation_rows;
+  // The symbols from the first channel to the column two left of the formula's.
+  const frame::RowPart symbolRow = frame::atRow(calc_rows::kSymbolRow);
   putFormula(calc, vr::kShownPositionRow, pick, vr::kShownPositionRow, pick,
-             "=MATCH(" + symbols + "," + frame::cellR1C1(calc_rows::kSymbolRow, calc_cols::kFirstChannel) + ":" +
-                 symbols + "[-2],0)");
+             "=MATCH(" + symbols + "," +
+                 frame::r1c1(symbolRow, frame::atCol(calc_cols::kFirstChannel), symbolRow, frame::colOffset(-2)) +
+                 ",0)");
   calc.setValue(vr::kShownElementRow, static_cast<std::int32_t>(pick), Variant("In"));
-  putFormula(calc, first, pick, N + 3, pick, frame::variationValue(fx("RC{}:RC{}", n + 7, n + 106)));
+  const std::string normalised = frame::colsR1C1(static_cast<std::int32_t>(n + 7), static_cast<std::int32_t>(n + 106));
+  putFormula(calc, first, pick, N + 3, pick, frame::variationValue(normalised));
   const auto c = static_cast<std::int32_t>(band);
   calc.setValue(vr::kFirstPointRow, c, Variant(0.0));
   calc.setValue(vr::kLastPointRow, c, Variant(static_cast<double>(N + 1)));
@@ -200,14 +206,14 @@ sheet::DataLabel seriesNameLabel(int point) {
 
 Chart variationChart(const CalibrationPlotInputs& in, double H) {
   const long long N = in.analyses, d = in.dataColumns;
-  const std::string band = std::to_string(d + 5), pick = std::to_string(d + 6);
+  const auto band = static_cast<std::int32_t>(d + 5), pick = static_cast<std::int32_t>(d + 6);
   Chart c;
   c.type = sheet::ChartType::XYScatterLines;  // the points without a line, the three lines without markers
   ChartSeries values;
   const auto column = [&](std::int32_t col) {
     return "=" + frame::calculationRef(calc_rows::kFirstAnalysisRow, col, static_cast<std::int32_t>(N + 3), col);
   };
-  values.name.ref = chartRef("=" + frame::calculationRef(calc_rows::kSymbolRow) + pick);
+  values.name.ref = chartRef("=" + frame::calculationRef(frame::atRow(calc_rows::kSymbolRow), frame::atCol(pick)));
   values.x = data(column(calc_cols::kTime));
   values.y = data(column(static_cast<std::int32_t>(d + 6)));
   values.marker = sheet::Marker{sheet::MarkerStyle::Circle, 8, 3, 6};
@@ -216,9 +222,8 @@ Chart variationChart(const CalibrationPlotInputs& in, double H) {
   const auto bandLine = [&](const char* name, int firstRow, int color, int labelPoint) {
     ChartSeries s;
     s.name.literal = name;
-    s.x = data("=" + frame::calculationRef(calc_rows::kSymbolRow) + band + ":" +
-               frame::rowR1C1(calc_rows::kChannelRow) + band);
-    s.y = data(fx("=Calculation!R{}C", firstRow) + band + fx(":R{}C", firstRow + 1) + band);
+    s.x = data("=" + frame::calculationRef(calc_rows::kSymbolRow, band, calc_rows::kChannelRow, band));
+    s.y = data("=" + frame::calculationRef(firstRow, band, firstRow + 1, band));
     s.line = line(color, sheet::LineWeight::Medium);
     s.marker.style = sheet::MarkerStyle::None;
     s.pointLabels.push_back(seriesNameLabel(labelPoint));
@@ -235,7 +240,8 @@ Chart variationChart(const CalibrationPlotInputs& in, double H) {
     c.series.push_back(std::move(s));
   }
   ChartSeries centre = bandLine("", 10, 1, 2);
-  centre.name.ref = chartRef("=" + frame::calculationRef(variation_rows::kFitRow) + band);  // "LinearFit" or "Average"
+  // "LinearFit" or "Average".
+  centre.name.ref = chartRef("=" + frame::calculationRef(frame::atRow(variation_rows::kFitRow), frame::atCol(band)));
   centre.pointLabels.front().position = sheet::LabelPosition::Left;
   c.series.push_back(centre);
   c.placement = sheet::Placement{0.75 * H + 20, 0.4 * H, 0.75 * H, 0.8 * H / 2};

@@ -353,17 +353,24 @@ inline constexpr Threshold kCommonFactorShare{
     "kCommonFactorShare", 2.0 / 3.0, "%", &kReferenceCheck,
     "Every element of an analysis is off by the same factor where the median of its found / reference lies beyond "
     "kReferenceTolerance of 1 and this share of its elements lie within kReferenceTolerance of that median (or "
-    "within kUncertaintyCoverage times their counting uncertainty): a factor two thirds of its elements share is the "
+    "within their counting noise): a factor two thirds of its elements share is the "
     "analysis' own (its normalisation, its internal standard), and the elements off it are the few off by "
     "themselves."};
 inline constexpr Threshold kCommonFactorElements{
     "kCommonFactorElements", 4, "elements", &kReferenceCheck,
     "A factor every element shares is judged only where this many elements stand against their values: of fewer, "
     "it cannot be told from each element's own."};
-inline constexpr Threshold kUncertaintyCoverage{
-    "kUncertaintyCoverage", 2, "standard deviations", &kReferenceCheck,
-    "A content within this many times its counting uncertainty of its reference value shows no deviation, however "
-    "far in per cent (a content near its detection limit)."};
+inline constexpr Threshold kCountingNoiseChance{
+    "kCountingNoiseChance", 0.05, "%", &kReferenceCheck,
+    "Counting noise alone names a content of a clean run in at most one run of twenty: a run judges hundreds of "
+    "contents (600 in a run of 30 analyses, 1200 in a glass session), and each lies beyond as many counting "
+    "uncertainties as leave counting noise this chance over all of them (3.9 uncertainties for 600 contents, 4.1 for "
+    "1200)."};
+inline constexpr Threshold kOneContentNoiseMultiple{
+    "kOneContentNoiseMultiple", 2, "standard deviations", &kReferenceCheck,
+    "A content judged alone lies beyond twice its counting uncertainty once in twenty times by counting noise (the "
+    "chance kCountingNoiseChance leaves it): within that, however far in per cent (a content near its detection "
+    "limit), no deviation shows."};
 inline constexpr Threshold kTotalAllowance{
     "kTotalAllowance", 10, "wt %", &kInternalStandard,
     "An analysis' contents, as compounds, may add up to more than 100 % by this much beyond their counting "
@@ -445,7 +452,8 @@ inline constexpr std::array kTable = {
     &kReferenceTolerance,
     &kCommonFactorShare,
     &kCommonFactorElements,
-    &kUncertaintyCoverage,
+    &kCountingNoiseChance,
+    &kOneContentNoiseMultiple,
     &kTotalAllowance,
     &kShortWindowShare,
     &kIsotopeStandardDeviation,

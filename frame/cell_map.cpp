@@ -32,7 +32,7 @@ std::int32_t solutionSampleNameColumn(const InstrumentMake& make) {
 
 std::string ref(CellId id) {
   const FrameCell& c = frameCell(id);
-  return std::string(c.sheet) + "!R" + std::to_string(c.row) + "C" + std::to_string(c.col);
+  return std::string(c.sheet) + "!" + cellR1C1(c.row, c.col);
 }
 
 std::string quotedRef(CellId id) {

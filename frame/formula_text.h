@@ -1,14 +1,17 @@
 // Building the R1C1 texts that the steps write: the addresses a formula names
 // (one typed builder, r1c1() below, from whose parts every address outside
-// frame/ and sheet/ is made), run-state numbers spliced into a fixed text,
-// one text to a whole range, and a builder's writes as a table applied in
-// order.
+// frame/ and sheet/ is made), formulas made of a fixed text and the addresses
+// and numbers put into it (fx), one text to a whole range, and a builder's
+// writes as a table applied in order.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "common/failure.h"
@@ -84,23 +87,128 @@ inline std::string colsR1C1(std::int32_t col1, std::int32_t col2) {
   return r1c1(kOwnRow, atCol(col1), kOwnRow, atCol(col2));
 }
 
-// Replaces each "{}" of the template, in order, by the decimal text of the next
-// number (a minus sign when negative, no blanks).
-template <typename... Ns>
-std::string fx(std::string_view tmpl, Ns... numbers) {
-  const long long values[] = {static_cast<long long>(numbers)..., 0};
-  std::string out;
-  out.reserve(tmpl.size() + 8 * sizeof...(Ns));
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < tmpl.size(); ++i) {
-    if (tmpl[i] == '{' && i + 1 < tmpl.size() && tmpl[i + 1] == '}' && next < sizeof...(Ns)) {
-      out += std::to_string(values[next++]);
-      ++i;
-    } else {
-      out += tmpl[i];
+// A row at an offset from the formula's own, in its own column ("R[-3]C"), and
+// a column at an offset in its own row ("RC[2]").
+inline std::string rowOffsetR1C1(std::int32_t offset) { return r1c1(rowOffset(offset), kOwnCol); }
+inline std::string colOffsetR1C1(std::int32_t offset) { return r1c1(kOwnRow, colOffset(offset)); }
+
+// ---- Formulas from a template ----------------------------------------------------
+// fx("=IF({}=\"\",0,{}/{})", a, b, n): the template with each "{}" replaced,
+// in order, by the next piece: a text (an address the builder above made, a
+// sheet's name, a part of a formula) or a whole number (a count, a position in
+// a list), whose decimal text it puts in (a minus sign when negative).
+//
+// An address is always one piece: a "{}" that is a part of an address ("R{}C",
+// "RC{}", "R[-{}]C", "R12C[{}]", "{}C4") is refused when the template is
+// compiled, so that no bare number stands for a row or a column and the one
+// cannot take the other's place; so is a template whose "{}" are not one to a
+// piece. The template is a literal: a text put together at run time is a piece.
+
+// Why a template cannot be filled with a number of pieces.
+enum class TemplateFault : std::uint8_t {
+  None,
+  PlaceholderInAddress,  // a "{}" touches a row or column letter of an address
+  PiecesMiscounted,      // the "{}" and the pieces differ in number
+};
+
+namespace detail {
+constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool isWordChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// Whether the text before a "{}" ends within an address: at its row or column
+// letter, or at the bracket of an offset ("R", "RC", "R12C", "R[", "C[-").
+// "QC" or "ERR" is a word and "C-" a subtraction, neither an address.
+constexpr bool endsInAddress(std::string_view before) {
+  if (before.ends_with("[-"))
+    before.remove_suffix(2);
+  else if (before.ends_with('['))
+    before.remove_suffix(1);
+  if (before.empty()) return false;
+  const char letter = before.back();
+  const char prior = before.size() > 1 ? before[before.size() - 2] : ' ';
+  if (letter == 'R') return !isWordChar(prior);
+  if (letter == 'C') return prior == 'R' || !isLetter(prior);
+  return false;
+}
+
+// Whether the text after a "{}" goes on with an address's column ("C", "C4",
+// "C[-1]"; not "Counts").
+constexpr bool goesOnInAddress(std::string_view after) {
+  return after.starts_with(']') || (after.starts_with('C') && (after.size() == 1 || !isLetter(after[1])));
+}
+
+template <typename T>
+concept Character = std::same_as<T, char> || std::same_as<T, signed char> || std::same_as<T, unsigned char> ||
+                    std::same_as<T, wchar_t> || std::same_as<T, char8_t> || std::same_as<T, char16_t> ||
+                    std::same_as<T, char32_t>;
+
+// Not constexpr: a template refused while it is compiled ends in a call of
+// one of these, which the compiler's error names.
+inline void a_formula_template_puts_a_number_or_text_into_an_address() {}
+inline void a_formula_template_has_not_one_placeholder_to_a_piece() {}
+}  // namespace detail
+
+constexpr TemplateFault templateFault(std::string_view text, std::size_t pieces) {
+  std::size_t placeholders = 0;
+  for (std::size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", at + 2)) {
+    if (detail::endsInAddress(text.substr(0, at)) || detail::goesOnInAddress(text.substr(at + 2)))
+      return TemplateFault::PlaceholderInAddress;
+    ++placeholders;
+  }
+  return placeholders == pieces ? TemplateFault::None : TemplateFault::PiecesMiscounted;
+}
+
+// What fx puts in for a "{}": a text, or a whole number that is neither a
+// truth value nor a character.
+template <typename T>
+concept FormulaPiece = std::convertible_to<const T&, std::string_view> ||
+                       (std::integral<T> && !std::same_as<T, bool> && !detail::Character<T>);
+
+// The template of fx, checked while it is compiled against the pieces given beside it.
+template <FormulaPiece... Pieces>
+class FormulaTemplate {
+ public:
+  template <typename Text>
+    requires std::convertible_to<const Text&, std::string_view>
+  consteval FormulaTemplate(const Text& text) : text_(text) {  // NOLINT(implicit)
+    switch (templateFault(text_, sizeof...(Pieces))) {
+      case TemplateFault::None:
+        break;
+      case TemplateFault::PlaceholderInAddress:
+        detail::a_formula_template_puts_a_number_or_text_into_an_address();
+        break;
+      case TemplateFault::PiecesMiscounted:
+        detail::a_formula_template_has_not_one_placeholder_to_a_piece();
+        break;
     }
   }
-  return out;
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+namespace detail {
+template <FormulaPiece T>
+std::string pieceText(const T& piece) {
+  if constexpr (std::integral<T>)
+    return std::to_string(piece);
+  else
+    return std::string(std::string_view(piece));
+}
+}  // namespace detail
+
+template <FormulaPiece... Pieces>
+std::string fx(FormulaTemplate<std::type_identity_t<Pieces>...> tmpl, const Pieces&... pieces) {
+  const std::string texts[] = {detail::pieceText(pieces)..., std::string()};
+  const std::string_view text = tmpl.text();
+  std::string out;
+  std::size_t from = 0, next = 0;
+  for (std::size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", from)) {
+    out.append(text.substr(from, at - from)).append(texts[next++]);
+    from = at + 2;
+  }
+  return out.append(text.substr(from));
 }
 
 // A sheet's name as a formula names another sheet: in single quotes, a quote

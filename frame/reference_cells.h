@@ -35,6 +35,7 @@ inline constexpr ReferenceTable kMatrixForms{52, 92};
 // The normalising tables of the figures (the table's name in column A, the
 // values under the elements of the results).
 inline constexpr ReferenceTable kNormalizing{102, 170};
+inline constexpr std::int32_t kNormalizingTitleRow = 100;    // the title line of the normalising tables' file
 inline constexpr std::int32_t kNormalizingElementRow = 101;  // the elements over the normalising tables
 // The isotope reference table of an isotope-ratio run (system in column A,
 // the key "<material>_Ref" or "<material>_1s" in column C, a note in D, the
@@ -44,6 +45,9 @@ inline constexpr ReferenceTable kIsotopeReference{120, 160};
 inline constexpr ReferenceTable kFilledForms{52, 85};
 inline constexpr std::int32_t kElementPropertyRow = 500;  // the header of the element property table (keys from E)
 inline constexpr std::int32_t kStandardHeaderRow = 600;   // the header of the staged materials (rows 601 on)
+// The header of the reference-material table as read, its materials below it,
+// from which those of the run's technique are staged to rows 600 on.
+inline constexpr std::int32_t kMaterialTableRow = 701;
 // Once the tables are filled, rows 1 to 200 hold values only and the staging
 // rows (400 to 800) go.
 inline constexpr std::int32_t kLastFrozenRow = 200;
@@ -59,6 +63,7 @@ inline constexpr std::int32_t kNormalizingName = 1;  // A: the name of a normali
 inline constexpr std::int32_t kIsotopeSystem = 1;    // A: the system of a line of the isotope table ("U-Pb", "Pb")
 inline constexpr std::int32_t kMaterialName = 3;     // C: the material's name; the key of the isotope table
 inline constexpr std::int32_t kFormKey = 4;          // D: the key of a form of the matrix
+inline constexpr std::int32_t kPropertyName = 3;     // C: the name of a line of the element property table
 inline constexpr std::int32_t kFirstValue = 5;       // E: the first value column, under the channels of row 1
 inline constexpr std::int32_t kRatioBase = 4;      // ratio k (from 1) of the isotope table in column 4 + k (E the first)
 inline constexpr std::int32_t kLastProperty = 154;   // the last column of the element property table
@@ -71,6 +76,7 @@ inline constexpr std::int32_t kLastStaged = 200;     // the last column of the s
 // interferences' elements, masses, abundances and keys, and the contents of
 // the mixed multi-element standards under their header row.
 namespace oxide_rows {
+inline constexpr std::int32_t kFirstLineRow = 201;  // line 1 of the table's file (line k in row 200 + k)
 inline constexpr std::int32_t kFirstCoefficientRow = 208;  // the coefficients a, b, c of the oxide polynomial: rows 208 to 210
 inline constexpr std::int32_t kGasFlowRow = 209;          // B: the gas flow of the oxide polynomial
 inline constexpr std::int32_t kCeOxideRow = 210;          // B: CeO/Ce
@@ -107,6 +113,38 @@ struct ColumnSpan {
 };
 inline constexpr ColumnSpan kHydroxideRates[] = {{68, 86}, {91, 96}};
 }  // namespace oxide_columns
+
+// Where the import reads the laboratory's tables into "R.V."
+// (import/reference_materials.cpp): the cell of each file's first field of its
+// first line. The element property, normalising and isotope tables and the
+// reference materials are read before the materials are staged, which drops
+// the columns A and B (the reference-material table's number and technique):
+// until then the other tables stand that many columns (kStagingColumns) right
+// of their places above. The oxide-interference table is read afterwards, at
+// its own place (line k of the file in row 200 + k, field j in column j).
+struct TableAnchor {
+  std::int32_t row;
+  std::int32_t col;
+};
+namespace table_anchors {
+inline constexpr std::int32_t kStagingColumns = 2;
+inline constexpr std::int32_t kFirstColumn = 1;  // A
+// ElementsName.csv: its header ("Property", "Key", the elements) in row 500.
+inline constexpr TableAnchor kElementProperties{reference_rows::kElementPropertyRow,
+                                                reference_columns::kPropertyName + kStagingColumns};
+// NormalizedParameters.csv: a title line above the header of elements.
+inline constexpr TableAnchor kNormalizing{reference_rows::kNormalizingTitleRow,
+                                          reference_columns::kNormalizingName + kStagingColumns};
+// InternationalMaterials_RCV.csv or _SSV.csv: its header ("No.", "Technique", "Kind", ...).
+inline constexpr TableAnchor kMaterials{reference_rows::kMaterialTableRow, kFirstColumn};
+// The isotope reference table of the run's system: its header above the table's rows.
+inline constexpr TableAnchor kIsotopeReference{reference_rows::kIsotopeReference.first - 1,
+                                               reference_columns::kIsotopeSystem + kStagingColumns};
+// OxideInterferenceCorrection.csv.
+inline constexpr TableAnchor kOxideInterference{oxide_rows::kFirstLineRow, kFirstColumn};
+}  // namespace table_anchors
+// The anchor as the text import names it: "E500".
+inline std::string anchorA1(TableAnchor a) { return sheet::columnLetters(a.col) + std::to_string(a.row); }
 
 // The concordia block of U-Th-Pb runs: the age grid and the Wetherill curve
 // (rows 200 to 265: the age in A, 207Pb/235U in B, 206Pb/238U in C; the
@@ -172,6 +210,8 @@ inline std::string referenceRef(ReferenceTable t) {
 inline std::string quotedReferenceRef(ReferenceTable t, std::int32_t col) {
   return std::string(1, '\'').append(kReferenceSheet).append("'!").append(areaR1C1(t.first, col, t.last, col));
 }
+// A row in the formula's own column: "R.V.!R7C" (a material's value under the formula's channel).
+inline std::string referenceRowRef(std::int32_t row) { return std::string(kReferenceSheet) + "!" + rowR1C1(row); }
 inline std::string referenceRowRef(std::int32_t row, std::int32_t col1, std::int32_t col2) {
   return std::string(kReferenceSheet) + "!" + areaR1C1(row, col1, row, col2);
 }
@@ -202,9 +242,9 @@ inline std::string isotopeKeysRef() {
 // The ratios of the isotope reference table in the column offset columns
 // from the formula's own: "R.V.!R120C[-5]:R160C[-5]".
 inline std::string isotopeRatiosAt(std::int32_t offset) {
-  const std::string c = "C[" + std::to_string(offset) + "]";
   const ReferenceTable t = reference_rows::kIsotopeReference;
-  return std::string(kReferenceSheet) + "!R" + std::to_string(t.first) + c + ":R" + std::to_string(t.last) + c;
+  const ColPart column = colOffset(offset);
+  return std::string(kReferenceSheet) + "!" + r1c1(atRow(t.first), column, atRow(t.last), column);
 }
 // The value of a form of the matrix in the formula's own column, found by
 // its key: "INDEX(R.V.!R52C:R92C,MATCH(<key>,R.V.!R52C4:R92C4,0))".

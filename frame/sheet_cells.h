@@ -94,6 +94,17 @@ inline std::string calculationRef(std::int32_t row1, std::int32_t col1, std::int
   return std::string(kCalculationSheet) + "!" + areaR1C1(row1, col1, row2, col2);
 }
 
+// Any address of the builder: "Calculation!R[60]C", "Calculation!R[60]C5", "Calculation!R1C[-12]".
+inline std::string calculationRef(RowPart row, ColPart col) {
+  return std::string(kCalculationSheet) + "!" + r1c1(row, col);
+}
+// A cell of "Calculation" as another sheet shows it, empty while it is empty:
+// "=IF(Calculation!R[60]C=\"\",\"\",Calculation!R[60]C)".
+inline std::string calculationMirror(RowPart row, ColPart col) {
+  const std::string cell = calculationRef(row, col);
+  return "=IF(" + cell + "=\"\",\"\"," + cell + ")";
+}
+
 // The same with the sheet's name quoted: "'Calculation'!R4C3:R27C3", "'Calculation'!R4C17".
 inline std::string quotedCalculationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
   return std::string(1, '\'').append(kCalculationSheet).append("'!").append(areaR1C1(row1, col1, row2, col2));

@@ -212,6 +212,10 @@ inline std::string calibrationRef(std::int32_t row) { return std::string(kCalibr
 inline std::string calibrationRef(std::int32_t row, std::int32_t col) {
   return std::string(kCalibrationSheet) + "!" + cellR1C1(row, col);
 }
+// A block: "Calibration!R40C81:R41C81".
+inline std::string calibrationRef(std::int32_t row1, std::int32_t col1, std::int32_t row2, std::int32_t col2) {
+  return std::string(kCalibrationSheet) + "!" + areaR1C1(row1, col1, row2, col2);
+}
 // "ElementSummary!R8C", "ElementSummary!R10C4".
 inline std::string summaryRef(std::int32_t row) { return std::string(kElementSummarySheet) + "!" + rowR1C1(row); }
 inline std::string summaryRef(std::int32_t row, std::int32_t col) {

@@ -388,15 +388,17 @@ std::vector<std::string> stageTechniqueMaterials(sheet::Sheet& rv, const std::st
 
 std::vector<ParameterFileEntry> referenceTableFiles(const ReferenceMaterialsInputs& in) {
   const MainWindowOptions& options = in.options;
+  namespace anchors = frame::table_anchors;
   std::vector<ParameterFileEntry> files = {
-      {"ElementsName.csv", "E500"},
-      {"NormalizedParameters.csv", "C100", 2},  // its header below a title line
-      {options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv", "A701"},
+      {"ElementsName.csv", frame::anchorA1(anchors::kElementProperties)},
+      {"NormalizedParameters.csv", frame::anchorA1(anchors::kNormalizing), 2},  // its header below a title line
+      {options.MultiEleSolut ? "InternationalMaterials_SSV.csv" : "InternationalMaterials_RCV.csv",
+       frame::anchorA1(anchors::kMaterials)},
   };
   // The fractionation-factor type sets no isotope table of its own: it loads none.
   const bool isotopeTable = !options.LaserEleContent && !options.SolutionEle && in.proDataType != ProDataType::CalFractFactor &&
                             !in.isotopeRatioFile.empty();
-  if (isotopeTable) files.push_back({in.isotopeRatioFile + ".csv", "C119"});
+  if (isotopeTable) files.push_back({in.isotopeRatioFile + ".csv", frame::anchorA1(anchors::kIsotopeReference)});
   return files;
 }
 
@@ -470,7 +472,8 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
     oxide.tab = false;
     oxide.comma = true;
     oxide.codePage = 936;
-    sheet::TextQueryImport(rv, "A201", in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
+    sheet::TextQueryImport(rv, frame::anchorA1(frame::table_anchors::kOxideInterference),
+                           in.programFolder.commonParameterFile("OxideInterferenceCorrection.csv").string(), oxide);
   }
   return materials;
 }

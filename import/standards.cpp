@@ -513,6 +513,15 @@ void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
   namespace rv_rows = frame::reference_rows;
   namespace rv_cols = frame::reference_columns;
   const std::int32_t first = rv_rows::kMaterials.first, channelRow = rv_rows::kChannelRow;
+  // The value under the formula's channel (row 1) of the row `offset` rows
+  // away, in the table whose header row names the channels to column lastCol.
+  const auto valueUnderChannel = [](std::int32_t offset, std::int32_t headerRow, std::int32_t lastCol) {
+    const frame::RowPart row = frame::rowOffset(offset);
+    return frame::fx("INDEX({},MATCH({},{},0))",
+                     frame::r1c1(row, frame::atCol(rv_cols::kFirstValue), row, frame::atCol(lastCol)),
+                     frame::rowR1C1(rv_rows::kChannelRow),
+                     frame::areaR1C1(headerRow, rv_cols::kFirstValue, headerRow, lastCol));
+  };
   if (isotopeCols >= 5)
     rv.cells(channelRow, rv_cols::kFirstValue, channelRow, isotopeCols)
         .setFormula("=" + frame::calculationRef(frame::calculation_rows::kSymbolRow));
@@ -524,12 +533,7 @@ void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
   if (eleRows >= 2)
     rv.cells(first, 1, eleRows, rv_cols::kFormKey)
         .setFormula("=IF(" + stagedCell + "=\"\",\"\"," + stagedCell + ")");
-  const std::string stagedValue =
-      frame::fx("INDEX(R[{}]C{}:R[{}]C{},MATCH(", staged, rv_cols::kFirstValue, staged, rv_cols::kLastStaged) +
-      frame::rowR1C1(rv_rows::kChannelRow) + "," +
-      frame::areaR1C1(rv_rows::kStandardHeaderRow, rv_cols::kFirstValue, rv_rows::kStandardHeaderRow,
-                      rv_cols::kLastStaged) +
-      ",0))";
+  const std::string stagedValue = valueUnderChannel(staged, rv_rows::kStandardHeaderRow, rv_cols::kLastStaged);
   if (eleRows >= 2 && isotopeCols >= 5)
     rv.cells(first, rv_cols::kFirstValue, eleRows, isotopeCols)
         .setFormula("=IF(" + stagedValue + "=\"\",\"\"," + stagedValue + ")");
@@ -543,12 +547,7 @@ void writeReferenceValueTables(sheet::Sheet& rv, int channels, int eleStdNum) {
     rv.cells(forms.first, rv_cols::kFirstValue, forms.last, isotopeCols)
         .setFormula("=IF(" + frame::colR1C1(rv_cols::kFormKey) + "=\"\",\"\",IF(" +
                     frame::rowR1C1(rv_rows::kElementPropertyRow) + "=\"\",\"\"," +
-                    frame::fx("INDEX(R[{}]C{}:R[{}]C{},MATCH(", property, rv_cols::kFirstValue, property,
-                              rv_cols::kLastProperty) +
-                    frame::rowR1C1(rv_rows::kChannelRow) + "," +
-                    frame::areaR1C1(rv_rows::kElementPropertyRow, rv_cols::kFirstValue, rv_rows::kElementPropertyRow,
-                                    rv_cols::kLastProperty) +
-                    ",0))))");
+                    valueUnderChannel(property, rv_rows::kElementPropertyRow, rv_cols::kLastProperty) + "))");
   // Freeze rows 1 to 200 to values, then drop the staging rows.
   {
     const sheet::CellRect used = rv.usedRange();

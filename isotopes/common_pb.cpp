@@ -58,6 +58,12 @@ constexpr OffsetCell kOffsets[] = {{1, 0, AnalysisCell::CommonPb64},
 const char* const kStyles[][3] = {
     {"201Hg", "Hg201", "Hg(201)"}, {"202Hg", "Hg202", "Hg(202)"}, {"204Pb", "Pb204", "Pb(204)"}};
 
+// Row r of an analysis sheet across its n channels (from column E).
+std::string channelsOfRow(long long r, long long n) {
+  const frame::RowPart row = frame::atRow(i32(r));
+  return frame::r1c1(row, frame::atCol(col::kFirstChannel), row, frame::atCol(i32(n + 4)));
+}
+
 }  // namespace
 
 CommonPbComposition StaceyKramersComposition(double t) {
@@ -226,7 +232,7 @@ std::optional<double> Radiogenic207(const CommonPbSheets& at, Sheet& s) {
 void WriteCommonPbLookups(const CommonPbSheets& at, Sheet& s, HgMonitor monitor) {
   const frame::RunGeometry& geo = at.geometry;
   const long long n = geo.n, H = geo.H;
-  const std::string header = frame::fx("R{}C{}:R{}C{}", H, col::kFirstChannel, H, n + 4);
+  const std::string header = channelsOfRow(H, n);
   std::string hg;
   if (monitor != HgMonitor::None) {
     const char* isotope = monitor == HgMonitor::Hg201 ? "201Hg" : "202Hg";
@@ -261,9 +267,7 @@ constexpr int kNumeratorMass[] = {207, 207, 206, 208};
 void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monitor) {
   const frame::RunGeometry& geo = sheets.geometry;
   const long long n = geo.n, H = geo.H;
-  const auto row = [&](int r) {
-    return frame::fx("R{}C{}:R{}C{}", r, col::kFirstChannel, r, n + 4);
-  };
+  const auto row = [&](int r) { return channelsOfRow(r, n); };
   const std::string pb = frame::r1c1(AnalysisCell::Pb204Position), hg = frame::r1c1(AnalysisCell::HgMonitorPosition);
   const auto at = [&](int r, const std::string& position) { return "INDEX(" + row(r) + "," + position + ")"; };
   std::string net = "IF(" + at(stat::kSignal, pb) + "<15,0," + at(stat::kSignal, pb) + ")";
@@ -278,7 +282,7 @@ void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monit
   writeFormula(s, AnalysisCell::Common204Error,
                "=IF((" + net + ")<=0,0,SQRT(" + variance + ")/(" + net + "))");
   const std::string e = frame::r1c1(AnalysisCell::Common204Error);
-  const std::string common = frame::fx("R{}C", H - 2), common206 = frame::fx("R{}C", H - 1);
+  const std::string common = frame::rowR1C1(i32(H - 2)), common206 = frame::rowR1C1(i32(H - 1));
   const auto u = [](double v) { return sheet::formatGeneralNumber(v); };
   // The mean of the column's signal readings (the ratio's), and of a channel's.
   const std::string mean = frame::statisticsRowRef(stat::kSignal);
@@ -299,8 +303,9 @@ void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monit
     }
     if (numerator == 0) f = "";
     s.setFormula(i32(stat::kCommonPbSigma), i32(c), f);
+    const std::string commonPbSigma = frame::statisticsRowRef(stat::kCommonPbSigma);
     s.setFormula(i32(stat::kSignalSigma), i32(c),
-                 f.empty() ? "=R[1]C/SQRT(R[2]C)" : frame::fx("=SQRT((R[1]C/SQRT(R[2]C))^2+R{}C^2)", stat::kCommonPbSigma));
+                 f.empty() ? "=R[1]C/SQRT(R[2]C)" : frame::fx("=SQRT((R[1]C/SQRT(R[2]C))^2+{}^2)", commonPbSigma));
   }
 }
 

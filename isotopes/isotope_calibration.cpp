@@ -477,12 +477,15 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         rows.push_back(a + 3);
       }
       const long long S = g.calcCorrectedOffset, T = g.calcDriftCoefOffset;
-      const std::string measured = fx("R[-{}]C", S - 1), measuredSigma = fx("R[-{}]C[-{}]", S - g.BO - 1, g.E);
+      // The uncertainty of a ratio stands E columns left of it.
+      const frame::ColPart sigmaColumn = frame::colOffset(-g.E);
+      const std::string measured = frame::rowOffsetR1C1(i32(1 - S)),
+                        measuredSigma = frame::r1c1(frame::rowOffset(i32(1 + g.BO - S)), sigmaColumn);
       if (!other.empty()) {
         std::string ratios, sigmas;
         for (long long r : rows) {
-          ratios += (ratios.empty() ? "" : ",") + fx("R{}C", r);
-          sigmas += (sigmas.empty() ? "" : "+") + fx("R{}C[-{}]^2", r + g.BO, g.E);
+          ratios += (ratios.empty() ? "" : ",") + frame::rowR1C1(i32(r));
+          sigmas += (sigmas.empty() ? "" : "+") + frame::r1c1(frame::atRow(i32(r + g.BO)), sigmaColumn) + "^2";
         }
         const std::string key = frame::isotopeKeysRef() + ",0)";
         const std::string refValue =
@@ -492,7 +495,7 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         const std::string mean = "AVERAGE(" + ratios + ")";
         const std::string shifted = [&] {
           std::string out;
-          for (long long r : rows) out += (out.empty() ? "" : ",") + fx("R{}C[-{}]", r, g.E);
+          for (long long r : rows) out += (out.empty() ? "" : ",") + frame::r1c1(frame::atRow(i32(r)), sigmaColumn);
           return out;
         }();
         calc.setFormula(i32(g.calcDriftRow + 3), col, "=" + refValue);
@@ -501,11 +504,13 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         putFormula(calc, T + 3, col, T + g.BO - 2, col, "=1/" + mean);
         putFormula(calc, T + 3, unc, T + g.BO - 2, unc,
                    "=SQRT(" + sigmas + ")/" + std::to_string(rows.size()) + "/AVERAGE(" + shifted + ")");
-        putFormula(calc, S + 3, col, S + g.BO - 2, col,
-                   "=" + measured + fx("*R{}C*R[-{}]C", g.calcDriftRow + 3, g.BO));
+        // The reference value of the column, and the coefficient of the analysis' own row.
+        const std::string reference = frame::rowR1C1(i32(g.calcDriftRow + 3)),
+                          coefficient = frame::rowOffsetR1C1(-g.BO);
+        putFormula(calc, S + 3, col, S + g.BO - 2, col, fx("={}*{}*{}", measured, reference, coefficient));
         putFormula(calc, S + 3, unc, S + g.BO - 2, unc,
-                   fx("=RC[-{}]*SQRT((", g.E) + measuredSigma +
-                       fx("/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2)", 1 - S, g.E, g.calcDriftRow + 3, g.BO));
+                   fx("={}*SQRT(({}/{})^2+{}^2+{}^2)", frame::r1c1(frame::kOwnRow, sigmaColumn), measuredSigma,
+                      frame::r1c1(frame::rowOffset(i32(1 - S)), sigmaColumn), reference, coefficient));
         title = "Ratio vs " + other;
       } else {
         // The measured ratio and its 1SE as they stand.
@@ -574,10 +579,12 @@ void SetIsotopeStandardUseFlag(StandardTable<IsoStdEntry>& standards, int materi
 
 std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int elementQCAnalyses) {
   const long long L0 = g.calcDriftRow + 5 + elementQCAnalyses;
-  return fx("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-{}]:R{}C[-{}],", g.BO + 4, g.E, 2 * g.BO - 1, g.E) +
-         frame::cellR1C1(i32(L0), kNumberColumn) + "),INDEX(" +
-         frame::isotopeRatiosAt(-g.D) + ",MATCH(" + ref(QCIsotopeName) + "&\"_1s\"," + frame::isotopeKeysRef() +
-         fx(",0)))/RC[-{}]", g.E);
+  // The uncertainty of a ratio stands E columns left of it.
+  const frame::ColPart sigma = frame::colOffset(-g.E);
+  const std::string qcSigmas = frame::r1c1(frame::atRow(g.BO + 4), sigma, frame::atRow(2 * g.BO - 1), sigma);
+  return fx("=IF(R[-1]C=\"NoEs\",INDEX({},{}),INDEX({},MATCH({}&\"_1s\",{},0)))/{}", qcSigmas,
+            frame::cellR1C1(i32(L0), kNumberColumn), frame::isotopeRatiosAt(-g.D), ref(QCIsotopeName),
+            frame::isotopeKeysRef(), frame::r1c1(frame::kOwnRow, sigma));
 }
 
 namespace {
@@ -650,7 +657,7 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
   x.calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
   if (p != 0 && c - p == 1) {
     u += "+" + uncertainty(c + g.BO) + "^2";
-    const std::string range = fx("R{}C:R{}C", groupStart, c);
+    const std::string range = frame::rowsR1C1(i32(groupStart), i32(c));
     const std::string rangeU = uncertainty(groupStart) + ":" + uncertainty(c);
     putFormula(x.calc, L - (c - groupStart), x.ratio1, L, x.ratioN,
                "=1/(SUM(" + range + ")/(COUNT(" + range + ")-COUNTIF(" + range + ",0)))");
@@ -659,7 +666,7 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
                    ")-COUNTIF(" + rangeU + ",0)))");
   } else {
     u = uncertainty(c + g.BO) + "^2";
-    putFormula(x.calc, L, x.ratio1, L, x.ratioN, fx("=1/R{}C", c));
+    putFormula(x.calc, L, x.ratio1, L, x.ratioN, "=1/" + frame::rowR1C1(i32(c)));
     putFormula(x.calc, L, x.unc1, L, x.uncN, "=SQRT(" + u + ")/" + uncertainty(c));
     groupStart = c;
   }
@@ -744,11 +751,15 @@ void writeBracketRow(const RatioSheets& x, long long r, const ListEntry& e1, con
                  bracketLine(e1.row, e2.row) + ")");
   x.calc.setValue(i32(r), frame::calculation_columns::kBracketWeight, Variant(weight));
   if (e1.group == e2.group)
-    putFormula(x.calc, r, x.unc1, r, x.uncN, fx("=R{}C", e1.row));
-  else
+    putFormula(x.calc, r, x.unc1, r, x.uncN, "=" + frame::rowR1C1(i32(e1.row)));
+  else {
+    // The uncertainty of a ratio stands E columns left of it.
+    const frame::ColPart sigma = frame::colOffset(-g.E);
+    const auto sigmaOf = [&](long long row) { return frame::r1c1(frame::atRow(i32(row)), sigma); };
     putFormula(x.calc, r, x.unc1, r, x.uncN,
-               fx("=SQRT(((1-" + weightCell + ")*R{}C[-{}]*R{}C)^2+(" + weightCell + "*R{}C[-{}]*R{}C)^2)/RC[-{}]",
-                  e1.row, g.E, e1.row, e2.row, g.E, e2.row, g.E));
+               fx("=SQRT(((1-{})*{}*{})^2+({}*{}*{})^2)/{}", weightCell, sigmaOf(e1.row), frame::rowR1C1(i32(e1.row)),
+                  weightCell, sigmaOf(e2.row), frame::rowR1C1(i32(e2.row)), frame::r1c1(frame::kOwnRow, sigma)));
+  }
 }
 
 // 8 and 9. The coefficients of every analysis: none without a used analysis
@@ -763,7 +774,7 @@ void writeCoefficients(const RatioSheets& x, const std::vector<ListEntry>& used,
     return;
   }
   if (materialCount <= 1 || K <= 1) {
-    putFormula(x.calc, x.coef1, x.ratio1, x.coefN, g.n + 2 * g.E + 4, fx("=R{}C", used[0].row));
+    putFormula(x.calc, x.coef1, x.ratio1, x.coefN, g.n + 2 * g.E + 4, "=" + frame::rowR1C1(i32(used[0].row)));
     return;
   }
   std::vector<long long> xs;
@@ -804,18 +815,22 @@ void writeCorrectedRows(const RatioSheets& x, bool keepMeasured) {
   const auto uncorrected = [&](frame::ColPart column) {
     const std::string factor = frame::r1c1(frame::atRow(g.calcDriftRow + 3), column) + "*" +
                                frame::r1c1(frame::rowOffset(-g.BO), column);
-    const std::string flags = fx("R{}C&R{}C=\"NoQCNoEs\"", g.calcDriftRow + 1, g.calcDriftRow + 2);
+    const std::string flags = frame::rowR1C1(g.calcDriftRow + 1) + "&" + frame::rowR1C1(g.calcDriftRow + 2) +
+                              "=\"NoQCNoEs\"";
     return keepMeasured ? "OR(" + flags + ",IF(ISNUMBER(" + factor + ")," + factor + "<=0,TRUE))" : flags;
   };
+  // The measured ratio (its uncertainty E columns left of it), the column's
+  // reference value and the analysis' coefficient.
+  const frame::ColPart sigma = frame::colOffset(-g.E);
+  const std::string measured = frame::rowOffsetR1C1(1 - g.calcCorrectedOffset),
+                    measuredSigma = frame::r1c1(frame::rowOffset(1 + g.BO - g.calcCorrectedOffset), sigma),
+                    reference = frame::rowR1C1(g.calcDriftRow + 3), coefficient = frame::rowOffsetR1C1(-g.BO);
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.ratio1, g.calcCorrectedOffset + g.BO - 2, x.ratioN,
-             "=IF(" + uncorrected(frame::kOwnCol) + "," +
-                 fx("R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.calcCorrectedOffset - 1, g.calcCorrectedOffset - 1,
-                    g.calcDriftRow + 3, g.BO));
+             fx("=IF({},{},{}*{}*{})", uncorrected(frame::kOwnCol), measured, measured, reference, coefficient));
   putFormula(x.calc, g.calcCorrectedOffset + 3, x.unc1, g.calcCorrectedOffset + g.BO - 2, x.uncN,
-             "=IF(" + uncorrected(frame::colOffset(-g.E)) + "," +
-                 fx("R[-{}]C[-{}],RC[-{}]*SQRT((R[-{}]C[-{}]/R[{}]C[-{}])^2+R{}C^2+R[-{}]C^2))",
-                    g.calcCorrectedOffset - g.BO - 1, g.E, g.E, g.calcCorrectedOffset - g.BO - 1, g.E,
-                    1 - g.calcCorrectedOffset, g.E, g.calcDriftRow + 3, g.BO));
+             fx("=IF({},{},{}*SQRT(({}/{})^2+{}^2+{}^2))", uncorrected(sigma), measuredSigma,
+                frame::r1c1(frame::kOwnRow, sigma), measuredSigma,
+                frame::r1c1(frame::rowOffset(1 - g.calcCorrectedOffset), sigma), reference, coefficient));
 }
 
 // The table entry's material as the standard-derived factors take it: none

@@ -81,10 +81,8 @@ void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc, const CalibratedRe
   const frame::RunGeometry& g = in.geometry;
   report.clearContents(sheet::CellRect{1, 1, i32(g.BO), i32(g.n + 4)});
   // Analysis i stands in row cco + 2 + i of the corrected block and in row 3 + i here.
-  const long long d = g.calcCorrectedOffset - 1;
-  const auto mirror = [&](long long col) {
-    return fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", d, col, d, col);
-  };
+  const frame::RowPart corrected = frame::rowOffset(g.calcCorrectedOffset - 1);
+  const auto mirror = [&](long long col) { return frame::calculationMirror(corrected, frame::atCol(i32(col))); };
   const bool swap = in.dataFileFirst;
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kNumber, g.N + 3, rep_cols::kNumber,
              mirror(calc_cols::kNumber));
@@ -93,7 +91,7 @@ void solutionDriftCorrectedLayout(Sheet& report, Sheet& calc, const CalibratedRe
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kAnalysisNo, g.N + 3, rep_cols::kAnalysisNo,
              mirror(swap ? calc_cols::kName : calc_cols::kKind));
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
-             fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", d, d));
+             frame::calculationMirror(corrected, frame::kOwnCol));
   sheet::copy(calc.cells(calc_rows::kSymbolRow, calc_cols::kFirstChannel, calc_rows::kChannelRow, g.n + 4),
               report.cell(rep_rows::kTitleRow, rep_cols::kFirstElement));
   titlesAndDilution(report, g);
@@ -118,12 +116,11 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
   putFormula(report, rep_rows::kNoteRow, rep_cols::kFirstElement, rep_rows::kNoteRow, g.n + 4,
              "=if(" + note + "=\"\",\"\"," + note + ")");
   // An empty corrected value stays empty (no text times a number).
+  const std::string value = frame::calculationRef(frame::rowOffset(g.calcFirstRow - 4), frame::kOwnCol);
   putFormula(report, rep_rows::kFirstAnalysisRow, rep_cols::kFirstElement, g.N + 3, g.n + 4,
-             fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
-                "IF(" +
-                    frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\"," +
-                    frame::colR1C1(rep_cols::kDilution) + ",1))",
-                g.calcFirstRow - 4, g.calcFirstRow - 4, g.caliSlopeRow, g.caliInterceptRow));
+             fx("=IF({}=\"\",\"\",({}*{}+{})*IF({}=\"Counts\",{},1))", value, value,
+                frame::calibrationRef(g.caliSlopeRow), frame::calibrationRef(g.caliInterceptRow),
+                frame::calculationRef(frame::calculation_rows::kKindRow), frame::colR1C1(rep_cols::kDilution)));
   // The contents the export's values cannot support: a channel without a count
   // reads "No signal", a concentration below the blank "b.d.l." while it is.
   for (const frame::ChannelMark& m : frame::channelMarks()) {
@@ -133,7 +130,7 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
       report.setValue(row, m.column, Variant(frame::kNoSignalMark));
       continue;
     }
-    const std::string value = fx("Calculation!R{}C", m.analysis + 3);
+    const std::string value = frame::calculationRef(m.analysis + 3);
     const std::string body = report.formula(row, m.column).substr(1);
     report.setFormula(row, m.column,
                       "=IF(ISNUMBER(" + value + "),IF(" + value + "<0,\"" + frame::kBelowDetectionMark + "\"," + body +
@@ -146,11 +143,11 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
 // isotope standard: no external calibration ("NoEs"), or no positive
 // reference value or coefficient (the corrected rows keep the measured ratio).
 std::string rawMark(const frame::RunGeometry& g, long long calcCol) {
-  const std::string col = "C" + std::to_string(calcCol);
-  const std::string factor = fx("Calculation!R{}", g.calcDriftRow + 3) + col +
-                             fx("*Calculation!R{}", g.calcDriftCoefOffset + 3) + col;
-  return fx("=IF(OR(Calculation!R{}", g.calcDriftRow + 2) + col + "=\"NoEs\",IF(ISNUMBER(" + factor + ")," + factor +
-         "<=0,TRUE)),\"raw\",\"\")";
+  const frame::ColPart column = frame::atCol(i32(calcCol));
+  const auto cell = [&](std::int32_t row) { return frame::calculationRef(frame::atRow(row), column); };
+  const std::string factor = cell(g.calcDriftRow + 3) + "*" + cell(g.calcDriftCoefOffset + 3);
+  return fx("=IF(OR({}=\"NoEs\",IF(ISNUMBER({}),{}<=0,TRUE)),\"raw\",\"\")", cell(g.calcDriftRow + 2), factor,
+            factor);
 }
 
 // The analysis columns and the comment of each analysis: the analyst's
@@ -161,7 +158,7 @@ void ratioCommentColumn(Sheet& report, const CalibratedReportInputs& in) {
   const std::int32_t lastRow = g.BO - 2;
   const peltrix::ProDataType type = in.calculationType;
   putFormula(report, rep_rows::kTitleRow, rep_cols::kNumber, lastRow, rep_cols::kAnalysisNo,
-             fx("=IF(Calculation!R[{}]C=\"\",\"\",Calculation!R[{}]C)", g.calcCorrectedOffset, g.calcCorrectedOffset));
+             frame::calculationMirror(frame::rowOffset(g.calcCorrectedOffset), frame::kOwnCol));
   const std::string comments =
       "IF(" + commentRef(frame::analysisRow(1) - 3) + "=\"\",\"\"," + commentRef(frame::analysisRow(1) - 3) +
       ")&IF(RIGHT(ElementSummary!R[8]C[-1],3)=\"Std\","
@@ -179,8 +176,9 @@ void ratioCommentColumn(Sheet& report, const CalibratedReportInputs& in) {
     const std::string mark = " " + in.interferingIsotope + " not subtracted";
     for (long long i = 1; i <= g.N; ++i)
       report.setFormula(i32(i + 2), 4,
-                        comment + "&IF(" + frame::quotedSheet(in.analysisName(static_cast<int>(i))) +
-                            fx("!R{}C{}", g.H - 1, switchCol) + "=\"NoInterferenceCor\",\"" + mark + "\",\"\")");
+                        comment + "&IF(" + frame::quotedSheet(in.analysisName(static_cast<int>(i))) + "!" +
+                            frame::r1c1(frame::atRow(g.H - 1), frame::atCol(i32(switchCol))) +
+                            "=\"NoInterferenceCor\",\"" + mark + "\",\"\")");
   }
 }
 
@@ -193,18 +191,19 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
   // Pb and Li ratios have no mass-bias correction of their own: row 2 marks a
   // column that the external calibration does not correct "raw".
   const bool rawRatiosPossible = type == ProDataType::PbIsoRatio || type == ProDataType::LiIsoRatio;
+  const frame::RowPart corrected = frame::rowOffset(g.calcCorrectedOffset);
   for (long long k = 1; k <= g.E; ++k) {
     const long long c = 4 + k;
     const long long valueCol = 3 + 2 * k, uncCol = 4 + 2 * k;
+    const frame::ColPart ratio = frame::atCol(i32(g.n + c));
+    const std::string value = frame::calculationRef(corrected, ratio),
+                      sigma = frame::calculationRef(corrected, frame::atCol(i32(g.D + c)));
     putFormula(report, rep_rows::kTitleRow, valueCol, rep_rows::kRatioSubtitleRow, valueCol,
-               fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.n + c,
-                  g.calcCorrectedOffset, g.n + c));
+               frame::calculationMirror(corrected, ratio));
     putFormula(report, rep_rows::kRatioFirstRow, valueCol, lastRow, valueCol,
-               fx("=IF(Calculation!R[{}]C{}=0,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.n + c,
-                  g.calcCorrectedOffset, g.n + c));
+               fx("=IF({}=0,\"\",{})", value, value));
     putFormula(report, rep_rows::kRatioFirstRow, uncCol, lastRow, uncCol,
-               fx("=IF(iserror(Calculation!R[{}]C{})=true,\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, g.D + c,
-                  g.calcCorrectedOffset, g.D + c));
+               fx("=IF(iserror({})=true,\"\",{})", sigma, sigma));
     report.setFormula(rep_rows::kTitleRow, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
     if (rawRatiosPossible) report.setFormula(rep_rows::kRatioSubtitleRow, i32(valueCol), rawMark(g, g.n + c));
   }
@@ -224,18 +223,23 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
     const std::string& scale = in.uncertaintyScale;
     report.setValue(rep_rows::kTitleRow, refCol + 2, Variant("RE"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 2, Variant("(1/" + scale + ")"));
+    const std::string reference = frame::colR1C1(refCol);
     putFormula(report, rep_rows::kRatioFirstRow, refCol + 2, lastRow, refCol + 2,
-               fx("=if(RC{}<>\"\",", refCol) + scale + "*(" + frame::colR1C1(rep_cols::kFirstElement) +
-                   fx("-RC{})/RC{},\"\")", refCol, refCol));
+               fx("=if({}<>\"\",{}*({}-{})/{},\"\")", reference, scale, frame::colR1C1(rep_cols::kFirstElement),
+                  reference, reference));
   }
   for (long long i = 1; i <= static_cast<long long>(in.isobarMonitorColumns.size()); ++i) {
     const long long col = 2 * g.E + 7 + i;
     const long long mon = in.isobarMonitorColumns[static_cast<std::size_t>(i - 1)];
-    report.setFormula(rep_rows::kTitleRow, i32(col), fx("=ElementSummary!R[{}]C{}", g.summaryValueRow - 4, mon));
-    // A content left empty (a run without an element reference material) stays empty, never 0.
-    const std::string content = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 3, mon);
+    // The isobar monitor's column of the value block of "ElementSummary": its heading over the title, its
+    // unit and contents under it. A content left empty (a run without an element reference material) stays
+    // empty, never 0.
+    const frame::ColPart monitor = frame::atCol(i32(mon));
+    report.setFormula(rep_rows::kTitleRow, i32(col),
+                      "=ElementSummary!" + frame::r1c1(frame::rowOffset(g.summaryValueRow - 4), monitor));
+    const std::string content = "ElementSummary!" + frame::r1c1(frame::rowOffset(g.summaryValueRow - 3), monitor);
     putFormula(report, rep_rows::kRatioSubtitleRow, col, g.N + 2, col,
-               "=IF(" + content + "=\"\",\"\"," + content + ")");
+               fx("=IF({}=\"\",\"\",{})", content, content));
   }
 }
 
@@ -272,17 +276,18 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
     report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiRawSignal, Variant("6Li"));
     report.setValue(rep_rows::kRatioSubtitleRow, rep_cols::kLiRawSignal + 1, Variant("7Li"));
     putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiBackground, g.N + 2, rep_cols::kLiBackground + 1,
-               fx("=Calculation!R[{}]C[-6]", 2 * g.BO + 1));
+               "=" + frame::calculationRef(frame::rowOffset(2 * g.BO + 1), frame::colOffset(-6)));
     putFormula(report, rep_rows::kRatioFirstRow, rep_cols::kLiRawSignal, g.N + 2, rep_cols::kLiRawSignal + 1,
                "=Calculation!R[1]C[-8]+RC[-2]");
   } else if (type == ProDataType::SrIsoRatio) {
     for (long long j = 1; j <= g.n; ++j)
       putFormula(report, rep_rows::kTitleRow, 16 + j, g.N + 2, 16 + j,
-                 fx("=IF(Calculation!R[{}]C{}=\"\",\"\",Calculation!R[{}]C{})", g.calcCorrectedOffset, j + 4,
-                    g.calcCorrectedOffset, j + 4));
+                 frame::calculationMirror(frame::rowOffset(g.calcCorrectedOffset), frame::atCol(i32(j + 4))));
+    // The channel's symbol and label, twelve columns left of its column here.
+    const frame::ColPart channel = frame::colOffset(-12);
     putFormula(report, rep_rows::kTitleRow, 17, rep_rows::kTitleRow, 16 + g.n,
-               "=" + frame::calculationRef(frame::calculation_rows::kSymbolRow) + "[-12] & " +
-                   frame::calculationRef(frame::calculation_rows::kChannelRow) + "[-12]");
+               "=" + frame::calculationRef(frame::atRow(frame::calculation_rows::kSymbolRow), channel) + " & " +
+                   frame::calculationRef(frame::atRow(frame::calculation_rows::kChannelRow), channel));
   } else if (type == ProDataType::HfIsoRatio) {
     if (hfIsotopeColumnsHook()) hfIsotopeColumnsHook()(report);
   }
@@ -345,9 +350,9 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   } else {
     mirrored.push_back(sheet::CellRect{rep_rows::kMassRow, rep_cols::kFirstElement, i32(bottom), i32(L)});
   }
+  const std::string summaryValue = frame::rowOffsetR1C1(g.summaryValueRow - 5);
   sheet::Range(report, mirrored)
-      .setFormula(fx("=IF(ElementSummary!R[{}]C=\"\",\"\",ElementSummary!R[{}]C)", g.summaryValueRow - 5,
-                     g.summaryValueRow - 5));
+      .setFormula(fx("=IF(ElementSummary!{}=\"\",\"\",ElementSummary!{})", summaryValue, summaryValue));
   // The comment of each analysis, and "extrapolated" for an analysis measured
   // before the first or after the last QC analysis: its drift correction, and
   // so its contents, are extrapolated beyond the span the QC analyses bracket.
@@ -380,15 +385,17 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   // why a ratio, age or concordance of the row is empty.
   std::vector<std::string> notes = {commentRef(toAnalysis), commonPb, outside, missing, noGasBlank, window};
   if (ages) {
-    const std::string use = fx("ElementSummary!R[{}]C{}", g.summaryValueRow - 5, g.D + 5);
+    const std::string use =
+        "ElementSummary!" + frame::r1c1(frame::rowOffset(g.summaryValueRow - 5), frame::atCol(g.D + 5));
     notes.push_back("IF(" + use + "=1,\"\",\"not in use (hidden): no ratios and ages\")");
-    notes.push_back(fx("IF(AND(ISNUMBER(RC{}),NOT(ISNUMBER(RC{}))),\"no 207Pb/206Pb age: the ratio lies outside the "
+    notes.push_back(fx("IF(AND(ISNUMBER({}),NOT(ISNUMBER({}))),\"no 207Pb/206Pb age: the ratio lies outside the "
                        "age equation's range (0.046 to 0.69)\",\"\")",
-                       g.n + 5, g.D + 6));
+                       frame::colR1C1(g.n + 5), frame::colR1C1(g.D + 6)));
     // One of the two ages without the other.
-    notes.push_back(fx("IF(AND(OR(ISNUMBER(RC{}),ISNUMBER(RC{})),NOT(AND(ISNUMBER(RC{}),ISNUMBER(RC{})))),\"no "
+    const std::string age235 = frame::colR1C1(g.D + 7), age238 = frame::colR1C1(g.D + 8);
+    notes.push_back(fx("IF(AND(OR(ISNUMBER({}),ISNUMBER({})),NOT(AND(ISNUMBER({}),ISNUMBER({})))),\"no "
                        "concordance: it needs both the 207Pb/235U and the 206Pb/238U age\",\"\")",
-                       g.D + 7, g.D + 8, g.D + 7, g.D + 8));
+                       age235, age238, age235, age238));
   }
   std::string joined;
   for (const std::string& n : notes) joined += (joined.empty() ? "" : "&") + ("IF(" + n + "=\"\",\"\",\"; \"&" + n + ")");

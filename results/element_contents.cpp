@@ -116,9 +116,10 @@ std::string weights(std::string t) {
 
 // The raw-content formula of the host rows (the compound content in wt%).
 std::string rawContentFormula(long long calcOffset, long long slopeRow, long long interceptRow) {
-  return fx("=IF(ISERROR((Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C))=TRUE,0,(Calculation!R[{}]C*"
-            "Calibration!R{}C+Calibration!R{}C)/10000)",
-            calcOffset, slopeRow, interceptRow, calcOffset, slopeRow, interceptRow);
+  const std::string content =
+      frame::calculationRef(frame::rowOffset(i32(calcOffset)), frame::kOwnCol) + "*" +
+      frame::calibrationRef(i32(slopeRow)) + "+" + frame::calibrationRef(i32(interceptRow));
+  return fx("=IF(ISERROR(({}))=TRUE,0,({})/10000)", content, content);
 }
 
 // The heading and unit rows above a result block.
@@ -236,7 +237,7 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
   const frame::RunGeometry& g = in.geometry;
   const long long inclRow = g.calcFirstRow + 3 * g.BO;
   const auto fcol = static_cast<std::int32_t>(feFactorColumn(g));
-  const std::string rc = fx("RC{}", fcol);
+  const std::string rc = frame::colR1C1(fcol);
   if (fe == 0) return;
 
   const std::int32_t V = g.summaryValueRow, last = V + g.N - 1;
@@ -348,8 +349,8 @@ void markChannelsOfEachAnalysis(Sheet& es, const ElementContentsInputs& in) {
                         withFactor(factorOf(first), "=\"" + std::string(frame::kNoSignalMark) + "\""));
       continue;
     }
-    const std::string net = analysis::quotedSheet(analysisName(m.analysis)) +
-                            fx("!R{}C{}", frame::statistics_rows::kSignal, m.column);
+    const std::string net = analysis::quotedSheet(analysisName(m.analysis)) + "!" +
+                            frame::r1c1(frame::atRow(frame::statistics_rows::kSignal), frame::atCol(m.column));
     for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow}) {
       if (first <= 1 || !es.hasFormula(first + off, m.column)) continue;
       const std::string body = es.formula(first + off, m.column).substr(1);
@@ -428,10 +429,12 @@ void writeSummaryFrame(Sheet& es, Sheet& calc, const ElementContentsInputs& in, 
   sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
                          frame::calculation_columns::kName),
               es.cell(es_rows::kFirstAnalysisRow, es_cols::kNumber));
-  putFormula(
-      es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,
-      fx("=IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\") & IF(RC{}=1,\"std\",IF(RC{}=2,\"QCS\",\"\"))",
-         g.calcFirstRow - es_rows::kFirstAnalysisRow, g.calcFirstRow - es_rows::kFirstAnalysisRow, g.D + 5, g.D + 5));
+  // The analysis' name in "Calculation", and its use flag (1 a standard, 2 a QC standard).
+  const std::string name =
+      frame::calculationRef(frame::rowOffset(g.calcFirstRow - es_rows::kFirstAnalysisRow), frame::kOwnCol);
+  const std::string use = frame::colR1C1(g.D + 5);
+  putFormula(es, es_rows::kFirstAnalysisRow, es_cols::kSampleName, g.N + 10, es_cols::kSampleName,
+             fx("=IF({}>0,{},\"\") & IF({}=1,\"std\",IF({}=2,\"QCS\",\"\"))", name, name, use, use));
   putFormula(es, es_rows::kFirstAnalysisRow, g.D + 5, g.N + 10, g.D + 5,
              "=IF(" + std::string(frame::kCalculationSheet) + "!" +
                  above(frame::calculation_rows::kFirstAnalysisRow - es_rows::kFirstAnalysisRow,
@@ -474,9 +477,9 @@ void writeContentBlock(Sheet& es, const frame::RunGeometry& g, std::int32_t fe) 
                     "\"ext. cal.\"," +
                     kEsCode + ")))&\")\"&IF(" + kEsCaveat + "<>\"\",\"" + kContentsCaveatSeparator + "\"&" +
                     kEsCaveat + ",\"\"))");
-  putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3,
-             fx("=IF(R[-{}]C<>\"\",R[-{}]C,\"\")", g.summaryValueRow - es_rows::kFirstAnalysisRow,
-                g.summaryValueRow - es_rows::kFirstAnalysisRow));
+  // Columns A to C of the analysis' row from row 11: its number, name and sample.
+  const std::string listed = above(es_rows::kFirstAnalysisRow - g.summaryValueRow);
+  putFormula(es, g.summaryValueRow, 1, g.summaryValueRow + g.N - 1, 3, fx("=IF({}<>\"\",{},\"\")", listed, listed));
   blockHeadings(es, g.summaryValueRow, last);
   const long long toFactor = es_rows::kFirstAnalysisRow - g.summaryValueRow;
   putFormulaBut(es, g.summaryValueRow, 5, g.summaryValueRow + g.N - 1, last, fe,

@@ -87,7 +87,7 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
     es->setFormula(factorRow, es_cols::kFactor,
                    "=IF(AND(" + code + "=\"ESIS\"," + cond + "),\"" + kNoInternalStandardSignalMark + "\"," +
                        factor.substr(1) + ")");
-    const std::string factorRef = fx("R{}C{}", factorRow, es_cols::kFactor);
+    const std::string factorRef = frame::r1c1(frame::atRow(factorRow), frame::atCol(es_cols::kFactor));
     for (const std::int32_t first : {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow}) {
       if (first <= 1) continue;
       const std::int32_t row = first + a - 1;

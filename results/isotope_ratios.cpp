@@ -28,9 +28,11 @@ void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
                "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
     // "Ratio", or the title the calibration gave the column (row D - 1 of
     // "Calculation": "Raw ratio", "Ratio vs NIST 612").
-    if (g.calcDriftRow > 1)
+    if (g.calcDriftRow > 1) {
+      const std::string title = frame::calculationRef(g.calcDriftRow - 1);
       putFormula(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4,
-                 fx("=IF(Calculation!R{}C=\"\",\"Ratio\",Calculation!R{}C)", g.calcDriftRow - 1, g.calcDriftRow - 1));
+                 fx("=IF({}=\"\",\"Ratio\",{})", title, title));
+    }
   }
   if (g.summaryUncertRow > 3) {
     putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4,
@@ -54,18 +56,21 @@ void CalculateIsotopicRatios(sheet::Workbook& book, const IsotopeRatiosInputs& i
   WriteRatioHeaders(es, g);
   // A ratio that is not a positive number stays empty, and so does its
   // uncertainty; a block not laid out (its row 0) has none.
-  putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
-             fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
+  const std::int32_t first = frame::summary_rows::kFirstAnalysisRow;
+  const std::string ratio = frame::calculationRef(frame::rowOffset(g.calcFirstRow - first), frame::kOwnCol);
+  putFormula(es, first, g.n + 5, g.N + 10, g.D + 4,
+             fx("=IF(ISNUMBER({})=FALSE,\"\",IF({}>0,{},\"\"))", ratio, ratio, ratio));
   if (g.summaryValueRow < 1) return;
+  const std::string positive = frame::rowOffsetR1C1(first - g.summaryValueRow);
   putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
-             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",R[{}]C)", 11 - g.summaryValueRow, 11 - g.summaryValueRow));
+             fx("=IF(ISNUMBER({})=FALSE,\"\",{})", positive, positive));
   if (g.summaryUncertRow < 1) return;
+  // The ratio of the value block, and its uncertainty E columns right of the ratio in "Calculation".
+  const std::string value = frame::rowOffsetR1C1(g.summaryValueRow - g.summaryUncertRow);
+  const std::string sigma =
+      frame::calculationRef(frame::rowOffset(g.calcFirstRow - g.summaryUncertRow), frame::colOffset(g.E));
   putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
-             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
-                "Calculation!R[{}]C[{}]))",
-                g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, g.E,
-                g.calcFirstRow - g.summaryUncertRow, g.E));
+             fx("=IF(ISNUMBER({})=FALSE,\"\",IF(ISNUMBER({})=FALSE,\"\",{}))", value, sigma, sigma));
 }
 
 namespace {

@@ -97,17 +97,29 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-ChannelsJudged JudgeChannels(const std::vector<ChannelReading>& readings) {
+double CountingNoiseMultiple(std::size_t contents) {
+  // The chance left to each content, and the normal deviate whose two tails
+  // hold it (erfc(z / sqrt 2) falls with z): halved until it is found.
+  const double each = kCountingNoiseChance / static_cast<double>(std::max<std::size_t>(contents, 1));
+  double low = 0, high = kLargestNoiseMultiple;
+  for (int i = 0; i < 64; ++i) {
+    const double mid = (low + high) / 2;
+    (std::erfc(mid / std::sqrt(2.0)) > each ? low : high) = mid;
+  }
+  return std::max(kOneContentNoiseMultiple, high);
+}
+
+ChannelsJudged JudgeChannels(const std::vector<ChannelReading>& readings, double noiseMultiple) {
   ChannelsJudged out;
   out.elements = static_cast<int>(readings.size());
   if (readings.empty()) return out;
   std::vector<double> ratios;
   for (const ChannelReading& r : readings) ratios.push_back(r.found / r.reference);
   const double m = median(ratios);
-  // Within the tolerance of a factor, or within kUncertaintyCoverage times its counting uncertainty of it.
-  const auto near = [](const ChannelReading& r, double factor) {
+  // Within the tolerance of a factor, or within its counting noise of it.
+  const auto near = [noiseMultiple](const ChannelReading& r, double factor) {
     return std::fabs(r.found / r.reference / factor - 1) <= kReferenceTolerance ||
-           std::fabs(r.found - factor * r.reference) <= kUncertaintyCoverage * r.uncertainty;
+           std::fabs(r.found - factor * r.reference) <= noiseMultiple * r.uncertainty;
   };
   for (const ChannelReading& r : readings) out.sharing += near(r, m) ? 1 : 0;
   if (out.elements >= kCommonFactorElements && std::fabs(m - 1) > kReferenceTolerance &&
@@ -310,32 +322,45 @@ std::vector<Material> materialsOfTheRun(sheet::Sheet& info, sheet::Sheet& rv, co
   return materials;
 }
 
-// A content of column c in the reference values' unit, with its counting
-// uncertainty, read from "ElementSummary" for analysis a (none for a value
-// that is no number).
-struct Content {
-  double value = 0, uncertainty = 0;
-};
-std::optional<Content> contentOf(sheet::Sheet& es, const frame::RunGeometry& g, int a, std::int32_t c, double scale) {
-  const std::optional<double> v = numberIn(es.value(g.summaryValueRow + a - 1, c));
-  if (!v) return std::nullopt;
-  const std::optional<double> u = numberIn(es.value(g.summaryUncertRow + a - 1, c));
-  return Content{*v * scale, u ? std::fabs(*u) * scale : 0};
-}
-
 // The sheets a laser run's contents are held against their values from; none
-// where one is missing or the run holds no analysis, channel or contents.
+// where one is missing or the run holds no analysis, channel or contents
+// ("Calculation", whose statistics give the counting uncertainties, may be missing).
 struct ContentSheets {
   sheet::Sheet& es;
   sheet::Sheet& info;
   sheet::Sheet& rv;
+  sheet::Sheet* calc;
 };
 std::optional<ContentSheets> contentSheets(sheet::Workbook& wb, const frame::RunGeometry& g) {
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");
   if (!es || !info || !rv || g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return std::nullopt;
-  return ContentSheets{*es, *info, *rv};
+  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation")};
+}
+
+// A content of column c of analysis a in the reference values' unit, with its
+// counting uncertainty at one sigma: the standard errors of its signal and of
+// its background together, as the drift step judges a QC value by them
+// (`relative`, calibration::RelativeCountingUncertainty). The background
+// counts as much as the signal: a content near its gas blank is known no
+// better than that blank, and a detector spike in the gas blank moves the
+// background as far as it raises its standard error. Infinite where the
+// signal is no positive number (a content no count tells); where "Calculation"
+// holds no statistics of it (an inclusion run's host), the uncertainty
+// "ElementSummary" reports. None for a value that is no number.
+struct Content {
+  double value = 0, uncertainty = 0, relative = 0;
+};
+std::optional<Content> contentOf(const ContentSheets& s, const frame::RunGeometry& g, int a, std::int32_t c,
+                                 double scale) {
+  const std::optional<double> v = numberIn(s.es.value(g.summaryValueRow + a - 1, c));
+  if (!v) return std::nullopt;
+  const double found = *v * scale;
+  const double relative = s.calc != nullptr ? calibration::RelativeCountingUncertainty(*s.calc, s.info, g, a, c) : 0;
+  if (relative > 0) return Content{found, std::isinf(relative) ? relative : relative * std::fabs(found), relative};
+  const std::optional<double> u = numberIn(s.es.value(g.summaryUncertRow + a - 1, c));
+  return Content{found, u ? std::fabs(*u) * scale : 0, 0};
 }
 
 // The deviations of every material (the mean of its analyses).
@@ -349,10 +374,17 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
   if (in.calculate) in.calculate();
   const CauseContext ctx = causeContext(wb, in);
 
-  for (const Material& m : materialsOfTheRun(*info, *rv, in)) {
+  // Each material's mean contents, judged together with the run's others.
+  struct MaterialMeans {
+    Material material;
     std::vector<ChannelReading> readings;
     std::vector<std::int32_t> columns;
     std::vector<int> counts;
+  };
+  std::vector<MaterialMeans> materials;
+  std::size_t means = 0;
+  for (const Material& m : materialsOfTheRun(*info, *rv, in)) {
+    MaterialMeans& mm = materials.emplace_back(MaterialMeans{m, {}, {}, {}});
     for (const std::int32_t c : ctx.columns) {
       const std::optional<double> given = numberIn(rv->value(m.row, c));
       const std::optional<double> unit = toReferenceUnit(*es, c);
@@ -360,26 +392,31 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
       double sum = 0, variance = 0;
       int count = 0;
       for (int a : m.analyses)
-        if (const std::optional<Content> v = contentOf(*es, g, a, c, *unit)) {
+        if (const std::optional<Content> v = contentOf(*sheets, g, a, c, *unit)) {
           sum += v->value;
           variance += v->uncertainty * v->uncertainty;
           ++count;
         }
       if (count == 0) continue;
-      readings.push_back({sum / count, *given, std::sqrt(variance) / count});
-      columns.push_back(c);
-      counts.push_back(count);
+      mm.readings.push_back({sum / count, *given, std::sqrt(variance) / count});
+      mm.columns.push_back(c);
+      mm.counts.push_back(count);
     }
-    const ChannelsJudged j = JudgeChannels(readings);
+    means += mm.readings.size();
+  }
+  const double noiseMultiple = CountingNoiseMultiple(means);
+  for (const MaterialMeans& mm : materials) {
+    const Material& m = mm.material;
+    const ChannelsJudged j = JudgeChannels(mm.readings, noiseMultiple);
     const CommonFactor common = commonFactorOf(j, ctx, m.name, m.row, m.analyses.front());
     if (common.any())
       out.push_back({m.name, m.qc, m.calibrant, static_cast<int>(m.analyses.size()), "", 0, 0, common, ""});
     for (const std::size_t i : j.offByThemselves) {
-      const std::int32_t c = columns[i];
+      const std::int32_t c = mm.columns[i];
       // Named by its isotope: an element measured on two channels is listed once for each.
       const std::string channel = channelOf(*es, c);
-      out.push_back({m.name, m.qc, m.calibrant, counts[i], channel, readings[i].found, readings[i].reference, common,
-                     channelCause(ctx, m.analyses.front(), es->text(es_rows::kSymbolRow, c), channel, m.name)});
+      out.push_back({m.name, m.qc, m.calibrant, mm.counts[i], channel, mm.readings[i].found, mm.readings[i].reference,
+                     common, channelCause(ctx, m.analyses.front(), es->text(es_rows::kSymbolRow, c), channel, m.name)});
     }
   }
   return out;
@@ -403,20 +440,34 @@ bool entersCalibration(sheet::Workbook& wb, const SavedContentsRun& in, int a, i
   return false;
 }
 
-// The deviations of one analysis from its readings of the columns given:
-// every element by one factor (once for the analysis), and those off by themselves.
-void addAnalysisDeviations(const AnalysisDeviation& base, const std::vector<ChannelReading>& readings,
-                           const std::vector<AnalysisDeviation>& channels, const CauseContext& ctx, int refRow,
+// One analysis' contents held against its reference values (its material's
+// row of "R.V."), each reading with the deviation it would be.
+struct AnalysisReadings {
+  AnalysisDeviation base;
+  int refRow = 0;
+  std::vector<ChannelReading> readings;
+  std::vector<AnalysisDeviation> channels;
+};
+
+// The deviations of the analyses, each from its readings, judged with the
+// counting noise of the run's number of contents: every element by one factor
+// (once for the analysis), and those off by themselves.
+void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const CauseContext& ctx,
                            std::vector<AnalysisDeviation>& out) {
-  const ChannelsJudged j = JudgeChannels(readings);
-  AnalysisDeviation whole = base;
-  whole.common = commonFactorOf(j, ctx, base.material, refRow, base.analysis);
-  if (whole.common.any()) out.push_back(whole);
-  for (const std::size_t i : j.offByThemselves) {
-    AnalysisDeviation d = channels[i];
-    d.common = whole.common;
-    d.cause = channelCause(ctx, d.analysis, d.element, d.channel, d.material);
-    out.push_back(std::move(d));
+  std::size_t contents = 0;
+  for (const AnalysisReadings& a : analyses) contents += a.readings.size();
+  const double noiseMultiple = CountingNoiseMultiple(contents);
+  for (const AnalysisReadings& a : analyses) {
+    const ChannelsJudged j = JudgeChannels(a.readings, noiseMultiple);
+    AnalysisDeviation whole = a.base;
+    whole.common = commonFactorOf(j, ctx, a.base.material, a.refRow, a.base.analysis);
+    if (whole.common.any()) out.push_back(whole);
+    for (const std::size_t i : j.offByThemselves) {
+      AnalysisDeviation d = a.channels[i];
+      d.common = whole.common;
+      d.cause = channelCause(ctx, d.analysis, d.element, d.channel, d.material);
+      out.push_back(std::move(d));
+    }
   }
 }
 
@@ -427,45 +478,40 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
   const std::optional<ContentSheets> sheets = contentSheets(wb, g);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
-  sheet::Sheet* calc = wb.sheet("Calculation");
   const CauseContext ctx = causeContext(wb, in);
+  std::vector<AnalysisReadings> analyses;
   for (const Material& m : materialsOfTheRun(*info, *rv, in))
     for (const int a : m.analyses) {
-      AnalysisDeviation base;
+      AnalysisReadings& ar = analyses.emplace_back();
+      ar.refRow = m.row;
+      AnalysisDeviation& base = ar.base;
       base.analysis = a;
       base.name = info->text(frame::analysisRow(a), ac::kSheetName);
       base.material = info->text(frame::analysisRow(a), ac::kSampleName);
       base.unit = "µg/g";
       base.role = roleOf(*info, a, in);
-      std::vector<ChannelReading> readings;
-      std::vector<AnalysisDeviation> channels;
       for (const std::int32_t c : ctx.columns) {
         const std::optional<double> given = numberIn(rv->value(m.row, c));
         const std::optional<double> unit = toReferenceUnit(*es, c);
         if (!given || !(*given > 0) || !unit) continue;
-        const std::optional<Content> v = contentOf(*es, g, a, c, *unit);
+        const std::optional<Content> v = contentOf(*sheets, g, a, c, *unit);
         if (!v) continue;
-        // A QC value whose signal and background its counting statistics know
-        // only to worse than the drift correction takes drives no correction,
-        // and the drift step names it with that uncertainty: within twice it,
-        // no deviation the analysis can show.
-        double noise = 0;
-        if (base.role == AnalysisDeviation::Role::QC && calc != nullptr)
-          noise = calibration::RelativeCountingUncertainty(*calc, *info, g, a, c);
-        const bool noisy = noise > calibration::kQCNoiseLimit;
-        readings.push_back({v->value, *given, std::max(v->uncertainty, noisy ? noise * v->value : 0.0)});
+        ar.readings.push_back({v->value, *given, v->uncertainty});
         AnalysisDeviation d = base;
-        if (noisy) d.qcNoise = noise;
+        // A QC value whose signal and background its counting statistics know
+        // only to worse than the drift correction takes drives no correction;
+        // the drift step names it with that uncertainty, and so does its line.
+        if (d.role == AnalysisDeviation::Role::QC && v->relative > calibration::kQCNoiseLimit) d.qcNoise = v->relative;
         d.element = es->text(es_rows::kSymbolRow, c);
         d.channel = channelOf(*es, c);
         d.found = v->value;
         d.reference = *given;
         d.inCalibration = d.role == AnalysisDeviation::Role::Calibrant && entersCalibration(wb, in, a, c);
-        if (calc != nullptr) d.drift = calibration::DriftCorrectionOf(*calc, g, c);
-        channels.push_back(std::move(d));
+        if (sheets->calc != nullptr) d.drift = calibration::DriftCorrectionOf(*sheets->calc, g, c);
+        ar.channels.push_back(std::move(d));
       }
-      addAnalysisDeviations(base, readings, channels, ctx, m.row, out);
     }
+  addAnalysisDeviations(analyses, ctx, out);
   std::stable_sort(out.begin(), out.end(),
                    [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
   return out;
@@ -528,30 +574,30 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
     if (!calibration::ReadAlikeWhateverTheirContents(pairs)) columns.push_back(c);
   }
   const CauseContext ctx = causeContext(wb, in);
+  std::vector<AnalysisReadings> analyses;
   for (const SolutionStandard& st : standards) {
-    AnalysisDeviation base;
+    AnalysisReadings& ar = analyses.emplace_back();
+    AnalysisDeviation& base = ar.base;
     base.analysis = st.analysis;
     base.name = st.name;
     // The material beside "Ref" (in the number's column, or in the sample name's).
     base.material =
         report->text(st.refRow, report->text(st.refRow, rc::kNumber) == "Ref" ? rc::kSampleName : rc::kAnalysisNo);
     base.role = AnalysisDeviation::Role::Calibrant;
-    std::vector<ChannelReading> readings;
-    std::vector<AnalysisDeviation> channels;
     for (const int c : columns) {
       const std::optional<double> given = numberIn(report->value(st.refRow, c)), v = numberIn(report->value(st.row, c));
       if (!given || !(*given > 0) || !v) continue;
-      readings.push_back({*v, *given, 0});
+      ar.readings.push_back({*v, *given, 0});
       AnalysisDeviation d = base;
       d.element = report->text(frame::report_rows::kTitleRow, c);
       d.channel = d.element + report->text(frame::report_rows::kMassRow, c);
       d.found = *v;
       d.reference = *given;
       d.inCalibration = entersCalibration(wb, in, st.analysis, c);
-      channels.push_back(std::move(d));
+      ar.channels.push_back(std::move(d));
     }
-    addAnalysisDeviations(base, readings, channels, ctx, 0, out);
   }
+  addAnalysisDeviations(analyses, ctx, out);
   // In the order of the analyses.
   std::stable_sort(out.begin(), out.end(),
                    [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
@@ -562,14 +608,14 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
 // its first analysis in the fit; not where one of its analyses is named off
 // its reference value for the element already (that names the cause).
 void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, std::vector<AnalysisDeviation>& out) {
-  sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   const frame::RunGeometry& g = in.geometry;
   const CauseContext ctx = causeContext(wb, in);
   calibration::OffTheLineInputs lines{g, in.calibrationRows};
-  if (in.elementContentRun && es != nullptr)
+  const std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  if (in.elementContentRun && sheets)
     lines.countingUncertainty = [&](int a, int c) {
-      const std::optional<Content> v = contentOf(*es, g, a, c, 1);
+      const std::optional<Content> v = contentOf(*sheets, g, a, c, 1);
       return v && v->value > 0 ? v->uncertainty / v->value : 0.0;
     };
   lines.judgedColumn = [&](int c) { return std::find(ctx.columns.begin(), ctx.columns.end(), c) != ctx.columns.end(); };

@@ -22,6 +22,7 @@
 // however close to its reference values it reads.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,21 +37,28 @@ class Workbook;
 
 namespace peltrix::results {
 
-// How far a content may lie from its reference value before it is named;
-// every element of an analysis is off by the same factor when the median of
-// its found / reference lies beyond kReferenceTolerance of 1 and
-// kCommonFactorShare of its elements lie within kReferenceTolerance of that
-// median (or within kUncertaintyCoverage times their counting uncertainty),
-// judged only where it holds kCommonFactorElements elements against their
-// values. Their reasons: common/thresholds.h.
+// How far a content may lie from its reference value before it is named, and
+// beyond how many counting uncertainties (CountingNoiseMultiple: as many as
+// leave counting noise kCountingNoiseChance over all the contents a run
+// judges, at least kOneContentNoiseMultiple: 3.9 uncertainties for 600
+// contents, 4.1 for 1200); every element of an analysis is off by the same
+// factor when the median of its found / reference lies beyond
+// kReferenceTolerance of 1 and kCommonFactorShare of its elements lie within
+// kReferenceTolerance of that median (or within their counting noise), judged
+// only where it holds kCommonFactorElements elements against their values.
+// Their reasons: common/thresholds.h.
 inline constexpr double kReferenceTolerance = thresholds::kReferenceTolerance.value;
+inline constexpr double kCountingNoiseChance = thresholds::kCountingNoiseChance.value;
+inline constexpr double kOneContentNoiseMultiple = thresholds::kOneContentNoiseMultiple.value;
+// (Beyond this many no normal deviate is ever met: the search's bound.)
+inline constexpr double kLargestNoiseMultiple = 40;
+double CountingNoiseMultiple(std::size_t contents);
 inline constexpr double kCommonFactorShare = thresholds::kCommonFactorShare.value;
 inline constexpr int kCommonFactorElements = static_cast<int>(thresholds::kCommonFactorElements.value);
-inline constexpr double kUncertaintyCoverage = thresholds::kUncertaintyCoverage.value;
 
 // A content held against its reference value (in one unit), with its counting
-// uncertainty (0 where none is known): within kUncertaintyCoverage times it no
-// deviation shows.
+// uncertainty at one sigma (0 where none is known): within `noiseMultiple`
+// times it no deviation shows.
 struct ChannelReading {
   double found = 0, reference = 0, uncertainty = 0;
 };
@@ -60,10 +68,11 @@ struct ChannelsJudged {
   int elements = 0;         // the contents judged
   int sharing = 0;          // of them, those within kReferenceTolerance of their median
   // The contents off by themselves: beyond kReferenceTolerance of the common
-  // factor and beyond twice their uncertainty of it (indices into the readings).
+  // factor and beyond `noiseMultiple` times their uncertainty of it (indices into the readings).
   std::vector<std::size_t> offByThemselves;
 };
-ChannelsJudged JudgeChannels(const std::vector<ChannelReading>& readings);
+ChannelsJudged JudgeChannels(const std::vector<ChannelReading>& readings,
+                             double noiseMultiple = kOneContentNoiseMultiple);
 
 // What every element off by about the same factor says of an analysis or a material.
 struct CommonFactor {
@@ -89,8 +98,9 @@ struct ReferenceDeviation {
 // from its calculated "ElementSummary" contents and the reference values of
 // "R.V.": the analyses of every reference material (calibrant, QC or
 // secondary), per material and element with a reference value, beyond
-// kReferenceTolerance and beyond twice the counting uncertainty of the mean
-// (ElementSummary's uncertainties); a material whose elements share a factor
+// kReferenceTolerance and beyond the counting noise of the mean (the counting
+// uncertainties of its analyses' signals and backgrounds, CountingNoiseMultiple
+// of the run's means); a material whose elements share a factor
 // once for every element, with the elements off that factor. Empty for other runs.
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in);
 
@@ -114,8 +124,9 @@ void WriteReferenceDeviations(sheet::Workbook& wb, const std::vector<ReferenceDe
 
 // One analysis of a reference material more than kReferenceTolerance from its
 // reference value for an element: laser runs, each analysis of a calibrant, the
-// QC or a secondary material, beyond twice its own counting uncertainty too
-// (ElementSummary's uncertainties; µg/g of the element); solution runs, each
+// QC or a secondary material, beyond its own counting noise too (the counting
+// uncertainty of its signal and background, CountingNoiseMultiple of the run's
+// contents; µg/g of the element); solution runs, each
 // analysis of a standard of the calibration ("Report": its analysis rows above
 // the material's "Ref" row, in the report's unit; the internal standard, spiked
 // into every solution, aside). Every element of the analysis off by about one

@@ -107,6 +107,18 @@ Variant RelDeviationFromMean(const sheet::Range& criteriaRange, const sheet::Ran
 
 namespace {
 
+// What an age's uncertainty reads, from its cell in the uncertainty block: the
+// age, BO rows up in the value block, the ratio Q columns left of the age
+// there, and the ratio's uncertainty Q columns left of its own cell.
+struct AgeCells {
+  std::string age, ratio, ratioSigma;
+};
+AgeCells ageCells(const frame::RunGeometry& g, long long Q) {
+  const frame::ColPart ratioColumn = frame::colOffset(static_cast<std::int32_t>(-Q));
+  return {frame::rowOffsetR1C1(-g.BO), frame::r1c1(frame::rowOffset(-g.BO), ratioColumn),
+          frame::r1c1(frame::kOwnRow, ratioColumn)};
+}
+
 // The standard marks of the analysis rows, the unit rows cleared right of the
 // channels, the corrected ratios of the analysis rows, the switches and the
 // use and chart flags.
@@ -125,9 +137,10 @@ void writeRatiosAndFlags(Sheet& es, const UThPbInputs& in) {
     es.clearContents(sheet::CellRect{i32(r), i32(g.n + 5), i32(r), i32(2 * g.n + 20)});
 
   // Corrected ratios of the analysis rows: a value that is not a positive number stays empty.
+  const std::string ratio =
+      frame::calculationRef(frame::rowOffset(g.calcFirstRow - frame::summary_rows::kFirstAnalysisRow), frame::kOwnCol);
   putFormula(es, frame::summary_rows::kFirstAnalysisRow, g.n + 5, g.N + 10, g.D + 4,
-             fx("=IF(ISNUMBER(Calculation!R[{}]C)=FALSE,\"\",IF(Calculation!R[{}]C>0,Calculation!R[{}]C,\"\"))",
-                g.calcFirstRow - 11, g.calcFirstRow - 11, g.calcFirstRow - 11));
+             fx("=IF(ISNUMBER({})=FALSE,\"\",IF({}>0,{},\"\"))", ratio, ratio, ratio));
 
   // The switches of the use flags, rows 1 and 2 of column D+6, are 1 (row 1) or
   // 2 (row 2) or empty. In a run with at least as many channels as ratios the
@@ -144,10 +157,12 @@ void writeRatiosAndFlags(Sheet& es, const UThPbInputs& in) {
   // Use flags and chart flags: empty where the analysis' standard mark (in the
   // analysis rows from row 11) meets a switch that hides its kind.
   const auto hides = [](std::int32_t row) { return frame::r1c1(frame::atRow(row), frame::colOffset(1)); };
+  // The analysis' standard mark, in the column right of the formula's in its row from row 11.
+  const std::string mark =
+      frame::r1c1(frame::rowOffset(sr::kFirstAnalysisRow - g.summaryValueRow), frame::colOffset(1));
   putFormula(es, g.summaryValueRow, g.D + 5, g.summaryValueRow + g.N - 1, g.D + 5,
-             fx("=IF(" + hides(sr::kHideElementStandardsRow) + "*R[{}]C[1]=1,\"\",IF(" +
-                    hides(sr::kHideIsotopeStandardsRow) + "*R[{}]C[1]=2,\"\",RC[5]))",
-                sr::kFirstAnalysisRow - g.summaryValueRow, sr::kFirstAnalysisRow - g.summaryValueRow));
+             fx("=IF({}*{}=1,\"\",IF({}*{}=2,\"\",RC[5]))", hides(sr::kHideElementStandardsRow), mark,
+                hides(sr::kHideIsotopeStandardsRow), mark));
 
   putValue(es, g.summaryValueRow, g.D + 10, g.summaryValueRow + g.N - 1, g.D + 10, Variant(1.0));
 }
@@ -158,19 +173,23 @@ void writeRatiosAndFlags(Sheet& es, const UThPbInputs& in) {
 void writeRatioBlocks(Sheet& es, const frame::RunGeometry& g, long long P) {
   const long long Q = P + 1;
   WriteRatioHeaders(es, g);
+  const std::string analysisRatio = frame::rowOffsetR1C1(frame::summary_rows::kFirstAnalysisRow - g.summaryValueRow);
   putFormula(es, g.summaryValueRow, g.n + 5, g.summaryValueRow + g.N - 1, g.D + 4,
-             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(RC{}=1,R[{}]C,\"\"))", 11 - g.summaryValueRow, g.D + 5,
-                11 - g.summaryValueRow));
-  putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q));
+             fx("=IF(ISNUMBER({})=FALSE,\"\",IF({}=1,{},\"\"))", analysisRatio, frame::colR1C1(g.D + 5),
+                analysisRatio));
+  // The ratio of each age column stands Q columns left of it.
+  const std::string ratioOfAge = "=" + frame::colOffsetR1C1(static_cast<std::int32_t>(-Q));
+  putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, ratioOfAge);
   putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)"));
-  putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, fx("=RC[-{}]", Q));
+  putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, ratioOfAge);
   putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
              "=" + ref(SigmaLevel) + "&\"sigma\"");
+  // The ratio of the value block, and its uncertainty P columns right of the ratio in "Calculation".
+  const std::string value = frame::rowOffsetR1C1(g.summaryValueRow - g.summaryUncertRow);
+  const std::string sigma = frame::calculationRef(frame::rowOffset(g.calcFirstRow - g.summaryUncertRow),
+                                                  frame::colOffset(static_cast<std::int32_t>(P)));
   putFormula(es, g.summaryUncertRow, g.n + 5, g.summaryUncertRow + g.N - 1, g.D + 4,
-             fx("=IF(ISNUMBER(R[{}]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[{}]C[{}])=FALSE,\"\","
-                "Calculation!R[{}]C[{}]))",
-                g.summaryValueRow - g.summaryUncertRow, g.calcFirstRow - g.summaryUncertRow, P,
-                g.calcFirstRow - g.summaryUncertRow, P));
+             fx("=IF(ISNUMBER({})=FALSE,\"\",IF(ISNUMBER({})=FALSE,\"\",{}))", value, sigma, sigma));
 }
 
 // The 207Pb/206Pb ages of ratio column j (age column col): values, empty
@@ -183,15 +202,13 @@ void writePb76Ages(Sheet& es, const frame::RunGeometry& g, long long j, long lon
     if (!r.isError() && !s.isError() && !variantIsBlank(r)) age = Pb76AgeCell(r);
     es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
   }
-  putFormula(
-      es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-      fx("=IF(ISNUMBER(R[-{}]C)=FALSE,\"\",sqrt((((EXP(0.000155125*R[-{}]C)-1)^2*RC[-{}]^2)+((R[-{}]C*EXP(0.00098485*R[-{}]C)/137.88)^2*"
-         "(" +
-             ref(Lambda235Uncertainty) + "*0.00098485)^2)+((R[-{}]C[-{}]*R[-{}]C*EXP(0.000155125*R[-{}]C))^2*(" +
-             ref(Lambda238Uncertainty) +
-             "*0.000155125)^2))/(0.00098485*EXP(0.00098485*R[-{}]C)/137.88-R[-{}]C[-{}]*"
-             "0.000155125*EXP(0.000155125*R[-{}]C))^2))",
-         g.BO, g.BO, Q, g.BO, g.BO, g.BO, Q, g.BO, g.BO, g.BO, g.BO, Q, g.BO));
+  const AgeCells c = ageCells(g, Q);
+  putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
+             fx("=IF(ISNUMBER({})=FALSE,\"\",sqrt((((EXP(0.000155125*{})-1)^2*{}^2)+(({}*EXP(0.00098485*{})/137.88)^2*"
+                "({}*0.00098485)^2)+(({}*{}*EXP(0.000155125*{}))^2*({}*0.000155125)^2))/"
+                "(0.00098485*EXP(0.00098485*{})/137.88-{}*0.000155125*EXP(0.000155125*{}))^2))",
+                c.age, c.age, c.ratioSigma, c.age, c.age, ref(Lambda235Uncertainty), c.ratio, c.age, c.age,
+                ref(Lambda238Uncertainty), c.age, c.ratio, c.age));
 }
 
 // Ages, each column by the ratio label above it (238U/232Th has none).
@@ -204,26 +221,29 @@ void writeAges(Sheet& es, const frame::RunGeometry& g, long long P) {
       writePb76Ages(es, g, j, col, Q);
       continue;
     }
-    const char* tail = nullptr;
+    // The age is Ln(1 + ratio) over the decay constant.
+    const char* overLambda = nullptr;
     std::string epsilon;
     if (label == "207Pb/235U") {
-      tail = "])/9.8485*10^4)";
+      overLambda = "/9.8485*10^4";
       epsilon = ref(Lambda235Uncertainty);
     } else if (label == "206Pb/238U") {
-      tail = "])/1.55125*10^4)";
+      overLambda = "/1.55125*10^4";
       epsilon = ref(Lambda238Uncertainty);
     } else if (label == "208Pb/232Th") {
-      tail = "])/4.9475*10^5)";
+      overLambda = "/4.9475*10^5";
       epsilon = ref(Lambda232Uncertainty);
     } else {
       continue;
     }
+    // The ratio stands Q columns left of the age.
+    const std::string ratio = frame::colOffsetR1C1(static_cast<std::int32_t>(-Q));
     putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
-               fx("=IF(ISNUMBER(RC[-{}])=FALSE,\"\",Ln(1+RC[-{}", Q, Q) + tail);
+               fx("=IF(ISNUMBER({})=FALSE,\"\",Ln(1+{}){})", ratio, ratio, overLambda));
+    const AgeCells c = ageCells(g, Q);
     putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-               fx("=IF(R[-{}]C=\"\",\"\",R[-{}]C*SQRT(((RC[-{}]/(1+R[-{}]C[-{}]))/LN(1+R[-{}]C[-{}]))^2+(", g.BO, g.BO,
-                  Q, g.BO, Q, g.BO, Q) +
-                   epsilon + ")^2))");
+               fx("=IF({}=\"\",\"\",{}*SQRT((({}/(1+{}))/LN(1+{}))^2+({})^2))", c.age, c.age, c.ratioSigma, c.ratio,
+                  c.ratio, epsilon));
   }
 }
 

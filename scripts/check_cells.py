@@ -28,8 +28,10 @@ would bypass them, in a call on one line or over several:
     col, ...)});
   - a formula text that names a fixed cell of the sheet from another sheet:
     "Information!R33C4", "Information!R[97]C4", "Information!RC2",
-    "Information!R{}C4", info + "!R84C4" after a reference to the sheet,
-    "Calibration!R26C";
+    "Information!R{}C4", "Information!R{}C{}", info + "!R84C4" after a
+    reference to the sheet, "Calibration!R26C"; and on "Information", whose
+    every cell has a reference of the map (ref(), analysisRef()), any address
+    of its own after its name ("Information!{}");
   - a formula text written on the sheet itself that names one of its fixed
     cells without the sheet: cal.setFormula(.., "=R29C&R30C"),
     putFormula(cal, .., "=IF(R27C=..."), report.setFormula(.., "=R2C5").
@@ -52,9 +54,13 @@ Apart from the sheets of the table, a formula text outside frame/ and sheet/
 names no cell by its absolute place ("R199C13", "R.V.!R52C4:R92C4",
 "$D$200"): the block "Absolute addresses in formula texts" below; and it
 builds every address with the builder of frame/formula_text.h from the names
-of a map, none spliced from pieces of text ("R" + row + "C4") and none with a
-row or column by digits ("RC4", "R3C"): the block "Addresses spliced from
-pieces, rows and columns by digits".
+of a map, none spliced from pieces of text ("R" + row + "C4", in one
+statement or over several) and none with a row or column by digits ("RC4",
+"R3C") or by a placeholder of a template ("R{}C"): the block "Addresses
+spliced from pieces, rows and columns by digits". The builder's parts are
+typed (a row cannot stand where a column goes), but the numbers in them are
+not: the block "Rows and columns in each other's place" reads the names of
+the maps and variables given to a row or a column.
 
 A further rule block (another mapped sheet) is one more MappedSheet entry in
 SHEETS; a rule of its own is a function of the signature of RULES' entries
@@ -336,8 +342,8 @@ def rule_a1(files, line, at):
 
 
 def qualified_finding(sheet, ref):
-    """Whether a reference Sheet!R..C.. names a mapped cell by numbers."""
-    m = re.match(r"(?:'[^']*'|[\w.]+)!R(\d+|\[[^\]]*\]|\{\})?C(\d*)", ref)
+    """Whether a reference Sheet!R..C.. names a mapped cell by numbers (or by numbers put into a template)."""
+    m = re.match(r"(?:'[^']*'|[\w.]+)!R(\d+|\[[^\]]*\]|\{\})?C(\d*|\{\})", ref)
     row = m.group(1)
     if sheet.table_columns:
         return m.group(2) != ""  # any row with a literal column ("Information!R[97]C4", "Information!R33C4")
@@ -346,8 +352,12 @@ def qualified_finding(sheet, ref):
 
 def rule_formulas(files, line, at):
     for sheet in SHEETS:
-        for m in re.finditer(r"(?<![\w.])'?" + re.escape(sheet.name) + r"'?!R" + PART + r"C\d*", line):
+        for m in re.finditer(r"(?<![\w.])'?" + re.escape(sheet.name) + r"'?!R" + PART + r"C(?:\d+|\{\})?", line):
             if qualified_finding(sheet, m.group(0)):
+                yield m.start(), sheet, m.group(0)
+        # A sheet whose every fixed cell has a reference of the map: no address of its own after its name.
+        if sheet.table_columns:
+            for m in re.finditer(r"(?<![\w.])'?" + re.escape(sheet.name) + r"'?!\{\}", line):
                 yield m.start(), sheet, m.group(0)
         for m in re.finditer(r"\b([A-Za-z_]\w*)\s*\+\s*\"!R(\d+|\[[^\]]*\])?C(\d*)", line):
             ref = "x!R" + (m.group(2) or "") + "C" + m.group(3)
@@ -501,22 +511,68 @@ PIECE_CASES = (
     ('f("=R29C&R30C");', ["R29C", "R30C"]),
     ('f("=IF(R3C[-1]=0,1,2)");', ["R3C[-1]"]),
     ('f("=R[-7]C3");', ["R[-7]C3"]),
-    ('f(fx("=Calculation!R{}C5:R{}C{}", a, a, n));', ["R{}C5"]),
+    ('f(fx("=Calculation!R{}C5:R{}C{}", a, a, n));', ["R{}C5", "R{}C{}"]),
     ('f(fx("=R3C{}", c));', ["R3C{}"]),
     ('b.readings(c, "=RC{c:206Pb}-R1C{c:206Pb}");', ["R1C{c:206Pb}"]),
+    # A row or a column as a placeholder of a template.
+    ('f(fx("=R{}C/R[-{}]C", row, k));', ["R{}C", "R[-{}]C"]),
+    ('f(fx("=IF(RC[{}]=0,1,2)", k));', ["RC[{}]"]),
+    # Spliced over statements: a text ending in the head of an address that a later statement adds to, and a
+    # text added with += or append that goes on with one.
+    ('std::string s = "=IF(R";\ns += std::to_string(row);\ns += "C=0,1,2)";', ["R\u2026", "\u2026C"]),
+    ('s = "=R[";\ns.append(k);', ["R[\u2026"]),
+    ('s.append("C[-1]");', ["\u2026C[-1]"]),
+    # A column offset added to an address of the builder.
+    ('f(calculationRef(1) + "[-12] & x");', ["\u2026[-12]"]),
 )
 
 # Texts the rule passes: relative references, placeholders whose numbers stand apart, the builder's output,
 # texts that only look like pieces, a staging block that says why it keeps its numbers.
 PIECE_PASSED = (
     'f("=IF(R[-1]C=\\"\\",RC,R[2]C[-1])");',
-    'f(fx("=R{}C/R[-{}]C", row, k));',
+    'f(fx("=IF({}=0,{},{})", frame::rowR1C1(row), n, frame::rowOffsetR1C1(-k)));',
+    'std::string s = "=R[-1]C";\ns += "*2";',   # a whole address, then more of the formula
+    'std::string label = "R";\nf(label);',      # a head no statement adds to
     'b.readings(c, "=RC{c:206Pb}-R{Bg}C{c:206Pb}");',
     'f("=" + frame::cellR1C1(row, col) + "+" + frame::colR1C1(cc::kKind));',
     'f(name + "Counts");',
     'f(workbook + "]" + sheet);',
     'f("=R199C13");',   # a cell by its row and column both: the rule of absolute addresses reports it
     '// Literal cells: a staging copy counted at once\nf("=Counta(R1003C2:R2000C2)+R3C");',
+)
+
+
+# Rows and columns in each other's place: a text of a file, and whether the rule finds it.
+SWAP_CASES = (
+    ('f(frame::cellR1C1(cal_cols::kInterceptSwitch, g.caliSummaryRow + 11));', True),
+    ('f(frame::cellR1C1(g.caliSummaryRow + 11, cal_cols::kInterceptSwitch));', False),
+    ('f(frame::r1c1(frame::atRow(lastCol), frame::atCol(firstRow)));', True),
+    ('f(frame::r1c1(frame::atRow(firstRow), frame::colOffset(-lastCol)));', False),
+    ('namespace es_cols = frame::summary_columns;\nes.setValue(es_cols::kFactor, row, v);', True),
+    ('namespace es_cols = frame::summary_columns;\nes.setValue(row, es_cols::kFactor, v);', False),
+    ('f(frame::colR1C1(frame::calibration_rows::kNoteRow));', True),
+    ('f(frame::rowsR1C1(first, lastColumn));', True),
+    ('calc.cells(firstRow, 1, lastRow, lastCol).clearContents();', False),
+    ('calc.cells(firstRow, 1, lastCol, lastRow).clearContents();', True),
+    ('putFormula(cal, cal_rows::kFactorRow, cal_cols::kFirstElement, cal_rows::kFactorRow, last, text);', False),
+    ('putFormula(cal, cal_cols::kFirstElement, cal_rows::kFactorRow, cal_rows::kFactorRow, last, text);', True),
+    ('sheet::CellRect{row, col, row, col};', False),
+    ('sheet::CellRect{col, row, row, col};', True),
+    # A row of a columns' map by its own name, a mixed expression, another object's call of the same name.
+    ('namespace ac = frame::analysis_columns;\n'
+     'f(frame::rowOffset(frame::report_rows::kRatioFirstRow - ac::kHeaderRow));', False),
+    ('f(frame::atRow(headerRow + col));', False),
+    ('put.formula(info, infoRow, intervals + 5, text);', False),
+    ('range.setFormula("=" + frame::colR1C1(ac::kInternalStd));', False),
+)
+
+# The three ways past the maps that once passed this check, each found now (by whichever rule): an address
+# spliced over two statements, a template of fx fed the row and column of a cell of "Information" (which fx
+# refuses as it is compiled, and this check in any text), and a row and a column in each other's place.
+PROBES = (
+    'std::string cell = "=Information!R";\ncell += std::to_string(33);\ncell += "C4";\nput(cell);',
+    'put(frame::fx("=Information!R{}C{}", 33, 4));',
+    'put("=" + frame::cellR1C1(cal_cols::kInterceptSwitch, g.caliSummaryRow + 11));',
 )
 
 
@@ -537,7 +593,17 @@ def self_test():
         if got:
             print(f"self-test: nothing expected, {got} found in: {text}")
             bad += 1
-    total = len(CASES) + len(PIECE_CASES) + len(PIECE_PASSED)
+    for text, expected in SWAP_CASES:
+        got = any(True for _ in swap_findings("case.cpp", text))
+        if got != expected:
+            print(f"self-test: {'a finding' if expected else 'no finding'} of rows and columns expected in: {text}")
+            bad += 1
+    cells = analysis_cells(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    for text in PROBES:
+        if not any(True for _ in report("case.cpp", text, cells)):
+            print(f"self-test: the probe passes: {text}")
+            bad += 1
+    total = len(CASES) + len(PIECE_CASES) + len(PIECE_PASSED) + len(SWAP_CASES) + len(PROBES)
     print(f"self-test: {total - bad} of {total} cases as expected")
     return 1 if bad else 0
 
@@ -705,26 +771,35 @@ def absolute_findings(path, text):
 # areaR1C1(), ...) and the maps, whose names give every fixed row and column:
 #   - no address is spliced together from pieces of text and numbers:
 #     "R" + str(row) + "C4", "RC" + str(col), q + "!R" + r + "C", "R3C" + c,
-#     "=IF(R" + H1 + "C=0,...";
+#     "=IF(R" + H1 + "C=0,...", calculationRef(1) + "[-12]"; nor over
+#     statements: s = "=R"; ... s += row; s += "C4" (a text that ends in the
+#     head of an address, given to a name that is added to later, and a text
+#     added with += or append that goes on with one);
 #   - no row or column of an address stands in the text as digits: "RC4" (the
 #     column D of the formula's row), "R3C" (row 3 of its column),
-#     "R3C[-1]", "R[-1]C4", and in a template of fx, "R{}C4", "R3C{}"; a cell
-#     by its row and column both ("R199C13") is the block above.
-# Relative references ("R[-1]C", "RC[2]", "RC") and the placeholders of a
-# template whose numbers are given apart ("R{}C", "R[-{}]C", a Block
-# template's "RC{c:206Pb}", "R{H-2}C") pass. A staging block may keep its
-# numbers with the comment "// Literal cells: <why>", as above. Not seen: an
-# address whose every piece comes from code (fx("R{}", row) + column).
+#     "R3C[-1]", "R[-1]C4"; a cell by its row and column both ("R199C13") is
+#     the block above;
+#   - no row or column of an address is a placeholder of a template: "R{}C",
+#     "RC{}", "R[-{}]C" (fx refuses them as it is compiled; a text made for
+#     another use is refused here).
+# Relative references ("R[-1]C", "RC[2]", "RC") and the named placeholders of
+# an analysis block's template ("RC{c:206Pb}", "R{H-2}C", filled from the
+# block's own names) pass. A staging block may keep its numbers with the
+# comment "// Literal cells: <why>", as above. Not seen: an address whose every
+# piece comes from code (calculationRef(1) + column).
 PIECE_PART = r"(?:\d+|\[-?\d+\]|\[-?\{[^{}]*\}\]|\{[^{}]*\})"
+PLACEHOLDERS = ("{}", "[{}]", "[-{}]")
 SPLICED = "{\x00}"  # where a piece of code joins the text: "R" + row
 # A whole address, the head of one whose next part is spliced in ("R" + row, "R[" + k, "RC" + col, "C[-" + k),
 # and the rest of one after a spliced part ("C4" after "R" + row, "]C" after "R[" + k).
 PIECE_ADDRESS = re.compile(r"(?<![A-Za-z0-9_.\]}])R(" + PIECE_PART + r")?C(" + PIECE_PART + r")?(?![A-Za-z_(])")
 PIECE_HEAD = re.compile(r"(?<![A-Za-z0-9_.\]}])(?:R(" + PIECE_PART + r")?(?:C?\[-?)?|R(" + PIECE_PART + r")?C\[-?|C\[-?)"
                         r"(?=\{\x00\}$)")
-PIECE_TAIL = re.compile(r"(?<=^\{\x00\})\]?C(" + PIECE_PART + r")?(?![A-Za-z_(])")
-JOINED_LEFT = re.compile(r"\+\s*$")
+PIECE_TAIL = re.compile(r"(?<=^\{\x00\})(?:\]?C(" + PIECE_PART + r")?|\[-?\d+\])(?![A-Za-z_(])")
+JOINED_LEFT = re.compile(r"(?:\+=?|\.\s*append\s*\()\s*$")
 JOINED_RIGHT = re.compile(r"^\s*\+")
+# A text given to a name by a statement of its own (s = "=R";), and a later statement that adds to the name.
+ASSIGNED = re.compile(r"\b([A-Za-z_]\w*)\s*\+?=\s*(\"(?:[^\"\\\n]|\\.)*\")\s*;")
 
 
 def spliced_texts(line):
@@ -738,10 +813,23 @@ def spliced_texts(line):
         yield text
 
 
+def added_to_later(code, name, at):
+    """Whether a statement after `at` adds to the text `name` holds."""
+    return re.compile(r"\b" + re.escape(name) + r"\s*(?:\+=|\.\s*append\s*\()").search(code, at) is not None
+
+
 def piece_findings(path, text):
-    """(line, address) of each address spliced from pieces or holding a row or column by digits."""
+    """(line, address) of each address spliced from pieces or holding a row or column by digits or placeholders."""
     raw = text.split("\n")
     code = strip_comments(text)
+    # A text that ends in the head of an address, whose name a later statement adds to.
+    for m in ASSIGNED.finditer(code):
+        number = code.count("\n", 0, m.start()) + 1
+        if any(LITERAL_CELLS.search(raw[k]) for k in (number - 1, number - 2) if 0 <= k < len(raw)):
+            continue
+        head = PIECE_HEAD.search(m.group(2)[1:-1] + SPLICED)
+        if head and added_to_later(code, m.group(1), m.end()):
+            yield number, head.group(0) + "\u2026"
     # Pieces of one expression may stand on several lines: the + at a line's end joins the next.
     lines = code.split("\n")
     for number, line in enumerate(lines, 1):
@@ -759,9 +847,123 @@ def piece_findings(path, text):
                 digits = [p for p in parts if p.isdigit()]
                 if m.re is PIECE_ADDRESS and len(digits) == 2:
                     continue  # a cell by its row and column: the rule of absolute addresses
-                if spliced or digits:
+                if spliced or digits or any(p in PLACEHOLDERS for p in parts):
                     what = m.group(0).replace(SPLICED, "\u2026")
                     yield number, what + "\u2026" if m.re is PIECE_HEAD else "\u2026" + what if m.re is PIECE_TAIL else what
+
+
+# ---- Rows and columns in each other's place -------------------------------------
+# The builder's parts have types of their own (frame::RowPart, frame::ColPart):
+# r1c1(atCol(c), atRow(r)) does not compile. What a type cannot tell is the
+# number inside: the maps and the run's geometry give rows and columns as
+# integers. A row's place that names a column of a map, or a name of a column,
+# and nothing of a row, or the other way round, is a finding:
+#   atRow(cal_cols::kUseSwitch), frame::cellR1C1(cal_cols::kInterceptSwitch,
+#   g.caliSummaryRow), cal.setValue(es_cols::kFactor, row, v), colR1C1(lastRow).
+# A map is a namespace whose name ends in "_rows" or "_columns" (or a name the
+# file gives one: namespace cc = frame::calculation_columns;); a name of a row
+# ends in "Row" or "Rows" ("row" itself), one of a column in "Col", "Column"
+# ("col", "column" themselves) and their plurals. The places: the builder's
+# parts and shapes, the maps' references, a sheet's calls of one cell or a
+# block, the writes of formula_text.h and a CellRect.
+# One letter to each argument: r a row, c a column, - neither.
+PLACES = {
+    "atRow": "r", "rowOffset": "r", "rowR1C1": "r", "rowOffsetR1C1": "r", "statisticsRowRef": "r",
+    "atCol": "c", "colOffset": "c", "colR1C1": "c", "colOffsetR1C1": "c",
+    "cellR1C1": "rc", "areaR1C1": "rcrc", "rowsR1C1": "rr", "colsR1C1": "cc",
+    "calculationRef": "rcrc", "calibrationRef": "rcrc", "summaryRef": "rcrc", "reportRef": "rc",
+    "quotedCalculationRef": "rcrc", "referenceCellRef": "rc", "referenceRowRef": "rcc",
+    "formulaAt": "rc", "valueAt": "rc", "formulaTo": "rcrc", "valueTo": "rcrc",
+    "putFormula": "-rcrc", "putValue": "-rcrc", "CellRect": "rcrc",
+}
+# A sheet's own calls of one cell (row, column, and a value or text to write) and of a block (row, column, row,
+# column), by their counts of arguments (a call of another count is another object's).
+SHEET_PLACES = {"value": ("rc", {2}), "setValue": ("rc", {3}), "storedValue": ("rc", {2}), "text": ("rc", {2}),
+                "formula": ("rc", {2, 3}), "setFormula": ("rc", {3}), "hasFormula": ("rc", {2}),
+                "isEmpty": ("rc", {2}), "cell": ("rc", {2}), "cells": ("rcrc", {4})}
+PLACE_CALL = re.compile(r"(?<![\w.>])(?:[A-Za-z_]\w*::)*(" + "|".join(PLACES) + r")\s*[({]")
+SHEET_PLACE_CALL = re.compile(r"(?:\.|->)\s*(" + "|".join(SHEET_PLACES) + r")\s*\(")
+MAP_ALIAS = re.compile(r"\bnamespace\s+(\w+)\s*=\s*(?:[\w:]*::)?(\w+)\s*;")
+QUALIFIED_NAME = re.compile(r"\b(\w+)::(?=\w+)")
+ROW_NAME = re.compile(r"^(?:rows?|\w*[a-z0-9]Rows?)$")
+COLUMN_NAME = re.compile(r"^(?:col|cols|column|columns|\w*[a-z0-9](?:Col|Cols|Column|Columns))$")
+
+
+def enclosed(text, start):
+    """The text within the bracket ("(" or "{") that opens at start."""
+    close = {"(": ")", "{": "}"}[text[start]]
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] in "({[":
+            depth += 1
+        elif text[i] in ")}]":
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:i] if text[i] == close else None
+    return None
+
+
+def axes_named(arg, maps):
+    """The axes ("r", "c") an argument names: by a map's namespace or by the names it holds."""
+    found = set()
+    for name in re.findall(r"\b[A-Za-z_]\w*\b(?!\s*::)", arg):
+        if ROW_NAME.match(name):
+            found.add("r")
+        elif COLUMN_NAME.match(name):
+            found.add("c")
+    # A member of a map whose own name says neither ("kFirstElement") is of its map's axis.
+    for m in QUALIFIED_NAME.finditer(arg):
+        member = re.match(r"\w+", arg[m.end():]).group(0)
+        if ROW_NAME.match(member) or COLUMN_NAME.match(member):
+            continue
+        kind = maps.get(m.group(1)) or ("r" if m.group(1).endswith("_rows") else
+                                        "c" if m.group(1).endswith("_columns") else None)
+        if kind:
+            found.add(kind)
+    return found
+
+
+def swap_findings(path, text):
+    """(line, call) of each row or column argument that names only the other axis."""
+    code = strip_comments(text)
+    maps = {}
+    for m in MAP_ALIAS.finditer(code):
+        target = m.group(2)
+        if target.endswith("_rows"):
+            maps[m.group(1)] = "r"
+        elif target.endswith("_columns"):
+            maps[m.group(1)] = "c"
+    calls = [(m, PLACES[m.group(1)], None) for m in PLACE_CALL.finditer(code)]
+    calls += [(m, *SHEET_PLACES[m.group(1)]) for m in SHEET_PLACE_CALL.finditer(code)]
+    for m, places, counts in calls:
+        inside = enclosed(code, m.end() - 1)
+        if inside is None:
+            continue
+        args = split_args(inside)
+        if counts is not None and len(args) not in counts:
+            continue
+        for place, arg in zip(places, args):
+            other = {"r": "c", "c": "r"}.get(place)
+            named = axes_named(arg, maps)
+            if other and other in named and place not in named:
+                yield code.count("\n", 0, m.start()) + 1, m.group(1) + "(" + " ".join(inside.split()) + ")"
+                break
+
+
+def report(path, text, cells):
+    """Every finding of every rule in the text of a file, each as the line that says it."""
+    for number, sheet, what in unique(findings(path, text)):
+        yield f"{path}:{number}: a cell of \"{sheet.name}\" by numbers: {what} (name it in {sheet.header})"
+    for number, what in sorted(set(absolute_findings(path, text))):
+        yield f"{path}:{number}: an absolute address in a formula text: {what} (name its place in a map of frame/)"
+    for number, what in sorted(set(piece_findings(path, text))):
+        yield (f"{path}:{number}: an address by pieces, digits or placeholders in a formula text: {what} "
+               f"(build it with frame/formula_text.h from the names of a map)")
+    for number, what in sorted(set(analysis_findings(path, text, cells))):
+        yield (f"{path}:{number}: a fixed cell of an analysis sheet by numbers: {what} "
+               f"(name it in frame/analysis_cells.h)")
+    for number, what in sorted(set(swap_findings(path, text))):
+        yield f"{path}:{number}: a row and a column in each other's place: {what}"
 
 
 def main():
@@ -777,19 +979,8 @@ def main():
     for path in production_files(root):
         with open(os.path.join(root, path), encoding="utf-8") as f:
             text = f.read()
-        for number, sheet, what in unique(findings(path, text)):
-            print(f"{path}:{number}: a cell of \"{sheet.name}\" by numbers: {what} (name it in {sheet.header})")
-            bad += 1
-        for number, what in sorted(set(absolute_findings(path, text))):
-            print(f"{path}:{number}: an absolute address in a formula text: {what} (name its place in a map of frame/)")
-            bad += 1
-        for number, what in sorted(set(piece_findings(path, text))):
-            print(f"{path}:{number}: an address by pieces or digits in a formula text: {what} "
-                  f"(build it with frame/formula_text.h from the names of a map)")
-            bad += 1
-        for number, what in sorted(set(analysis_findings(path, text, cells))):
-            print(f"{path}:{number}: a fixed cell of an analysis sheet by numbers: {what} "
-                  f"(name it in frame/analysis_cells.h)")
+        for line in report(path, text, cells):
+            print(line)
             bad += 1
     if bad:
         print(f"{bad} reference(s) bypass the cell maps", file=sys.stderr)

@@ -292,6 +292,13 @@ std::set<std::string> interferingIsotopes(Sheet& calc, OxideLayout& g, long long
 // The five bands of oxide and hydroxide count rates.
 void writeBands(Sheet& calc, const OxideLayout& g) {
   const long long N = g.N, n = g.n, KC = g.KC(), NC = g.NC, KI = g.KI(), KIEnd = g.KIEnd();
+  // The interfering isotope's count rate of the analysis: its column among
+  // KI..KIEnd found by the band's label in row labelRow.
+  const auto interferingRate = [&](long long labelRow) {
+    const frame::RowPart labels = frame::atRow(i32(labelRow));
+    return fx("INDEX({},MATCH({},{},0))", frame::colsR1C1(i32(KI), i32(KIEnd)), frame::r1c1(labels, frame::kOwnCol),
+              frame::r1c1(labels, frame::atCol(i32(KI)), labels, frame::atCol(i32(KIEnd))));
+  };
   for (int k = 1; k <= 5; ++k) {
     const Band& band = kBands[k - 1];
     const long long B = g.band(k), Bend = B + NC - 1;
@@ -309,16 +316,17 @@ void writeBands(Sheet& calc, const OxideLayout& g) {
     if (k == 1) {
       element = "=IF(OR(ISERROR(MATCH(R[1]C," + countsRow(calc_rows::kChannelRow, n) + ",0))=TRUE,ISERROR(" + target +
                 ")=TRUE),\"\",INDEX(" + rv214 + "," + target + "))";
-      total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 7, N + 7, KI, N + 7, KIEnd);
+      total = interferingRate(N + 7);
     } else {
       element = "=IF(ISERROR(" + target + ")=TRUE,\"\",INDEX(" + rv214 + "," + target + "))";
-      total = fx("INDEX(RC{}:RC{},MATCH(R{}C,R{}C{}:R{}C{},0))", KI, KIEnd, N + 6, N + 6, KI, N + 6, KIEnd);
+      total = interferingRate(N + 6);
     }
     putFormula(calc, N + 6, B, N + 6, Bend, element);
     putFormula(calc, N + 7, B, N + 7, Bend, "=" + frame::rowR1C1(calc_rows::kChannelRow) + fx("-{}", band.offset));
+    const std::string bandElement = frame::rowR1C1(i32(N + 6)), bandMass = frame::rowR1C1(i32(N + 7));
     putFormula(calc, N + 8, B, 2 * N + 7, Bend,
-               fx("=IF(R{}C=\"\",0,", N + 6) + total + "*INDEX(" + rv218 + fx(",MATCH(R{}C&R{}C,", N + 6, N + 7) +
-                   rv219 + ",0))*INDEX(" + rv211 + fx(",MATCH(R{}C,", N + 6) + rv214 + ",0)))");
+               fx("=IF({}=\"\",0,{}*INDEX({},MATCH({}&{},{},0))*INDEX({},MATCH({},{},0)))", bandElement, total, rv218,
+                  bandElement, bandMass, rv219, rv211, bandElement, rv214));
   }
 }
 
@@ -329,16 +337,24 @@ void fitMixedStandards(Sheet& calc, Sheet& rv, long long N, long long n) {
   sheet::copy(rv.cells(ox_rows::kFirstMixedStandardRow, ox_cols::kStandardName, i32(ox_rows::kMixedStandardRow + S),
                        ox_cols::kStandardName),
               calc.cell(i32(F + 1), calc_cols::kName));
-  putFormula(calc, F, n + 7, F, 2 * n + 6, fx("=LINEST(R[1]C:R[{}]C,R[{}]C:R[{}]C,FALSE,)", S, S + 1, 2 * S));
+  // The rows from..to below the formula's own, in its column.
+  const auto below = [](long long from, long long to) {
+    return frame::r1c1(frame::rowOffset(i32(from)), frame::kOwnCol, frame::rowOffset(i32(to)), frame::kOwnCol);
+  };
+  putFormula(calc, F, n + 7, F, 2 * n + 6, fx("=LINEST({},{},FALSE,)", below(1, S), below(S + 1, 2 * S)));
+  const frame::RowPart standardRow = frame::rowOffset(i32(ox_rows::kMixedStandardRow - F));
   putFormula(calc, F + 1, n + 7, F + S, 2 * n + 6,
-             fx("=INDEX(R.V.!R[{}]C{}:R[{}]C{},,MATCH(", ox_rows::kMixedStandardRow - F, ox_cols::kFirst,
-                ox_rows::kMixedStandardRow - F, ox_cols::kLastStandard) +
-                 frame::rowR1C1(calc_rows::kSymbolRow) + "," +
-                 referenceRowRef(ox_rows::kMixedStandardRow, ox_cols::kFirst, ox_cols::kLastStandard) + ",0))");
+             fx("=INDEX(R.V.!{},,MATCH({},{},0))",
+                frame::r1c1(standardRow, frame::atCol(ox_cols::kFirst), standardRow,
+                            frame::atCol(ox_cols::kLastStandard)),
+                frame::rowR1C1(calc_rows::kSymbolRow),
+                referenceRowRef(ox_rows::kMixedStandardRow, ox_cols::kFirst, ox_cols::kLastStandard)));
+  const frame::RowPart firstAnalysis = frame::atRow(calc_rows::kFirstAnalysisRow),
+                       lastAnalysis = frame::atRow(i32(N + 3));
+  const frame::ColPart name = frame::atCol(calc_cols::kName);
   putFormula(calc, F + S + 1, n + 7, F + 2 * S, 2 * n + 6,
-             fx("=INDEX(R{}C:R{}C,MATCH(R[-{}]C{},R{}C{}:R{}C{},0))", frame::calculation_rows::kFirstAnalysisRow, N + 3,
-                S, frame::calculation_columns::kName, frame::calculation_rows::kFirstAnalysisRow,
-                frame::calculation_columns::kName, N + 3, frame::calculation_columns::kName));
+             fx("=INDEX({},MATCH({},{},0))", frame::r1c1(firstAnalysis, frame::kOwnCol, lastAnalysis, frame::kOwnCol),
+                frame::r1c1(frame::rowOffset(i32(-S)), name), frame::r1c1(firstAnalysis, name, lastAnalysis, name)));
 }
 
 // Says which of the interferences that apply have no production value.
@@ -411,24 +427,27 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
                 calc.cell(i32(N + 6), i32(KC)));
   putFormula(calc, N + 6, n + 7, N + 6, 2 * n + 6,
              "=" + frame::rowR1C1(calc_rows::kSymbolRow) + "&" + frame::rowR1C1(calc_rows::kChannelRow));
-  if (NI > 0)
+  if (NI > 0) {
+    // The isotope's key (element and mass of rows N + 6 and N + 7), among those of row N + 6.
+    const std::string key = frame::rowR1C1(i32(N + 6)) + "&" + frame::rowR1C1(i32(N + 7));
+    const frame::RowPart keys = frame::atRow(i32(N + 6));
     putFormula(calc, N + 8, KI, 2 * N + 7, KIEnd,
-               fx("=INDEX(RC{}:RC{},MATCH(R{}C&R{}C,R{}C{}:R{}C{},0))/INDEX(", n + 7, 2 * n + 6, N + 6, N + 7, N + 6,
-                  n + 7, N + 6, 2 * n + 6) +
-                   referenceRowRef(ox_rows::kAbundanceRow, ox_cols::kFirst, ox_cols::kLastKey) +
-                   fx(",MATCH(R{}C&R{}C,", N + 6, N + 7) +
-                   referenceRowRef(ox_rows::kKeyRow, ox_cols::kFirst, ox_cols::kLastKey) + ",0))");
+               fx("=INDEX({},MATCH({},{},0))/INDEX({},MATCH({},{},0))", frame::colsR1C1(i32(n + 7), i32(2 * n + 6)),
+                  key, frame::r1c1(keys, frame::atCol(i32(n + 7)), keys, frame::atCol(i32(2 * n + 6))),
+                  referenceRowRef(ox_rows::kAbundanceRow, ox_cols::kFirst, ox_cols::kLastKey), key,
+                  referenceRowRef(ox_rows::kKeyRow, ox_cols::kFirst, ox_cols::kLastKey)));
+  }
 
   // The five bands and the corrected count rates.
   if (bands) writeBands(calc, g);
   if (NC > 0) {
     const std::string mass = frame::rowR1C1(calc_rows::kChannelRow);
-    std::string corrected = fx("=INDEX(RC{}:RC{},,MATCH(", n + 7, 2 * n + 6) + mass + "," +
-                            countsRow(calc_rows::kChannelRow, n) + ",0))";
+    std::string corrected = fx("=INDEX({},,MATCH({},{},0))", frame::colsR1C1(i32(n + 7), i32(2 * n + 6)), mass,
+                               countsRow(calc_rows::kChannelRow, n));
     if (bands) {
       const long long B1 = g.band(1), B5end = g.band(5) + NC - 1;
       corrected += "-SUMIF(" + frame::areaR1C1(calc_rows::kChannelRow, i32(B1), calc_rows::kChannelRow, i32(B5end)) +
-                   "," + mass + fx(",RC{}:RC{})", B1, B5end);
+                   "," + mass + "," + frame::colsR1C1(i32(B1), i32(B5end)) + ")";
     }
     putFormula(calc, N + 8, KC, 2 * N + 7, KC + NC - 1, corrected);
   }
@@ -442,12 +461,14 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
     const std::string corrected =
         "MATCH(" + mass + "," + frame::areaR1C1(calc_rows::kChannelRow, i32(KC), calc_rows::kChannelRow, i32(KC + NC - 1)) +
         ",0)";
+    // N + 4 rows down: the count rate of the formula's column, or the corrected one of its isotope (from KC).
+    const frame::RowPart below = frame::rowOffset(i32(N + 4));
     putFormula(calc, first, n + 7, N + 3, 2 * n + 6,
-               "=IF(ISERROR(" + corrected + ")=TRUE," + fx("R[{}]C,INDEX(R[{}]C{}:R[{}]C{},", N + 4, N + 4, KC, N + 4,
-                                                           KC + NC - 1) +
-                   corrected + "))/" + standard);
+               fx("=IF(ISERROR({})=TRUE,{},INDEX({},{}))/{}", corrected, frame::r1c1(below, frame::kOwnCol),
+                  frame::r1c1(below, frame::atCol(i32(KC)), below, frame::atCol(i32(KC + NC - 1))), corrected,
+                  standard));
   } else {
-    putFormula(calc, first, n + 7, N + 3, 2 * n + 6, fx("=R[{}]C/", N + 4) + standard);
+    putFormula(calc, first, n + 7, N + 3, 2 * n + 6, "=" + frame::rowOffsetR1C1(i32(N + 4)) + "/" + standard);
   }
 
   fitMixedStandards(calc, rv, N, n);
@@ -503,15 +524,19 @@ void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
   // that the excess is the standard's calibrated Eu less its given Eu (both
   // less their offsets).
   const long long SR = in.slopeRow;
-  putFormula(cal, G, n + 6, G + M - 1, n + 6, fx("=IF(OR(RC{}=\"\",RC{}=\"\"),\"\",RC{}/RC{})", ec, bc, ec, bc));
+  const frame::ColPart euColumn = frame::atCol(i32(ec));
+  const std::string eu = frame::colR1C1(i32(ec)), ba = frame::colR1C1(i32(bc));
+  const std::string obtainedEu = frame::r1c1(frame::rowOffset(i32(O - G)), euColumn),
+                    euSlope = frame::r1c1(frame::atRow(i32(SR)), euColumn);
+  putFormula(cal, G, n + 6, G + M - 1, n + 6, fx("=IF(OR({}=\"\",{}=\"\"),\"\",{}/{})", eu, ba, eu, ba));
   putFormula(cal, G, n + 7, G + M - 1, n + 7,
-             fx("=IF(OR(R[-{}]C{}=\"\",RC{}=\"\"),\"\",R{}C{}*R[-{}]C{}/RC{}-1)", G - O, ec, ec, SR, ec, G - O, ec, ec));
+             fx("=IF(OR({}=\"\",{}=\"\"),\"\",{}*{}/{}-1)", obtainedEu, eu, euSlope, obtainedEu, eu));
   putFormula(cal, G, n + 8, G + M - 1, n + 8,
              "=IF(OR(" + frame::colR1C1(cal_cols::kStandardName) +
                  "=\"BLANK\",RC[-1]=\"\",RC[-2]=\"\"),\"\",if(RC[-1]*RC[-2]<0,\"\",RC[-1]*RC[-2]))");
   const std::int32_t rate = cal_cols::oxideRateColumn(i32(n));
   cal.setValue(cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), Variant("Average oxide production"));
-  cal.setFormula(cal_rows::kFactorRow, rate, fx("=median(R{}C:R{}C)", G, G + M - 1));
+  cal.setFormula(cal_rows::kFactorRow, rate, fx("=median({})", frame::rowsR1C1(i32(G), i32(G + M - 1))));
   if (cal.value(cal_rows::kFactorRow, rate).isNumber()) return;
   bool anyError = false;
   for (long long r = G; r < G + M; ++r) anyError = anyError || cal.value(i32(r), i32(n + 8)).isError();

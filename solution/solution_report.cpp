@@ -85,13 +85,11 @@ void BuildSolutionReport(sheet::Workbook& book, const SolutionReportInputs& in) 
                         "=IF(ISNUMBER(" + frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ")=TRUE," +
                             frame::analysisRowRef(frame::analysis_columns::kDilution, analysis) + ",1)");
       const long long calcRow = entry.calcRow.value_or(0);
+      const std::string value = frame::calculationRef(i32(calcRow));
       putFormula(report, r, 5, r, n + 4,
-                 fx("=IF(Calculation!R{}C=\"\",\"\",(Calculation!R{}C*Calibration!R{}C+Calibration!R{}C)*"
-                    "IF(" +
-                        frame::calculationRef(frame::calculation_rows::kKindRow) + "=\"Counts\"," +
-                        frame::colR1C1(rep_cols::kDilution) + ",1))",
-
-                    calcRow, calcRow, slope, intercept));
+                 fx("=IF({}=\"\",\"\",({}*{}+{})*IF({}=\"Counts\",{},1))", value, value,
+                    frame::calibrationRef(i32(slope)), frame::calibrationRef(i32(intercept)),
+                    frame::calculationRef(frame::calculation_rows::kKindRow), frame::colR1C1(rep_cols::kDilution)));
       const long long listRow = analysis + S + A + 3;
       report.clearContents(sheet::CellRect{i32(listRow), 2, i32(listRow), 2});
       emptied.insert(listRow);
@@ -100,7 +98,7 @@ void BuildSolutionReport(sheet::Workbook& book, const SolutionReportInputs& in) 
     report.setValue(i32(ref), 2, Variant("Ref"));
     report.setValue(i32(ref), 3, Variant(material.analyses.front().name));
     const long long rvRow = material.refValueRow;
-    if (rvRow > 0) putFormula(report, ref, 5, ref, n + 4, fx("=R.V.!R{}C", rvRow));
+    if (rvRow > 0) putFormula(report, ref, 5, ref, n + 4, "=" + frame::referenceRowRef(i32(rvRow)));
     o += cnt + 1;
   }
   // 3. The emptied rows go, from the bottom up.
@@ -113,7 +111,8 @@ void BuildSolutionReport(sheet::Workbook& book, const SolutionReportInputs& in) 
   putFormula(report, rep_rows::kFirstAnalysisRow, n + 5, lastRow, n + 5, correctedEuFormula(n));
   // 6. The results of standards in "Calibration" repeat the head of the report.
   Sheet& cal = sheetOf(book, "Calibration");
-  putFormula(cal, X, 1, X + S + A + 2, n + 4, fx("=if(Report!R[-{}]C=\"\",\"\",Report!R[-{}]C)", X - 1, X - 1));
+  const std::string reported = frame::rowOffsetR1C1(i32(1 - X));
+  putFormula(cal, X, 1, X + S + A + 2, n + 4, fx("=if(Report!{}=\"\",\"\",Report!{})", reported, reported));
   // 7. A channel no standard shows a signal for has no content: empty under
   // its note "No signal" (row 3), never 0; the "Ref" rows keep the reference values.
   for (const int c : in.uncalibratedChannels)

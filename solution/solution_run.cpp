@@ -84,14 +84,18 @@ void WriteSolutionFormulas(Sheet& calc, const SolutionFormulaInputs& in) {
   sheet::copy(calc.cells(first, 1, i32(N + 3), i32(lastCol)), calc.cell(i32(R + first), 1));
   // The internal standard's count rate of each analysis (1 without one).
   const std::string index = frame::ref(frame::CellId::InternalStdIndex);
+  const frame::RowPart exportRow = frame::rowOffset(i32(R));
+  const std::string exportedRates =
+      frame::r1c1(exportRow, frame::atCol(i32(n + 7)), exportRow, frame::atCol(i32(2 * n + 6)));
   putFormula(calc, first, cc::kInternalStd, N + 3, cc::kInternalStd,
-             "=if(" + index + "=\"\",1,INDEX(" + fx("R[{}]C{}:R[{}]C{}", R, n + 7, R, 2 * n + 6) + "," + index + "))");
+             fx("=if({}=\"\",1,INDEX({},{}))", index, exportedRates, index));
   // The count rates divided by it; a count rate the export left empty (a
   // rejected analysis, a cell without a value) stays empty, never 0.
   const std::string standard = frame::colR1C1(cc::kInternalStd);
+  const std::string exported = frame::r1c1(exportRow, frame::kOwnCol);
   putFormula(calc, first, n + 7, N + 3, 2 * n + 6,
-             fx("=if(R[{}]C=\"\",\"\",if(iserror(R[{}]C/" + standard + ")=true,\"\",R[{}]C/" + standard + "))", R, R,
-                R));
+             fx("=if({}=\"\",\"\",if(iserror({}/{})=true,\"\",{}/{}))", exported, exported, standard, exported,
+                standard));
   // The value each channel mode calibrates; an empty exported value stays
   // empty. An oxide-corrected content is the corrected count rate times the
   // dilution of the export's row (in the copy below) and the fit.
@@ -99,11 +103,15 @@ void WriteSolutionFormulas(Sheet& calc, const SolutionFormulaInputs& in) {
   const std::string mode = frame::rowR1C1(cr::kKindRow);
   const std::string dilution =
       frame::r1c1(frame::rowOffset(i32(N + 4)), frame::atCol(frame::unified_columns::kDilution));
+  // The channel's column of the count rates over the internal standard's: of
+  // the analysis, of the fit and of the export's row.
+  const frame::ColPart normalised = frame::colOffset(i32(n + 2));
+  const std::string rate = frame::r1c1(frame::kOwnRow, normalised),
+                    fitted = frame::r1c1(frame::atRow(i32(fit)), normalised),
+                    exportedRate = frame::r1c1(exportRow, normalised);
   putFormula(calc, first, cc::kFirstChannel, N + 3, n + 4,
-             "=IF(" + mode + "=\"OxideCorCon\"," + dilution +
-                 fx("*RC[{}]*R{}C[{}],IF(", n + 2, fit, n + 2) + mode +
-                 fx("=\"Counts\",IF(R[{}]C[{}]=\"\",\"\",R[{}]C[{}]),IF(R[{}]C=\"\",\"\",R[{}]C)))", R, n + 2, R, n + 2,
-                    R, R));
+             fx("=IF({}=\"OxideCorCon\",{}*{}*{},IF({}=\"Counts\",IF({}=\"\",\"\",{}),IF({}=\"\",\"\",{})))", mode,
+                dilution, rate, fitted, mode, exportedRate, exportedRate, exported, exported));
   // The analysis names for the drift-corrected block.
   sheet::copy(calc.cells(first, 1, i32(R), cc::kKind), calc.cell(i32(in.correctedRow + 3), 1));
 }

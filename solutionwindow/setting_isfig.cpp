@@ -26,7 +26,6 @@ namespace peltrix::solutionwindow {
 
 namespace {
 
-using frame::fx;
 
 // The internal-standard concentration of each kind of solution: the mixed
 // standards, the rock standards and the sample solutions ("Information" H50:J50).
@@ -216,7 +215,9 @@ void DesignSettingISFig(ui::Window& w) {
   w.get<OptionButton>("Option1").on(Event::Click, [] {
     plotVariation(frame::colsR1C1(frame::calculation_columns::kFirstChannel, static_cast<std::int32_t>(n() + 4)));
   });
-  w.get<OptionButton>("Option2").on(Event::Click, [] { plotVariation(fx("RC{}:RC{}", n() + 7, n() + 106)); });
+  w.get<OptionButton>("Option2").on(Event::Click, [] {
+    plotVariation(frame::colsR1C1(static_cast<std::int32_t>(n() + 7), static_cast<std::int32_t>(n() + 106)));
+  });
   namespace ox = frame::oxide_rows;
   for (const auto& [name, row] : {std::pair{"TGFlow", ox::kGasFlowRow}, std::pair{"Ceoxide", ox::kCeOxideRow},
                                   std::pair{"HydroxidePro", ox::kHydroxideRow}})

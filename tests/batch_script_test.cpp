@@ -1920,6 +1920,60 @@ TEST_F(BatchScript, OneReferenceAnalysisOffItsValuesIsNamed) {
   }
 }
 
+// The clean sessions of every layout the generator writes name no analysis
+// of a reference material off its values, nor any material's mean: an
+// ICP-MS/MS session (U238 of BHVO-2G over a detector spike in its gas blank,
+// Cs133 of a QC over two), a glass session of NIST 614 in every other place
+// (a score of trace elements near their gas blank), an iCAP Q's, a Thermo
+// X2's batch file and FIN2 files. Each names the calibrant whose Sr reads 1.5
+// times its content, and no other analysis.
+TEST_F(BatchScript, CleanSessionsOfEveryLayoutNameNoReferenceAnalysisADamagedOneIsNamed) {
+  const std::string heading = "Analyses of reference materials lie more than 20 % from their reference values";
+  struct Session {
+    const char* name;
+    samplegen::Layout layout;
+    bool glassOnly;
+    const char* args;
+  };
+  const Session sessions[] = {
+      {"MsMs", samplegen::Layout::MsMs, false, " --qc BCR-2G --normalise Si29"},
+      {"GlassOnly", samplegen::Layout::Agilent, true, " --is Ca43 --qc NIST-612"},
+      {"iCAPQ", samplegen::Layout::Qtegra, false, " --make 'iCAP Q' --qc BCR-2G"},
+      {"ThermoX2AllInOne", samplegen::Layout::ThermoX2, false, " --make 'Thermo X2' --qc BCR-2G"},
+      {"Fin2", samplegen::Layout::Fin2, false, " --make 'Thermo X2' --qc BCR-2G"},
+  };
+  for (const Session& s : sessions)
+    for (const double sr : {1.0, 1.5}) {
+      SCOPED_TRACE(std::string(s.name) + (sr == 1 ? ", clean" : ", Sr of analysis 1 at 1.5 times"));
+      samplegen::Options o;
+      o.layout = s.layout;
+      o.glassOnly = s.glassOnly;
+      if (sr != 1) {
+        o.offElement = "Sr";
+        o.offAnalysis = 1;
+        o.offFactor = sr;
+      }
+      const std::string folder = std::string(s.name) + (sr == 1 ? "Clean" : "Damaged");
+      generate(folder, o);
+      ASSERT_EQ(batch(shellQuoted((dir_ / folder).string()) + " --prefix LA25" + s.args), 0) << said();
+      ASSERT_TRUE(fs::is_regular_file(result())) << said();
+      EXPECT_EQ(err_.find("Reference materials of this run lie more than 20 %"), std::string::npos) << said();
+      const std::size_t at = err_.find("notice: " + heading);
+      if (sr == 1) {
+        EXPECT_EQ(at, std::string::npos) << said();
+        continue;
+      }
+      ASSERT_NE(at, std::string::npos) << said();
+      const std::string notice = err_.substr(at, err_.find("Please check", at) - at);
+      const std::regex named(R"(\n  Sr88: \S+ \(NIST-610, calibrant\) reads [0-9.]+ µg/g, (1\.[0-9]+) times its reference )"
+                             R"(value 515\.5 µg/g; it entered the calibration of Sr88)");
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(notice, m, named)) << notice;
+      EXPECT_NEAR(std::stod(m[1]), sr, 0.2) << notice;
+      EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 2) << "one line, and its heading\n" << notice;
+    }
+}
+
 // The QC glass holds some trace elements (Lu, Ta, Cs, ...) at a level where
 // one spike of the detector in a QC analysis' gas blank or signal moves its
 // rate by 10 to 60 %: such a value (its standard error, signal and background,

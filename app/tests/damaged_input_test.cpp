@@ -27,7 +27,6 @@
 #include "frame/summary_cells.h"
 #include "results/internal_standard_checks.h"
 #include "sheet/io/files.h"
-#include "signalwindow/choose_integral.h"
 #include "sheet/tests/xlsx_fixture.h"
 #include "tools/samplegen/solution_batch.h"
 
@@ -571,12 +570,6 @@ TEST_F(DamagedInput, ParameterTablesThatCannotBeCompositionsOrAreCutStopTheRun) 
 
 // ---- 7. Memory bounded by what a file can hold; 8. messages that name the cause
 
-// A laser run of the batch, the signal window of the case before it closed.
-int laserRunAfresh(DamagedInput& t) {
-  signalwindow::ChooseIntegral().hide();
-  return t.laserRun("answer OK\n");
-}
-
 // The analysis list workbook edited in its first sheet and saved again.
 void editList(const fs::path& list, const std::function<void(sheet::Sheet&)>& edit) {
   sheet::Application app;
@@ -727,7 +720,7 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
        [](DamagedInput& t) {
          const auto batch = samplegen::generateBatch(t.laserOptions(6));
          editList(batch.listPath, [](sheet::Sheet& list) { list.setValue(3 + 5, 2, sheet::Value("../base/LA25005")); });
-         return laserRunAfresh(t);
+         return t.laserRun("answer OK\n");
        },
        1, {"The data file name \"../base/LA25005\" in row 8 of the analysis list cannot name a file or a sheet: it "
            "holds the character \"/\"",
@@ -740,7 +733,7 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
            list.setValue(3 + 2, 3, sheet::Value());
            list.decor().merges.push_back({3 + 1, 3, 3 + 2, 3});
          });
-         return laserRunAfresh(t);
+         return t.laserRun("answer OK\n");
        },
        1, {"The sample name of the data file \"LA25002\" in row 5 of the analysis list", "stands in the merged cells C4:C5",
            "every analysis needs a sample name of its own", "the run was given up before anything was calculated"}},
@@ -1100,8 +1093,6 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
     if (c.before) c.before(*this, o);
     samplegen::generateBatch(o);
     if (c.damage) c.damage(*this, o);
-    // The signal window of the run before is no window of this one.
-    signalwindow::ChooseIntegral().hide();
     EXPECT_EQ(laserRun(c.answers), c.code) << said();
     expectSaid(c.says);
     if (c.code == -1) {

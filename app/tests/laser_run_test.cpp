@@ -11,7 +11,11 @@
 #include "app/tests/run_fixture.h"
 #include "calibration/run_bridge.h"
 #include "calibration/strategy_cells.h"
+#include "calibrationwindow/califigure.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
+#include "frame/summary_cells.h"
+#include "tests/support/run_fixture.h"
 
 namespace peltrix::testing {
 namespace {
@@ -350,7 +354,10 @@ TEST_F(LaserRun, ReopeningCases) {
     wb.sheet("Information")->clearContents(sheet::CellRect{names, 1, names, 210});
     wb.removeSheet(*wb.sheet(batch_.analyses[0].name));
   });
-  ASSERT_EQ(reopen(older), -1);
+  // The signal window, which opens on the first analysis, says it cannot show it.
+  ASSERT_EQ(reopen(older, "answer OK \"The workbook has no analysis sheet \\\"" + batch_.analyses[0].name +
+                              "\\\": its signal cannot be shown.\"\n"),
+            -1);
   EXPECT_EQ(run().FirstDataRow, run().HeaderRow + 1);
   for (std::size_t k = 1; k <= batch_.channels.size(); ++k)
     EXPECT_EQ(run().IsotopeTable(k).label,
@@ -446,6 +453,87 @@ TEST_F(LaserRun, TheReopeningWindowBrowsesTheResultFolders) {
                    "in the file of <\\\\Peltrix\\\\PersonalizedSetting\\\\Setting.txt>!\"\n"
                    "menu WelcomeF MainFun > ChangeCalData\n"),
             1);
+}
+
+// Program runs one after another in one process (each a fresh program, as a
+// new process starts it) of batches whose files bear the same names in two
+// folders: a carbonate session, then a glass session with other channels and
+// an unknown's Sr at half its material's content. Each run's calibration
+// window lists its own batch's channels, and each saved result holds its own
+// batch's numbers: the readings of its raw files, and the unknown's Sr as its
+// truth has it.
+TEST_F(LaserRun, EachProgramRunInOneProcessHoldsItsOwnBatch) {
+  struct Session {
+    const char* folder;
+    samplegen::Kind kind;
+    const char* sampleType;
+    const char* qc;
+    const char* normalising;
+    double unknownSr;  // the unknown's Sr, times its material's
+  };
+  const Session sessions[] = {{"carbonate", samplegen::Kind::Carbonate, "Carbonate", "NIST-612", "Ca43", 1},
+                              {"glass", samplegen::Kind::ElementContent, "Silicate", "BCR-2G", "Si29", 0.5}};
+  constexpr int kUnknown = 5;  // HK17 in a batch of twelve
+  for (const Session& s : sessions) {
+    SCOPED_TRACE(s.folder);
+    restartProgram();
+    fs::remove_all(laserOut());
+    fs::create_directories(laserOut());
+    samplegen::Options o;
+    o.analyses = 12;
+    o.kind = s.kind;
+    o.outDir = raw_ / s.folder;
+    if (s.unknownSr != 1) {
+      o.offElement = "Sr";
+      o.offAnalysis = kUnknown;
+      o.offFactor = s.unknownSr;
+    }
+    const samplegen::Batch batch = samplegen::generateBatch(o);
+    ASSERT_EQ(batch.analyses[kUnknown - 1].role, "Unknown");
+
+    std::string choices = laserRunChoices();
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{raw_.string() + "\"", o.outDir.string() + "\""},
+                                   {"SampleType Silicate", std::string("SampleType ") + s.sampleType},
+                                   {"ICPQCEle BCR-2G", std::string("ICPQCEle ") + s.qc}})
+      choices.replace(choices.find(from), from.size(), to);
+    ASSERT_EQ(start(), -1);
+    ASSERT_EQ(script("notices pass\n" + choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n" +
+                     "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
+              -1);
+    std::vector<std::string> channels;
+    for (const samplegen::Channel& ch : batch.channels) channels.push_back(ch.label());
+    EXPECT_EQ(calibrationwindow::CaliFigure().get<ui::ComboBox>("ElementName").items(), channels);
+    ASSERT_EQ(script(std::string("check CaliFigure.AYCFData.Checked 1\npick CaliFigure.ElementName ") + s.normalising +
+                     "\nclick CaliFigure.ChooseNIS\nanswer Yes \"Do you want to save the results? \"\n"
+                     "close CaliFigure\n"),
+              0);
+
+    sheet::Application app;
+    sheet::Workbook& saved = sheet::openWorkbook(app, resultFile().string());
+    app.calculateFull();
+    // The first reading of the first analysis, below its row of labels: the
+    // time and every channel as its raw file has them.
+    namespace columns = frame::analysis_sheet_columns;
+    sheet::Sheet& first = *saved.sheet(batch.analyses[0].name);
+    const std::vector<double> reading = readRawReadings(samplegen::dataFilePath(o, batch.analyses[0].name)).at(0);
+    int labels = 1;
+    while (labels < frame::first_reading_search::kLastTimeRow && first.text(labels, columns::kTime).rfind("Time", 0) != 0)
+      ++labels;
+    for (std::size_t k = 0; k < reading.size(); ++k)
+      EXPECT_DOUBLE_EQ(first.value(labels + 1, columns::kTime + static_cast<int>(k)).number(), reading[k])
+          << "column " << k;
+    // The unknown's Sr within 10 % of its truth (half its material's in the glass session).
+    sheet::Sheet& calc = *saved.sheet("Calculation");
+    sheet::Sheet& es = *saved.sheet("ElementSummary");
+    std::size_t sr = 0;
+    while (sr < batch.channels.size() && batch.channels[sr].element != std::string("Sr")) ++sr;
+    ASSERT_LT(sr, batch.channels.size());
+    const int column = frame::summary_columns::kFirstElement + static_cast<int>(sr);
+    ASSERT_EQ(calc.text(1, column), "Sr");
+    EXPECT_NEAR(es.value(static_cast<int>(variantNumber(run().SummaryValueRow)) + kUnknown - 1, column).number() /
+                    batch.analyses[kUnknown - 1].content[sr],
+                1, 0.1);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sheet/workbook.h"
 #include "shell/tests/fixture.h"
 #include "tools/samplegen/batch_generator.h"
+#include "ui/start_state.h"
 
 namespace peltrix::testing {
 
@@ -59,14 +60,15 @@ class RunTest : public ShellTest {
            "default OK \"too noisy to tell a drift\"\n";
   }
 
-  // A fresh program run (the windows installed anew, an empty run state).
+  // A fresh program run, as a new process starts it: every part of the
+  // program put back as at its start (ui/start_state.h: the windows of the
+  // run before, the calibration window with its channel list among them, its
+  // hooks, spreadsheet and the files it remembers), an empty run state, the
+  // shell in the test's program folder and the run services installed.
   void restartProgram() {
-    app::ForgetWorkbookFiles();
-    app::ReleaseReopenedInstance();
-    frame::QuitSpreadsheet();
+    ui::restoreStartState();
     resetRunState();
-    resetServices();
-    ui::app().reset();
+    useTestEnvironment();
     shell::InstallShellWindows();
     app::InstallRunServices();
   }

@@ -490,8 +490,9 @@ TEST(CorrectTimeDrift, MoreThanNinetyNineQCs) {
   const long long list = static_cast<long long>(variantNumber(rs.CalcQCListRow));
   // Analysis 228 lies between QC 114 (227) and QC 115 (229); 232 after the last.
   EXPECT_EQ(canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 228), 5)),
-            canonical(fx("=IF(R{}C=\"NoQC\",1,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", variantNumber(rs.CalcDriftRow) + 1,
-                         list + 113, list + 114, list + 113, list + 114)));
+            canonical(fx("=IF({}=\"NoQC\",1,FORECAST(RC1,{},{}))",
+                         frame::rowR1C1(static_cast<int>(variantNumber(rs.CalcDriftRow)) + 1),
+                         frame::rowsR1C1(list + 113, list + 114), frame::areaR1C1(list + 113, 1, list + 114, 1))));
   EXPECT_EQ(canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 232), 5)),
             canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 229), 5)));
 }
@@ -542,10 +543,10 @@ TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
     ASSERT_EQ(shown().size(), c.prompts.size());
     for (std::size_t i = 0; i < c.prompts.size(); ++i) EXPECT_EQ(shown()[i].prompt, c.prompts[i]);
     if (c.from) {
+      const std::string values = frame::areaR1C1(c.from, 4, 8, 4);
       EXPECT_EQ(canonical(calc.formula(1, 3)),
-                canonical(fx("=IF(MAX(R{}C4:R8C4)<AVERAGE(R{}C4:R8C4)*1.2,IF(MIN(R{}C4:R8C4)>AVERAGE(R{}C4:R8C4)*0.8,"
-                             "\"OK\",\"ISErr\"),\"ISErr\")",
-                             c.from, c.from, c.from, c.from)));
+                canonical(fx("=IF(MAX({})<AVERAGE({})*1.2,IF(MIN({})>AVERAGE({})*0.8,\"OK\",\"ISErr\"),\"ISErr\")",
+                             values, values, values, values)));
     }
   }
 }

@@ -49,10 +49,10 @@ TEST_F(Modes, SimpleLinearFitThenContentWeightedGivesBackTheBuiltFormulas) {
 
   const long long M = row(run().CaliStdAnalysisNum);
   const long long o = 31 + 2 * (M + 2), g = 31 + 3 * (M + 2);
-  EXPECT_EQ(formulaAt("Calibration", slopeRow(), 7),
-            canonical(frame::fx("=SLOPE(R{}C7:R{}C7,R{}C7:R{}C7)", g, g + M, o, o + M)));
-  EXPECT_EQ(formulaAt("Calibration", interceptRow(), 7),
-            canonical(frame::fx("=INTERCEPT(R{}C7:R{}C7,R{}C7:R{}C7)", g, g + M, o, o + M)));
+  // The given and obtained values in use of column G.
+  const std::string given = frame::areaR1C1(g, 7, g + M, 7), obtained = frame::areaR1C1(o, 7, o + M, 7);
+  EXPECT_EQ(formulaAt("Calibration", slopeRow(), 7), canonical(frame::fx("=SLOPE({},{})", given, obtained)));
+  EXPECT_EQ(formulaAt("Calibration", interceptRow(), 7), canonical(frame::fx("=INTERCEPT({},{})", given, obtained)));
   const auto [slope, intercept] = leastSquares(7);
   EXPECT_NEAR(value(slopeRow(), 7), slope, 1e-12 * std::abs(slope));
   EXPECT_NEAR(value(interceptRow(), 7), intercept, 1e-9 * std::abs(slope));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frame/formula_text.h"
 #include "sheet/workbook.h"
@@ -32,6 +35,8 @@ TEST(FormulaText, AddressesNameTheirCells) {
       {areaR1C1(52, 4, 92, 4), "R52C4:R92C4", "=$D$52:$D$92"},
       {rowsR1C1(52, 92), "R52C:R92C", "=E$52:E$92"},
       {colsR1C1(5, 20), "RC5:RC20", "=$E5:$T5"},
+      {rowOffsetR1C1(-3), "R[-3]C", "=E2"},
+      {colOffsetR1C1(2), "RC[2]", "=G5"},
   };
   sheet::Application app;
   sheet::Sheet& s = app.addWorkbook().addSheet("S");
@@ -41,6 +46,63 @@ TEST(FormulaText, AddressesNameTheirCells) {
     s.setFormula(5, 5, "=" + c.got);
     EXPECT_EQ(s.formula(5, 5, sheet::Notation::A1), c.a1);
   }
+}
+
+// The templates fx takes and refuses. A refused template does not compile (its
+// check runs while the template is compiled); the same check, run here, says
+// which fault it finds.
+TEST(FormulaText, TemplatesPutNoBareNumberIntoAnAddress) {
+  struct Case {
+    const char* text;
+    std::size_t pieces;
+    TemplateFault fault;
+  } cases[] = {
+      // Addresses as whole pieces, numbers beside them, words that hold an R or a C.
+      {"=SLOPE({},{})", 2, TemplateFault::None},
+      {"={}-COUNTIF({},\"\")", 2, TemplateFault::None},
+      {"=IF(R[-1]C-{}<0,0,1)", 1, TemplateFault::None},  // a subtraction after an address
+      {"=Calculation!{}", 1, TemplateFault::None},
+      {"=IF({}=\"NoQC\",1,{})", 2, TemplateFault::None},
+      {"=\"QC{}\"&\"ERR{}\"", 2, TemplateFault::None},
+      {"=INDEX({},{})&\"{}Counts\"", 3, TemplateFault::None},
+      {"=R[-1]C", 0, TemplateFault::None},
+      // A row or a column put in as a piece, wherever it stands in the address.
+      {"=Information!R{}C{}", 2, TemplateFault::PlaceholderInAddress},
+      {"=R{}C", 1, TemplateFault::PlaceholderInAddress},
+      {"=RC{}", 1, TemplateFault::PlaceholderInAddress},
+      {"=R12C{}", 1, TemplateFault::PlaceholderInAddress},
+      {"=R[-1]C{}", 1, TemplateFault::PlaceholderInAddress},
+      {"=R[{}]C", 1, TemplateFault::PlaceholderInAddress},
+      {"=R[-{}]C", 1, TemplateFault::PlaceholderInAddress},
+      {"=RC[-{}]", 1, TemplateFault::PlaceholderInAddress},
+      {"=R.V.!R{}C", 1, TemplateFault::PlaceholderInAddress},
+      {"=SUM({}C4)", 1, TemplateFault::PlaceholderInAddress},
+      {"={}C", 1, TemplateFault::PlaceholderInAddress},
+      {"=INDEX(R1C1:{}]C1,1)", 1, TemplateFault::PlaceholderInAddress},
+      // Placeholders and pieces one to one.
+      {"=SUM({})", 0, TemplateFault::PiecesMiscounted},
+      {"=SUM({})", 2, TemplateFault::PiecesMiscounted},
+      {"=R[-1]C", 1, TemplateFault::PiecesMiscounted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(templateFault(c.text, c.pieces), c.fault);
+  }
+  // The check is the one the template's compilation runs.
+  static_assert(templateFault("=R{}C", 1) == TemplateFault::PlaceholderInAddress);
+  static_assert(templateFault("=SUM({})", 1) == TemplateFault::None);
+}
+
+// fx puts each piece in the place of its "{}", in order: texts as they stand,
+// whole numbers of every width in decimals.
+TEST(FormulaText, FxPutsThePiecesInOrder) {
+  const std::string address = r1c1(rowOffset(-3), kOwnCol);
+  EXPECT_EQ(fx("=IF({}=\"\",{},{}/{})", address, std::int32_t{-7}, address, 12345678901LL),
+            "=IF(R[-3]C=\"\",-7,R[-3]C/12345678901)");
+  EXPECT_EQ(fx("{}{}", std::string_view("a"), std::string("b")), "ab");
+  EXPECT_EQ(fx("=INDEX({},{})", "R1C1:R5C5", std::size_t{3}), "=INDEX(R1C1:R5C5,3)");
+  EXPECT_EQ(fx("=R[-1]C"), "=R[-1]C");
+  EXPECT_EQ(fx("{}", std::string()), "");
 }
 
 }  // namespace

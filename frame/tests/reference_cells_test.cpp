@@ -65,8 +65,30 @@ TEST(ReferenceCells, FormulaTexts) {
       {coverFactRef(cover_rows::kReceived), "CoverInformation!R11C2"},
       {coverOwnerRef(), "Cover!R15C8"},
       {cellR1C1(notice_cells::kRow, notice_cells::kAmount), "R8C14"},
+      // The references added for the steps: a row in the formula's column, a block of "Calibration", any
+      // address on "Calculation", and a cell of "Calculation" shown empty while it is empty.
+      {referenceRowRef(7), "R.V.!R7C"},
+      {calibrationRef(40, 81, 41, 81), "Calibration!R40C81:R41C81"},
+      {calculationRef(rowOffset(60), colOffset(-12)), "Calculation!R[60]C[-12]"},
+      {calculationMirror(rowOffset(-28), kOwnCol), "=IF(Calculation!R[-28]C=\"\",\"\",Calculation!R[-28]C)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+// Where the import reads each of the laboratory's tables into "R.V.", spelt
+// out by hand.
+TEST(ReferenceCells, TablesAreReadAtTheirAnchors) {
+  struct Case {
+    TableAnchor anchor;
+    const char* a1;
+  } cases[] = {
+      {table_anchors::kElementProperties, "E500"}, {table_anchors::kNormalizing, "C100"},
+      {table_anchors::kMaterials, "A701"},         {table_anchors::kIsotopeReference, "C119"},
+      {table_anchors::kOxideInterference, "A201"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(anchorA1(c.anchor), c.a1);
+  // Line 8 of the oxide table holds the polynomial's first coefficients.
+  EXPECT_EQ(table_anchors::kOxideInterference.row + 8 - 1, oxide_rows::kFirstCoefficientRow);
 }
 
 }  // namespace

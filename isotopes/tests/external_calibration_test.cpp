@@ -152,32 +152,43 @@ TEST_F(ExternalCalibration, BracketingCoefficientsAndCorrectedRatios) {
   EXPECT_TRUE(services().shownMessages.size() <= 1);  // only the drift step's QC note
 
   // Golden texts of the reference row, a list row, a coefficient row and a corrected row.
-  const auto t = [](const char* f, auto... v) { return frame::fx(f, v...); };
+  // The ratios' uncertainties stand five columns left of the ratios.
+  using frame::fx;
+  using frame::rowR1C1;
+  const frame::ColPart sigmaColumn = frame::colOffset(-5);
+  const auto sigma = [&](long long row) { return frame::r1c1(frame::atRow(static_cast<int>(row)), sigmaColumn); };
+  const std::string flags = rowR1C1(g.D + 1) + "&" + rowR1C1(g.D + 2);
+  const std::string measured = frame::rowOffsetR1C1(1 - g.S), reference = rowR1C1(g.D + 3),
+                    coefficient = frame::rowOffsetR1C1(-g.B),
+                    measuredSigma = frame::r1c1(frame::rowOffset(1 + g.B - g.S), sigmaColumn);
+  const std::string bracket = frame::rowsR1C1(g.L0 + 1, g.L0 + 2), numbers = frame::areaR1C1(g.L0 + 1, 1, g.L0 + 2, 1);
   expectFormulas({
       {"Calculation", static_cast<int>(g.D + 3), static_cast<int>(g.n + 5),
-       t("=IF(R[-1]C=\"NoEs\",INDEX(R4C:R{}C,R{}C1),INDEX(R.V.!R120C[-3]:R160C[-3],MATCH(Information!R33C4&\"_Ref\","
-         "R.V.!R120C3:R160C3,0)))",
-         g.N + 3, g.L0)},
+       fx("=IF(R[-1]C=\"NoEs\",INDEX({},{}),INDEX(R.V.!R120C[-3]:R160C[-3],MATCH(Information!R33C4&\"_Ref\","
+          "R.V.!R120C3:R160C3,0)))",
+          frame::rowsR1C1(4, g.N + 3), frame::cellR1C1(g.L0, 1))},
       {"Calculation", static_cast<int>(g.D + 3), static_cast<int>(g.DC + 5),
-       t("=IF(R[-1]C=\"NoEs\",INDEX(R{}C[-5]:R{}C[-5],R{}C1),INDEX(R.V.!R120C[-8]:R160C[-8],MATCH(Information!R33C4&"
-         "\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-5]",
-         g.B + 4, 2 * g.B - 1, g.L0)},
+       fx("=IF(R[-1]C=\"NoEs\",INDEX({}:{},{}),INDEX(R.V.!R120C[-8]:R160C[-8],MATCH(Information!R33C4&"
+          "\"_1s\",R.V.!R120C3:R160C3,0)))/RC[-5]",
+          sigma(g.B + 4), sigma(2 * g.B - 1), frame::cellR1C1(g.L0, 1))},
       {"Calculation", static_cast<int>(g.L0 + 1), static_cast<int>(g.n + 5),
        "=1/(SUM(R4C:R5C)/(COUNT(R4C:R5C)-COUNTIF(R4C:R5C,0)))"},
       {"Calculation", static_cast<int>(g.L0 + 1), static_cast<int>(g.DC + 5),
-       t("=(SQRT(R{}C[-5]^2+R{}C[-5]^2)/2)/(SUM(R4C[-5]:R5C[-5])/(COUNT(R4C[-5]:R5C[-5])-COUNTIF(R4C[-5]:R5C[-5],0)))",
-         4 + g.B, 5 + g.B)},
-      {"Calculation", static_cast<int>(g.L0 + 2), static_cast<int>(g.DC + 5), t("=SQRT(R{}C[-5]^2)/R9C[-5]", 9 + g.B)},
+       fx("=(SQRT({}^2+{}^2)/2)/(SUM(R4C[-5]:R5C[-5])/(COUNT(R4C[-5]:R5C[-5])-COUNTIF(R4C[-5]:R5C[-5],0)))",
+          sigma(4 + g.B), sigma(5 + g.B))},
+      {"Calculation", static_cast<int>(g.L0 + 2), static_cast<int>(g.DC + 5),
+       fx("=SQRT({}^2)/R9C[-5]", sigma(9 + g.B))},
       {"Calculation", static_cast<int>(g.T + 2 + 4), static_cast<int>(g.n + 5),
-       t("=if(iserror(FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))=true,R{}C,FORECAST(RC1,R{}C:R{}C,R{}C1:R{}C1))", g.L0 + 1,
-         g.L0 + 2, g.L0 + 1, g.L0 + 2, g.L0 + 1, g.L0 + 1, g.L0 + 2, g.L0 + 1, g.L0 + 2)},
+       fx("=if(iserror(FORECAST(RC1,{},{}))=true,{},FORECAST(RC1,{},{}))", bracket, numbers, rowR1C1(g.L0 + 1),
+          bracket, numbers)},
       {"Calculation", static_cast<int>(g.T + 2 + 4), static_cast<int>(g.DC + 5),
-       t("=SQRT(((1-RC4)*R{}C[-5]*R{}C)^2+(RC4*R{}C[-5]*R{}C)^2)/RC[-5]", g.L0 + 1, g.L0 + 1, g.L0 + 2, g.L0 + 2)},
+       fx("=SQRT(((1-RC4)*{}*{})^2+(RC4*{}*{})^2)/RC[-5]", sigma(g.L0 + 1), rowR1C1(g.L0 + 1), sigma(g.L0 + 2),
+          rowR1C1(g.L0 + 2))},
       {"Calculation", static_cast<int>(g.S + 3), static_cast<int>(g.n + 5),
-       t("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C,R[-{}]C*R{}C*R[-{}]C)", g.D + 1, g.D + 2, g.S - 1, g.S - 1, g.D + 3, g.B)},
+       fx("=IF({}=\"NoQCNoEs\",{},{}*{}*{})", flags, measured, measured, reference, coefficient)},
       {"Calculation", static_cast<int>(g.S + 3), static_cast<int>(g.DC + 5),
-       t("=IF(R{}C&R{}C=\"NoQCNoEs\",R[-{}]C[-5],RC[-5]*SQRT((R[-{}]C[-5]/R[{}]C[-5])^2+R{}C^2+R[-{}]C^2))", g.D + 1,
-         g.D + 2, g.S - g.B - 1, g.S - g.B - 1, 1 - g.S, g.D + 3, g.B)},
+       fx("=IF({}=\"NoQCNoEs\",{},RC[-5]*SQRT(({}/{})^2+{}^2+{}^2))", flags, measuredSigma, measuredSigma,
+          frame::r1c1(frame::rowOffset(1 - g.S), sigmaColumn), reference, coefficient)},
   });
 }
 
@@ -251,7 +262,7 @@ TEST_F(ExternalCalibration, OneUsedAnalysisAndTheDefaultFlagsOfRatioRuns) {
   EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 4), static_cast<int>(g.n + 5)), 0.2825 * 0.282302 / 0.28231,
               1e-15);
   expectFormulas({{"Calculation", static_cast<int>(g.T + 5), static_cast<int>(g.n + 6),
-                   frame::fx("=R{}C", g.L0)}});
+                   "=" + frame::rowR1C1(g.L0)}});
   EXPECT_EQ(sheetNamed("ElementSummary").value(11, static_cast<int>(g.DC + 5)), Variant(0.0));
 }
 

@@ -97,13 +97,14 @@ TEST(BuildCalibratedReport, SolutionLayoutKeepsEmptyCellsEmpty) {
   RunState& rs = run();
   const long long S = static_cast<long long>(variantNumber(rs.CaliSlopeRow));
   const long long B = static_cast<long long>(variantNumber(rs.CaliInterceptRow));
+  const std::string value =
+      "Calculation!" + frame::rowOffsetR1C1(static_cast<int>(variantNumber(rs.CalcFirstRow)) - 4);
   expectGolden({
       {"Report", 1, 1, "Number"}, {"Report", 1, 4, "Dilution Factor"}, {"Report", 3, 2, "Comments"},
       {"Report", 3, 5, "=if(Calibration!R26C=\"\",\"\",Calibration!R26C)"},
       {"Report", 4, 5,
-       fx("=IF(Calculation!R[{}]C=\"\",\"\",(Calculation!R[{}]C*Calibration!R{}C+Calibration!R{}C)*"
-          "IF(Calculation!R3C=\"Counts\",RC4,1))",
-          variantNumber(rs.CalcFirstRow) - 4, variantNumber(rs.CalcFirstRow) - 4, S, B)},
+       fx("=IF({}=\"\",\"\",({}*Calibration!{}+Calibration!{})*IF(Calculation!R3C=\"Counts\",RC4,1))", value, value,
+          frame::rowR1C1(static_cast<int>(S)), frame::rowR1C1(static_cast<int>(B)))},
       {"Report", 4, 4, "=IF(ISNUMBER(Information!R[97]C4)=TRUE,Information!R[97]C4,1)"},
   });
   sheet::Sheet& report = sheetNamed("Report");
@@ -163,9 +164,9 @@ TEST(BuildCalibratedReport, IsotopeRatioLayouts) {
     sheet::Sheet& report = sheetNamed("Report");
     // N = 6: corrected block from 60.
     EXPECT_EQ(canonical(report.formula(3, 5)), canonical("=IF(Calculation!R[60]C8=0,\"\",Calculation!R[60]C8)"));
+    const std::string uncertainty = frame::r1c1(frame::rowOffset(60), frame::atCol(8 + c.ratios));
     EXPECT_EQ(canonical(report.formula(3, 6)),
-              canonical(fx("=IF(iserror(Calculation!R[60]C{})=true,\"\",Calculation!R[60]C{})", 8 + c.ratios,
-                           8 + c.ratios)));
+              canonical(fx("=IF(iserror(Calculation!{})=true,\"\",Calculation!{})", uncertainty, uncertainty)));
     EXPECT_EQ(canonical(report.formula(1, c.firstMonitor)), canonical("=ElementSummary!R[17]C5"));
     EXPECT_EQ(canonical(report.formula(8, c.firstMonitor + 1)),
               canonical("=IF(ElementSummary!R[18]C7=\"\",\"\",ElementSummary!R[18]C7)"));

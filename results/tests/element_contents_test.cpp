@@ -25,6 +25,8 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
   EXPECT_EQ(member(rs.CalcFirstRow), 147);
   EXPECT_EQ(member(rs.CalcSigmaRow), 171);
   EXPECT_EQ(member(rs.CalcBkgSigmaRow), 195);
+  // The slope and intercept rows of "Calibration" in the formula's column.
+  const std::string slope = frame::rowR1C1(static_cast<int>(S)), intercept = frame::rowR1C1(static_cast<int>(B));
   expectGolden({
       {"ElementSummary", 1, 5, "Na"},
       {"ElementSummary", 2, 6, "Fe_ch"},
@@ -48,12 +50,12 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
        fx("=IF(R3C4<>\"\",\"\",IF(R10C=\"SEC\",1,IF(R10C=\"AYCF\",Information!R[90]C6/SUMPRODUCT(RC5:RC[3],"
           "R4C5:R4C7),IF(ISNUMBER(Information!R[90]C9),IF(Information!R[90]C9>0,INDEX(Calibration!R1C5:R1C7,"
           "Information!R50C3)*(Information!R[90]C9/INDEX(Calculation!R[136]C5:R[136]C7,Information!R50C3)/"
-          "INDEX(Calibration!R{}C5:R{}C7,Information!R50C3)),NA()),NA()))))",
-          S, S)},
+          "INDEX(Calibration!{},Information!R50C3)),NA()),NA()))))",
+          frame::areaR1C1(static_cast<int>(S), 5, static_cast<int>(S), 7))},
       {"ElementSummary", 11, 5,
-       fx("=IF(R3C4<>\"\",\"\",IF(ISERROR((Calculation!R[136]C*Calibration!R{}C+Calibration!R{}C))=TRUE,0,"
-          "(Calculation!R[136]C*Calibration!R{}C+Calibration!R{}C)/10000))",
-          S, B, S, B)},
+       fx("=IF(R3C4<>\"\",\"\",IF(ISERROR((Calculation!R[136]C*Calibration!{}+Calibration!{}))=TRUE,0,"
+          "(Calculation!R[136]C*Calibration!{}+Calibration!{})/10000))",
+          slope, intercept, slope, intercept)},
       {"ElementSummary", 31, 2, "Peltrix 11.8"},
       {"ElementSummary", 32, 2,
        "=IF(R3C4<>\"\",\"Contents not calibrated: \"&R3C4,\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\","
@@ -68,11 +70,12 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
       {"ElementSummary", 56, 2, "=\"Uncertainty (\"&Information!R79C4&\" Sigma)\""},
       {"ElementSummary", 59, 3, "QC"},
       {"ElementSummary", 59, 6,
-       fx("=IF(R[-48]C4=\"\",\"\",Calculation!R[112]C*Calibration!R{}C*R[-48]C4/IF(R8C=\"Trace\",R9C,10000))", S)},
+       fx("=IF(R[-48]C4=\"\",\"\",Calculation!R[112]C*Calibration!{}*R[-48]C4/IF(R8C=\"Trace\",R9C,10000))", slope)},
       {"ElementSummary", 80, 2, "Detection Limit"},
       {"ElementSummary", 82, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
       {"ElementSummary", 83, 7,
-       fx("=IF(R[-72]C4=\"\",\"\",3*Calculation!R[112]C*Calibration!R{}C*R[-72]C4/IF(R8C=\"Trace\",R9C,10000))", S)},
+       fx("=IF(R[-72]C4=\"\",\"\",3*Calculation!R[112]C*Calibration!{}*R[-72]C4/IF(R8C=\"Trace\",R9C,10000))",
+          slope)},
   });
   EXPECT_EQ(sheetNamed("ElementSummary").text(32, 2), "Contents (100% total)");
   EXPECT_EQ(services().lastProgress, "Calculating Element Contents!");
@@ -159,6 +162,8 @@ TEST(CalculateElementContents, InclusionBlocksOfTenAnalyses) {
   const long long S = member(rs.CaliSlopeRow), B = member(rs.CaliInterceptRow);
   EXPECT_EQ(member(rs.CalcFirstRow), 129);
   EXPECT_EQ(member(rs.CalcInclusionRow), 171);
+  // The slope and intercept rows of "Calibration" in the formula's column.
+  const std::string slope = frame::rowR1C1(static_cast<int>(S)), intercept = frame::rowR1C1(static_cast<int>(B));
   expectGolden({
       {"ElementSummary", 6, 5, "=INDEX(R.V.!R52C:R92C,MATCH(Information!R10C9,R.V.!R52C4:R92C4,0))"},
       {"ElementSummary", 22, 2, "=\"Element contents in hosts (\"&R10C4&\")\""},
@@ -171,20 +176,20 @@ TEST(CalculateElementContents, InclusionBlocksOfTenAnalyses) {
        "=index(RC5:RC8, Information!R81C9)/IF(Information!R81C10=\"\",1,index(RC5:RC8, Information!R81C11))"},
       {"ElementSummary", 78, 1, "=\"Uncertainty for inclusions (\"&Information!R79C4&\" Sigma)\""},
       {"ElementSummary", 81, 5,
-       fx("=Calculation!R[104]C*Calibration!R{}C*R[14]C4/R9C*IF(R8C=\"major\",R7C/10000,1)", S)},
+       fx("=Calculation!R[104]C*Calibration!{}*R[14]C4/R9C*IF(R8C=\"major\",R7C/10000,1)", slope)},
       {"ElementSummary", 93, 1, "Model component (%)"},
       {"ElementSummary", 93, 5, "=R6C"},
       {"ElementSummary", 95, 1, "=Calculation!R[34]C1"},
       {"ElementSummary", 95, 4,
        fx("=IF(Information!R50C8=\"BulkSal\",Information!R[6]C24/((SUM(RC5:RC8)+RC5)/2),IF(Information!R50C8="
           "\"BulkCom\",Information!R[6]C24/SUM(RC5:RC8),INDEX(Calibration!R1C5:R1C8,Information!R50C9)*"
-          "(Information!R[6]C24/INDEX(Calculation!R[76]C5:R[76]C8,Information!R50C9)/INDEX(Calibration!R{}C5:R{}C8,"
+          "(Information!R[6]C24/INDEX(Calculation!R[76]C5:R[76]C8,Information!R50C9)/INDEX(Calibration!{},"
           "Information!R50C9))))",
-          S, S)},
+          frame::areaR1C1(static_cast<int>(S), 5, static_cast<int>(S), 8))},
       {"ElementSummary", 95, 8,
-       fx("=IF(ISERROR((Calculation!R[76]C*Calibration!R{}C+Calibration!R{}C))=TRUE,0,(Calculation!R[76]C*"
-          "Calibration!R{}C+Calibration!R{}C)/10000)/R9C*R7C",
-          S, B, S, B)},
+       fx("=IF(ISERROR((Calculation!R[76]C*Calibration!{}+Calibration!{}))=TRUE,0,(Calculation!R[76]C*"
+          "Calibration!{}+Calibration!{})/10000)/R9C*R7C",
+          slope, intercept, slope, intercept)},
   });
   // "BulkCom" with X = 100: the raw inclusion contents times Fi add up to 100.
   info.setValue(50, 8, Variant("BulkCom"));

@@ -4,6 +4,8 @@
 // limit at both sides.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "results/reference_check.h"
@@ -77,6 +79,48 @@ TEST(JudgeChannels, WithinTwiceItsUncertaintyNothingShows) {
   }
 }
 
+// The counting noise of a run of many contents: as many counting uncertainties
+// as leave each content the run's chance shared out (a normal deviate's two
+// tails, erfc), twice for a content judged alone; the normal deviates whose
+// two tails hold 0.05 / 600 and 0.05 / 1200 (3.9346 and 4.0980, as Python's
+// statistics.NormalDist().inv_cdf gives them).
+TEST(CountingNoiseMultiple, LeavesCountingNoiseItsChanceOverTheRunsContents) {
+  EXPECT_DOUBLE_EQ(CountingNoiseMultiple(0), 2);
+  EXPECT_DOUBLE_EQ(CountingNoiseMultiple(1), 2);
+  EXPECT_NEAR(CountingNoiseMultiple(600), 3.9346, 1e-4);
+  EXPECT_NEAR(CountingNoiseMultiple(1200), 4.0980, 1e-4);
+  double before = 2;
+  for (const std::size_t contents : {2u, 10u, 600u, 1200u, 100000u}) {
+    SCOPED_TRACE(contents);
+    const double k = CountingNoiseMultiple(contents);
+    EXPECT_NEAR(static_cast<double>(contents) * std::erfc(k / std::sqrt(2.0)), kCountingNoiseChance, 1e-9);
+    EXPECT_GT(k, before);
+    before = k;
+  }
+}
+
+// A reading judged with the run's counting noise: off beyond that many
+// uncertainties, from 1 as from a common factor; within them not.
+TEST(JudgeChannels, BeyondTheRunsCountingNoiseAContentShows) {
+  const double k = CountingNoiseMultiple(1200);
+  struct Case {
+    double uncertainty;  // of a reference value of 100, the reading at 150
+    bool off;
+  } cases[] = {{50 / k * 0.99, true}, {50 / k * 1.01, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uncertainty);
+    std::vector<ChannelReading> readings = at(times(9, 1.0));
+    readings.push_back({150, 100, c.uncertainty});
+    EXPECT_EQ(JudgeChannels(readings, k).offByThemselves.size(), c.off ? 1u : 0u);
+    // Judged alone it lies beyond twice its uncertainty either way.
+    EXPECT_EQ(JudgeChannels(readings).offByThemselves.size(), 1u);
+    std::vector<ChannelReading> shared = at(times(9, 6));
+    shared.push_back({900, 100, 6 * c.uncertainty});
+    const ChannelsJudged j = JudgeChannels(shared, k);
+    EXPECT_DOUBLE_EQ(j.commonFactor, 6);
+    EXPECT_EQ(j.offByThemselves.size(), c.off ? 1u : 0u);
+  }
+}
 
 }  // namespace
 }  // namespace peltrix::results

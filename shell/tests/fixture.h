@@ -56,14 +56,7 @@ class ShellTest : public ::testing::Test {
     ui::app().reset();
     shell::ResetShellEnvironment();
     shell::runDrivers() = shell::RunDrivers{};
-    shell::shellEnvironment().programFolder = [this] { return program_; };
-    shell::shellEnvironment().startCompanion = [this](std::string_view name) {
-      started_.emplace_back(name);
-      ui::StartResult r;
-      r.started = startsSucceed_;
-      if (!r.started) r.error = "not found";
-      return r;
-    };
+    useTestEnvironment();
     shell::InstallShellWindows();
   }
 
@@ -72,6 +65,19 @@ class ShellTest : public ::testing::Test {
     shell::ResetShellEnvironment();
     shell::runDrivers() = shell::RunDrivers{};
     fs::remove_all(dir_);
+  }
+
+  // The shell's environment of the test: its own program folder, companion
+  // programs started as startsSucceed_ says (their names kept in started_).
+  void useTestEnvironment() {
+    shell::shellEnvironment().programFolder = [this] { return program_; };
+    shell::shellEnvironment().startCompanion = [this](std::string_view name) {
+      started_.emplace_back(name);
+      ui::StartResult r;
+      r.started = startsSucceed_;
+      if (!r.started) r.error = "not found";
+      return r;
+    };
   }
 
   static std::string setting(std::string_view key) { return ui::getSetting("VetraApp", "Startup", key); }
