@@ -142,12 +142,12 @@ void CheckAnalysisLengths() {
   detail::TimeAxisInputs in;
   in.analyses = analysisNames(rs);
   sheet::Sheet* info = book().sheet("Information");
-  // Only the files the check names are looked up (the lookup may scan the raw folder).
-  in.fileOf = [&rs, info](std::size_t k) {
-    const int i = static_cast<int>(k) + 1;
-    return i <= rs.AnalysisNum
-               ? rawFileOfAnalysis(info, i, analysisName(rs, i), rs.RawDataFolder, rs.RawDataExt, rs.InstrumentMake)
-               : std::string();
+  // Only the files the check names are looked up (the lookup may scan the raw folder), from the record as it
+  // stands now.
+  in.fileOf = [info, names = in.analyses, folder = rs.RawDataFolder, ext = rs.RawDataExt,
+               make = rs.InstrumentMake](std::size_t k) {
+    return k < names.size() ? rawFileOfAnalysis(info, static_cast<int>(k) + 1, names[k], folder, ext, make)
+                            : std::string();
   };
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();

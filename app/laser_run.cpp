@@ -119,7 +119,8 @@ std::vector<LaserRunStep> programSteps() {
        }},
       // A fractionation-factor run goes straight to the signal selection charts.
       {"CollectStandardInformation", unlessFF, [] { import::CollectStandardInformation(); }},
-      {"CorrectTimeDrift", unlessFF, [] { calibration::CorrectTimeDrift(); }},
+      // The isotope-ratio calibration takes over from the drift step in isotope-ratio and U-Th-Pb runs.
+      {"CorrectTimeDrift", unlessFF, [] { calibration::CorrectTimeDrift(isotopes::CalibrateIsotopeRatiosAfterDrift); }},
       {"MakeExternalCalibration", unlessFF, [] { calibration::MakeExternalCalibration(); }},
       {"CalculateElementContents", unlessFF, [] {
          results::CalculateElementContents();
@@ -205,8 +206,6 @@ void InstallSignalWindowLinks() {
 
 void InstallRunServices() {
   shell::runDrivers().RunLaserCalculation = [] { CalculateLaserData(); };
-  // The isotope-ratio calibration inside the drift step and the εHf(t) columns of "Report".
-  isotopes::InstallIsotopeSteps();
   isotopewindows::InstallIsotopeWindows();
   InstallReopenWindow();
   shell::shellEnvironment().showHelp = [] { ShowHelpInformation(); };

@@ -286,7 +286,7 @@ void restoreTables(Reader& rd) {
     for (std::size_t j = 1; j <= n; ++j) {
       const int col = 4 + static_cast<int>(j) + offset;
       IsoStdEntry& e = r.IsoStdTable(s, j);
-      e.name = rd.info(901, col);
+      e.name = variantText(rd.info(901, col));
       e.analysis = savedRow(rd.info(902, col));
       e.label = rd.info(903, col);
       e.calcRow = savedRow(rd.info(904, col));

@@ -9,13 +9,24 @@
 
 namespace peltrix::app {
 
+namespace {
+
+// The result charts and the calibration window of the solution road.
+solution::SolutionProgram solutionProgram() {
+  solution::SolutionProgram program;
+  program.charts.WriteNormalizedDataForFigures = [] { charts::WriteNormalizedDataForFigures(); };
+  program.charts.DrawREEAndSpiderDiagrams = [] { charts::DrawREEAndSpiderDiagrams(); };
+  program.charts.DrawContentCalibrationPlot = [] { charts::DrawContentCalibrationPlot(); };
+  program.showCalibrationWindow = [] { ShowResultWindow("CaliFigure"); };
+  return program;
+}
+
+}  // namespace
+
 void InstallSolutionServices() {
-  shell::runDrivers().RunSolutionCalculation = [] { solution::CalculateSolutionData(); };
-  solution::calibrationWindowHook() = [] { ShowResultWindow("CaliFigure"); };
-  solution::SolutionChartSteps& steps = solution::solutionChartSteps();
-  steps.WriteNormalizedDataForFigures = [] { charts::WriteNormalizedDataForFigures(); };
-  steps.DrawREEAndSpiderDiagrams = [] { charts::DrawREEAndSpiderDiagrams(); };
-  steps.DrawContentCalibrationPlot = [] { charts::DrawContentCalibrationPlot(); };
+  shell::runDrivers().RunSolutionCalculation = [] {
+    solution::CalculateSolutionData(solution::solutionRunSteps(solutionProgram()));
+  };
   solutionwindow::InstallSettingISFig();
   frame::programHooks().showSolutionSettings = [] { solutionwindow::ShowSettingISFig(); };
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace peltrix::sheet {
 class Sheet;
@@ -16,13 +17,15 @@ namespace peltrix::calibration {
 
 inline constexpr const char* kCalibrationFigureSheet = "CaliFigure";
 
-// The sheet, added before the active sheet when the workbook has none yet
-// (a run adds it after its calibration; a workbook saved without it gets it
-// when the calibration window needs it). A new sheet is titled with the run's
-// first element, where it has one.
-sheet::Sheet& EnsureCalibrationFigureSheet(sheet::Workbook& book, const std::optional<std::string>& firstElement);
+// The sheet, added before `activeSheet` (the sheet the workbook's window
+// shows; at the end when the workbook has no such sheet) when the workbook has
+// none yet (a run adds it after its calibration; a workbook saved without it
+// gets it when the calibration window needs it). A new sheet is titled with
+// the run's first element, where it has one.
+sheet::Sheet& EnsureCalibrationFigureSheet(sheet::Workbook& book, std::string_view activeSheet,
+                                           const std::optional<std::string>& firstElement);
 
-// Writes the title of the element into A1.
-void SetCalibrationFigureTitle(sheet::Workbook& book, const std::string& elementLabel);
+// Writes the title of the element into A1 (of a sheet made as above where there is none).
+void SetCalibrationFigureTitle(sheet::Workbook& book, std::string_view activeSheet, const std::string& elementLabel);
 
 }  // namespace peltrix::calibration

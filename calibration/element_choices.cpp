@@ -89,8 +89,8 @@ void ApplyCalibrationMode(const ChoiceSheets& at, CalibrationMode mode, long lon
   switch (mode) {
     case CalibrationMode::Typed:
       checkColumn(at, col);
-      cal.setValue(i32(slope), i32(col), typed.slope);
-      cal.setValue(i32(intercept), i32(col), typed.intercept);
+      cal.setValue(i32(slope), i32(col), numberCell(typed.slope));
+      cal.setValue(i32(intercept), i32(col), numberCell(typed.intercept));
       break;
     case CalibrationMode::SimpleLinearFit:
       checkColumn(at, col);

@@ -9,6 +9,7 @@
 // named by their sheet column (5 for the first isotope column E).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,11 @@ enum class CalibrationMode {
   ContentWeighted,  // the content-weighted average slope, as the sheet is built
 };
 
-// The slope and intercept of the mode Typed: numbers, written as they are.
+// The slope and intercept of the mode Typed: numbers, written as they are
+// (none: the cell is emptied).
 struct TypedFit {
-  Variant slope;
-  Variant intercept;
+  std::optional<double> slope;
+  std::optional<double> intercept;
 };
 
 // Writes the slope and intercept cells of the element in column col. With

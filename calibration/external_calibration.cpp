@@ -10,7 +10,6 @@
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
-#include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
@@ -324,7 +323,7 @@ ExternalCalibrationResult MakeExternalCalibration(sheet::Workbook& book, const E
   if (calSheet == nullptr || rvSheet == nullptr)
     throw RunFailure("The workbook has no \"Calibration\" or no \"R.V.\" sheet");
   Sheet& cal = *calSheet;
-  frame::spreadsheetView().activeSheet = cal.name();
+  result.activeSheet = cal.name();
 
   writeHeaderRows(cal, g.n + 4);
   const long long o = writeStandardRows(cal, *rvSheet, b, in);

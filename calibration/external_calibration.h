@@ -37,6 +37,7 @@ struct ExternalCalibrationResult {
   int obtainedUsedRow = 0;  // the first rows of the pairs in use
   int givenUsedRow = 0;
   StandardCheckResult checks;  // the standards checked once the sheet stands
+  std::string activeSheet;     // the sheet the workbook's window shows afterwards ("Calibration")
 };
 
 // Writes "Calibration" of `book` (and the names of the materials into "R.V.",

@@ -5,6 +5,7 @@
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "frame/run_talk.h"
+#include "frame/workbook_frame.h"
 #include "import/analysis_rows.h"
 #include "import/run_bridge.h"
 #include "calibration/workbook_sheets.h"
@@ -42,10 +43,11 @@ DriftInputs driftInputs() {
   return in;
 }
 
-void CorrectTimeDrift() {
+void CorrectTimeDrift(const std::function<void()>& calibrateRatios) {
   RunState& rs = run();
   if (rs.ExcelBook == nullptr) throw ui::RunFailure("No calculation workbook is open");
   const DriftResult result = CorrectTimeDrift(*rs.ExcelBook, driftInputs());
+  frame::spreadsheetView().activeSheet = result.activeSheet;
   if (result.qcs) {
     rs.DriftQCTable.clear();
     for (const DriftQC& q : *result.qcs) rs.DriftQCTable.push_back({q.listRow, q.analysis, q.block0Row});
@@ -54,7 +56,7 @@ void CorrectTimeDrift() {
 
   // Isotope ratios: the external-standard calibration takes over.
   if (isIsoRatioTypeOf(rs.ProDataType, rs.IsotopeSystem) || rs.ProDataType == ProDataType::LaserIsotopeAge) {
-    if (isotopeRatioCalibrationHook()) isotopeRatioCalibrationHook()(1, numberCell(rs.IsoStdMark));
+    if (calibrateRatios) calibrateRatios();
   }
   // Drift-only runs: "Report" mirrors the corrected block.
   if (mainWindowOptions().TimeDrifCorr) MirrorDriftCorrectedBlock(runSheet(rs, "Report"), frame::runGeometry());
@@ -94,6 +96,7 @@ void MakeExternalCalibration() {
   in.talk = &frame::runTalk();
   if (rs.ExcelBook == nullptr) throw ui::RunFailure("No calculation workbook is open");
   const ExternalCalibrationResult result = MakeExternalCalibration(*rs.ExcelBook, in);
+  frame::spreadsheetView().activeSheet = result.activeSheet;
   rs.CaliObtainedUsedRow = result.obtainedUsedRow;
   rs.CaliGivenUsedRow = result.givenUsedRow;
   rs.UncalibratedChannels = result.checks.uncalibratedChannels;
@@ -148,7 +151,7 @@ namespace {
 void keep(const StrategyCells& cells) {
   RunState& rs = run();
   rs.CalibrationStrategy = cells.strategy;
-  rs.InternalStandard = variantText(cells.internalStandard);
+  rs.InternalStandard = cells.internalStandard;
   rs.InternalStdIndex = cells.internalStdIndex;
 }
 }  // namespace
@@ -192,11 +195,11 @@ sheet::Sheet& EnsureCalibrationFigureSheet() {
   const RunState& rs = run();
   std::optional<std::string> first;
   if (frame::runGeometry().n >= 1) first = rs.IsotopeTable(1).label;
-  return EnsureCalibrationFigureSheet(calculationBook(), first);
+  return EnsureCalibrationFigureSheet(calculationBook(), frame::spreadsheetView().activeSheet, first);
 }
 
 void SetCalibrationFigureTitle(const std::string& elementLabel) {
-  SetCalibrationFigureTitle(calculationBook(), elementLabel);
+  SetCalibrationFigureTitle(calculationBook(), frame::spreadsheetView().activeSheet, elementLabel);
 }
 
 }  // namespace peltrix::calibration

@@ -4,6 +4,7 @@
 // calibration/ that reaches the run record.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +23,12 @@ namespace peltrix::calibration {
 
 // The drift step's inputs as the run record holds them.
 DriftInputs driftInputs();
-// The drift correction of the run, then the isotope-ratio calibration where
-// it takes over, then (drift-only runs) "Report" mirrors the corrected block.
-void CorrectTimeDrift();
+// The drift correction of the run; in isotope-ratio and U-Th-Pb runs
+// `calibrateRatios` follows it, the run's calibration of its ratios on the
+// isotope standard (a step of isotopes/, above this folder: none leaves them
+// as the drift step left them); in drift-only runs "Report" mirrors the
+// corrected block.
+void CorrectTimeDrift(const std::function<void()>& calibrateRatios = {});
 
 // ---- external calibration
 // The element reference materials of the run with their analyses.

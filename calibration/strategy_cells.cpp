@@ -29,11 +29,11 @@ StrategyCells writeCalibrationStrategy(sheet::Workbook& wb, peltrix::Calibration
   if (strategy == CalibrationStrategy::Simple || elementLabel.empty()) {
     for (const CellId id : {CellId::InternalStandard, CellId::InternalStdIndex, CellId::InternalStdSpare})
       frame::clearCell(wb, id);
-    cells.internalStandard = Variant("");
+    cells.internalStandard.clear();
   } else {
     frame::writeCell(wb, CellId::InternalStandard, Variant(elementLabel));
     frame::writeCell(wb, CellId::InternalStdIndex, Variant(elementIndex));
-    cells.internalStandard = Variant(elementLabel);
+    cells.internalStandard = elementLabel;
     cells.internalStdIndex = elementIndex;
   }
   cells.strategy = strategy;
@@ -48,7 +48,7 @@ peltrix::CalibrationStrategy strategyInCell(sheet::Workbook& wb) {
 StrategyCells readCalibrationStrategy(sheet::Workbook& wb) {
   StrategyCells cells;
   cells.strategy = strategyInCell(wb);
-  cells.internalStandard = frame::readCell(wb, CellId::InternalStandard);
+  cells.internalStandard = variantText(frame::readCell(wb, CellId::InternalStandard));
   // An empty cell: no internal standard; a value is read as the steps have always taken it.
   const Variant index = frame::readCell(wb, CellId::InternalStdIndex);
   cells.internalStdIndex =

@@ -21,7 +21,7 @@ namespace peltrix::calibration {
 // What the strategy cells hold, as the run keeps it.
 struct StrategyCells {
   peltrix::CalibrationStrategy strategy = CalibrationStrategy::None;
-  Variant internalStandard;           // the element's label as the cell shows it ("" for none)
+  std::string internalStandard;       // the element's label as the cell shows it ("" for none)
   std::optional<int> internalStdIndex;  // its 1-based index among the isotope columns
 };
 

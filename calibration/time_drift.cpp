@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "common/main_window_options.h"
 #include "common/talk.h"
+#include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -19,12 +20,10 @@
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
-#include "frame/workbook_frame.h"
 #include "import/standards.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
-#include "ui/start_state.h"
 
 namespace peltrix::calibration {
 
@@ -36,15 +35,6 @@ using frame::fx;
 using frame::num;
 using frame::putFormula;
 using frame::putValue;
-
-IsotopeRatioCalibration& isotopeRatioCalibrationHook() {
-  static IsotopeRatioCalibration hook;
-  return hook;
-}
-
-namespace {
-const ui::StartState isotopeRatioCalibrationAtStart(ui::Layer::Steps, [] { isotopeRatioCalibrationHook() = nullptr; });
-}  // namespace
 
 namespace {
 
@@ -974,7 +964,7 @@ DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in) {
   Sheet* calcSheet = book.sheet("Calculation");
   if (calcSheet == nullptr) throw RunFailure("The workbook has no \"Calculation\" sheet");
   Sheet& calc = *calcSheet;
-  frame::spreadsheetView().activeSheet = calc.name();
+  result.activeSheet = calc.name();
   const frame::RunGeometry& g = in.geometry;
 
   // Internal-standard stability of solution runs.

@@ -6,14 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/talk.h"
 #include "common/thresholds.h"
-#include "common/variant.h"
 #include "frame/run_geometry.h"
 #include "import/material_names.h"
 
@@ -51,6 +49,7 @@ struct DriftQC {
 struct DriftResult {
   std::optional<std::vector<DriftQC>> qcs;  // set when two QCs or more correct the drift
   std::optional<int> kdRowOffset;           // the Kd row of an inclusion run
+  std::string activeSheet;                  // the sheet the workbook's window shows afterwards ("Calculation")
 };
 
 // Writes the correction into "Calculation" of `book` (which also holds
@@ -125,11 +124,5 @@ std::string PlusMinusPercent(double u);
 
 // Drift-only runs: "Report" mirrors the drift-corrected block.
 void MirrorDriftCorrectedBlock(sheet::Sheet& report, const frame::RunGeometry& g);
-
-// The external-standard calibration of the isotope-ratio columns, called after
-// the drift step in isotope-ratio and U-Th-Pb runs with caller 1 and the run's
-// isotope-standard mark. Empty (nothing happens) until that calibration stands.
-using IsotopeRatioCalibration = std::function<void(int caller, const Variant& mark)>;
-IsotopeRatioCalibration& isotopeRatioCalibrationHook();
 
 }  // namespace peltrix::calibration

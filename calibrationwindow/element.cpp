@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "calibration/run_bridge.h"
@@ -77,10 +78,11 @@ bool parseNumber(const std::string& text, double& out) {
 
 // The slope or intercept of the mode "Experiential Correct": the typed number,
 // or the full-precision value of the cell when the analyst typed nothing.
-bool typedValue(const char* box, bool typed, long long row, long long col, const char* what, Variant& out) {
+bool typedValue(const char* box, bool typed, long long row, long long col, const char* what,
+                std::optional<double>& out) {
   if (!typed) {
     const Variant v = sheetOf("Calibration").value(i32(row), i32(col));
-    out = v.isNumber() ? v : Variant();  // not a number: the cell stays as it is
+    out = v.isNumber() ? std::optional<double>(v.number()) : std::nullopt;  // not a number: the cell stays as it is
     return true;
   }
   const std::string text = C<TextBox>(box).text();
@@ -92,7 +94,7 @@ bool typedValue(const char* box, bool typed, long long row, long long col, const
                MsgButtons::OK, MsgIcon::Exclamation, run().MsgTitle);
     return false;
   }
-  out = Variant(d);
+  out = d;
   return true;
 }
 
@@ -159,7 +161,8 @@ void ChooseElement(bool force) {
   if (sheet::Workbook* book = navigation::openCalculationWorkbook()) {
     const frame::RunGeometry g = frame::runGeometry();
     charts::ShowElementOnCalibrationChart(
-        *book, {calibration::chartMirrorColumn(), charts::chartHelperColumn(solutionRun(), g.n, g.D)}, index + 1, label);
+        *book, {calibration::chartMirrorColumn(), charts::chartHelperColumn(solutionRun(), g.n, g.D)}, index + 1, label,
+        frame::spreadsheetView().activeSheet);
   }
   sheet::Sheet* cal = findSheet("Calibration");
   ShowFitValues();
@@ -367,7 +370,7 @@ void ConfirmEleCClick() {
   RunState& r = run();
   // Typed slope and intercept must be numbers; nothing is applied otherwise.
   if (C<OptionButton>("RevisedbyHand").value()) {
-    Variant v;
+    std::optional<double> v;
     if (!typedValue("SlopeValue", typedBoxes().slope, rowOf(r.CaliSlopeRow), activeColumn(), "slope", v)) return;
     if (!typedValue("Intercept", typedBoxes().intercept, rowOf(r.CaliInterceptRow), activeColumn(), "intercept", v))
       return;

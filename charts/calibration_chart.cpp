@@ -269,13 +269,13 @@ long long chartHelperColumn(bool solution, long long channels, long long dataCol
 }
 
 void ShowElementOnCalibrationChart(sheet::Workbook& book, const ChartElementCells& at, long long index,
-                                   const std::string& label) {
+                                   const std::string& label, std::string_view activeSheet) {
   const auto col = [](long long c) { return static_cast<std::int32_t>(c); };
   if (sheet::Sheet* cal = book.sheet("Calibration")) {
     cal->setValue(frame::calibration_rows::kChannelRow, col(at.mirrorColumn), Variant(static_cast<double>(index)));
     cal->setValue(frame::calibration_rows::kElementRow, col(at.mirrorColumn), Variant(label));
   }
-  calibration::SetCalibrationFigureTitle(book, label);
+  calibration::SetCalibrationFigureTitle(book, activeSheet, label);
   if (sheet::Sheet* calc = book.sheet("Calculation")) {
     calc->setValue(variation_rows::kShownElementRow, col(at.helperColumn), Variant(label));
     calc->setValue(variation_rows::kShownPositionRow, col(at.helperColumn), Variant(static_cast<double>(index)));
@@ -317,7 +317,7 @@ void DrawContentCalibrationPlot(sheet::Workbook& book, sheet::Sheet& caliFigure,
   // variation cells' element, until the calibration window shows one).
   if (!in.solution && in.channels >= 1)
     ShowElementOnCalibrationChart(book, {in.mirrorColumn, chartHelperColumn(false, in.channels, in.dataColumns)}, 1,
-                                  in.firstElement);
+                                  in.firstElement, view.activeSheet);
   // Standard analyses beyond the series limit: further calibration charts below the first.
   for (long long first = per + 1, page = 1; first <= M; first += per, ++page) {
     Chart c = calibrationChart(in, H, first, std::min(M, first + per - 1));

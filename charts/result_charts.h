@@ -128,11 +128,12 @@ struct ChartElementCells {
 // The element the calibration chart shows, by its 1-based index among the
 // channels and its label as the calibration window lists it: into the
 // chart mirror, the helper cells and the title of "CaliFigure", in those of
-// the sheets the workbook has. The run writes the first element when it
-// draws the chart, the calibration window each element chosen, so that a
-// result saved before the window ever opened holds what the window writes.
+// the sheets the workbook has (a "CaliFigure" it lacks is added before
+// `activeSheet`, the sheet its window shows). The run writes the first element
+// when it draws the chart, the calibration window each element chosen, so that
+// a result saved before the window ever opened holds what the window writes.
 void ShowElementOnCalibrationChart(sheet::Workbook& book, const ChartElementCells& at, long long index,
-                                   const std::string& label);
+                                   const std::string& label, std::string_view activeSheet);
 
 // The charts of the sheet "CaliFigure" (given; its charts of an earlier
 // drawing go) with the calibration chart: one series per standard analysis

@@ -178,6 +178,12 @@ StandardKind markedStandardKind(std::string_view mark) {
   return kindNamed<StandardKind>(mark).value_or(StandardKind::None);
 }
 
+MaterialKind materialKindOf(const Variant& cell) {
+  if (variantEquals(cell, Variant("Element"))) return MaterialKind::Element;
+  if (variantEquals(cell, Variant("Isotope"))) return MaterialKind::Isotope;
+  return MaterialKind::Other;
+}
+
 template <class Kind>
 OpenKind<Kind>::OpenKind(std::string text) : text_(std::move(text)) {
   if (text_.empty()) return;

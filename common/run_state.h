@@ -349,9 +349,9 @@ struct RunState {
   Array1<std::string, 5> IsobarIsotope;
   int IsobarNum = 0;
   std::optional<double> StandardUncertaintyScale;  // none for a calculation type without one
-  int CountAxisScale = 0;
+  AxisScale CountAxisScale = AxisScale::Linear;
   int PlotRatioNum = 0;  // the ratio columns the signal plots show
-  std::optional<double> IsoStdMark;  // none for a calculation type without one, until calibrated
+  std::optional<StandardMark> IsoStdMark;  // none for a calculation type without one, until calibrated
   double PlotLowFactor = 0;
   double PlotHighFactor = 0;
   int IntBandFactor = 0;
@@ -432,6 +432,11 @@ struct RunState {
   double ChartWidth = 0;
   int ChartHeight = 0;
   std::vector<IsoStdAnalysisEntry> IsoStdAnalysisIndex;  // the used analyses of the isotope calibration in order
+  // The keys of the isotope calibration's last warning about missing reference
+  // values and of its last notice of a standard that calibrates the run with
+  // one analysis: a recalibration in the same state repeats neither.
+  std::string LastReferenceWarning;
+  std::string LastSingleStandardNotice;
   Array1<std::string, 20> NuPlasmaLabelLines;
   Array1<std::string, 10> NuPlasmaColumnLabels;
 };

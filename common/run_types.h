@@ -76,6 +76,22 @@ enum class StandardKind {
 // the other states ("Ready", ...), a sample's name and an empty cell name none.
 StandardKind markedStandardKind(std::string_view mark);
 
+// How the isotope ratios of a run stand on its isotope standard: the mark
+// written beside the standard's analyses that the calibration uses
+// ("ElementSummary"), as the number of its enumerator.
+enum class StandardMark {
+  Uncalibrated = 0,  // neither drift-corrected nor calibrated on the standard
+  Calibrated = 1,    // "std": drift-corrected and calibrated on the standard
+  DriftOnly = 2,     // "QCS": drift-corrected on the standard, a QC of the run
+};
+// The mark as its cell holds it: its number, an empty cell for none.
+inline Variant standardMarkCell(std::optional<StandardMark> mark) {
+  return mark ? Variant(static_cast<double>(*mark)) : Variant();
+}
+
+// The scale of the count-rate axis of the signal charts, by the spreadsheet's codes.
+enum class AxisScale { Linear = -4132, Logarithmic = -4133 };
+
 // The text of a kind ("" for None).
 std::string_view kindText(DataKind k);
 std::string_view kindText(IsotopeSystem k);
@@ -211,11 +227,21 @@ class StandardTable {
   std::vector<Entry> entries_;  // empty while no entry was written: all empty
 };
 
+// What a reference material of the run's table is a standard of (its cell in
+// "R.V." column A, as the laboratory's table or the isotope table writes it).
+enum class MaterialKind {
+  Other,    // any other value, or none
+  Element,  // "Element", in any letter case
+  Isotope,  // "Isotope", in any letter case
+};
+// The kind the cell names.
+MaterialKind materialKindOf(const Variant& cell);
+
 // A reference material of the run's technique (entry k of `RefMaterialTable`).
 struct RefMaterialEntry {
-  Variant kind;             // "Element" or "Isotope"
-  Variant name;             // its name as analysis lists write it
-  Variant alternativeName;  // its name in the reference-value table
+  MaterialKind kind = MaterialKind::Other;
+  std::string name;             // its name as analysis lists write it
+  std::string alternativeName;  // its name in the reference-value table
 };
 
 // An analysis of an element reference material (entry (k, j) of `EleStdTable`).
@@ -232,7 +258,7 @@ struct EleStdEntry {
 // An analysis of an isotope reference material (entry (s, j) of `IsoStdTable`).
 // An entry not filled keeps its numbers empty, and so do the cells written from it.
 struct IsoStdEntry {
-  Variant name;                     // the material's name as the analysis list writes it
+  std::string name;                 // the material's name as the analysis list writes it
   std::optional<int> analysis;      // the analysis number n: its row of "Information" is 100 + n
   Variant label;                    // the analysis label beside the name in the list
   std::optional<int> calcRow;       // its row in the drift-corrected block of "Calculation"

@@ -21,6 +21,7 @@ namespace {
 class NoTalk final : public Talk {
  public:
   void notice(const std::string& text, MsgStyle, const std::string&) override { fail(text); }
+  void inform(const std::string& text, const std::string&) override { fail(text); }
   int ask(const std::string& question, MsgStyle, const std::string&) override { fail(question); }
 
  protected:

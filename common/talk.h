@@ -11,7 +11,8 @@
 // A question: `in.talk->ask(...)` gives the answer, `in.talk->yes(question,
 // title)` whether it was Yes. A message that ends the run:
 // `in.talk->stop(text, style, title)`; the end alone (after a question):
-// `in.talk->end()`.
+// `in.talk->end()`. What asks for no answer at all (ui::notify, where a save
+// went): `in.talk->inform(text, title)`.
 #pragma once
 
 #include <string>
@@ -34,6 +35,9 @@ class Talk {
 
   // A message after which the step goes on (its answer, an OK, is not needed).
   virtual void notice(const std::string& text, MsgStyle style, const std::string& title) = 0;
+  // A word that asks for nothing, not even an OK (where a save went): the
+  // run's talk prints it, and a desktop shows it in a box that needs no answer.
+  virtual void inform(const std::string& text, const std::string& title) = 0;
   // A question: the answer (kAnswerYes, kAnswerNo, kAnswerOK, kAnswerCancel).
   virtual int ask(const std::string& question, MsgStyle style, const std::string& title) = 0;
   // Whether the Yes/No question (a question icon) is answered Yes.

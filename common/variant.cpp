@@ -29,4 +29,6 @@ std::optional<double> numberUnlessEmpty(const Variant& v) {
 
 Variant numberCell(const std::optional<double>& x) { return x ? Variant(*x) : Variant(); }
 
+Variant textCell(const std::string& text) { return text.empty() ? Variant() : Variant(text); }
+
 }  // namespace peltrix

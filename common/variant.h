@@ -35,4 +35,7 @@ std::optional<double> numberUnlessEmpty(const Variant& v);
 // The cell value of such a number: empty for none.
 Variant numberCell(const std::optional<double>& x);
 
+// The cell value of a text: empty for the empty text.
+Variant textCell(const std::string& text);
+
 }  // namespace peltrix

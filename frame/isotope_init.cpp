@@ -137,11 +137,13 @@ struct TypeConstants {
   int pb = 0, hfNd = 0, li = 0, sr = 0, spare = 0, os = 0;  // ratio columns of each system
   int RunState::* systemColumns = nullptr;
   int ff = 0;
-  int countAxisScale = -4132;
+  AxisScale countAxisScale = AxisScale::Linear;
   int scrollThreshold = 10;
   int intBandFactor = 1;
   double plotLow = 0.9, plotHigh = 1.1;
-  std::optional<int> plotRatioNum = {}, isoStdMark = {}, isobarNum = {};
+  std::optional<int> plotRatioNum = {};
+  std::optional<StandardMark> isoStdMark = {};
+  std::optional<int> isobarNum = {};
   std::optional<double> uncertaintyScale = {};
   // Elements 1, 2, ... of RatioName.
   std::vector<std::string_view> ratios = {};
@@ -149,20 +151,20 @@ struct TypeConstants {
 
 const std::vector<TypeConstants>& typeConstants() {
   static const std::vector<TypeConstants> table = {
-      {.type = ProDataType::LaserElementContent, .intBandFactor = 2, .isoStdMark = 2},
+      {.type = ProDataType::LaserElementContent, .intBandFactor = 2, .isoStdMark = StandardMark::DriftOnly},
       {.type = ProDataType::LaserIsotopeAge,
        .pb = 5,
-       .countAxisScale = -4133,
+       .countAxisScale = AxisScale::Logarithmic,
        .scrollThreshold = 30,
        .intBandFactor = 2,
        .plotRatioNum = 5,
-       .isoStdMark = 1},
+       .isoStdMark = StandardMark::Calibrated},
       {.type = ProDataType::LiIsoRatio,
        .li = 1,
        .plotLow = 0.95,
        .plotHigh = 1.05,
        .plotRatioNum = 1,
-       .isoStdMark = 1,
+       .isoStdMark = StandardMark::Calibrated,
        .isobarNum = 1,
        .uncertaintyScale = 100,
        .ratios = {"7Li/6Li"}},
@@ -172,7 +174,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .plotLow = 0.995,
        .plotHigh = 1.005,
        .plotRatioNum = 1,
-       .isoStdMark = 0,
+       .isoStdMark = StandardMark::Uncalibrated,
        .uncertaintyScale = 10000,
        .ratios = {"87Sr/86Sr"}},
       {.type = ProDataType::NdIsoRatio,
@@ -181,7 +183,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .plotLow = 0.995,
        .plotHigh = 1.005,
        .plotRatioNum = 1,
-       .isoStdMark = 0,
+       .isoStdMark = StandardMark::Uncalibrated,
        .uncertaintyScale = 1000000,
        .ratios = {"143Nd/144Nd"}},
       {.type = ProDataType::HfIsoRatio,
@@ -190,7 +192,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .plotLow = 0.995,
        .plotHigh = 1.005,
        .plotRatioNum = 1,
-       .isoStdMark = 0,
+       .isoStdMark = StandardMark::Uncalibrated,
        .uncertaintyScale = 1000000,
        .ratios = {"176Hf/177Hf", "176Yb/177Hf", "176Lu/177Hf"}},
       {.type = ProDataType::OsIsoRatio,
@@ -199,7 +201,7 @@ const std::vector<TypeConstants>& typeConstants() {
        .plotLow = 0.99,
        .plotHigh = 1.05,
        .plotRatioNum = 1,
-       .isoStdMark = 0,
+       .isoStdMark = StandardMark::Uncalibrated,
        .uncertaintyScale = 1000,
        .ratios = {"187Os/188Os"}},
       {.type = ProDataType::PbIsoRatio, .pb = 5, .ff = 1, .plotRatioNum = 5, .isobarNum = 2, .ratios = {"207Pb/206Pb"}},

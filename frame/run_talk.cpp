@@ -2,6 +2,7 @@
 
 #include "frame/workbook_frame.h"
 #include "ui/failure.h"
+#include "ui/notice.h"
 #include "ui/program.h"
 
 namespace peltrix::frame {
@@ -16,6 +17,7 @@ class RunTalk final : public Talk {
   int ask(const std::string& question, MsgStyle style, const std::string& title) override {
     return showMessage(question, style, title);
   }
+  void inform(const std::string& text, const std::string& title) override { ui::notify(text, title); }
 
  protected:
   void finish(RunEnd how) override {

@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.FilePrefix = prefix;
   rs.UseFirstFileName = (choice & 2) != 0;
   rs.RefMaterialNum = 2;
-  rs.RefMaterialTable(1).name = sheet::Value("SRM 610");
-  rs.RefMaterialTable(1).alternativeName = sheet::Value("NIST610");
-  rs.RefMaterialTable(2).name = sheet::Value("BCR-2G");
-  rs.RefMaterialTable(2).alternativeName = sheet::Value("BCR2G");
+  rs.RefMaterialTable(1).name = "SRM 610";
+  rs.RefMaterialTable(1).alternativeName = "NIST610";
+  rs.RefMaterialTable(2).name = "BCR-2G";
+  rs.RefMaterialTable(2).alternativeName = "BCR2G";
   try {
     LoadAnalysisList();
     const int n = rs.AnalysisNum;

@@ -31,6 +31,7 @@
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "sheet/io/zip.h"
+#include "sheet/operations.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -652,7 +653,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
   }
   s.rename(name);
   pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSheetName, Value(name));
-  pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, analysis.sample);
+  pass.infoSet(frame::analysisRow(k), frame::analysis_columns::kSampleName, Variant(analysis.sample));
 
   pass.out.templateSliceNum = readings;
   if (readings > pass.out.dataRowCount.value_or(0)) pass.out.dataRowCount = readings;
@@ -756,7 +757,8 @@ void writeActiveSampleColumns(ImportPass& pass) {
 }
 
 // The acquisition time of each analysis whose raw file carries one, in the
-// column "Acquired" of the table of the analyses, as a date-time.
+// column "Acquired" of the table of the analyses, as a date-time; the column
+// as wide as its dates and times show.
 void writeAcquisitionTimes(ImportPass& pass) {
   namespace ac = frame::analysis_columns;
   const std::vector<std::optional<double>> times =
@@ -768,6 +770,7 @@ void writeAcquisitionTimes(ImportPass& pass) {
   pass.info->decor().setNumberFormat(
       sheet::CellRect{frame::analysisRow(1), ac::kAcquired, frame::analysisRow(static_cast<int>(times.size())), ac::kAcquired},
       import::kAcquiredFormat);
+  sheet::autoFitColumns(*pass.info, ac::kAcquired, ac::kAcquired);
 }
 
 // The run name from the year of the first data file, and the longest reading count.
@@ -793,7 +796,7 @@ LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInput
   std::vector<std::string> names, samples;
   for (const ListedAnalysis& a : in.analyses) {
     names.push_back(a.name);
-    samples.push_back(variantText(a.sample));
+    samples.push_back(a.sample);
   }
   AllInOneSplit split(std::move(names), std::move(samples), in.filePrefix, in.messageTitle, *in.talk, in.materials);
   const fs::path allInOneFile = fileInFolder(in.rawFolder, in.filePrefix + in.rawDataExt);

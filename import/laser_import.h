@@ -135,7 +135,7 @@ std::string sheetNameRefusedMessage(std::string_view analysisName);
 // An analysis of the list as the import takes it: its name and sample name.
 struct ListedAnalysis {
   std::string name;
-  Variant sample;
+  std::string sample;
 };
 
 // What the import of a laser batch takes: the analysis list, the analyst's

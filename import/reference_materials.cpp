@@ -463,7 +463,8 @@ std::vector<RefMaterialEntry> loadReferenceMaterials(sheet::Workbook* book, cons
   }
   std::vector<RefMaterialEntry> materials;
   for (std::int32_t i = 1; i <= n; ++i)
-    materials.push_back({rv.value(600 + i, 1), rv.value(600 + i, 3), rv.value(600 + i, 4)});
+    materials.push_back(
+        {materialKindOf(rv.value(600 + i, 1)), variantText(rv.value(600 + i, 3)), variantText(rv.value(600 + i, 4))});
 
   // The oxide parameters belong to solution runs only: the box stays ticked
   // (disabled) after a switch to a laser type, and a laser run never reads them.

@@ -21,22 +21,44 @@
 #include "common/services.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
+#include "ui/frontend.h"
 #include "ui/program.h"
 
 namespace peltrix {
 
 namespace import {
 
-MaterialMatcher runMaterials() {
-  const RunState& rs = run();
+namespace {
+
+// The names of the run's reference materials, {name, alternative name} each.
+std::vector<std::vector<std::string>> materialNames(const RunState& rs) {
   std::vector<std::vector<std::string>> names;
   for (int k = 1; k <= rs.RefMaterialNum; ++k)
-    names.push_back({variantText(rs.RefMaterialTable(k).name), variantText(rs.RefMaterialTable(k).alternativeName)});
+    names.push_back({rs.RefMaterialTable(k).name, rs.RefMaterialTable(k).alternativeName});
+  return names;
+}
+
+MaterialMatcher materialsOf(std::vector<std::vector<std::string>> names, const ProgramFolder& folder,
+                            const std::string& title) {
   try {
-    return MaterialMatcher::withAliases(std::move(names), programFolder());
+    return MaterialMatcher::withAliases(std::move(names), folder);
   } catch (const ParameterFileError& e) {
-    frame::runTalk().stop(ParameterFileMessage(e), MsgStyle::OKWarning, rs.MsgTitle);
+    frame::runTalk().stop(ParameterFileMessage(e), MsgStyle::OKWarning, title);
   }
+}
+
+}  // namespace
+
+MaterialMatcher runMaterials() {
+  const RunState& rs = run();
+  return materialsOf(materialNames(rs), programFolder(), rs.MsgTitle);
+}
+
+std::function<MaterialMatcher()> runMaterialsWhenAsked() {
+  const RunState& rs = run();
+  return [names = materialNames(rs), folder = programFolder(), title = rs.MsgTitle] {
+    return materialsOf(names, folder, title);
+  };
 }
 
 namespace {
@@ -150,7 +172,7 @@ void MarkQCSamples() {
 
 int ElementMaterialsInList() {
   const RunState& rs = run();
-  std::vector<Variant> samples;
+  std::vector<std::string> samples;
   for (int a = 1; a <= rs.AnalysisNum; ++a) samples.push_back(rs.AnalysisTable(a).sample);
   return elementMaterialsInList(referenceMaterials(rs), samples, runMaterials());
 }
@@ -172,8 +194,7 @@ void CollectStandardInformation() {
   in.proDataType = rs.ProDataType;
   in.isotopeSystem = rs.IsotopeSystem;
   // A run whose analyses have no names yet (a solution run) leaves the cell empty.
-  const std::string& first = rs.AnalysisTable(1).name;
-  in.firstAnalysisName = first.empty() ? Variant() : Variant(first);
+  in.firstAnalysisName = rs.AnalysisTable(1).name;
   StandardsResult out = collectStandardInformation(rs.ExcelBook, in, runMaterials());
   rs.StdAnalysisNum = out.stdAnalysisNum;
   rs.EleStdNum = out.eleStdNum;
@@ -279,7 +300,7 @@ void LoadAnalyses() {
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
   in.programFolder = programFolder();
-  in.materials = [] { return import::runMaterials(); };
+  in.materials = import::runMaterialsWhenAsked();
 
   const LaserImportResult out = importLaserBatch(calculationBook(), in);
 
@@ -321,6 +342,7 @@ void UnifySolutionData() {
   in.make = rs.InstrumentMake;
   in.oxideCorrection = rs.OxideCorrOn != 0;
   in.messageTitle = rs.MsgTitle;
+  in.programTitle = ui::app().title();
   in.talk = &frame::runTalk();
   in.programFolder = programFolder();
   const import::SolutionExportResult out = import::unifySolutionExport(in);

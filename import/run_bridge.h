@@ -4,6 +4,8 @@
 // that reaches the record; the run drivers and the windows call these.
 #pragma once
 
+#include <functional>
+
 #include "import/material_names.h"
 
 namespace peltrix {
@@ -35,6 +37,10 @@ namespace peltrix::import {
 
 // The matcher of the run's reference materials (RefMaterialTable and the aliases file).
 MaterialMatcher runMaterials();
+// That matcher as a step's inputs take it: of the materials the record holds
+// now, built when the step first asks for it (the aliases file is read, and a
+// damaged one stops the run, only where a step needs the matcher).
+std::function<MaterialMatcher()> runMaterialsWhenAsked();
 
 // Tags and counts the QC analyses (QCElement, QCIsotope, QCAnalysisNum).
 void MarkQCSamples();

@@ -23,7 +23,6 @@
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
-#include "ui/frontend.h"
 
 namespace peltrix {
 
@@ -926,7 +925,7 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
   } else if (make == MakeKind::Optimass) {
     unifyOptimassData(u);
   } else {
-    in.talk->stop(std::string(kUnsupportedMakeMessage), MsgStyle::OK, ui::app().title());
+    in.talk->stop(std::string(kUnsupportedMakeMessage), MsgStyle::OK, in.programTitle);
   }
 
   if (out.analyses <= 0) stopUnification(u, noAnalysisMessage(file));

@@ -40,6 +40,7 @@ struct SolutionExportInputs {
   InstrumentMake make;
   bool oxideCorrection = false;
   std::string messageTitle;
+  std::string programTitle;  // the program's own title, of the stop for a make without a solution export
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
   ProgramFolder programFolder;  // its CountRateLimit.txt bounds an Agilent export's count rates
 };

@@ -214,15 +214,14 @@ QCResult markQCSamples(sheet::Workbook& book, const QCInputs& in, const Material
   return out;
 }
 
-int elementMaterialsInList(const std::vector<RefMaterialEntry>& table, const std::vector<Variant>& samples,
+int elementMaterialsInList(const std::vector<RefMaterialEntry>& table, const std::vector<std::string>& samples,
                            const MaterialMatcher& matcher) {
   int materials = 0;
   for (std::size_t i = 1; i < table.size(); ++i) {
-    const std::string name = variantText(table[i].name);
-    if (!variantEquals(table[i].kind, Variant("Element")) || name.empty() || name == variantText(table[i - 1].name))
-      continue;
-    for (const Variant& sample : samples)
-      if (matchesName(sample, name, matcher)) {
+    const std::string& name = table[i].name;
+    if (table[i].kind != MaterialKind::Element || name.empty() || name == table[i - 1].name) continue;
+    for (const std::string& sample : samples)
+      if (!sample.empty() && matcher.sameMaterial(sample, name)) {
         ++materials;
         break;
       }
@@ -256,7 +255,7 @@ struct StandardsPass {
   int realElements = 0;
   std::vector<int> isotopeEntries;
 
-  std::string materialName(std::size_t i) const { return variantText(in.materials[i].name); }
+  const std::string& materialName(std::size_t i) const { return in.materials[i].name; }
   int materialCount() const { return static_cast<int>(in.materials.size()) - 1; }
 };
 
@@ -307,11 +306,11 @@ void countPresentMaterials(StandardsPass& pass) {
     const int c = counts.of(name);
     if (c == 0 || name == pass.materialName(k - 1)) continue;
     pass.present[k] = c;
-    const Variant& kind = in.materials[k].kind;
-    if (variantEquals(kind, Variant("Element"))) {
+    const MaterialKind kind = in.materials[k].kind;
+    if (kind == MaterialKind::Element) {
       ++elements;
       mostElement = std::max(mostElement, static_cast<std::size_t>(c));
-    } else if (variantEquals(kind, Variant("Isotope"))) {
+    } else if (kind == MaterialKind::Isotope) {
       ++isotopes;
       mostIsotope = std::max(mostIsotope, static_cast<std::size_t>(c));
     }
@@ -338,7 +337,7 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
   sheet::Sheet& info = pass.info;
   const auto idx = static_cast<std::size_t>(i);
   const std::string name = pass.materialName(idx);
-  const Variant& kind = in.materials[idx].kind;
+  const MaterialKind kind = in.materials[idx].kind;
   const int c = pass.present[idx];
   auto matches = [&](Cell cell) { return matchesName(info.value(cell.row, cell.col), name, pass.materials); };
   // The next analysis of the material after `row`, as the list's search finds it twice over.
@@ -350,7 +349,7 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
     row = second->row;
     return *second;
   };
-  if (variantEquals(kind, Variant("Element"))) {
+  if (kind == MaterialKind::Element) {
     ++out.eleStdNum;
     const auto k = static_cast<std::size_t>(out.eleStdNum);
     out.eleStdAnalysisNum += c;
@@ -369,7 +368,7 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
       markStandardKind(out, n, StandardKind::Element);
       if (!in.solution) info.setValue(row, frame::analysis_columns::kMarker, kindCell(StandardKind::Element));
     }
-  } else if (variantEquals(kind, Variant("Isotope"))) {
+  } else if (kind == MaterialKind::Isotope) {
     out.isoStdNum += 1;
     const auto s = static_cast<std::size_t>(out.isoStdNum);
     out.isoStdAnalysisNum += c;
@@ -381,7 +380,7 @@ bool collectMaterial(StandardsPass& pass, int i, int r) {
       if (!found) return false;
       const std::int32_t n = row - 100;
       IsoStdEntry& e = out.isoStdTable(s, static_cast<std::size_t>(j));
-      e.name = Variant(name);
+      e.name = name;
       e.analysis = n;
       e.label = info.value(found->row, found->col - 1);
       e.calcRow = in.correctedOffset + 2 + n;
@@ -416,7 +415,7 @@ void numberReferenceValueRows(StandardsPass& pass) {
   for (std::size_t t = 0; t < pass.isotopeEntries.size(); ++t) {
     const auto s = static_cast<std::size_t>(pass.isotopeEntries[t]);
     for (std::size_t j = 1; j <= out.isoStdTable.analyses(); ++j)
-      if (!variantIsBlank(out.isoStdTable(s, j).name))
+      if (!out.isoStdTable(s, j).name.empty())
         out.isoStdTable(s, j).refValueRow = 1 + pass.realElements + static_cast<int>(t) + 1;
   }
 }
@@ -441,16 +440,16 @@ void writeStandardLists(sheet::Sheet& info, const StandardsResult& out) {
   int o = 0;
   for (int s = 1; s <= out.isoStdNum; ++s) {
     const auto ss = static_cast<std::size_t>(s);
-    info.setValue(31, 4 + s, out.isoStdTable(ss, 1).name);
+    info.setValue(31, 4 + s, Variant(out.isoStdTable(ss, 1).name));
     const int count = out.isoStdTable(ss, 1).count.value_or(0);
     for (int j = 1; j <= count; ++j) {
       const int col = 4 + o + j;
       const IsoStdEntry& e = out.isoStdTable(ss, static_cast<std::size_t>(j));
       info.setValue(32, col, e.label);
       info.setValue(33, col, numberCell(e.calcRow));
-      info.setValue(34, col, e.name);
-      info.setValue(900, col, e.name);
-      info.setValue(901, col, e.name);
+      info.setValue(34, col, Variant(e.name));
+      info.setValue(900, col, Variant(e.name));
+      info.setValue(901, col, Variant(e.name));
       info.setValue(902, col, numberCell(e.analysis));
       info.setValue(903, col, e.label);
       info.setValue(904, col, numberCell(e.calcRow));
@@ -474,7 +473,7 @@ void writeStandardCounts(sheet::Sheet& info, const StandardsInputs& in, const St
   writeCell(info, CellId::CaliStdAnalysisNum, out.eleStdAnalysisNum);
   writeCell(info, CellId::BlankMarker, Variant("BLANK"));
   writeCell(info, CellId::StdAnalysisNum, out.stdAnalysisNum);
-  writeCell(info, CellId::ActiveSampleName, in.firstAnalysisName);
+  writeCell(info, CellId::ActiveSampleName, textCell(in.firstAnalysisName));
   // A solution run without an isotope material leaves its count of materials empty.
   if (out.isoStdAnalysesCounted &&
       (isIsoRatioTypeOf(in.proDataType, in.isotopeSystem) || in.proDataType == ProDataType::LaserIsotopeAge)) {

@@ -60,7 +60,7 @@ struct StandardsInputs {
   std::vector<RefMaterialEntry> materials;
   peltrix::ProDataType proDataType = ProDataType::None;
   peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
-  Variant firstAnalysisName;  // the analysis on show first
+  std::string firstAnalysisName;  // the analysis on show first ("" for none)
 };
 // The reference-material analyses found, their tables and counts.
 struct StandardsResult {
@@ -92,7 +92,7 @@ inline constexpr int kMaxElementMaterials = 48;
 
 // The element reference materials of the reference-material table (entry k at
 // index k) that the analyses' sample names name (any letter case, any spelling).
-int elementMaterialsInList(const std::vector<RefMaterialEntry>& table, const std::vector<Variant>& samples,
+int elementMaterialsInList(const std::vector<RefMaterialEntry>& table, const std::vector<std::string>& samples,
                            const MaterialMatcher& materials);
 
 // The message that stops a run whose list names more element reference

@@ -152,7 +152,7 @@ enum class MissingMaterial { Found, Continue, Stop, Unavailable };
 MissingMaterial resolveMissingMaterial(Calibration& c, Sheet& info, long long N) {
   if (c.out.materialAnalyses != 0) return MissingMaterial::Found;
   const std::string wanted = c.out.material;
-  const std::string first = variantText(c.table(1, 1).name);
+  const std::string first = c.table(1, 1).name;
   if (first.empty()) {
     // A run that corrects its own mass bias needs the standard only once the analyst chooses it.
     if (const std::string ratio = OwnMassBiasRatio(c.in.calculationType); c.in.firstOfRun && !ratio.empty()) {
@@ -270,7 +270,7 @@ void calibrateRawRatiosByDefault(Calibration& c, Sheet& calc, const frame::RunGe
       raw.push_back(ratioLabel(calc, g.n + 4 + k));
     }
   }
-  if (calibrated) c.out.standardMark = 1.0;
+  if (calibrated) c.out.standardMark = StandardMark::Calibrated;
   if (raw.empty()) return;
   const std::string system = std::string(kindText(c.in.isotopeSystem));
   const std::string file = referenceFileName(c);
@@ -460,7 +460,7 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
       // table gives), by the sample names of the run: all its analyses, or
       // those in use where it is an isotope reference material of the run.
       const std::string inForceName =
-          inForce > 0 ? variantText(c.table(static_cast<std::size_t>(inForce), 1).name) : std::string();
+          inForce > 0 ? c.table(static_cast<std::size_t>(inForce), 1).name : std::string();
       std::string other;
       std::vector<long long> rows;
       for (long long a = 1; a <= g.N; ++a) {
@@ -470,7 +470,7 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
         bool inUse = true;
         for (std::size_t m = 1; m <= c.table.materials(); ++m)
           for (std::size_t j = 1; j <= c.table.analyses(); ++j)
-            if (c.table(m, j).analysis.value_or(0) == a && variantText(c.table(m, j).name) == name)
+            if (c.table(m, j).analysis.value_or(0) == a && c.table(m, j).name == name)
               inUse = c.table(m, j).used;
         if (!inUse) continue;
         other = name;
@@ -643,7 +643,7 @@ void writeReferenceRow(const RatioSheets& x, sheet::Workbook& book, int elementQ
 // The list rows of one used analysis (analysis a, its block-0 row c) at list
 // row L: its reciprocal ratio, or, following the analysis before it (p), the
 // group's mean; u gathers the group's squared uncertainties.
-void writeListRow(const RatioSheets& x, const Variant& name, long long a, long long L, long long p,
+void writeListRow(const RatioSheets& x, const std::string& name, long long a, long long L, long long p,
                   long long& groupStart, std::string& u) {
   const frame::RunGeometry& g = x.g;
   const long long c = a + 3;
@@ -653,7 +653,7 @@ void writeListRow(const RatioSheets& x, const Variant& name, long long a, long l
   };
   x.calc.setValue(i32(L), 1, Variant(static_cast<double>(a)));
   x.calc.setValue(i32(L), 2, Variant("IsotopeQC"));
-  x.calc.setValue(i32(L), 3, name);
+  x.calc.setValue(i32(L), 3, textCell(name));
   x.calc.setValue(i32(L), 4, Variant(static_cast<double>(c)));
   if (p != 0 && c - p == 1) {
     u += "+" + uncertainty(c + g.BO) + "^2";
@@ -726,7 +726,7 @@ std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::si
       }
     }
     if (x.es != nullptr) {
-      x.es->setValue(i32(a + 10), g.D + 5, c.in.mark);
+      x.es->setValue(i32(a + 10), g.D + 5, standardMarkCell(c.in.mark));
       x.es->setValue(i32(a + 10), g.D + 6, Variant(1.0));
     }
     L += 1;
@@ -835,7 +835,7 @@ void writeCorrectedRows(const RatioSheets& x, bool keepMeasured) {
 
 // The table entry's material as the standard-derived factors take it: none
 // outside the entries the run holds.
-std::optional<Variant> standardOf(const StandardTable<IsoStdEntry>& table, int s) {
+std::optional<std::string> standardOf(const StandardTable<IsoStdEntry>& table, int s) {
   if (s < 1 || s > 15 || s > static_cast<int>(table.materials())) return std::nullopt;
   return table(static_cast<std::size_t>(s), 1).name;
 }
@@ -847,7 +847,7 @@ void interferenceRatioOfStandard(Calibration& c, Sheet& info) {
   int from = c.out.materialIndex;
   const std::string recorded = variantText(frame::readCell(info, InterfStdName));
   for (std::size_t k = 1; k <= c.table.materials() && !recorded.empty(); ++k)
-    if (variantText(c.table(k, 1).name) == recorded) from = static_cast<int>(k);
+    if (c.table(k, 1).name == recorded) from = static_cast<int>(k);
   StandardFactorInputs in;
   in.geometry = c.in.geometry;
   in.fractionFactorColumns = c.in.fractionFactorColumns;
@@ -884,7 +884,7 @@ long long standardEntry(Calibration& c) {
   const std::string name = c.out.material;
   if (name.empty()) return 0;
   for (long long k = 1; k <= static_cast<long long>(c.table.materials()); ++k)
-    if (variantText(c.table(static_cast<std::size_t>(k), 1).name) == name) return k;
+    if (c.table(static_cast<std::size_t>(k), 1).name == name) return k;
   return 0;
 }
 
@@ -974,7 +974,7 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
   // 12. The material in force.
   if (out.materialIndex >= 1 && out.materialIndex <= 15) {
     frame::writeCell(info, QCIsotopePosition, Variant(static_cast<double>(out.materialIndex - 1)));
-    frame::writeCell(info, QCIsotopeName, c.table(static_cast<std::size_t>(out.materialIndex), 1).name);
+    frame::writeCell(info, QCIsotopeName, textCell(c.table(static_cast<std::size_t>(out.materialIndex), 1).name));
   }
 
   // A U-Th-Pb run's ratio of one element without a reference value of the
@@ -1021,7 +1021,7 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
   if (calcp == nullptr) return;
   const frame::RunGeometry& g = in.geometry;
   const long long F = in.fractionFactorColumns;
-  const std::string standard = in.standard ? variantText(*in.standard) : std::string();
+  const std::string standard = in.standard.value_or(std::string());
   for (int i = first; i <= last; ++i) {
     const long long source = g.n + 2 * g.E + 5 + i, target = 4 * g.n + g.E + F + 6 + i;
     if (i == 1 && !CarriesInterferingElement(book.sheet("R.V."), in.calculationType, standard)) {
@@ -1032,7 +1032,7 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
       continue;
     }
     if (in.fitMode == 3) {
-      if (in.standard) averageOfStandard(*calcp, g.N, *in.standard, source, target);
+      if (in.standard) averageOfStandard(*calcp, g.N, Variant(*in.standard), source, target);
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
     }
@@ -1046,9 +1046,9 @@ void CalculateRbReRatioBySTD(sheet::Workbook& book, const StandardFactorInputs& 
   const frame::RunGeometry& g = in.geometry;
   const long long F = in.fractionFactorColumns;
   const bool named = in.standard.has_value();
-  const Variant name = in.standard.value_or(Variant());
+  const Variant name = named ? Variant(*in.standard) : Variant();
   const long long source = g.n + 2 * g.E + 7, target = 4 * g.n + g.E + F + 1;
-  if (!CarriesInterferingElement(book.sheet("R.V."), in.calculationType, variantText(name))) {
+  if (!CarriesInterferingElement(book.sheet("R.V."), in.calculationType, in.standard.value_or(std::string()))) {
     // A material without the interfering element gives no ratio of it: the
     // analyses take the natural ratio.
     clearAnalysisRows(*calcp, g.N, target);

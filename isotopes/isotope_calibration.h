@@ -32,7 +32,7 @@ struct IsotopeCalibrationInputs {
   // judged, and a missing material's "No" ends the run. Otherwise a
   // recalibration of the windows, which keeps the analyst's choices.
   bool firstOfRun = false;
-  Variant mark;  // the standard mark written for the used analyses (1 "std", 2 "QCS")
+  std::optional<StandardMark> mark;  // the standard mark written for the used analyses (none: empty cells)
   frame::RunGeometry geometry;
   peltrix::ProDataType calculationType = ProDataType::None;
   peltrix::IsotopeSystem isotopeSystem = IsotopeSystem::None;
@@ -75,7 +75,7 @@ struct IsotopeCalibrationResult {
   std::optional<std::vector<IsoStdAnalysisEntry>> listed;
   std::optional<int> firstAnalysis;
   std::optional<int> qcListRow;
-  std::optional<double> standardMark;  // 1 where a Pb or Li run starts calibrated on the standard
+  std::optional<StandardMark> standardMark;  // Calibrated where a Pb or Li run starts calibrated on the standard
   std::string lastReferenceWarning, lastSingleStandardNotice;
 };
 
@@ -98,7 +98,7 @@ struct StandardFactorInputs {
   int fractionFactorColumns = 0;
   peltrix::ProDataType calculationType = ProDataType::None;
   int fitMode = 0;
-  std::optional<Variant> standard;
+  std::optional<std::string> standard;
 };
 
 // Standard-derived fractionation factors, index 0 the analyte, 1 the

@@ -47,16 +47,16 @@ void writeFlags(const SettingsSheets& at, Sheet& calc, long long r, const Varian
 
 }  // namespace
 
-int StandardMark(CalibrationState s) {
+peltrix::StandardMark standardMarkOf(CalibrationState s) {
   switch (s) {
-    case CalibrationState::DriftAndExternal: return 1;
-    case CalibrationState::DriftOnly: return 2;
-    case CalibrationState::Neither: return 0;
+    case CalibrationState::DriftAndExternal: return peltrix::StandardMark::Calibrated;
+    case CalibrationState::DriftOnly: return peltrix::StandardMark::DriftOnly;
+    case CalibrationState::Neither: return peltrix::StandardMark::Uncalibrated;
   }
-  return 0;
+  return peltrix::StandardMark::Uncalibrated;
 }
 
-void WriteStandardMarks(const SettingsSheets& at, int k) {
+void WriteStandardMarks(const SettingsSheets& at, peltrix::StandardMark k) {
   const frame::RunGeometry& g = at.geometry;
   if (g.N <= 0) return;
   putFormula(
@@ -64,7 +64,7 @@ void WriteStandardMarks(const SettingsSheets& at, int k) {
       "=IF(RC[1]=\"\",\"\",IF(" + std::string(frame::kCalculationSheet) + "!" +
           frame::r1c1(frame::rowOffset(frame::calculation_rows::kFirstAnalysisRow - frame::summary_rows::kFirstAnalysisRow),
                       frame::atCol(frame::calculation_columns::kKind)) +
-          "=" + frame::ref(QCIsotopeName) + "," + std::to_string(k) + ",\"\"))");
+          "=" + frame::ref(QCIsotopeName) + "," + std::to_string(static_cast<int>(k)) + ",\"\"))");
 }
 
 void WriteCalibrationState(const SettingsSheets& at, CalibrationState s) {
@@ -82,7 +82,7 @@ void WriteCalibrationState(const SettingsSheets& at, CalibrationState s) {
       writeFlags(at, calc, 1, Variant("NoQC"));
       break;
   }
-  WriteStandardMarks(at, StandardMark(s));
+  WriteStandardMarks(at, standardMarkOf(s));
 }
 
 CalibrationState ReadCalibrationState(const SettingsSheets& at) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "common/run_types.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 
@@ -31,9 +32,8 @@ struct SettingsSheets {
 // analysis), or neither (the measured ratios pass unchanged).
 enum class CalibrationState { DriftAndExternal, DriftOnly, Neither };
 
-// The standard mark of the state: 1 "std", 2 "QCS", 0 none; also the mode the
-// recalibration is asked for.
-int StandardMark(CalibrationState s);
+// The standard mark of the state; also the mode the recalibration is asked for.
+peltrix::StandardMark standardMarkOf(CalibrationState s);
 
 // Writes the state over the first PlotRatioNum ratio columns and the columns
 // of their uncertainty terms, and the standard-mark formulas of
@@ -42,7 +42,7 @@ void WriteCalibrationState(const SettingsSheets& at, CalibrationState s);
 // The state the flag rows hold over the first ratio column.
 CalibrationState ReadCalibrationState(const SettingsSheets& at);
 // The standard-mark formula with mark k over the analysis rows of "ElementSummary".
-void WriteStandardMarks(const SettingsSheets& at, int k);
+void WriteStandardMarks(const SettingsSheets& at, peltrix::StandardMark k);
 
 // The cell of an analysis sheet that switches the interference correction of
 // that analysis off: row HeaderRow - 1 of the interference-corrected column.

@@ -1,6 +1,5 @@
 #include "isotopes/run_bridge.h"
 
-#include "calibration/time_drift.h"
 #include "calibration/workbook_sheets.h"
 #include "common/run_state.h"
 #include "frame/cell_map.h"
@@ -9,9 +8,7 @@
 #include "frame/workbook_frame.h"
 #include "import/run_bridge.h"
 #include "isotopes/isotope_calibration.h"
-#include "results/run_bridge.h"
 #include "sheet/workbook.h"
-#include "ui/start_state.h"
 
 namespace peltrix::isotopes {
 
@@ -23,21 +20,6 @@ sheet::Sheet* runSheet(std::string_view name) {
 // ---------------------------------------------------------------- the calibration of the ratios
 
 namespace {
-
-// The key of the last warning about missing reference values (a recalibration
-// against the same material does not repeat it); a new run starts without one.
-std::string& lastReferenceWarning() {
-  static std::string w;
-  return w;
-}
-const ui::StartState referenceWarningAtStart(ui::Layer::Steps, [] { lastReferenceWarning().clear(); });
-
-// The key of the last notice of a standard that calibrates the run with one analysis.
-std::string& lastSingleStandardNotice() {
-  static std::string key;
-  return key;
-}
-const ui::StartState singleStandardNoticeAtStart(ui::Layer::Steps, [] { lastSingleStandardNotice().clear(); });
 
 StandardFactorInputs standardFactorInputs(const RunState& rs) {
   StandardFactorInputs in;
@@ -53,7 +35,7 @@ StandardFactorInputs standardFactorInputs(const RunState& rs) {
 
 }  // namespace
 
-IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, const Variant& mark) {
+IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, std::optional<StandardMark> mark) {
   const RunState& rs = run();
   IsotopeCalibrationInputs in;
   in.firstOfRun = caller == 1;
@@ -74,15 +56,15 @@ IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, const Variant& mar
     in.analysisNames.push_back(rs.AnalysisTable(static_cast<std::size_t>(a)).name);
     in.commonPbExcluded.push_back(!CommonPbExclusion(a).empty());
   }
-  in.materials = [] { return import::runMaterials(); };
-  in.lastReferenceWarning = lastReferenceWarning();
-  in.lastSingleStandardNotice = lastSingleStandardNotice();
+  in.materials = import::runMaterialsWhenAsked();
+  in.lastReferenceWarning = rs.LastReferenceWarning;
+  in.lastSingleStandardNotice = rs.LastSingleStandardNotice;
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
   return in;
 }
 
-void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
+void CalibrateIsotopeRatioByStandard(int caller, std::optional<StandardMark> mark) {
   RunState& rs = run();
   if (rs.ExcelBook == nullptr) return;
   const IsotopeCalibrationResult out =
@@ -96,9 +78,11 @@ void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark) {
   if (out.firstAnalysis) rs.IsoStdFirstAnalysis = *out.firstAnalysis;
   if (out.qcListRow) rs.CalcQCListRow = *out.qcListRow;
   if (out.standardMark) rs.IsoStdMark = out.standardMark;
-  lastReferenceWarning() = out.lastReferenceWarning;
-  lastSingleStandardNotice() = out.lastSingleStandardNotice;
+  rs.LastReferenceWarning = out.lastReferenceWarning;
+  rs.LastSingleStandardNotice = out.lastSingleStandardNotice;
 }
+
+void CalibrateIsotopeRatiosAfterDrift() { CalibrateIsotopeRatioByStandard(1, run().IsoStdMark); }
 
 std::string PreferredRatioUncertaintyFormula() {
   return PreferredRatioUncertaintyFormula(frame::runGeometry(), run().QCElement.count);
@@ -126,13 +110,6 @@ int InterferingElementRatioColumn() { return InterferingElementRatioColumn(run()
 
 bool CarriesInterferingElement(const std::string& material) {
   return CarriesInterferingElement(runSheet("R.V."), run().ProDataType, material);
-}
-
-void InstallIsotopeSteps() {
-  calibration::isotopeRatioCalibrationHook() = [](int caller, const Variant& mark) {
-    CalibrateIsotopeRatioByStandard(caller, mark);
-  };
-  results::InstallHfIsotopeColumns();
 }
 
 // ---------------------------------------------------------------- uncertainty settings
@@ -172,7 +149,7 @@ SettingsSheets settingsSheets() {
 
 void WriteCalibrationState(CalibrationState s) { WriteCalibrationState(settingsSheets(), s); }
 CalibrationState ReadCalibrationState() { return ReadCalibrationState(settingsSheets()); }
-void WriteStandardMarks(int k) { WriteStandardMarks(settingsSheets(), k); }
+void WriteStandardMarks(StandardMark k) { WriteStandardMarks(settingsSheets(), k); }
 void SetInterferenceCorrectionIgnored(sheet::Sheet& analysisSheet, bool ignored) {
   SetInterferenceCorrectionIgnored(frame::runGeometry(), analysisSheet, ignored);
 }
@@ -217,8 +194,8 @@ std::string CommonPbExclusion(int analysis) {
   if (sample == "SRM 610" || rs.AnalysisTable(a).standardKind == StandardKind::Element)
     return sample + " is an element reference material";
   for (int i = 1; i <= rs.RefMaterialNum; ++i)
-    if (variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).kind) == "Element" &&
-        variantText(rs.RefMaterialTable(static_cast<std::size_t>(i)).name) == sample && !sample.empty())
+    if (rs.RefMaterialTable(static_cast<std::size_t>(i)).kind == MaterialKind::Element &&
+        rs.RefMaterialTable(static_cast<std::size_t>(i)).name == sample && !sample.empty())
       return sample + " is an element reference material";
   return {};
 }
@@ -231,7 +208,7 @@ int IsotopeStandardIndex(const std::string& name) {
   const RunState& rs = run();
   if (name.empty()) return 0;
   for (std::size_t s = 1; s <= rs.IsoStdTable.materials(); ++s)
-    if (variantText(rs.IsoStdTable(s, 1).name) == name) return static_cast<int>(s);
+    if (rs.IsoStdTable(s, 1).name == name) return static_cast<int>(s);
   return 0;
 }
 
@@ -245,7 +222,7 @@ void SetIsotopeStandardUseFlag(int s, int j, bool used) {
 
 void SetIsotopeStandardInForce(int s) {
   RunState& rs = run();
-  const std::string name = variantText(rs.IsoStdTable(static_cast<std::size_t>(s), 1).name);
+  const std::string name = rs.IsoStdTable(static_cast<std::size_t>(s), 1).name;
   sheet::Workbook& wb = calculationBook();
   frame::writeCell(wb, QCIsotopePosition, Variant(static_cast<double>(s - 1)));
   frame::writeCell(wb, QCIsotopeName, Variant(name));
@@ -254,7 +231,7 @@ void SetIsotopeStandardInForce(int s) {
   frame::writeCell(wb, QCIsotopeCount, rs.QCIsotope.count);
 }
 
-void RecalibrateByIsotopeStandard(const std::string& material, int mode) {
+void RecalibrateByIsotopeStandard(const std::string& material, StandardMark mode) {
   RunState& rs = run();
   frame::SpreadsheetView& view = frame::spreadsheetView();
   view.screenUpdating = false;
@@ -268,7 +245,7 @@ void RecalibrateByIsotopeStandard(const std::string& material, int mode) {
     if (rs.ExcelBook != nullptr && rs.ExcelBook->sheet(frame::frameCell(QCIsotopeCount).sheet) != nullptr)
       frame::writeCell(*rs.ExcelBook, QCIsotopeCount, rs.QCIsotope.count);
   }
-  CalibrateIsotopeRatioByStandard(2, Variant(static_cast<double>(mode)));
+  CalibrateIsotopeRatioByStandard(2, mode);
   if (rs.ExcelBook != nullptr && rs.ExcelBook->sheet("SignalSelection") != nullptr) view.activeSheet = "SignalSelection";
 }
 

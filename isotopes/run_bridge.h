@@ -4,6 +4,7 @@
 // record.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,13 @@ sheet::Sheet* runSheet(std::string_view name);
 // caller 1: the call within a run (headings and, except in U-Th-Pb runs, the
 // default "NoQC"/"NoEs" flags; "No" to a missing isotope standard ends the
 // run); any other value: a recalibration. mark: the standard mark written for
-// the used analyses of the material (1 "std", 2 "QCS").
-void CalibrateIsotopeRatioByStandard(int caller, const Variant& mark);
+// the used analyses of the material (an empty cell for none).
+void CalibrateIsotopeRatioByStandard(int caller, std::optional<StandardMark> mark);
 // The inputs of that calibration as the run record holds them.
-IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, const Variant& mark);
+IsotopeCalibrationInputs isotopeCalibrationInputs(int caller, std::optional<StandardMark> mark);
+// The run's calibration of its ratios after the drift step (caller 1, the
+// run's standard mark): what the laser road gives calibration::CorrectTimeDrift.
+void CalibrateIsotopeRatiosAfterDrift();
 std::string PreferredRatioUncertaintyFormula();
 void IsotopicFractionFactorExtCal(int first, int last);
 void CalculateRbReRatioBySTD();
@@ -38,9 +42,6 @@ Variant IsotopeReferenceValue(const std::string& material, int k);
 bool RatiosWithoutInternalCorrection();
 int InterferingElementRatioColumn();
 bool CarriesInterferingElement(const std::string& material);
-// Has the drift step call the calibration above and the "Report" builder the
-// εHf(t) columns.
-void InstallIsotopeSteps();
 
 // ---- the uncertainty settings (uncertainty_settings.h) on the run's workbook
 UncertaintyCells uncertaintyCells();
@@ -56,7 +57,7 @@ void WriteDecayConstantUncertainties(bool considered);
 SettingsSheets settingsSheets();
 void WriteCalibrationState(CalibrationState s);
 CalibrationState ReadCalibrationState();
-void WriteStandardMarks(int k);
+void WriteStandardMarks(StandardMark k);
 void SetInterferenceCorrectionIgnored(sheet::Sheet& analysisSheet, bool ignored);
 bool InterferenceCorrectionIgnored(sheet::Sheet& analysisSheet);
 
@@ -97,7 +98,7 @@ void SetIsotopeStandardInForce(int s);
 // The named material becomes the QCIsotope material (with its number of analyses)
 // and the ratios are recalibrated against it with mark `mode`; screen updating
 // is off meanwhile and "SignalSelection" is selected afterwards.
-void RecalibrateByIsotopeStandard(const std::string& material, int mode);
+void RecalibrateByIsotopeStandard(const std::string& material, StandardMark mode);
 
 // The material's 1-based index in the isotope-standard table whose name is
 // exactly `name`; 0 when none.

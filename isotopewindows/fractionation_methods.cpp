@@ -34,7 +34,7 @@ std::string listText() { return corCal<ComboBox>("IsoStdList").text(); }
 
 std::string materialName(int s) {
   if (s < 1 || s > static_cast<int>(run().IsoStdTable.materials())) return {};
-  return variantText(run().IsoStdTable(static_cast<std::size_t>(s), 1).name);
+  return run().IsoStdTable(static_cast<std::size_t>(s), 1).name;
 }
 
 // Columns of "Calculation" (n IsotopeNum, E RatioNum, F FFNum).

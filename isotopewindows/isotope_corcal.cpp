@@ -206,8 +206,10 @@ void resetExternalStandardsClick() {
       ext.setEnabled(true);
     }
   }
-  const int mode = !drift.checked() ? 0 : (ext.checked() ? 1 : 2);
-  isotopes::CalibrateIsotopeRatioByStandard(2, Variant(static_cast<double>(mode)));
+  const StandardMark mode = !drift.checked()  ? StandardMark::Uncalibrated
+                            : ext.checked()    ? StandardMark::Calibrated
+                                               : StandardMark::DriftOnly;
+  isotopes::CalibrateIsotopeRatioByStandard(2, mode);
   sheet::Workbook& wb = activateWorkbook();
   if (wb.sheet("SignalSelection") != nullptr) frame::spreadsheetView().activeSheet = "SignalSelection";
 }
@@ -224,7 +226,8 @@ void setUseFlagClick(bool used) {
   }
   const auto [s, j] = standardEntries()[static_cast<std::size_t>(k)];
   isotopes::SetIsotopeStandardUseFlag(s, j, used);
-  const int mode = corCal<CheckBox>("ExternalCalibration").checked() ? 1 : 2;
+  const StandardMark mode =
+      corCal<CheckBox>("ExternalCalibration").checked() ? StandardMark::Calibrated : StandardMark::DriftOnly;
   isotopes::RecalibrateByIsotopeStandard(list.text(), mode);
   ChangeFractionationFactor();
 }
@@ -248,7 +251,7 @@ void IsotopeCorCalLoad(Window& w) {
         auto& list = corCal<ComboBox>("IsoStdList");
         const int materials = r.IsoStdNum;
         for (int s = 1; s <= materials && s <= 15; ++s)
-          list.addItem(variantText(r.IsoStdTable(static_cast<std::size_t>(s), 1).name));
+          list.addItem(r.IsoStdTable(static_cast<std::size_t>(s), 1).name);
       },
       [] { fillStandardListByPrefix(); },
       [] { setUsedCaption("QC/ExtSTD: " + d33()); },

@@ -429,7 +429,7 @@ Chart ratioChart(const PlotGeometry& g) {
   }
   c.yAxis.maximum = r.ChartScaleMax.value_or(0);
   c.yAxis.minimum = r.ChartScaleMin.value_or(0);
-  c.yAxis.logScale = r.CountAxisScale == -4133;
+  c.yAxis.logScale = r.CountAxisScale == AxisScale::Logarithmic;
   c.title = analysisChartTitle();
   c.yAxis.title = "Ratios";
   c.yAxis.crosses = sheet::AxisCrosses::Minimum;

@@ -18,7 +18,6 @@ namespace peltrix::reports {
 
 using detail::putText;
 using detail::sheetOf;
-using detail::text;
 using sheet::CellRect;
 using sheet::Sheet;
 
@@ -39,14 +38,14 @@ long long listCount(const std::string& list) {
 
 }  // namespace
 
-void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, const ReportResult& found) {
-  detail::StepLog& log = detail::stepLog();
+void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, ReportResult& found) {
+  detail::StepLog log(found.failures);
   setProgress("Format cover and direction for the REPORT");
   const std::vector<std::string> lines = ReadCoverLines(in.place.programFolder);
   const auto line = [&](std::size_t i) { return i >= 1 && i <= lines.size() ? lines[i - 1] : std::string(); };
   const bool solution = in.solution;
   Sheet* info = report.sheet("CoverInformation");
-  const std::string standardList = text(found.standardList);
+  const std::string standardList = found.standardList;
 
   if (in.formatReportCover) {
     if (info) putText(*info, 3, 2, CoverTitle(solution));
@@ -60,7 +59,7 @@ void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, con
         putText(cover, 39, 1,
                 line(9) + (in.preparedByOwner ? "（样品制备由送样人自己完成）：" : "："));
         putText(cover, 37, 1, line(7) + found.duplicatePairList + ".");
-        putText(cover, 48, 1, line(18) + text(in.laboratory[8]) + ".");
+        putText(cover, 48, 1, line(18) + in.laboratory[8] + ".");
         sheet::unmerge(cover.cells(30, 1, 30, 13));
         cover.decor().merges.push_back(CellRect{30, 1, 30, 13});
         const std::int32_t lastLine = 30 + static_cast<std::int32_t>(lines.size());
@@ -100,15 +99,15 @@ void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, con
   }
 
   if (info) {
-    putText(*info, 1, 2, text(in.laboratory[0]));
-    putText(*info, 2, 2, text(in.laboratory[1]));
-    putText(*info, 4, 2, text(found.analysisBatchNo));
+    putText(*info, 1, 2, in.laboratory[0]);
+    putText(*info, 2, 2, in.laboratory[1]);
+    putText(*info, 4, 2, found.analysisBatchNo);
     putText(*info, 5, 2,
             (found.reportedSamples ? std::to_string(*found.reportedSamples) : std::string()) + "(" + in.sampleType + ")");
-    putText(*info, 6, 2, text(in.sampleOwner));
-    putText(*info, 7, 2, text(in.analyzerName));
+    putText(*info, 6, 2, in.sampleOwner);
+    putText(*info, 7, 2, in.analyzerName);
     info->setValue(10, 2, Variant(detail::todaySerial()));
-    putText(*info, 11, 2, text(in.sampleGivenTime));
+    putText(*info, 11, 2, in.sampleGivenTime);
   } else {
     log.note("Cover", "the report template has no sheet \"CoverInformation\"");
   }
@@ -133,9 +132,9 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices, co
   }
   Sheet& notice = sheetOf(report.book(), "ChargingNotice");
   const bool solution = in.solution;
-  const auto lab = [&](int line) { return text(in.laboratory[static_cast<std::size_t>(line - 1)]); };
-  putText(notice, 1, 1, "分析批号: " + text(found.analysisBatchNo));
-  putText(notice, 1, 4, text(in.ownerContact));
+  const auto lab = [&](int line) { return in.laboratory[static_cast<std::size_t>(line - 1)]; };
+  putText(notice, 1, 1, "分析批号: " + found.analysisBatchNo);
+  putText(notice, 1, 4, in.ownerContact);
   putText(notice, 2, 2, lab(1));
   putText(notice, 3, 2, lab(2));
   putText(notice, 4, 2, ChargingNoticeTitle(solution));
@@ -143,13 +142,13 @@ void MakeChargingNotice(ReportWorkbook& report, const ChargingPrices& prices, co
   notice.setValue(8, 12, Variant(1.0));
   notice.setValue(8, 13, Variant(solution ? prices.solution : prices.laser));
   notice.setFormula(8, 14, "=RC[-3]*RC[-1]");
-  if (variantText(in.sampleOwner) == "Optional") {
+  if (in.sampleOwner == "Optional") {
     // No owner given: the name the cover shows, when there is a cover.
     if (report.sheet("Cover") != nullptr)
       notice.setFormula(7, 1, "=" + frame::coverOwnerRef() + "&\" 先生/女士: \"");
     else putText(notice, 7, 1, " 先生/女士: ");
   } else {
-    putText(notice, 7, 1, text(in.sampleOwner) + " 先生/女士: ");
+    putText(notice, 7, 1, in.sampleOwner + " 先生/女士: ");
   }
   putText(notice, 10, 2, lab(3));
   putText(notice, 11, 2, lab(4));

@@ -1,6 +1,5 @@
 #include "reports/detail.h"
 #include "ui/failure.h"
-#include "ui/start_state.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,19 +36,17 @@ bool StepLog::attempt(std::string_view step, const std::function<void()>& statem
 }
 
 void StepLog::note(std::string_view step, std::string_view what) {
-  std::string line = std::string(step) + ": " + std::string(what);
+  noteLine(std::string(step) + ": " + std::string(what));
+}
+
+void StepLog::noteAll(const std::vector<std::string>& failures) {
+  for (const std::string& f : failures) noteLine(f);
+}
+
+void StepLog::noteLine(std::string line) {
   for (const std::string& f : failures_)
     if (f == line) return;
   failures_.push_back(std::move(line));
 }
-
-StepLog& stepLog() {
-  static StepLog log;
-  return log;
-}
-
-namespace {
-const ui::StartState stepLogAtStart(ui::Layer::Steps, [] { stepLog().clear(); });
-}  // namespace
 
 }  // namespace peltrix::reports::detail

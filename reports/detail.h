@@ -23,23 +23,26 @@ double todaySerial();
 // number read from it.
 void putText(sheet::Sheet& s, std::int32_t row, std::int32_t col, const std::string& text);
 
-// A member as the text a report prints.
-inline std::string text(const Variant& v) { return variantText(v); }
+// A cell's number as a whole count.
 inline long long whole(const Variant& v) { return static_cast<long long>(variantNumber(v)); }
 
 // The steps of a report whose statements failed: the builders go on after a
-// failing statement and note it here; the driver tells the analyst at the end.
+// failing statement and note it in the failures of their result ("<step>:
+// <why>", each once, in their order); the driver tells the analyst at the end.
 class StepLog {
  public:
+  explicit StepLog(std::vector<std::string>& failures) : failures_(failures) {}
   // Runs a statement; a failure is noted under the step's name and ignored.
   bool attempt(std::string_view step, const std::function<void()>& statement);
   void note(std::string_view step, std::string_view what);
+  // The failures another step noted, each once.
+  void noteAll(const std::vector<std::string>& failures);
   const std::vector<std::string>& failures() const { return failures_; }
   void clear() { failures_.clear(); }
 
  private:
-  std::vector<std::string> failures_;
+  void noteLine(std::string line);
+  std::vector<std::string>& failures_;
 };
-StepLog& stepLog();
 
 }  // namespace peltrix::reports::detail

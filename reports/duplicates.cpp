@@ -176,7 +176,6 @@ std::int32_t finishTable(sheet::Workbook& calc, sheet::Sheet& last, std::int32_t
 }  // namespace
 
 DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc, const DuplicateInputs& in) {
-  detail::StepLog& log = detail::stepLog();
   setProgress("Mark duplicate samples in the REPORT");
   sheet::Sheet& last = sheetOf(calc, "LastReport");
   sheet::Sheet& info = sheetOf(calc, "Information");
@@ -184,6 +183,7 @@ DuplicateMarking MarkDuplicateSamples(sheet::Workbook& calc, const DuplicateInpu
   const std::int32_t n = in.channels;
   const std::int32_t E = in.elementStandardAnalyses;
   DuplicateMarking out;
+  detail::StepLog log(out.failures);
 
   long long removed = 0;               // QC and mixed-standard analyses taken out
   std::vector<std::int32_t> movedQC;  // where the moved QC columns stand now

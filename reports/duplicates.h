@@ -34,6 +34,7 @@ struct DuplicateMarking {
   std::int32_t lastRow = 0;          // L: the last printed element row
   long long reportedSamples = 0;
   std::vector<int> matchesPerPair;   // columns found for pair 1, 2, ...
+  std::vector<std::string> failures;  // the statements that failed ("<step>: <why>"): the marking goes on after one
 };
 
 // What the marking takes of the run.

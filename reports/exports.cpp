@@ -9,13 +9,11 @@
 #include "common/talk.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "frame/workbook_frame.h"
 #include "reports/detail.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
-#include "ui/notice.h"
 
 namespace fs = std::filesystem;
 
@@ -26,12 +24,6 @@ using sheet::kMaxCols;
 using sheet::kMaxRows;
 
 namespace {
-
-// Screen updating off for the life of the object.
-struct QuietScreen {
-  QuietScreen() { frame::spreadsheetView().screenUpdating = false; }
-  ~QuietScreen() { frame::spreadsheetView().screenUpdating = true; }
-};
 
 // A new workbook of the run's spreadsheet with one sheet, closed (unsaved
 // when not saved) at the end of the object's life.
@@ -57,12 +49,12 @@ class ExportBook {
 // Saves into SaveFolder, else into ReopenedWorkbookFolder; throws naming both tries.
 fs::path saveExport(const ExportInputs& in, sheet::Workbook& wb, const std::string& file) {
   std::string why;
-  for (const Variant* folder : {&in.saveFolder, &in.reopenedFolder}) {
-    if (variantIsBlank(*folder)) continue;
+  for (const fs::path* folder : {&in.saveFolder, &in.reopenedFolder}) {
+    if (folder->empty()) continue;
     try {
-      const fs::path target = fileInFolder(fs::path(variantText(*folder)), file);
+      const fs::path target = fileInFolder(*folder, file);
       sheet::saveWorkbook(wb, target.string(), sheet::FileFormat::Xlsx);
-      ui::notify(ownMessage(in.savedMessage, target.string()), in.title);
+      in.talk->inform(ownMessage(in.savedMessage, target.string()), in.title);
       return target;
     } catch (const sheet::FileError& e) {
       why += (why.empty() ? "" : "; ") + e.path() + ": " + e.reason();
@@ -95,7 +87,6 @@ sheet::Workbook& calculationOf(const ExportInputs& in) {
 }  // namespace
 
 fs::path ExportSignalIntensity(const ExportInputs& in) {
-  QuietScreen quiet;
   return exported(in, "The signal intensities", [&]() -> fs::path {
     sheet::Workbook& calc = calculationOf(in);
     sheet::Sheet& info = sheetOf(calc, "Information");
@@ -171,7 +162,6 @@ int SaveOneSPData(sheet::Workbook& calc, int summaryRow, int lastRow) {
 }
 
 fs::path ExportLastSPReport(const ExportInputs& in) {
-  QuietScreen quiet;
   return exported(in, "The single pulse data", [&]() -> fs::path {
     sheet::Sheet& sum = sheetOf(calculationOf(in), "SPDataSum");
     ExportBook out(in.spreadsheet);

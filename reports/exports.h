@@ -34,7 +34,7 @@ struct ExportInputs {
   long long analyses = 0;                     // N
   long long blocks = 3;                       // the blocks of "Calculation" the intensities take
   std::string runName;                        // the exports' names begin with it
-  Variant saveFolder, reopenedFolder;         // the export goes into the first of them that takes it
+  std::filesystem::path saveFolder, reopenedFolder;  // the export goes into the first of them that takes it
   std::string savedMessage;                   // the program's own message of a saved export ("%1": the file)
   std::string title;                          // the title of the run's messages
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)

@@ -425,7 +425,7 @@ void layOutTable(Sheet& s, std::int32_t headingFirst, std::int32_t headingLast, 
 
 void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
                                int paperSize) {
-  detail::StepLog& log = detail::stepLog();
+  detail::StepLog log(out.failures);
   setProgress("Format printed pages in the REPORT");
   LaserLayout g;
   g.N = i32(in.geometry.N);

@@ -8,7 +8,6 @@
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
-#include "frame/program_hooks.h"
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
@@ -149,7 +148,6 @@ void BuildLastReport(sheet::Workbook& calc, std::int32_t N, std::int32_t n, std:
 
 std::string FormatDataInReport(sheet::Workbook& calc, const ReportInputs& in) {
   const frame::RunGeometry& geo = in.geometry;
-  frame::SpreadsheetView& view = frame::spreadsheetView();
   std::string active = "Report";
   if (in.solution) {
     BuildLastReport(calc, geo.N, geo.n, in.referenceMaterials);
@@ -163,8 +161,8 @@ std::string FormatDataInReport(sheet::Workbook& calc, const ReportInputs& in) {
   }
   sheet::Sheet& sheet = sheetOf(calc, active);
   reportFont(sheet);
-  if (sheet.visibility() == sheet::Visibility::Visible) view.activeSheet = sheet.name();
-  return frame::programHooks().saveWorkbookForReport ? frame::programHooks().saveWorkbookForReport() : std::string();
+  if (in.view != nullptr && sheet.visibility() == sheet::Visibility::Visible) in.view->activeSheet = sheet.name();
+  return in.saveCalculation ? in.saveCalculation() : std::string();
 }
 
 }  // namespace peltrix::reports

@@ -111,7 +111,7 @@ void setUpPages(Sheet* table, const std::string& lastCell, const ReportInputs& i
   p.titleRow2 = 3;
   // The institution, the laboratory and the title, each apart from the next.
   std::string heading;
-  for (const std::string& part : {detail::text(in.laboratory[0]), detail::text(in.laboratory[1]), ReportTitle(true)})
+  for (const std::string& part : {in.laboratory[0], in.laboratory[1], ReportTitle(true)})
     if (!part.empty()) heading += (heading.empty() ? "" : " ") + headerText(part);
   p.centerHeader = sheet::normalizeHeaderFooter("&\"宋体,常规\"&14" + heading);
   p.rightFooter = sheet::normalizeHeaderFooter(
@@ -150,7 +150,7 @@ void formatBlankColumns(Sheet* table, std::int32_t n) {
 }  // namespace
 
 void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out) {
-  detail::StepLog& log = detail::stepLog();
+  detail::StepLog log(out.failures);
   setProgress("Format printed page of the REPORT");
   const std::int32_t n = printedI32(in.geometry.n);
   Sheet& info = sheetOf(calc, "Information");

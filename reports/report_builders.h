@@ -44,8 +44,9 @@ void FormatPrintedReport(ReportWorkbook& report, sheet::Workbook& calc, const Re
 
 // FormatCoverAndDirection: the cover (switch "Format Report Cover"), the cover
 // data of "CoverInformation" (then hidden), the cover's formulas turned into values.
-// Its facts: the inputs and what the report found so far (`found`).
-void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, const ReportResult& found);
+// Its facts: the inputs and what the report found so far (`found`, where its
+// failed statements are noted).
+void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, ReportResult& found);
 
 // MakeChargingNotice: the sheet "ChargingNotice" filled (switch "Format
 // Charging Notice") or removed.

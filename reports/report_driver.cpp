@@ -22,7 +22,6 @@
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
-#include "ui/notice.h"
 
 namespace peltrix::reports {
 
@@ -48,7 +47,7 @@ std::string formulaSheetName(const std::string& name) {
 // the "Rho" formula of every analysis.
 // The interval rows of the analyses go into `out` (the first 500, as many as the run keeps).
 void refreshAgesAndRho(sheet::Workbook& calc, const ReportInputs& in, ReportResult& out) {
-  detail::StepLog& log = detail::stepLog();
+  detail::StepLog log(out.failures);
   const frame::RunGeometry& g = in.geometry;
   Sheet& es = sheetOf(calc, "ElementSummary");
   Sheet& info = sheetOf(calc, "Information");
@@ -95,9 +94,9 @@ void tell(const ReportOutcome& o, const ReportInputs& in) {
     return;
   }
   if (o.failures.empty()) {
-    ui::notify(o.results.empty() ? ownMessage(in.reportSavedMessage, o.file.string())
-                                 : ownMessage(in.reportAndResultsSavedMessage, o.file.string(), o.results),
-               in.title);
+    in.talk->inform(o.results.empty() ? ownMessage(in.reportSavedMessage, o.file.string())
+                                      : ownMessage(in.reportAndResultsSavedMessage, o.file.string(), o.results),
+                    in.title);
     return;
   }
   std::string list;
@@ -115,13 +114,15 @@ void buildSolutionReport(ReportWorkbook& report, sheet::Workbook& calc, const Re
                          detail::StepLog& log, std::string& resultsSaved) {
   out.duplicatePairs = static_cast<int>(detail::whole(frame::readCell(calc, CellId::DupPairNum)));
   out.duplicatePairList = DuplicatePairList(calc, out.duplicatePairs);
-  out.standardList = Variant(ReferenceMaterialList(calc, in.referenceMaterials));
+  out.standardList = ReferenceMaterialList(calc, in.referenceMaterials);
   if (variantText(frame::readCell(calc, CellId::ReportedMark)) != "Reported") {
     log.attempt("Report table", [&] { resultsSaved = FormatDataInReport(calc, in); });
     log.attempt("Duplicate samples", [&] {
       const DuplicateInputs pairs{in.geometry.N, in.geometry.n, in.elementStandardAnalyses, out.duplicatePairs,
                                   in.blankPseudoStandard};
-      out.reportedSamples = static_cast<int>(MarkDuplicateSamples(calc, pairs).reportedSamples);
+      const DuplicateMarking marking = MarkDuplicateSamples(calc, pairs);
+      log.noteAll(marking.failures);
+      out.reportedSamples = static_cast<int>(marking.reportedSamples);
     });
   }
   FormatPrintedReport(report, calc, in, out);
@@ -151,7 +152,7 @@ void buildLaserReport(ReportWorkbook& report, sheet::Workbook& calc, const Repor
     out.reportedSamples = static_cast<int>(CountLaserSamples(calc, in));
     frame::writeCell(calc, CellId::ReportedSampleNum, Variant(*out.reportedSamples));
   });
-  out.standardList = Variant(ReferenceMaterialList(calc, in.elementStandards));
+  out.standardList = ReferenceMaterialList(calc, in.elementStandards);
   FormatLaserReportWorkbook(report, calc, in, out, paperSize);
 }
 
@@ -203,9 +204,10 @@ std::string RhoFormula(const std::string& analysisSheet, int signalStartRow, int
 }
 
 ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& in, ReportResult& out) {
-  detail::StepLog& log = detail::stepLog();
+  detail::StepLog log(out.failures);
   log.clear();
-  frame::SpreadsheetView& view = frame::spreadsheetView();
+  frame::SpreadsheetView withoutWindow;
+  frame::SpreadsheetView& view = in.view != nullptr ? *in.view : withoutWindow;
   ReportOutcome outcome;
   setProgress("Format REPORT for print");
   view.alerts = false;
@@ -222,7 +224,7 @@ ReportOutcome MakeLastReport(sheet::Workbook* calculation, const ReportInputs& i
         if (calculation == nullptr) throw ui::StatementFailure("no calculation workbook is open");
         sheet::Workbook& calc = *calculation;
         frame::writeCell(calc, CellId::ReportDate, Variant(detail::todaySerial()));
-        out.analysisBatchNo = frame::readCell(calc, CellId::BatchPrefix);
+        out.analysisBatchNo = variantText(frame::readCell(calc, CellId::BatchPrefix));
         if (Sheet* r = calc.sheet("Report"); r != nullptr && r->visibility() == sheet::Visibility::Visible)
           view.activeSheet = r->name();
         if (in.solution)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +23,17 @@ class Application;
 class Workbook;
 }  // namespace peltrix::sheet
 
+namespace peltrix::frame {
+struct SpreadsheetView;
+}  // namespace peltrix::frame
+
 namespace peltrix::reports {
 
 // Where the report workbook is opened and saved.
 struct ReportPlace {
   sheet::Application* spreadsheet = nullptr;  // the run's spreadsheet: the template opens in it
   std::string calculationWorkbook;            // the calculation workbook's name, never the report's
-  Variant saveFolder, reopenedFolder;         // the report goes into the first of them that takes it
+  std::filesystem::path saveFolder, reopenedFolder;  // the report goes into the first of them that takes it
   std::string fileName;                       // the report's name without ".xlsx"
   ProgramFolder programFolder;                // the template and the laboratory's settings lie in it
 };
@@ -46,10 +52,10 @@ struct ReportInputs {
 
   // The laboratory's texts (LaboratoryInformation.txt lines 1 to 9) and the
   // element rows it does not report (UnReportedEle.txt, up to the first empty line).
-  std::array<Variant, 9> laboratory;
+  std::array<std::string, 9> laboratory;
   std::vector<std::string> unreportedElements;
   // The analyst's entries and switches of the report window.
-  Variant sampleOwner, ownerContact, analyzerName, sampleGivenTime;
+  std::string sampleOwner, ownerContact, analyzerName, sampleGivenTime;
   bool preparedByOwner = false;
   bool formatReportData = false, formatReportCover = false, formatChargingNotice = false;
 
@@ -69,6 +75,13 @@ struct ReportInputs {
   std::string reportSavedMessage, reportSavedWithFailuresMessage, reportAndResultsSavedMessage, resultsSavedMessage;
   std::string previousSheet;  // the sheet from which the report was asked for
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  // The settings of the workbook's window, which the report sets as it goes
+  // (the sheet shown, no screen updates meanwhile); none: a report made
+  // without a window.
+  frame::SpreadsheetView* view = nullptr;
+  // The save of the calculation workbook with the report's number formats:
+  // the file it went to, "" when it failed (that was said); none: not saved.
+  std::function<std::string()> saveCalculation;
 };
 
 // The interval rows of an analysis' signal (rows of its sheet).
@@ -80,15 +93,18 @@ struct SignalRows {
 // What the report found, starting from what the run held before it (a step
 // that does not run leaves its fact as it was).
 struct ReportResult {
-  Variant analysisBatchNo;          // the batch prefix of "Information"
+  std::string analysisBatchNo;      // the batch prefix of "Information" as the cell shows it
   int duplicatePairs = 0;           // solution reports: the pairs of "Information" C35
   std::string duplicatePairList;    // "name(partner),..."
-  Variant standardList;             // the reference materials, joined by ","
+  std::string standardList;         // the reference materials, joined by ","
   std::optional<int> reportedSamples;  // the samples of the report, once counted
   std::string reportLastCell;       // the corner of the printed table
   std::vector<SignalRows> signalRows;    // U-Th-Pb reports: the analyses' interval rows
   std::vector<std::string> ratioNames;   // U-Th-Pb reports: the four ratios of the "Age" sheet
   std::string reportFileName;       // the report's name (the saved workbook's, once saved)
+  // The report's statements that failed ("<step>: <why>", each once, in their
+  // order): the builders go on after one, and the driver names them.
+  std::vector<std::string> failures;
 };
 
 }  // namespace peltrix::reports

@@ -58,11 +58,11 @@ void ReportWorkbook::saveUnderReportName() {
   const std::string name = place_.fileName;
   const std::string file = name + ".xlsx";
   std::string why;
-  auto attempt = [&](const Variant& folder) -> bool {
-    if (variantIsBlank(folder)) return false;
+  auto attempt = [&](const fs::path& folder) -> bool {
+    if (folder.empty()) return false;
     fs::path target;
     try {
-      target = fileInFolder(fs::path(variantText(folder)), file);
+      target = fileInFolder(folder, file);
     } catch (const ui::InputFailure& e) {
       why += (why.empty() ? "" : "; ") + std::string(e.what());
       return false;

@@ -6,9 +6,11 @@
 #include "common/run_state.h"
 #include "common/paper_size.h"
 #include "frame/isotope_init.h"
+#include "frame/program_hooks.h"
 #include "frame/run_geometry.h"
 #include "frame/run_talk.h"
 #include "frame/summary_cells.h"
+#include "frame/workbook_frame.h"
 #include "reports/result_pages.h"
 #include "results/calibrated_report.h"
 #include "results/run_bridge.h"
@@ -22,8 +24,8 @@ namespace {
 
 ReportPlace reportPlace() {
   const RunState& rs = run();
-  return ReportPlace{rs.ExcelApp, rs.WorkbookName, Variant(rs.SaveFolder.string()), Variant(rs.ReopenedWorkbookFolder.string()),
-                     rs.ReportFileName, programFolder()};
+  return ReportPlace{rs.ExcelApp, rs.WorkbookName, rs.SaveFolder, rs.ReopenedWorkbookFolder, rs.ReportFileName,
+                     programFolder()};
 }
 
 sheet::Workbook& openCalculationWorkbook() {
@@ -34,10 +36,10 @@ sheet::Workbook& openCalculationWorkbook() {
 
 void keepFacts(const ReportResult& found) {
   RunState& rs = run();
-  rs.AnalysisBatchNo = variantText(found.analysisBatchNo);
+  rs.AnalysisBatchNo = found.analysisBatchNo;
   rs.DupPairNum = found.duplicatePairs;
   rs.DupPairList = found.duplicatePairList;
-  rs.StandardList = variantText(found.standardList);
+  rs.StandardList = found.standardList;
   rs.ReportedSampleNum = found.reportedSamples;
   rs.ReportLastCell = found.reportLastCell;
   for (const SignalRows& r : found.signalRows)
@@ -102,6 +104,8 @@ ReportInputs reportInputs() {
   in.reportAndResultsSavedMessage = rs.Messages.reportAndResultsSaved;
   in.resultsSavedMessage = rs.Messages.resultsSaved;
   in.previousSheet = rs.PreviousSheetName;
+  in.view = &frame::spreadsheetView();
+  in.saveCalculation = frame::programHooks().saveWorkbookForReport;
   return in;
 }
 
@@ -194,17 +198,28 @@ ExportInputs exportInputs() {
   in.analyses = r.AnalysisNum;
   in.blocks = r.ExportBlockNum > 0 ? r.ExportBlockNum : 3;
   in.runName = r.RunName;
-  in.saveFolder = Variant(r.SaveFolder.string());
-  in.reopenedFolder = Variant(r.ReopenedWorkbookFolder.string());
+  in.saveFolder = r.SaveFolder;
+  in.reopenedFolder = r.ReopenedWorkbookFolder;
   in.savedMessage = r.Messages.exportSaved;
   in.title = r.MsgTitle;
   in.talk = &frame::runTalk();
   return in;
 }
 
+// The screen of the workbook's window not updated for the life of the object (an export's).
+struct QuietScreen {
+  QuietScreen() { frame::spreadsheetView().screenUpdating = false; }
+  ~QuietScreen() { frame::spreadsheetView().screenUpdating = true; }
+  QuietScreen(const QuietScreen&) = delete;
+  QuietScreen& operator=(const QuietScreen&) = delete;
+};
+
 }  // namespace
 
-std::filesystem::path ExportSignalIntensity() { return ExportSignalIntensity(exportInputs()); }
+std::filesystem::path ExportSignalIntensity() {
+  QuietScreen quiet;
+  return ExportSignalIntensity(exportInputs());
+}
 
 void SaveOneSPData() {
   RunState& r = run();
@@ -213,6 +228,9 @@ void SaveOneSPData() {
                                      r.SPDataSumLastRow);
 }
 
-std::filesystem::path ExportLastSPReport() { return ExportLastSPReport(exportInputs()); }
+std::filesystem::path ExportLastSPReport() {
+  QuietScreen quiet;
+  return ExportLastSPReport(exportInputs());
+}
 
 }  // namespace peltrix::reports

@@ -14,7 +14,6 @@
 #include "reports/report_settings.h"
 #include "reportwindow/report_windows.h"
 #include "sheet/io/files.h"
-#include "sheet/numfmt.h"
 #include "sheet/workbook.h"
 #include "shell/captions.h"
 #include "shell/welcome.h"
@@ -67,7 +66,7 @@ std::string shownCell(CellId id) {
   const frame::FrameCell& c = frame::frameCell(id);
   sheet::Sheet* info = calculationBook().sheet(c.sheet);
   if (info == nullptr) return {};
-  return sheet::formatValue(info->value(c.row, c.col), info->decor().numberFormat(c.row, c.col));
+  return info->text(c.row, c.col);
 }
 
 // A text typed by the analyst into its cell: always a text, never a formula.
@@ -286,7 +285,7 @@ void LoadAnalysisBatch() {
         if (sheet == nullptr) return;
         const auto shown = [&](std::int32_t row, std::int32_t col) -> std::string {
           if (col <= 0) return {};
-          return sheet::formatValue(sheet->value(row, col), sheet->decor().numberFormat(row, col));
+          return sheet->text(row, col);
         };
         // The four fields by their header texts, wherever they stand.
         const sheet::CellRect used = sheet->usedRange();

@@ -12,11 +12,11 @@
 #include "frame/run_notes.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
+#include "results/hf_isotopes.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
-#include "ui/start_state.h"
 
 namespace peltrix::results {
 
@@ -36,15 +36,6 @@ namespace {
 // The comment of the analysis row `rowOffset` rows below, and with it the
 // common-Pb marker.
 std::string commentRef(long long rowOffset) { return analysisRef(ac::kComment, rowOffset); }
-}  // namespace
-
-HfColumnsBuilder& hfIsotopeColumnsHook() {
-  static HfColumnsBuilder hook;
-  return hook;
-}
-
-namespace {
-const ui::StartState hfIsotopeColumnsAtStart(ui::Layer::Steps, [] { hfIsotopeColumnsHook() = nullptr; });
 }  // namespace
 
 namespace {
@@ -209,7 +200,7 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
   }
   if (type != ProDataType::PbIsoRatio) {
     const std::int32_t refCol = 2 * g.E + 5;
-    report.setValue(rep_rows::kTitleRow, refCol, in.firstRatioName);
+    report.setValue(rep_rows::kTitleRow, refCol, Variant(in.firstRatioName));
     report.setValue(rep_rows::kTitleRow, refCol + 1, Variant("1σ"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol, Variant("Ref"));
     report.setValue(rep_rows::kRatioSubtitleRow, refCol + 1, Variant("Ref"));
@@ -244,8 +235,9 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
 }
 
 // The columns of one system: δ7Li with background and raw signal (Li), the
-// channels (Sr), the Hf isotope columns (Hf).
-void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
+// channels (Sr), the Hf isotope columns (Hf, with their mirror column of
+// "Calculation" where the workbook has that sheet).
+void systemColumns(Sheet& report, Sheet* calculation, const CalibratedReportInputs& in) {
   const frame::RunGeometry& g = in.geometry;
   const peltrix::ProDataType type = in.calculationType;
   if (type == ProDataType::LiIsoRatio) {
@@ -289,14 +281,14 @@ void systemColumns(Sheet& report, const CalibratedReportInputs& in) {
                "=" + frame::calculationRef(frame::atRow(frame::calculation_rows::kSymbolRow), channel) + " & " +
                    frame::calculationRef(frame::atRow(frame::calculation_rows::kChannelRow), channel));
   } else if (type == ProDataType::HfIsoRatio) {
-    if (hfIsotopeColumnsHook()) hfIsotopeColumnsHook()(report);
+    AddHfIsotopeColumns(report, calculation, g);
   }
 }
 
-void isotopeRatioLayout(Sheet& report, const CalibratedReportInputs& in) {
+void isotopeRatioLayout(Sheet& report, Sheet* calculation, const CalibratedReportInputs& in) {
   ratioCommentColumn(report, in);
   ratioColumns(report, in);
-  systemColumns(report, in);
+  systemColumns(report, calculation, in);
 }
 
 // The contents that are no plain result carry a mark: red where the content is
@@ -471,7 +463,7 @@ void BuildCalibratedReport(sheet::Workbook& book, const CalibratedReportInputs& 
     solutionLayout(report, calibration::requiredSheet(book, "Calculation"), in);
   } else if (in.laser) {
     if (in.isotopeRatioRun)
-      isotopeRatioLayout(report, in);
+      isotopeRatioLayout(report, book.sheet("Calculation"), in);
     else
       summaryMirrorLayout(report, calibration::requiredSheet(book, "Information"), in);
   }

@@ -3,7 +3,6 @@
 // blocks with the reference rows of the element reference materials.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,7 @@ struct CalibratedReportInputs {
   long long qcCount = 0;                 // the QC analyses
   std::vector<std::string> analysisNames;  // analysis i at i - 1
   std::string interferingIsotope;        // the second isobar's isotope ("" for none)
-  Variant firstRatioName;                // the first ratio's name (the reference column's title)
+  std::string firstRatioName;            // the first ratio's name (the reference column's title)
   std::string uncertaintyScale;          // the scale of the relative error's title
   std::vector<long long> isobarMonitorColumns;  // the monitor column of each isobar
 
@@ -62,10 +61,5 @@ SummaryReportExtent SummaryReportRows(const CalibratedReportInputs& in);
 // internal-standard normalisation leaves without contents (no positive content
 // of the element in "Information" column H).
 inline constexpr const char* kNoInternalStandardContentMark = "(no internal-standard content)";
-
-// The εHf(t) and model-age columns of Hf runs, called with the "Report" sheet
-// after the isotope-ratio layout. Empty (nothing happens) until they stand.
-using HfColumnsBuilder = std::function<void(sheet::Sheet& report)>;
-HfColumnsBuilder& hfIsotopeColumnsHook();
 
 }  // namespace peltrix::results

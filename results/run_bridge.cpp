@@ -37,7 +37,7 @@ ElementContentsInputs elementContentsInputs() {
   in.sulfide = rs.SampleType.is(SampleKind::Sulfide);
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.elementsCalibrated = rs.EleStdNum > 1;
-  in.isotopeStandardMark = variantText(numberCell(rs.IsoStdMark));
+  in.isotopeStandardMark = variantText(standardMarkCell(rs.IsoStdMark));
   in.uncalibratedChannels = calibration::uncalibratedChannels();
   in.analysisNames = analysisNames(rs);
   for (int c = 1; c <= rs.IsotopeNum; ++c) in.channelLabels.push_back(rs.IsotopeTable(c).label);
@@ -167,15 +167,6 @@ void LeaveUncalibratedContentsEmpty() {
 void FormatIsotopeRatioColumns(sheet::Sheet& sheet) {
   const RunState& rs = run();
   FormatIsotopeRatioColumns(sheet, {frame::runGeometry(), rs.ProDataType, rs.IsobarNum});
-}
-
-void AddHfIsotopeColumns(sheet::Sheet& report) {
-  const RunState& rs = run();
-  AddHfIsotopeColumns(report, rs.ExcelBook ? rs.ExcelBook->sheet("Calculation") : nullptr, frame::runGeometry());
-}
-
-void InstallHfIsotopeColumns() {
-  hfIsotopeColumnsHook() = [](sheet::Sheet& report) { AddHfIsotopeColumns(report); };
 }
 
 std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb) {

@@ -56,9 +56,6 @@ std::string ContentsWithoutBasisNote();
 std::string ContentsCaveatNote();
 void LeaveUncalibratedContentsEmpty();
 void FormatIsotopeRatioColumns(sheet::Sheet& sheet);
-void AddHfIsotopeColumns(sheet::Sheet& report);
-// Has the "Report" builder call AddHfIsotopeColumns in Hf runs.
-void InstallHfIsotopeColumns();
 
 // ---- the checks of a saved element-content result, on the run's kind and analyses
 std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbook& wb);

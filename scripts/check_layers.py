@@ -23,16 +23,30 @@ calls showMessage(), msgBox(), endProgram(), failProgram(), QuitSpreadsheet(),
 endRun(), stopRun() or withdrawRun(), or names ui::ProgramEnd or
 ui::RunWithdrawn; only a bridge takes the run's talk (frame::runTalk()).
 
-  scripts/check_layers.py [REPOSITORY]     exit code 0 when every include keeps the order,
-                                           no step file outside the bridges reaches the record
-                                           and no step file shows a message or ends the run
+The steps keep no state of the process and reach none but through their
+inputs: no file of a step folder, its bridge included, names StartState (what
+lasts a run is the record's, a program's hook the driver's above the steps);
+no file but a bridge calls frame::spreadsheetView(), ui::app() (nor
+ui::notify() or ui::reportNotice(), which show through it) or
+frame::programHooks(): the bridge reads them into the step's inputs.
+
+  scripts/check_layers.py [REPOSITORY] [--build DIR]...
+                                           exit code 0 when every include keeps the order,
+                                           no step file outside the bridges reaches the record,
+                                           no step file shows a message or ends the run, and
+                                           no step file keeps or reaches state of the process
+
+The code is the repository's files (scripts/repo_files.py): a build folder inside
+it is left out, found by CMake's cache in it (CMakeCache.txt) or named by --build.
 """
+import argparse
 import os
 import re
-import subprocess
 import sys
 
-CODE = (".h", ".hpp", ".hh", ".hxx", ".inl", ".ipp", ".c", ".cc", ".cpp", ".cxx")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from repo_files import code_files  # noqa: E402  (beside this script)
+
 OUTSIDE = ("tools", "bench", "tests", "fuzz")  # test, tool and fuzz code: its own rule
 FOR_TESTS = ("tools/samplegen/", "tests/")   # what only test and tool code may use
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -51,6 +65,13 @@ TALK_CALL = re.compile(r"\b(showMessage|msgBox|endProgram|failProgram|QuitSpread
                        r"\s*\(")
 TALK_NAME = re.compile(r"\b(ProgramEnd|RunWithdrawn)\b")
 RUN_TALK = re.compile(r"\brunTalk\s*\(")
+# The state of the process that only a bridge reads into a step's inputs: the spreadsheet view, the
+# application of the window layer (its title, front end, answers) and the programs' hooks.
+PROCESS_CALL = re.compile(r"\b(spreadsheetView|app|programHooks)\s*\(\s*\)")
+# The application's words that need no answer (ui/notice.h): a step's go through Talk::inform.
+NOTICE_CALL = re.compile(r"\b(notify|reportNotice)\s*\(")
+PROCESS_SCOPES = ("", "peltrix", "frame", "ui")
+START_STATE = re.compile(r"\bStartState\b")
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "alignof", "alignas",
                  "static_assert", "noexcept", "requires", "defined"}
 
@@ -63,20 +84,6 @@ def read_layers(root):
             if m:
                 order += [(d, m.group(1)) for d in m.group(2).split()]
     return order
-
-
-def code_files(root):
-    try:
-        out = subprocess.run(["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard"],
-                             capture_output=True, text=True, check=True).stdout.split("\n")
-        files = [p for p in out if p.endswith(CODE) and os.path.isfile(os.path.join(root, p))]
-    except (OSError, subprocess.CalledProcessError):
-        files = []
-        for d, subdirs, names in os.walk(root):
-            subdirs[:] = [s for s in subdirs if not s.startswith(".")
-                          and not os.path.exists(os.path.join(d, s, "CMakeCache.txt"))]
-            files += [os.path.relpath(os.path.join(d, n), root) for n in names if n.endswith(CODE)]
-    return sorted({p.replace(os.sep, "/") for p in files})
 
 
 def included_path(root, path, quote, text):
@@ -265,6 +272,18 @@ def talk_findings(path, text, bridge):
     return sorted(findings)
 
 
+def process_findings(text, bridge):
+    """(line, what) for each way the step file reaches state of the process: a StartState it keeps, and
+    (outside a bridge) the spreadsheet view, the application or the programs' hooks it reads."""
+    code = code_only(text)
+    findings = [(code.count("\n", 0, m.start()) + 1, "names StartState") for m in START_STATE.finditer(code)]
+    if not bridge:
+        findings += [(code.count("\n", 0, m.start()) + 1, f"calls {m.group(1)}()")
+                     for pattern in (PROCESS_CALL, NOTICE_CALL) for m in pattern.finditer(code)
+                     if call_at(code, m.start(), PROCESS_SCOPES)]
+    return sorted(findings)
+
+
 def record_findings(path, text):
     """(line, what) for each way the file `path` reaches the run record."""
     findings = []
@@ -285,7 +304,8 @@ def record_findings(path, text):
 
 def step_problems(root, files, step_folders, frame_folders):
     """The step files outside the bridges that reach the run record (themselves or through a helper of the
-    frame layer), and the step files that show a message or end the run themselves."""
+    frame layer), the step files that show a message or end the run themselves, and those that keep or reach
+    state of the process."""
     helpers = record_helpers(root, files, frame_folders)
     errors = []
     for path in files:
@@ -305,21 +325,27 @@ def step_problems(root, files, step_folders, frame_folders):
         errors += [f"{path}:{number}: {what}: a step talks through the Talk of its inputs (common/talk.h); "
                    "the drivers and windows show the messages and end the run" for number, what in
                    talk_findings(path, text, bridge)]
+        errors += [f"{path}:{number}: {what}: " + (
+            "a step keeps no state of the process (what lasts a run is the record's, a program's hook the driver's)"
+            if what == "names StartState" else
+            f"a step takes the spreadsheet view, the application and the programs' hooks through its inputs, which "
+            f"{parts[0]}/run_bridge.cpp fills") for number, what in process_findings(text, bridge)]
     return errors
 
 
 def main():
-    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
-        print("usage: python3 scripts/check_layers.py [REPOSITORY]\n")
-        print(__doc__)
-        return 0
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    ap = argparse.ArgumentParser(usage="python3 scripts/check_layers.py [REPOSITORY] [--build DIR]...",
+                                 description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("repository", nargs="?", default=os.path.join(os.path.dirname(__file__), ".."))
+    ap.add_argument("--build", action="append", default=[], help="a build folder inside the repository")
+    args = ap.parse_args()
+    root = os.path.abspath(args.repository)
     table = read_layers(root)
     rank = {d: i for i, (d, _) in enumerate(table)}
     layer = dict(table)
     errors = []
     unknown = set()
-    files = code_files(root)
+    files = code_files(root, args.build)
     for path in files:
         parts = path.split("/")
         if len(parts) == 1:
@@ -363,7 +389,8 @@ def main():
         print(f"check_layers: {len(errors)} problem(s)")
         return 1
     print(f"check_layers: the includes keep the order of layers.txt ({len(table)} folders); "
-          "the steps reach the run record through their bridges only and talk through their inputs")
+          "the steps reach the run record through their bridges only, talk through their inputs and keep no "
+          "state of the process")
     return 0
 
 

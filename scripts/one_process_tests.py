@@ -11,19 +11,31 @@ A test of the build that is not a gtest case runs through ctest.
     scripts/one_process_tests.py BUILD_DIR [--seed N] [--jobs N]
 
 The programs and their environment come from ctest's list of the build. The
-seed is printed (gtest prints it too); --seed repeats an order. Exits 1 when a
-test fails, printing its failures and the tail of its program's output.
+seed is printed (gtest prints it too); --seed repeats an order. Each program's
+line gives its wall time and its CPU time (user and system, with every child it
+waited for). A program still running after its time-out is ended with every
+process it started. Exits 1 when a test fails, printing its failures and the
+tail of its program's output.
 """
 import argparse
 import concurrent.futures
+import contextlib
 import json
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
+# The sessions of the test programs running now: an interrupted run (Ctrl-C, SIGTERM) ends them and starts
+# no other.
+RUNNING = set()
+STARTING = threading.Lock()
+INTERRUPTED = threading.Event()
 # A program's whole run; the slow label's time-out for one test case is 900 s.
 TIMEOUT_SECONDS = 1800
 ALONE_TIMEOUT_SECONDS = 900
@@ -58,16 +70,47 @@ def ctest_listing(build):
     return programs, others
 
 
+def kill_session(sid):
+    """Kills every process of the session `sid`: a test program started as its leader and every process it
+    started, whatever process group a test put its children in."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            with contextlib.suppress(OSError):
+                if os.getsid(int(entry)) == sid:
+                    os.kill(int(entry), signal.SIGKILL)
+
+
 def run(command, info, timeout):
+    """Runs a test program: its exit code ("time-out" when it did not end within `timeout`: every process of
+    its session is then killed), its output, and the CPU seconds (user and system) of it and of every child it
+    waited for."""
     env = dict(os.environ)
     env.update(info["env"])
-    try:
-        p = subprocess.run(command, cwd=info["cwd"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                           text=True, errors="replace", timeout=timeout)
-        return p.returncode, p.stdout + p.stderr
-    except subprocess.TimeoutExpired as e:
-        out = e.stdout or ""
-        return "time-out", out.decode(errors="replace") if isinstance(out, bytes) else out
+    with tempfile.TemporaryFile() as out:
+        with STARTING:
+            if INTERRUPTED.is_set():
+                return "interrupted", "", 0.0
+            # A session of its own, so that a program that hangs is ended with every process it started.
+            p = subprocess.Popen(command, cwd=info["cwd"], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=subprocess.STDOUT, start_new_session=True)
+            RUNNING.add(p.pid)
+        timed_out = threading.Event()
+
+        def end_session():
+            timed_out.set()
+            kill_session(p.pid)
+
+        timer = threading.Timer(timeout, end_session)
+        timer.start()
+        try:
+            _, status, usage = os.wait4(p.pid, 0)
+        finally:
+            timer.cancel()
+            RUNNING.discard(p.pid)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        text = out.read().decode(errors="replace")
+    return ("time-out" if timed_out.is_set() else p.returncode), text, usage.ru_utime + usage.ru_stime
 
 
 def failed_tests(out):
@@ -111,14 +154,16 @@ def failure_lines(lines):
 
 def run_program(path, info, seed):
     start = time.monotonic()
-    code, out = run([path, *info["args"], "--gtest_shuffle", f"--gtest_random_seed={seed}"], info, TIMEOUT_SECONDS)
+    code, out, cpu = run([path, *info["args"], "--gtest_shuffle", f"--gtest_random_seed={seed}"], info,
+                         TIMEOUT_SECONDS)
+    seconds = time.monotonic() - start
     alone = {}
     if code != 0:
         # Each failed test once more in a process of its own (as ctest runs it).
         for name in failed_tests(out):
-            alone_code, _ = run([path, *info["args"], f"--gtest_filter={name}"], info, ALONE_TIMEOUT_SECONDS)
+            alone_code, _, _ = run([path, *info["args"], f"--gtest_filter={name}"], info, ALONE_TIMEOUT_SECONDS)
             alone[name] = alone_code
-    return path, code, out, alone, time.monotonic() - start
+    return path, code, out, alone, seconds, cpu
 
 
 def main():
@@ -132,12 +177,15 @@ def main():
     print(f"Every test program as one process, tests shuffled with seed {seed} "
           f"({len(programs)} programs, {sum(p['tests'] for p in programs.values())} tests)", flush=True)
     failed = []
+    total_cpu = 0.0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         # The slow programs first, then those with the most tests, so that the longest runs do not start last.
         order = sorted(programs, key=lambda p: (not programs[p]["slow"], -programs[p]["tests"]))
-        for path, code, out, alone, seconds in pool.map(lambda p: run_program(p, programs[p], seed), order):
+        for path, code, out, alone, seconds, cpu in pool.map(lambda p: run_program(p, programs[p], seed), order):
             name = os.path.basename(path)
-            print(f"  {name}: {'passed' if code == 0 else 'FAILED (' + str(code) + ')'} in {seconds:.0f} s", flush=True)
+            total_cpu += cpu
+            print(f"  {name}: {'passed' if code == 0 else 'FAILED (' + str(code) + ')'} in {seconds:.0f} s "
+                  f"({cpu:.1f} CPU s)", flush=True)
             if code != 0:
                 failed.append(name)
                 lines = out.splitlines()
@@ -165,10 +213,21 @@ def main():
         print(f"{len(failed)} of {len(programs)} test programs failed as one process with seed {seed}: "
               + ", ".join(failed) + f" (repeat: scripts/one_process_tests.py {args.build} --seed {seed})")
         return 1
-    print(f"All {len(programs)} test programs passed as one process with seed {seed}"
+    print(f"All {len(programs)} test programs passed as one process with seed {seed} ({total_cpu:.0f} CPU s)"
           + (f", and the {len(others)} other tests." if others else "."))
     return 0
 
 
+def interrupted(signum, _frame):
+    """Ctrl-C or SIGTERM: the running programs end with every process they started, and no other starts."""
+    with STARTING:
+        INTERRUPTED.set()
+        for leader in list(RUNNING):
+            kill_session(leader)
+    sys.exit(128 + signum)
+
+
 if __name__ == "__main__":
+    signal.signal(signal.SIGINT, interrupted)
+    signal.signal(signal.SIGTERM, interrupted)
     sys.exit(main())

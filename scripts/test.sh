@@ -15,6 +15,11 @@ cd "$(dirname "$0")/.."
 python3 scripts/check_layers.py
 python3 scripts/tests/check_layers_record_test.py
 python3 scripts/tests/check_layers_talk_test.py
+# A build folder inside the repository is no code of it, whatever its name (CMake's cache in it, or --build).
+python3 scripts/tests/check_layers_build_test.py
+# The steps keep no state of the process and read the spreadsheet view, the application and the programs' hooks
+# only in their bridges; the check's cases.
+python3 scripts/tests/check_layers_state_test.py
 # No production file outside frame/ reaches a fixed cell of a mapped sheet by numbers (the table SHEETS of
 # the script: "Information" in frame/cell_map.h, the others in their own maps); the check's own cases first.
 python3 scripts/check_cells.py --self-test
@@ -43,6 +48,13 @@ LEAN=-DPELTRIX_LEAN_BUILD=ON
 WERROR=-DPELTRIX_WERROR=ON
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=ON "$LEAN" "$WERROR" >/dev/null
 cmake --build "$BUILD_DIR" -j"$JOBS"
+# Every source file also compiles alone, as a plain build (cmake -S . -B b && cmake --build b) compiles it,
+# though this tree compiles the files of a target together, where a file may lean on a name or an include
+# of another file of its batch. Compiled alone (syntax only, the target's flags): the files changed since
+# the commit of scripts/compile_alone_base.txt, at which every file compiled alone, and those whose headers
+# lost an include or a name since then; the check's choice and compile on small trees of their own first.
+python3 scripts/tests/check_compile_alone_test.py
+python3 scripts/check_compile_alone.py "$BUILD_DIR" --jobs "$JOBS"
 # Every program of the tree also links with the system's default linker (GNU ld, which takes a function
 # only from a library after its caller on the line: each library names the libraries it calls), though
 # this tree links with LLVM's, which finds it anywhere: the link lines checked symbol by symbol (seconds).

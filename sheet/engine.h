@@ -390,6 +390,7 @@ struct BookData {
   std::size_t otherNames = 0;  // sheets whose names are not in asciiNames
   std::unordered_map<std::string, const Program*, TextHash, std::equal_to<>> intern;  // R1C1 text -> program
   std::vector<std::unique_ptr<Program>> programs;
+  DateSystem dates = DateSystem::From1900;
 };
 
 class Evaluator;

@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "sheet/numfmt_detail.h"
+
 namespace peltrix::sheet {
 
 namespace {
+
+using numfmt_detail::copyChar;
+using numfmt_detail::startsWithIgnoreCase;
 
 // A finite non-negative number as decimal digits: value = 0.d1d2d3... * 10^point.
 struct Decimal {
@@ -71,22 +76,6 @@ std::vector<std::string> splitSections(std::string_view code) {
     out.back() += c;
   }
   return out;
-}
-
-bool startsWithIgnoreCase(std::string_view s, std::size_t pos, std::string_view w) {
-  if (s.size() - pos < w.size()) return false;
-  for (std::size_t i = 0; i < w.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[pos + i])) != std::tolower(static_cast<unsigned char>(w[i]))) return false;
-  return true;
-}
-
-// Appends one UTF-8 character at s[i] to out, advancing i past it.
-void copyChar(std::string_view s, std::size_t& i, std::string& out) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  n = std::min(n, s.size() - i);
-  out.append(s.substr(i, n));
-  i += n;
 }
 
 Section parseSection(std::string_view s) {
@@ -304,7 +293,7 @@ std::string normalizeFormatCode(std::string_view code) {
   return std::string(code);
 }
 
-std::string formatValue(const Value& v, std::string_view rawCode) {
+std::string formatValue(const Value& v, std::string_view rawCode, DateSystem system) {
   switch (v.type()) {
     case Value::Type::Empty: return "";
     case Value::Type::Boolean: return v.boolean() ? "TRUE" : "FALSE";
@@ -328,6 +317,7 @@ std::string formatValue(const Value& v, std::string_view rawCode) {
   bool negSection = false;
   if (parts.size() >= 2 && x < 0) { idx = 1; negSection = true; }
   if (parts.size() >= 3 && x == 0) idx = 2;
+  if (auto shown = numfmt_detail::formatDateTime(negSection ? std::fabs(x) : x, parts[idx], system)) return *shown;
   Section sec = parseSection(parts[idx]);
   if (!sec.hasNumber) {
     // A section of literals only (e.g. "-" for zeros) or "@" for a number.
@@ -349,12 +339,15 @@ std::string formatValue(const Value& v, std::string_view rawCode) {
 
 namespace {
 struct Builtin { int id; std::string_view code; };
+// The file format lists 14 as "mm-dd-yy", 22 as "m/d/yy h:mm" and 47 as
+// "mmss.0"; spreadsheet programs show 14 and 22 in the reader's date form
+// (in English "m/d/yyyy") and 47 with its colon.
 constexpr Builtin kBuiltins[] = {
     {0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"},
-    {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/?\?"}, {14, "mm-dd-yy"}, {15, "d-mmm-yy"}, {16, "d-mmm"},
+    {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/?\?"}, {14, "m/d/yyyy"}, {15, "d-mmm-yy"}, {16, "d-mmm"},
     {17, "mmm-yy"}, {18, "h:mm AM/PM"}, {19, "h:mm:ss AM/PM"}, {20, "h:mm"}, {21, "h:mm:ss"},
-    {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
-    {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mmss.0"}, {48, "##0.0E+0"},
+    {22, "m/d/yyyy h:mm"}, {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"}, {39, "#,##0.00;(#,##0.00)"},
+    {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"}, {47, "mm:ss.0"}, {48, "##0.0E+0"},
     {49, "@"}};
 }  // namespace
 

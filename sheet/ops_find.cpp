@@ -4,7 +4,6 @@
 
 #include "sheet/engine.h"
 #include "sheet/functions/text_util.h"
-#include "sheet/numfmt.h"
 #include "sheet/operations.h"
 #include "sheet/ops_util.h"
 
@@ -80,7 +79,7 @@ class Matcher {
 
 std::string lookText(Sheet& s, std::int32_t r, std::int32_t c, LookIn in) {
   if (in == LookIn::Formulas) return s.formula(r, c, Notation::A1);
-  return formatValue(s.value(r, c), s.decor().numberFormat(r, c));
+  return s.text(r, c);
 }
 
 std::optional<Range> search(const Range& where, const std::optional<Range>& after, const FindSettings& st,

@@ -213,7 +213,7 @@ std::optional<double> neededWidth(Sheet& sheet, std::int32_t r, std::int32_t c) 
       }))
     return std::nullopt;
   const CellFormat& f = d.format(r, c);
-  return textWidth(formatValue(v, f.numberFormat)) * f.font.size / 11.0;
+  return textWidth(formatValue(v, f.numberFormat, sheet.workbook().dateSystem())) * f.font.size / 11.0;
 }
 
 double fittedWidth(double widest) { return std::min(255.0, std::ceil((widest + 0.7) * 100) / 100); }

@@ -565,6 +565,9 @@ void Workbook::setName(std::string name) {
 }
 Application& Workbook::application() { return *d_->app; }
 
+DateSystem Workbook::dateSystem() const { return d_->dates; }
+void Workbook::setDateSystem(DateSystem system) { d_->dates = system; }
+
 Sheet& Workbook::addSheet(std::string name, int position) {
   refuseWhileParallel(d_->app->data(), "adding a sheet");
   validateSheetName(name);
@@ -771,7 +774,7 @@ bool Sheet::hasFormula(std::int32_t row, std::int32_t col) const { return d_->fo
 
 // The displayed text: the value rendered through the cell's number format.
 std::string Sheet::text(std::int32_t row, std::int32_t col) {
-  return formatValue(value(row, col), d_->decor.numberFormat(row, col));
+  return formatValue(value(row, col), d_->decor.numberFormat(row, col), d_->book->dateSystem());
 }
 
 void Sheet::clearContents(const CellRect& r) {

@@ -18,6 +18,7 @@
 
 #include "sheet/decor.h"
 #include "sheet/function_api.h"
+#include "sheet/numfmt.h"
 #include "sheet/value.h"
 
 namespace peltrix::sheet {
@@ -114,6 +115,10 @@ class Workbook {
   void removeSheet(Sheet& s);                            // references to it become #REF!
   // The formulas of this workbook the engine could not read, by sheet, row and column.
   std::vector<UnreadableFormula> unreadableFormulas();
+  // How the workbook counts its dates, which its cells' date and time formats
+  // show: the 1900 system unless a file it was read from says 1904; saved with it.
+  DateSystem dateSystem() const;
+  void setDateSystem(DateSystem system);
 
   detail::BookData& data() { return *d_; }
 
@@ -169,7 +174,7 @@ class Sheet {
   // "=..." for a formula cell; otherwise the constant as typed ("" when empty).
   std::string formula(std::int32_t row, std::int32_t col, Notation n = Notation::R1C1) const;
   bool hasFormula(std::int32_t row, std::int32_t col) const;
-  std::string text(std::int32_t row, std::int32_t col);  // displayed text (General format)
+  std::string text(std::int32_t row, std::int32_t col);  // displayed text: through its number format, in the workbook's date system
   void clearContents(const CellRect& r);
   // Bounding rectangle of the non-empty cells; {1,1,0,0} (rows() == 0) when none.
   CellRect usedRange() const;

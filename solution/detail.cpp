@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "ui/failure.h"
-#include "ui/frontend.h"
 
 namespace peltrix::solution::detail {
 
@@ -12,8 +11,6 @@ Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
   if (s == nullptr) throw ui::StatementFailure("the calculation workbook has no sheet \"" + std::string(name) + "\"");
   return *s;
 }
-
-std::string programTitle() { return ui::app().title(); }
 
 std::string exactText(const Variant& v) { return variantIsBlank(v) ? std::string() : variantText(v); }
 

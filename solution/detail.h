@@ -24,9 +24,6 @@ Sheet& sheetOf(sheet::Workbook& book, std::string_view name);
 
 inline std::int32_t i32(long long v) { return static_cast<std::int32_t>(v); }
 
-// The program's own title (stops and short notes carry it).
-std::string programTitle();
-
 // The text of a value as the spreadsheet compares it exactly (numbers in
 // General form); empty for an empty cell.
 std::string exactText(const Variant& v);

@@ -13,7 +13,6 @@
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
-#include "frame/workbook_frame.h"
 #include "sheet/operations.h"
 #include "solution/detail.h"
 
@@ -189,7 +188,7 @@ void chooseInternalStandard(sheet::Workbook& book, Sheet& calc, Sheet& info, con
     for (int c = 5; c <= 162; ++c)
       if (sheet::textEqualsIgnoreCase(exactText(calc.value(calc_rows::kSymbolRow, c)), standard)) ++found;
   if (found == 0) {
-    in.talk->notice(kInternalStandardNotFound, MsgStyle::OK, programTitle());
+    in.talk->notice(kInternalStandardNotFound, MsgStyle::OK, in.programTitle);
     frame::writeCell(book, frame::CellId::InternalStandard, Variant("In"));
   } else {
     frame::writeCell(book, frame::CellId::InternalStandard, Variant(standard));
@@ -219,10 +218,10 @@ long long markMixedStandards(Sheet& calc, const OxideCorrectionInputs& in) {
 
 }  // namespace
 
-bool NamesMixedStandard(Sheet& calc, long long analysis, const std::vector<Variant>& mixedStandards) {
+bool NamesMixedStandard(Sheet& calc, long long analysis, const std::vector<std::string>& mixedStandards) {
   const Variant b = calc.value(i32(analysis + 3), 2);
   if (!sameExactly(b, calc.value(i32(analysis + 3), 3))) return false;
-  return std::any_of(mixedStandards.begin(), mixedStandards.end(), [&](const Variant& name) { return sameExactly(b, name); });
+  return std::find(mixedStandards.begin(), mixedStandards.end(), exactText(b)) != mixedStandards.end();
 }
 
 bool MixedStandardsMarked(Sheet& calc, long long analyses) {
@@ -393,13 +392,13 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
   Sheet& calc = sheetOf(book, "Calculation");
   Sheet& rv = sheetOf(book, "R.V.");
   Sheet& info = sheetOf(book, "Information");
-  frame::spreadsheetView().activeSheet = calc.name();
   OxideLayout g;
   g.N = in.analyses;
   g.n = in.channels;
   const long long N = g.N, n = g.n;
   const long long L = num(rv.value(ox_rows::kInterferingMassRow, ox_cols::kCount));
   OxideCorrectionResult result;
+  result.activeSheet = calc.name();
 
   chooseInternalStandard(book, calc, info, in);
   result.markedStandards = markMixedStandards(calc, in);
@@ -488,7 +487,6 @@ OxideCorrectionResult OxideInterferenceCorrection(sheet::Workbook& book, const O
 }
 
 void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
-  frame::spreadsheetView().activeSheet = cal.name();
   const long long n = in.channels;
   const long long M = in.standards;
   const long long O = in.obtainedDevRow, G = in.givenDevRow;
@@ -497,7 +495,7 @@ void OxideInterferenceCorrection2(Sheet& cal, const OxideProductionInputs& in) {
     if (M >= 1) cal.clearContents(sheet::CellRect{i32(G), i32(n + 6), i32(G + M - 1), i32(n + 8)});
     cal.clearContents(sheet::CellRect{cal_rows::kFactorRow, cal_cols::oxideCaptionColumn(i32(n)), cal_rows::kFactorRow,
                                       cal_cols::oxideRateColumn(i32(n))});
-    in.talk->notice(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, programTitle());
+    in.talk->notice(oxideProductionSkippedMessage(reason), MsgStyle::OKWarning, in.programTitle);
   };
   if (M < 1)
     return skip(in.instrumentCalibrationStandards.empty()

@@ -59,8 +59,9 @@ struct OxideCorrectionInputs {
   long long analyses = 0;  // N
   long long channels = 0;  // n
   std::string internalStandard;  // the channel chosen as internal standard ("" for none)
-  std::vector<Variant> mixedStandards;  // the names of the laboratory's list of mixed standards
+  std::vector<std::string> mixedStandards;  // the names of the laboratory's list of mixed standards
   std::string title;  // the title of the run's messages
+  std::string programTitle;  // the program's own title, of the notice of an internal standard not found
   ProgramFolder programFolder;  // the oxide interference table's file lies in it (named in messages)
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
 };
@@ -68,11 +69,12 @@ struct OxideCorrectionResult {
   long long markedStandards = 0;  // the analyses marked "MEleSTD"
   // The entries of line 25 of the table (position, mass as text): the isotopes that may need correction.
   std::vector<std::pair<long long, std::string>> correctionIsotopes;
+  std::string activeSheet;  // the sheet the workbook's window shows afterwards ("Calculation")
 };
 // Whether analysis `analysis` of the unified rows of "Calculation" (row
 // analysis + 3) is one of the laboratory's mixed standards: its name and its
 // sample name are both, letter for letter, a name of the list.
-bool NamesMixedStandard(sheet::Sheet& calc, long long analysis, const std::vector<Variant>& mixedStandards);
+bool NamesMixedStandard(sheet::Sheet& calc, long long analysis, const std::vector<std::string>& mixedStandards);
 
 // Whether the run's oxide correction was calibrated: an analysis of the
 // `analyses` rows of "Calculation" is marked "MEleSTD" (without one the
@@ -91,6 +93,7 @@ struct OxideProductionInputs {
   // The analyses the instrument software calibrated the export's
   // concentrations on (its "CalStd"), by sample name.
   std::vector<std::string> instrumentCalibrationStandards = {};
+  std::string programTitle = {};  // the program's own title, of the notice of a skipped production
 };
 // The second step, on the sheet "Calibration".
 void OxideInterferenceCorrection2(sheet::Sheet& cal, const OxideProductionInputs& in);

@@ -30,6 +30,7 @@ class CheckTalk final : public Talk {
  public:
   void notice(const std::string& text, MsgStyle, const std::string&) override { said = text; }
   int ask(const std::string&, MsgStyle, const std::string&) override { return kAnswerYes; }
+  void inform(const std::string&, const std::string&) override {}  // no reason of a stop
   std::string said;
 
  protected:
@@ -66,14 +67,12 @@ std::string WhyOxideCorrectionCannotRun(const fs::path& file, const std::string&
   in.talk = &talk;
   in.programFolder = folder;
   import::SolutionExportResult unified;
-  std::vector<Variant> names;
+  std::vector<std::string> names;
   std::string stopped;
   const bool read = ui::handleFailure(
       [&] {
         unified = import::unifySolutionExport(in);
-        for (const std::string& name :
-             ReadMixedStandardList(folder.personalizedSettingFile("MixedMultiEleSTD.txt"), "", talk).names)
-          names.emplace_back(name);
+        names = ReadMixedStandardList(folder.personalizedSettingFile("MixedMultiEleSTD.txt"), "", talk).names;
       },
       [&](const std::exception& stop) { stopped = stop.what(); });
   if (!read) return "a run stops on it (" + stopped + ")";

@@ -22,8 +22,8 @@
 #include "results/calibrated_report.h"
 #include "solution/detail.h"
 #include "ui/failure.h"
+#include "ui/frontend.h"
 #include "ui/program.h"
-#include "ui/start_state.h"
 
 namespace peltrix::solution {
 
@@ -41,14 +41,21 @@ Sheet& runSheet(std::string_view name) { return sheetOf(runBook(), name); }
 
 bool oxideOn() { return run().OxideCorrOn == 1; }
 
-void chartStep(std::function<void()> SolutionChartSteps::*step, const char* name) {
-  const std::function<void()>& call = solutionChartSteps().*step;
-  if (!call) throw ui::RunFailure(name, "the result charts are not part of this program");
-  call();
+// A chart step of the program: one it left empty fails the run, naming the step.
+std::function<void()> chartStep(std::function<void()> call, const char* name) {
+  return [call = std::move(call), name] {
+    if (!call) throw ui::RunFailure(name, "the result charts are not part of this program");
+    call();
+  };
 }
 bool calibrates() { return !mainWindowOptions().TimeDrifCorr; }
 
-std::vector<SolutionRunStep> programSteps() {
+}  // namespace
+
+// ---------------------------------------------------------------- the driver
+
+std::vector<SolutionRunStep> solutionRunSteps(const SolutionProgram& program) {
+  const SolutionChartSteps& charts = program.charts;
   return {
       {"InitInformationSheet", {}, [] { frame::InitInformationSheet(); }},
       {"LoadReferenceMaterials", {}, [] { import::LoadReferenceMaterials(); }},
@@ -70,59 +77,28 @@ std::vector<SolutionRunStep> programSteps() {
       {"BuildCalibratedReport", calibrates, [] { results::BuildCalibratedReport(); }},
       {"BuildSolutionReport", calibrates, [] { BuildSolutionReport(); }},
       {"WriteNormalizedDataForFigures", calibrates,
-       [] { chartStep(&SolutionChartSteps::WriteNormalizedDataForFigures, "WriteNormalizedDataForFigures"); }},
-      {"DrawREEAndSpiderDiagrams", calibrates,
-       [] { chartStep(&SolutionChartSteps::DrawREEAndSpiderDiagrams, "DrawREEAndSpiderDiagrams"); }},
+       chartStep(charts.WriteNormalizedDataForFigures, "WriteNormalizedDataForFigures")},
+      {"DrawREEAndSpiderDiagrams", calibrates, chartStep(charts.DrawREEAndSpiderDiagrams, "DrawREEAndSpiderDiagrams")},
       {"DrawContentCalibrationPlot", calibrates,
-       [] { chartStep(&SolutionChartSteps::DrawContentCalibrationPlot, "DrawContentCalibrationPlot"); }},
+       chartStep(charts.DrawContentCalibrationPlot, "DrawContentCalibrationPlot")},
       {"HideWorkingSheets", {}, [] { frame::HideWorkingSheets(); }},
-      {"CaliFigure", {}, [] {
-         if (!calibrationWindowHook())
-           frame::runTalk().stop(noCalibrationWindowMessage(), MsgStyle::OKWarning, programTitle(),
+      {"CaliFigure", {}, [show = program.showCalibrationWindow] {
+         if (!show)
+           frame::runTalk().stop(noCalibrationWindowMessage(), MsgStyle::OKWarning, ui::app().title(),
                                  RunEnd::QuitSpreadsheet);
-         calibrationWindowHook()();
+         show();
        }},
   };
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- the driver
-
-SolutionChartSteps& solutionChartSteps() {
-  static SolutionChartSteps steps;
-  return steps;
-}
-
-std::function<void()>& calibrationWindowHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-std::vector<SolutionRunStep>& solutionRunSteps() {
-  static std::vector<SolutionRunStep> steps = programSteps();
-  return steps;
-}
-
-void ResetSolutionRunSteps() { solutionRunSteps() = programSteps(); }
-
-namespace {
-const ui::StartState solutionRunAtStart(ui::Layer::Steps, [] {
-  solutionChartSteps() = SolutionChartSteps{};
-  calibrationWindowHook() = nullptr;
-  ResetSolutionRunSteps();
-});
-}  // namespace
-
 std::vector<std::string> missingSolutionRunSteps() {
   std::vector<std::string> names;
-  for (const SolutionRunStep& s : programSteps())
+  for (const SolutionRunStep& s : solutionRunSteps(SolutionProgram{}))
     if (!s.call) names.push_back(s.name);
   return names;
 }
 
-void CalculateSolutionData() {
-  const std::vector<SolutionRunStep> steps = solutionRunSteps();
+void CalculateSolutionData(const std::vector<SolutionRunStep>& steps) {
   for (const SolutionRunStep& s : steps) {
     if (s.when && !s.when()) continue;
     if (!s.call) continue;
@@ -171,7 +147,8 @@ void WriteSolutionFormulas() {
 
 void CheckDilutionFactors() {
   const frame::RunGeometry geo = frame::runGeometry();
-  const DilutionInputs in{exportHasDilutionFactors(run().InstrumentMake), geo.N, geo.BO, &frame::runTalk()};
+  const DilutionInputs in{exportHasDilutionFactors(run().InstrumentMake), geo.N, geo.BO, &frame::runTalk(),
+                          ui::app().title()};
   if (!in.exportHasFactors) return;
   CheckDilutionFactors(runSheet("Calculation"), in);
 }
@@ -190,19 +167,24 @@ void OxideInterferenceCorrection() {
   const long long listed = num(Variant(rs.MixedMultiEleSTD(1)));
   for (long long j = 2; j <= listed + 1; ++j) in.mixedStandards.push_back(rs.MixedMultiEleSTD(static_cast<std::size_t>(j)));
   in.title = rs.MsgTitle;
+  in.programTitle = ui::app().title();
   in.programFolder = programFolder();
   in.talk = &frame::runTalk();
   const OxideCorrectionResult result = OxideInterferenceCorrection(runBook(), in);
+  frame::spreadsheetView().activeSheet = result.activeSheet;
   for (const auto& [k, mass] : result.correctionIsotopes) rs.OxideCorrIsotopes(static_cast<std::size_t>(k)) = mass;
   rs.MixedMultiEleSTD(1) = std::to_string(result.markedStandards);
 }
 
 void OxideInterferenceCorrection2() {
   const frame::RunGeometry geo = frame::runGeometry();
-  OxideInterferenceCorrection2(runSheet("Calibration"),
+  // The second step works on "Calibration", which the workbook's window shows.
+  Sheet& calibration = runSheet("Calibration");
+  frame::spreadsheetView().activeSheet = calibration.name();
+  OxideInterferenceCorrection2(calibration,
                                OxideProductionInputs{geo.n, geo.M, geo.caliObtainedDevRow, geo.caliGivenDevRow,
                                                      geo.caliSlopeRow, &frame::runTalk(),
-                                                     run().InstrumentCalibrationStandards});
+                                                     run().InstrumentCalibrationStandards, ui::app().title()});
 }
 
 void BuildSolutionReport() {

@@ -5,8 +5,8 @@
 // and channel modes of "Calculation"), the dilution check, the oxide
 // correction when the option is on, the time-drift correction and, unless
 // "Time-drift correction" is chosen, the standards, the calibration, the Ba/Eu
-// oxide production, the reports and the charts (solutionChartSteps()); it
-// always ends by hiding the working sheets and showing the calibration
+// oxide production, the reports and the charts (the program's, SolutionProgram);
+// it always ends by hiding the working sheets and showing the calibration
 // window. A step whose procedure is not part of the program yet stands in the
 // table without one and is skipped (missingSolutionRunSteps()).
 //
@@ -33,29 +33,31 @@ struct SolutionRunStep {
   std::function<void()> call;  // empty: not part of the program yet
 };
 
-std::vector<SolutionRunStep>& solutionRunSteps();
-void ResetSolutionRunSteps();
-std::vector<std::string> missingSolutionRunSteps();
-
-// Runs the steps whose condition holds. A failing step passes to the run
-// command as ui::RunFailure naming the step; a stop (the end of the program)
-// passes unchanged.
-void CalculateSolutionData();
-
-// Shows the calibration window CaliFigure, where the run ends. The program
-// registers it; without it the run says so and ends with a code that is not 0.
-std::function<void()>& calibrationWindowHook();
-
 // The result charts of the run (the normalised data for the figures, the REE
 // and spider diagrams, the calibration chart) are steps of a layer above this
-// one: the program registers them here. A run that reaches one unregistered
-// fails, naming the step.
+// one, which the program gives. A run that reaches one not given fails, naming
+// the step.
 struct SolutionChartSteps {
   std::function<void()> WriteNormalizedDataForFigures;
   std::function<void()> DrawREEAndSpiderDiagrams;
   std::function<void()> DrawContentCalibrationPlot;
 };
-SolutionChartSteps& solutionChartSteps();
+// What the program gives the road of the layers above this one: the charts,
+// and the calibration window CaliFigure, where the run ends (without it the
+// run says so and ends with a code that is not 0).
+struct SolutionProgram {
+  SolutionChartSteps charts;
+  std::function<void()> showCalibrationWindow;
+};
+
+// The steps of the road in their order, the program's among them.
+std::vector<SolutionRunStep> solutionRunSteps(const SolutionProgram& program);
+std::vector<std::string> missingSolutionRunSteps();
+
+// Runs the steps whose condition holds. A failing step passes to the run
+// command as ui::RunFailure naming the step; a stop (the end of the program)
+// passes unchanged.
+void CalculateSolutionData(const std::vector<SolutionRunStep>& steps);
 
 // The column of the analysis list that names the solution of an analysis: C
 // (the sample name) for the makes whose export has an identifier and a sample

@@ -122,7 +122,7 @@ void CheckDilutionFactors(Sheet& calc, const DilutionInputs& in) {
   for (long long i = 1; i <= N; ++i) {
     const Variant d = calc.value(i32(R + 3 + i), 4);
     if (d.isNumber() && d.number() > 0) continue;
-    in.talk->stop(dilutionMissingMessage(i, exactText(calc.value(i32(R + 3 + i), 2))), MsgStyle::OK, programTitle(),
+    in.talk->stop(dilutionMissingMessage(i, exactText(calc.value(i32(R + 3 + i), 2))), MsgStyle::OK, in.programTitle,
                   RunEnd::QuitSpreadsheet);
   }
 }

@@ -42,6 +42,7 @@ struct DilutionInputs {
   long long analyses = 0;         // N
   long long blockOffset = 0;      // the rows of one block of "Calculation", N + 4
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
+  std::string programTitle;       // the program's own title, of the stop
 };
 // Stops the run at the first analysis of `calc` without a positive dilution factor.
 void CheckDilutionFactors(sheet::Sheet& calc, const DilutionInputs& in);

@@ -24,6 +24,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/drift_oracle.h"
 #include "tests/support/program_files.h"
 #include "tests/support/real_session.h"
@@ -81,10 +82,10 @@ class BatchScript : public ::testing::Test {
   // bash scripts/batch.sh with the arguments; its exit code, standard output and error.
   int batch(const std::string& args) {
     const std::string cmd = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
-                            shellQuoted((dir_ / "build").string()) + " timeout 600 bash scripts/batch.sh " + args +
+                            shellQuoted((dir_ / "build").string()) + " bash scripts/batch.sh " + args +
                             " >" + shellQuoted((dir_ / "out.txt").string()) + " 2>" +
                             shellQuoted((dir_ / "err.txt").string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
+    const int status = runCommand(cmd);
     out_ = readAll(dir_ / "out.txt");
     err_ = readAll(dir_ / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -140,7 +141,7 @@ class BatchScript : public ::testing::Test {
     const std::string cmd = shellQuoted((binFolder() / "peltrix-demo-summary").string()) + " " +
                             shellQuoted(result().string()) + " " + shellQuoted(truth.string()) + " >" +
                             shellQuoted(summary);
-    if (std::system(cmd.c_str()) != 0) return 0;
+    if (runCommand(cmd) != 0) return 0;
     std::smatch m;
     const std::string text = readAll(summary);
     return std::regex_search(text, m, std::regex(R"(unknowns: median ([0-9.]+))")) ? std::stod(m[1]) : 0;
@@ -944,7 +945,7 @@ TEST_F(BatchScript, ASolutionMakeThatCannotReadTheExportNamesTheOnesThatCan) {
 // from the formulas openpyxl gives the values each result holds
 // (tests/openpyxl_check.py says how).
 TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  if (!onPath("soffice")) GTEST_SKIP() << "soffice absent";
   std::vector<fs::path> results;
   samplegen::Options laser;
   laser.analyses = 12;
@@ -976,7 +977,7 @@ TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
     cmd += " " + shellQuoted(r.string());
   }
   const fs::path out = dir_ / "openpyxl.txt";
-  const int status = std::system((cmd + " >" + shellQuoted(out.string()) + " 2>&1").c_str());
+  const int status = runCommand(cmd + " >" + shellQuoted(out.string()) + " 2>&1");
   const std::string said = readAll(out);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
   // One line per result, and every result's formula cells compared.
@@ -2161,10 +2162,8 @@ TEST_F(BatchScript, APausedSessionsDriftRunsAlongTheClock) {
   EXPECT_NE(notesAndComments(result()).find("The drift correction runs along the acquisition times of the analyses"),
             std::string::npos);
   const std::string summary = (dir_ / "summary.txt").string();
-  ASSERT_EQ(std::system((shellQuoted((binFolder() / "peltrix-demo-summary").string()) + " " +
-                         shellQuoted(result().string()) + " " + shellQuoted((dir_ / "paused" / "truth.csv").string()) +
-                         " >" + shellQuoted(summary))
-                            .c_str()),
+  ASSERT_EQ(runCommand(shellQuoted((binFolder() / "peltrix-demo-summary").string()) + " " + shellQuoted(result().string()) +
+                       " " + shellQuoted((dir_ / "paused" / "truth.csv").string()) + " >" + shellQuoted(summary)),
             0);
   const std::string text = readAll(summary);
   int unknowns = 0;
@@ -2288,12 +2287,12 @@ TEST_F(BatchScript, TwoRunsOfOneBatchStartedTogetherSaveTwoResults) {
   o.analyses = 12;
   generate("batch", o);
   const std::string run = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
-                          shellQuoted((dir_ / "build").string()) + " timeout 600 bash scripts/batch.sh " +
+                          shellQuoted((dir_ / "build").string()) + " bash scripts/batch.sh " +
                           shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G";
   const auto redirect = [&](int k) {
     return " >" + shellQuoted((dir_ / ("out" + std::to_string(k) + ".txt")).string()) + " 2>&1 </dev/null";
   };
-  ASSERT_EQ(std::system(("(" + run + redirect(1) + ") & (" + run + redirect(2) + ") & wait").c_str()), 0);
+  ASSERT_EQ(runCommand("(" + run + redirect(1) + ") & (" + run + redirect(2) + ") & wait"), 0);
   std::vector<std::string> results;
   for (int k = 1; k <= 2; ++k) {
     const std::string said = readAll(dir_ / ("out" + std::to_string(k) + ".txt"));

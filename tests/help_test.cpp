@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 
 namespace peltrix::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A usage is printed at once; two minutes leave room for a machine under load.
+constexpr std::chrono::seconds kHelpLimit{120};
 
 struct Command {
   std::string name;  // as the failure names it
@@ -102,9 +107,9 @@ TEST(Help, EveryProgramAndScriptPrintsItsUsageAndWritesNothing) {
     // Headless, its home and settings inside the folder, no display to open a window on.
     const std::string cmd = "cd " + work.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" +
                             (work / "home").string() + " XDG_CONFIG_HOME=" + (work / "home" / ".config").string() +
-                            " PELTRIX_CONFIG_DIR=" + (work / "config").string() + " timeout 120 " + c.line +
+                            " PELTRIX_CONFIG_DIR=" + (work / "config").string() + " " + c.line +
                             " --help >" + (said / "out").string() + " 2>" + (said / "err").string() + " </dev/null";
-    const int status = std::system(cmd.c_str());
+    const int status = runCommand(cmd, kHelpLimit);
     const std::string out = readAllOf(said / "out"), err = readAllOf(said / "err");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n" << out << err;

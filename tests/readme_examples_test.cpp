@@ -34,12 +34,14 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using peltrix::testing::binFolder;
+using peltrix::testing::runCommand;
 
 struct Example {
   std::string file;      // the page, relative to the repository root
@@ -118,7 +120,7 @@ std::string shellQuoted(const std::string& s) {
 // Runs the command with bash; returns its exit code, output in `output`.
 int runBash(const std::string& command, const fs::path& outputFile, std::string& output) {
   const std::string full = "bash -c " + shellQuoted(command) + " >" + shellQuoted(outputFile.string()) + " 2>&1 </dev/null";
-  const int status = std::system(full.c_str());
+  const int status = runCommand(full);
   std::ifstream in(outputFile);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -229,7 +231,7 @@ TEST_F(ReadmeExamples, RunAsWritten) {
     }
     const std::set<fs::path> before = resultFiles(build_);
     std::string output;
-    const int code = runBash("timeout 600 bash -c " + shellQuoted(command), dir / "output.txt", output);
+    const int code = runBash(command, dir / "output.txt", output);
     for (const fs::path& f : resultFiles(build_)) {
       std::error_code ec;
       if (!before.count(f)) fs::remove(f, ec);
@@ -287,9 +289,7 @@ TEST_F(ReadmeExamples, OwnBatchAsWritten) {
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
   const auto before = snapshot(folder);
 
-  const int code = runBash("timeout 600 bash -c " + shellQuoted(preamble(dir) + "set -eo pipefail\n" +
-                                                                 text.substr(lineStart)),
-                           dir / "run.txt", output);
+  const int code = runBash(preamble(dir) + "set -eo pipefail\n" + text.substr(lineStart), dir / "run.txt", output);
   ASSERT_EQ(code, 0) << "README line " << block->line << ":\n" << block->text << "--- output:\n" << output;
   EXPECT_TRUE(snapshot(folder) == before) << "the run changed the batch folder " << folder;
 
@@ -355,7 +355,7 @@ TEST_F(ReadmeExamples, LaboratorysOwnStandardAsWritten) {
                               shellQuoted((dir / "config").string()) + " && set -eo pipefail\n" +
                               placed(block->text, build, dir);
   std::string output;
-  ASSERT_EQ(runBash("timeout 600 bash -c " + shellQuoted(command), dir / "output.txt", output), 0)
+  ASSERT_EQ(runBash(command, dir / "output.txt", output), 0)
       << block->file << " line " << block->line << ":\n" << block->text << "--- output:\n" << output;
   EXPECT_EQ(fileText(table), tableBefore) << "the example wrote into the build's own isotope table";
   EXPECT_NE(fileText(bin / "CommonParameters" / "PbIsotopeRatios.csv").find("_Ref,reference value,0."), std::string::npos);

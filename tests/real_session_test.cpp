@@ -189,8 +189,13 @@ TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
         << readAll(dir / "said.txt");
     const fs::path report = dir / "reports" / "KJA_Report_Zircon.xlsx";
     ASSERT_TRUE(fs::exists(report)) << readAll(dir / "said.txt");
+    std::vector<fs::path> results;
+    for (const auto& e : fs::directory_iterator(dir / "results" / "laser")) results.push_back(e.path());
+    ASSERT_EQ(results.size(), 1u);
+    // The report and the saved result printed by one LibreOffice.
+    const std::vector<std::vector<lo::Page>> printed = lo::printedPages({report, results[0]}, dir / "pdf", dir / "profile");
 
-    const std::vector<lo::Page> pages = lo::printedPages(report, dir / "pdf", dir / "profile");
+    const std::vector<lo::Page>& pages = printed[0];
     ASSERT_FALSE(pages.empty());
     lo::expectPrintedWhole(pages);
     lo::expectReadableSize(pages);
@@ -218,10 +223,7 @@ TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
     EXPECT_GE(agePages, 2) << "68 analyses of some 20 columns split over pages";
 
     // The saved result: no empty page, each on the paper chosen.
-    std::vector<fs::path> results;
-    for (const auto& e : fs::directory_iterator(dir / "results" / "laser")) results.push_back(e.path());
-    ASSERT_EQ(results.size(), 1u);
-    const std::vector<lo::Page> saved = lo::printedPages(results[0], dir / "result-pdf", dir / "profile");
+    const std::vector<lo::Page>& saved = printed[1];
     ASSERT_FALSE(saved.empty());
     for (const lo::Page& p : saved) {
       EXPECT_TRUE(std::fabs(p.width - paper.across) < 0.1 || std::fabs(p.width - paper.down) < 0.1)

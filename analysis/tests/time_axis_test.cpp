@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "analysis/run_bridge.h"
+#include "analysis/detail.h"
 #include "analysis/tests/analysis_fixture.h"
-#include "ui/program.h"
+#include "tests/support/scripted_talk.h"
 
 namespace peltrix::testing {
 namespace {
@@ -85,17 +85,30 @@ TEST_F(TimeAxes, TimesThatCannotBeSecondsStopTheRunNamingTheFileAndTheCause) {
     SCOPED_TRACE(c.what);
     startRun();
     openRunWorkbook("Book" + std::string(c.what), {"Information"});
-    run().DataKind = DataKind::Laser;
-    for (int i = 1; i <= 6; ++i) addAnalysis(i, "A" + std::to_string(i), c.analysis(i));
-    services().shownMessages.clear();
+    analysis::detail::TimeAxisInputs in;
+    for (int i = 1; i <= 6; ++i) {
+      in.analyses.push_back("A" + std::to_string(i));
+      addAnalysis(i, in.analyses.back(), c.analysis(i));
+    }
+    in.messageTitle = "Information";
+    ScriptedTalk talk;
+    in.talk = &talk;
     if (c.says.empty()) {
-      EXPECT_NO_THROW(analysis::CheckAnalysisLengths());
-      EXPECT_TRUE(services().shownMessages.empty());
+      EXPECT_NO_THROW(analysis::detail::checkTimeAxes(*book, in));
+      EXPECT_TRUE(talk.said.empty());
       continue;
     }
-    EXPECT_THROW(analysis::CheckAnalysisLengths(), ui::ProgramEnd);
-    ASSERT_EQ(services().shownMessages.size(), 1u);
-    const std::string& said = services().shownMessages[0].prompt;
+    try {
+      analysis::detail::checkTimeAxes(*book, in);
+      ADD_FAILURE() << "the run went on";
+    } catch (const ScriptedTalk::Stopped& s) {
+      EXPECT_EQ(s.how, RunEnd::Program);
+    }
+    ASSERT_EQ(talk.said.size(), 1u);
+    EXPECT_FALSE(talk.said[0].question);
+    EXPECT_EQ(talk.said[0].style, MsgStyle::OKWarning);
+    EXPECT_EQ(talk.said[0].title, "Information");
+    const std::string& said = talk.said[0].text;
     EXPECT_EQ(said.rfind("The time column of these raw files cannot be seconds, as the run reads it:", 0), 0u) << said;
     for (const std::string& part : c.says) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
     EXPECT_NE(said.find("Please export these analyses with their time in seconds. The calculation stops."),

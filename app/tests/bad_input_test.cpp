@@ -20,6 +20,7 @@
 #include "import/laser_import.h"
 #include "sheet/io/zip.h"
 #include "sheet/tests/xlsx_fixture.h"
+#include "tests/support/child_process.h"
 #include "tools/samplegen/solution_batch.h"
 
 namespace peltrix::testing {
@@ -275,7 +276,7 @@ int runInstalled(BadInputRun& t, const char* program, const std::string& args) {
   const fs::path out = t.dir_ / "out.txt";
   const std::string cmd =
       "cd " + t.dir_.string() + " && " + (t.program_ / program).string() + " " + args + " >" + out.string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
+  const int status = runCommand(cmd);
   t.outside_ += BadInputRun::read(out);
   fs::remove(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -3;

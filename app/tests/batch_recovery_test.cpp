@@ -26,6 +26,7 @@
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "tests/support/shared_work.h"
 #include "tools/samplegen/batch_generator.h"
@@ -84,7 +85,7 @@ class BatchRecovery : public ::testing::Test {
     const fs::path out = dir_ / "summary.txt";
     const std::string sum = (binFolder() / "peltrix-demo-summary").string() + " " + result.string() + " " +
                             (batch / "truth.csv").string() + " >" + out.string();
-    if (std::system(sum.c_str()) != 0) r.exitCode = -2;
+    if (runCommand(sum) != 0) r.exitCode = -2;
     r.summary = readAll(out);
     const std::size_t all = r.summary.find("all ");
     if (all == std::string::npos ||

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "tests/support/run_fixture.h"
 
@@ -37,7 +38,7 @@ class CompanionPrograms : public ::testing::Test {
     const std::string cmd = "cd " + dir_.string() + " && PELTRIX_CONFIG_DIR=" + (dir_ / "config").string() + " " +
                             (dir_ / "program" / program).string() + " --script " + (dir_ / "script.ui").string() +
                             " 2>" + (dir_ / "stderr.txt").string();
-    const int status = std::system(cmd.c_str());
+    const int status = runCommand(cmd);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   fs::path dir_;
@@ -111,7 +112,7 @@ TEST_F(CompanionPrograms, EveryProgramCanLoadTheDesktopModule) {
   const fs::path module = binFolder() / "libpeltrix_desktop.so";
   if (!fs::exists(module)) GTEST_SKIP() << "built without the desktop";
   const auto output = [&](const std::string& command) {
-    const int status = std::system((command + " >" + (dir_ / "out.txt").string() + " 2>&1").c_str());
+    const int status = runCommand(command + " >" + (dir_ / "out.txt").string() + " 2>&1");
     return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(dir_ / "out.txt"));
   };
   // The symbols of ours (namespace peltrix) the module leaves to the program, and those a program exports.
@@ -169,7 +170,7 @@ TEST_F(CompanionPrograms, TheDemoBuildsAllThreePrograms) {
 // that cannot be read is named with the system's reason.
 TEST_F(CompanionPrograms, HelpAndAnUnreadableScriptSayWhatTheyNeed) {
   const auto output = [&](const std::string& command) {
-    const int status = std::system((command + " >" + (dir_ / "out.txt").string() + " 2>&1").c_str());
+    const int status = runCommand(command + " >" + (dir_ / "out.txt").string() + " 2>&1");
     return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(dir_ / "out.txt"));
   };
   const auto [code, help] = output((binFolder() / "Peltrix").string() + " --help");

@@ -28,6 +28,7 @@
 #include "results/internal_standard_checks.h"
 #include "sheet/io/files.h"
 #include "sheet/tests/xlsx_fixture.h"
+#include "tests/support/child_process.h"
 #include "tools/samplegen/solution_batch.h"
 
 namespace peltrix::testing {
@@ -655,7 +656,7 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          const std::string cmd = "cd " + t.dir_.string() + " && " + time.string() + " -f 'peak %M KB' " +
                                  (t.program_ / "Peltrix").string() + " --script " + (t.dir_ / "run.ui").string() +
                                  " >" + out.string() + " 2>&1";
-         const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+         const int status = runCommand("bash -c \"" + cmd + "\"");
          t.outside_ += readAll(out);
          long peak = -1;
          if (const std::size_t at = t.outside_.rfind("peak "); at != std::string::npos)
@@ -816,7 +817,7 @@ TEST_F(DamagedInput, MessagesNameTheTrueCauseAndPlace) {
          const fs::path out = t.dir_ / "out.txt";
          const std::string cmd = "cd " + t.dir_.string() + " && ulimit -f 64 && " + (t.program_ / "Peltrix").string() +
                                  " --script " + (t.dir_ / "run.ui").string() + " >" + out.string() + " 2>&1";
-         const int status = std::system(("bash -c '" + cmd + "'").c_str());
+         const int status = runCommand("bash -c '" + cmd + "'");
          t.outside_ += readAll(out);
          return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
        },

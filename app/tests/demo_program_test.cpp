@@ -13,6 +13,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 #include "tests/support/program_files.h"
 #include "tools/samplegen/batch_generator.h"
@@ -72,7 +73,7 @@ TEST_F(DemoProgram, WritesTheResultWorkbookThatOurReaderOpens) {
   // them with the truth.
   const std::string cmd = (binFolder() / "peltrix-demo-summary").string() + " " + result_.string() + " " +
                           (dir_ / "batch" / "truth.csv").string() + " >" + (dir_ / "summary.txt").string();
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << readAll(dir_ / "summary.txt");
+  EXPECT_EQ(runCommand(cmd), 0) << readAll(dir_ / "summary.txt");
   const std::string summary = readAll(dir_ / "summary.txt");
   EXPECT_NE(summary.find("Analyses:        14"), std::string::npos) << summary;
   const std::size_t all = summary.find("all ");
@@ -88,7 +89,7 @@ TEST_F(DemoProgram, WritesTheResultWorkbookThatOurReaderOpens) {
 }
 
 TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  if (!onPath("soffice")) GTEST_SKIP() << "soffice absent";
   ASSERT_EQ(exitCode_, 0);
   const fs::path out = dir_ / "lo";
   fs::create_directories(out);
@@ -96,7 +97,7 @@ TEST_F(DemoProgram, LibreOfficeOpensTheResultWorkbook) {
   const std::string cmd = "cd " + out.string() + " && " + peltrix::testing::officeCommand(dir_ / "profile", 300) +
                           " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
                           "false,false,-1' --outdir " + out.string() + " " + result_.string() + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(runCommand(cmd), 0);
   const std::string csv = readAll(out / (result_.stem().string() + "-Report.csv"));
   EXPECT_NE(csv.find("Contents (100% total)"), std::string::npos) << csv.substr(0, 400);
   sheet::Application app;

@@ -24,6 +24,7 @@
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "tests/support/workbook_compare.h"
 #include "tools/samplegen/batch_generator.h"
@@ -272,10 +273,10 @@ TEST_P(BatchResultReopenResave, IsTheSavedOne) {
   fs::create_directories(dir_ / "build");
   fs::create_directory_symlink(dir_ / "program", dir_ / "build" / "bin");
   const std::string route = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
-                            shellQuoted((dir_ / "build").string()) + " timeout 600 bash scripts/batch.sh " +
+                            shellQuoted((dir_ / "build").string()) + " bash scripts/batch.sh " +
                             shellQuoted((dir_ / "batch").string()) + c.options + " >" +
                             shellQuoted((dir_ / "route.txt").string()) + " 2>&1 </dev/null";
-  const int status = std::system(route.c_str());
+  const int status = runCommand(route);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(dir_ / "route.txt");
   std::vector<fs::path> results;
   for (const auto& e : fs::directory_iterator(dir_ / "results" / "laser"))
@@ -323,7 +324,7 @@ TEST_P(BatchResultReopenResave, IsTheSavedOne) {
   // The program that compares two saves says so too.
   const std::string compare = shellQuoted((binFolder() / "peltrix-wbcompare").string()) + " " +
                               shellQuoted(saved.string()) + " " + shellQuoted(result.string()) + " >/dev/null";
-  EXPECT_EQ(std::system(compare.c_str()), 0);
+  EXPECT_EQ(runCommand(compare), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, BatchResultReopenResave,

@@ -350,9 +350,7 @@ TEST(CorrectTimeDrift, FewerThanTwoQCs) {
     run().IsotopeSystem = kindNamed<IsotopeSystem>(c.system).value();
     run().EleStdNum = c.elementStandards;
     int handed = 0;
-    isotopeRatioCalibrationHook() = [&](int caller, const Variant&) { handed = caller; };
-    CorrectTimeDrift();
-    isotopeRatioCalibrationHook() = nullptr;
+    CorrectTimeDrift([&] { ++handed; });
     RunState& rs = run();
     const long long first = static_cast<long long>(variantNumber(rs.CalcFirstRow));
     EXPECT_DOUBLE_EQ(cellNumber("Calculation", first + 1, 6), cellNumber("Calculation", 5, 6));
@@ -418,9 +416,7 @@ TEST(CorrectTimeDrift, QCOutsideHalfToTwiceIsMarkedNotAsked) {
 
   b.proDataType = ProDataType::LaserIsotopeAge;
   buildBatch(b);
-  isotopeRatioCalibrationHook() = [](int, const Variant&) {};
-  CorrectTimeDrift();
-  isotopeRatioCalibrationHook() = nullptr;
+  CorrectTimeDrift([] {});
   ASSERT_EQ(shown().size(), 2u);
   EXPECT_EQ(shown()[0].prompt.rfind("Some elements of QC (A4) could be wrong! Please check the integration interval "
                                     "of A4 later. Elements outside 0.5 to 2 of the first QC: ",

@@ -25,6 +25,7 @@
 #include "sheet/io/zip.h"
 #include "sheet/io/zip_writer.h"
 #include "solutionwindow/setting_isfig.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 #include "tools/samplegen/solution_batch.h"
 
@@ -164,8 +165,7 @@ struct Picture {
 };
 
 bool haveLibreOffice() {
-  return std::system("command -v soffice >/dev/null 2>&1") == 0 &&
-         std::system("command -v pdftoppm >/dev/null 2>&1") == 0;
+  return onPath("soffice") && onPath("pdftoppm");
 }
 
 std::string readText(const fs::path& file) {
@@ -178,7 +178,7 @@ std::string readText(const fs::path& file) {
 // The number of pages of a PDF file (pdfinfo), 0 when it cannot be read.
 int pdfPages(const fs::path& pdf) {
   const fs::path out = pdf.string() + ".info";
-  if (std::system(("pdfinfo " + pdf.string() + " >" + out.string() + " 2>/dev/null").c_str()) != 0) return 0;
+  if (runCommand("pdfinfo " + pdf.string() + " >" + out.string() + " 2>/dev/null") != 0) return 0;
   std::ifstream in(out);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
@@ -190,7 +190,7 @@ int pdfPages(const fs::path& pdf) {
 std::string pdfPaper(const fs::path& pdf, int page) {
   const fs::path out = pdf.string() + ".info" + std::to_string(page);
   const std::string p = std::to_string(page);
-  if (std::system(("pdfinfo -f " + p + " -l " + p + " " + pdf.string() + " >" + out.string() + " 2>/dev/null").c_str()) != 0)
+  if (runCommand("pdfinfo -f " + p + " -l " + p + " " + pdf.string() + " >" + out.string() + " 2>/dev/null") != 0)
     return {};
   std::ifstream in(out);
   for (std::string line; std::getline(in, line);)
@@ -217,13 +217,12 @@ void readPage(const fs::path& dir, const std::string& base, int page, const Rend
   const std::string number = std::to_string(page), root = base + "-page" + number;
   const std::string range = " -f " + number + " -l " + number + " ";
   p.paper = pdfPaper(dir / (base + ".pdf"), page);
-  if (std::system(("cd " + dir.string() + " && pdftotext -layout" + range + base + ".pdf " + root + ".txt >/dev/null 2>&1")
-                      .c_str()) == 0)
+  if (runCommand("cd " + dir.string() + " && pdftotext -layout" + range + base + ".pdf " + root + ".txt >/dev/null 2>&1") ==
+      0)
     p.text = std::regex_replace(readText(dir / (root + ".txt")), std::regex("[ \t\r\n]+"), " ");
   if (!drawn) return;
-  if (std::system(("cd " + dir.string() + " && pdftoppm -r 110 -aa no -aaVector no -singlefile" + range + base + ".pdf " +
-                   root + " >/dev/null 2>&1")
-                      .c_str()) != 0)
+  if (runCommand("cd " + dir.string() + " && pdftoppm -r 110 -aa no -aaVector no -singlefile" + range + base + ".pdf " +
+                 root + " >/dev/null 2>&1") != 0)
     return;
   std::ifstream in(dir / (root + ".ppm"), std::ios::binary);
   std::string magic;
@@ -249,7 +248,7 @@ void readPage(const fs::path& dir, const std::string& base, int page, const Rend
     const fs::path target = fs::path(PELTRIX_SOURCE_DIR) / "docs" / (r.docsName + ".png");
     const std::string png = "cd " + dir.string() + " && pdftoppm -r 96 -png -singlefile" + range + base + ".pdf " +
                             (dir / r.docsName).string() + " >/dev/null 2>&1";
-    if (std::system(png.c_str()) == 0)
+    if (runCommand(png) == 0)
       fs::copy_file(dir / (r.docsName + ".png"), target, fs::copy_options::overwrite_existing);
   }
 }
@@ -279,7 +278,7 @@ std::vector<Picture> render(const std::vector<Rendering>& sheets, const fs::path
   const std::string cmd = "cd " + dir.string() + " && " + environment + peltrix::testing::officeCommand(dir / "profile", 300) + " --convert-to pdf --outdir " +
                           dir.string() + files + " >/dev/null 2>&1";
   std::vector<Picture> pictures(sheets.size());
-  if (std::system(cmd.c_str()) != 0) return pictures;
+  if (runCommand(cmd) != 0) return pictures;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const Rendering& r = sheets[i];
     const Copy& c = copies.at({r.workbook, r.tag});

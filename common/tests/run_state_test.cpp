@@ -61,7 +61,7 @@ TEST(RunState, WritesBeyondABoundFail) {
   RunState& rs = run();
   EXPECT_THROW(rs.AnalysisTable(501).name = 1, std::out_of_range);
   EXPECT_THROW(rs.EleStdTable(101, 1).name = "x", std::out_of_range);
-  EXPECT_THROW(rs.IsoStdTable(16, 1).name = 1, std::out_of_range);
+  EXPECT_THROW(rs.IsoStdTable(16, 1).name = "x", std::out_of_range);
   // The standards tables take the bounds the run gives them, and hold no more.
   rs.EleStdTable.resize(3, 120);
   rs.EleStdTable(3, 120).refValueRow = 7;

@@ -59,20 +59,20 @@ TEST_F(CalcTypeTest, TypeTable) {
     peltrix::ProDataType type;
     const char* code;
     double ratioNum, ffNum, low, high;
-    long axis;
+    AxisScale axis;
     int threshold, band;
   } rows[] = {
-      {CalcOption::TRAElementContent, "", ProDataType::LaserElementContent, "EC", 0, 0, 0.9, 1.1, -4132, 10, 2},
-      {CalcOption::UPbAgeEleCont, "", ProDataType::LaserIsotopeAge, "UPb", 5, 0, 0.9, 1.1, -4133, 30, 2},
-      {CalcOption::CalculateFractFactor, "", ProDataType::CalFractFactor, "FF", 0, 0, 0.9, 1.1, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Li", ProDataType::LiIsoRatio, "Li", 1, 0, 0.95, 1.05, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Sr", ProDataType::SrIsoRatio, "Sr", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Nd", ProDataType::NdIsoRatio, "Nd", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Hf", ProDataType::HfIsoRatio, "Hf", 3, 2, 0.995, 1.005, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Os", ProDataType::OsIsoRatio, "Os", 2, 2, 0.99, 1.05, -4132, 10, 1},
-      {CalcOption::TRAIsotopeRatio, "Pb", ProDataType::PbIsoRatio, "Pb", 5, 1, 0.9, 1.1, -4132, 10, 1},
+      {CalcOption::TRAElementContent, "", ProDataType::LaserElementContent, "EC", 0, 0, 0.9, 1.1, AxisScale::Linear, 10, 2},
+      {CalcOption::UPbAgeEleCont, "", ProDataType::LaserIsotopeAge, "UPb", 5, 0, 0.9, 1.1, AxisScale::Logarithmic, 30, 2},
+      {CalcOption::CalculateFractFactor, "", ProDataType::CalFractFactor, "FF", 0, 0, 0.9, 1.1, AxisScale::Linear, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Li", ProDataType::LiIsoRatio, "Li", 1, 0, 0.95, 1.05, AxisScale::Linear, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Sr", ProDataType::SrIsoRatio, "Sr", 3, 2, 0.995, 1.005, AxisScale::Linear, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Nd", ProDataType::NdIsoRatio, "Nd", 3, 2, 0.995, 1.005, AxisScale::Linear, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Hf", ProDataType::HfIsoRatio, "Hf", 3, 2, 0.995, 1.005, AxisScale::Linear, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Os", ProDataType::OsIsoRatio, "Os", 2, 2, 0.99, 1.05, AxisScale::Linear, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "Pb", ProDataType::PbIsoRatio, "Pb", 5, 1, 0.9, 1.1, AxisScale::Linear, 10, 1},
       // An element that names no isotope system (the letter case counts) chooses no type.
-      {CalcOption::TRAIsotopeRatio, "sr", ProDataType::None, "sr", 0, 0, 0.9, 1.1, -4132, 10, 1},
+      {CalcOption::TRAIsotopeRatio, "sr", ProDataType::None, "sr", 0, 0, 0.9, 1.1, AxisScale::Linear, 10, 1},
   };
   for (const auto& r : rows) {
     choose(r.option, r.element);
@@ -99,7 +99,7 @@ TEST_F(CalcTypeTest, StrontiumIsotopeRatio) {
   EXPECT_EQ(rs.IsotopeRatioFile, "SrIsotopeRatios");
   EXPECT_EQ(rs.SrRatioNum, 3);
   EXPECT_EQ(rs.PlotRatioNum, 1);
-  EXPECT_EQ(rs.IsoStdMark.value_or(0), 0);
+  EXPECT_EQ(rs.IsoStdMark, StandardMark::Uncalibrated);
   EXPECT_EQ(rs.StandardUncertaintyScale.value_or(0), 10000);
   EXPECT_EQ(rs.IsobarNum, 2);
   EXPECT_EQ(rs.InterfElement[1], "Rb");
@@ -139,9 +139,9 @@ TEST_F(CalcTypeTest, LaterCallsKeepWhatTheyDoNotSet) {
   choose(CalcOption::UPbAgeEleCont);
   EXPECT_EQ(w.sampleType, "Zircon");
   EXPECT_EQ(run().IsotopeRatioFile, "PbIsotopeRatios");
-  EXPECT_EQ(run().IsoStdMark.value_or(0), 1);
+  EXPECT_EQ(run().IsoStdMark, StandardMark::Calibrated);
   choose(CalcOption::TRAElementContent);
-  EXPECT_EQ(run().CountAxisScale, -4132);
+  EXPECT_EQ(run().CountAxisScale, AxisScale::Linear);
   EXPECT_EQ(run().ScrollThreshold, 10);
   EXPECT_EQ(run().PlotRatioNum, 5);  // unchanged by the element-content type
 

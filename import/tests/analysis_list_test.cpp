@@ -167,8 +167,8 @@ class LoadList : public ImportFixture {
     run().SelectedFileName = file;
     run().FilePrefix = prefix;
     run().RefMaterialNum = 1;
-    run().RefMaterialTable(1).name = sheet::Value("SRM 610");
-    run().RefMaterialTable(1).alternativeName = sheet::Value("NIST SRM 610");
+    run().RefMaterialTable(1).name = "SRM 610";
+    run().RefMaterialTable(1).alternativeName = "NIST SRM 610";
   }
 };
 

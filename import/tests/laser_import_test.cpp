@@ -462,7 +462,7 @@ TEST_F(LoadLaser, AFileClearlyShorterThanTheBatchsMayBeCut) {
         text += std::to_string(0.25 * r) + "," + (signal ? "5000" : "10") + "," + std::to_string(own) + "\n";
       }
       writeFile(folder / (name + ".csv"), text);
-      in.analyses.push_back({name, Value("glass")});
+      in.analyses.push_back({name, "glass"});
     }
     in.make = InstrumentMake("Attom");
     in.filePrefix = "CU";

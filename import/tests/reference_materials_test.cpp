@@ -32,12 +32,12 @@ TEST_F(ReferenceMaterialsTest, ElementContentRunLoadsThreeTables) {
   EXPECT_TRUE(rs.ParameterFileTable(4).file.empty());
   // 19 glasses and 9 zircons are laser materials; the solution isotope standards are not.
   EXPECT_EQ(rs.RefMaterialNum, 28);
-  EXPECT_EQ(variantText(rs.RefMaterialTable(1).kind), "Element");
-  EXPECT_EQ(variantText(rs.RefMaterialTable(1).name), "BCR-2G");
-  EXPECT_EQ(variantText(rs.RefMaterialTable(1).alternativeName), "BCR2G");
-  EXPECT_EQ(variantText(rs.RefMaterialTable(20).kind), "Isotope");
-  EXPECT_EQ(variantText(rs.RefMaterialTable(20).name), "91500");
-  EXPECT_TRUE(rs.RefMaterialTable(29).name.isEmpty());
+  EXPECT_EQ(rs.RefMaterialTable(1).kind, MaterialKind::Element);
+  EXPECT_EQ(rs.RefMaterialTable(1).name, "BCR-2G");
+  EXPECT_EQ(rs.RefMaterialTable(1).alternativeName, "BCR2G");
+  EXPECT_EQ(rs.RefMaterialTable(20).kind, MaterialKind::Isotope);
+  EXPECT_EQ(rs.RefMaterialTable(20).name, "91500");
+  EXPECT_TRUE(rs.RefMaterialTable(29).name.empty());
   EXPECT_EQ(text(600, 1), "Kind");       // field 3 of the header
   EXPECT_EQ(text(601, 3), "BCR-2G");     // the first selected material's name
   EXPECT_EQ(text(600, 5), "H");          // element symbols from column E
@@ -90,9 +90,9 @@ TEST_F(ReferenceMaterialsTest, SolutionRunsTakeSolutionMaterials) {
   LoadReferenceMaterials();
   // The 19 glasses dissolved as rock standards, then the 6 isotope solutions.
   EXPECT_EQ(run().RefMaterialNum, 25);
-  EXPECT_EQ(variantText(run().RefMaterialTable(1).name), "BCR-2G");
-  EXPECT_EQ(variantText(run().RefMaterialTable(1).kind), "Element");
-  EXPECT_EQ(variantText(run().RefMaterialTable(20).name), "NIST SRM 987");
+  EXPECT_EQ(run().RefMaterialTable(1).name, "BCR-2G");
+  EXPECT_EQ(run().RefMaterialTable(1).kind, MaterialKind::Element);
+  EXPECT_EQ(run().RefMaterialTable(20).name, "NIST SRM 987");
   newRun("SolutionData", ProDataType::Concentration);
   mainWindowOptions().MultiEleSolut = true;
   LoadReferenceMaterials();
@@ -149,12 +149,12 @@ TEST_F(CustomTablesTest, FilterByTechniqueAndRef) {
   LoadReferenceMaterials();
   ASSERT_EQ(run().RefMaterialNum, 4);
   // Names from the file stay texts, never formulas.
-  EXPECT_EQ(variantText(run().RefMaterialTable(4).name), "=1+1");
-  EXPECT_EQ(variantText(run().RefMaterialTable(4).alternativeName), "=SUM(A1)");
+  EXPECT_EQ(run().RefMaterialTable(4).name, "=1+1");
+  EXPECT_EQ(run().RefMaterialTable(4).alternativeName, "=SUM(A1)");
   EXPECT_FALSE(rv().hasFormula(604, 3));
-  EXPECT_EQ(variantText(run().RefMaterialTable(1).name), "A");
-  EXPECT_EQ(variantText(run().RefMaterialTable(2).name), "C");
-  EXPECT_EQ(variantText(run().RefMaterialTable(3).name), "F");
+  EXPECT_EQ(run().RefMaterialTable(1).name, "A");
+  EXPECT_EQ(run().RefMaterialTable(2).name, "C");
+  EXPECT_EQ(run().RefMaterialTable(3).name, "F");
   EXPECT_EQ(rv().value(602, 5).number(), 5);
 }
 
@@ -191,7 +191,7 @@ TEST_F(CustomTablesTest, AtMost99MaterialsRemain) {
   materials(lines);
   LoadReferenceMaterials();
   EXPECT_EQ(run().RefMaterialNum, 99);
-  EXPECT_EQ(variantText(run().RefMaterialTable(99).name), "M99");
+  EXPECT_EQ(run().RefMaterialTable(99).name, "M99");
   EXPECT_EQ(text(700, 3), "");
 }
 

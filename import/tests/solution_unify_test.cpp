@@ -234,6 +234,16 @@ TEST_F(SolutionUnifyTest, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   // Said through the step's talk, not in a message box.
   EXPECT_EQ(talk.texts(), std::vector<std::string>{oxideCorrectionOffMessage("agilent_alt.csv")});
   EXPECT_TRUE(services().shownMessages.empty());
+
+  // A make without a solution export of its own stops the run, titled with the program's own title.
+  in.make = InstrumentMake("Neptune");
+  in.programTitle = "Peltrix";
+  testing::ScriptedTalk stop;
+  in.talk = &stop;
+  EXPECT_THROW(import::unifySolutionExport(in), testing::ScriptedTalk::Stopped);
+  ASSERT_EQ(stop.said.size(), 1u);
+  EXPECT_EQ(stop.said[0].text, std::string(kUnsupportedMakeMessage));
+  EXPECT_EQ(stop.said[0].title, "Peltrix");
 }
 
 TEST_F(SolutionUnifyTest, AgilentMergedHeaderCellsOfAWorkbookExport) {

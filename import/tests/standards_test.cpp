@@ -80,7 +80,7 @@ TEST_F(StandardsTest, WorkedInstanceCountsAndTables) {
   const int iso[][8] = {{3, 71, 6}, {5, 73, 8}, {6, 74, 9}};
   const char* labels[] = {"A03", "A05", "A06"};
   for (int j = 1; j <= 3; ++j) {
-    EXPECT_EQ(variantText(rs.IsoStdTable(1, j).name), "91500");
+    EXPECT_EQ(rs.IsoStdTable(1, j).name, "91500");
     EXPECT_EQ(rs.IsoStdTable(1, j).analysis, iso[j - 1][0]);
     EXPECT_EQ(variantText(rs.IsoStdTable(1, j).label), labels[j - 1]);
     EXPECT_EQ(rs.IsoStdTable(1, j).calcRow, iso[j - 1][1]);
@@ -208,7 +208,7 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   CollectStandardInformation();
   const RunState& rs = run();
   EXPECT_EQ(rs.IsoStdNum, 1);
-  EXPECT_EQ(variantText(rs.IsoStdTable(1, 1).name), "NIST SRM 987");
+  EXPECT_EQ(rs.IsoStdTable(1, 1).name, "NIST SRM 987");
   EXPECT_EQ(rs.IsoStdTable(1, 1).count, 2);
   EXPECT_EQ(rs.IsoStdTable(1, 2).analysis, 4);
   EXPECT_EQ(infoText("E31"), "NIST SRM 987");
@@ -224,7 +224,7 @@ TEST_F(StandardsTest, IsotopeRatioRunTakesTheMaterialsOfItsReferenceTable) {
   WriteAnalysisTable();
   CollectStandardInformation();
   EXPECT_EQ(run().IsoStdNum, 1);
-  EXPECT_EQ(variantText(run().IsoStdTable(1, 1).name), "91500");
+  EXPECT_EQ(run().IsoStdTable(1, 1).name, "91500");
 }
 
 // A glass with its "_Ref" line in the isotope reference table is an isotope
@@ -269,9 +269,9 @@ TEST_F(StandardsTest, AGlassOfTheIsotopeTableIsAnIsotopeStandardWhenChosenOrList
     EXPECT_EQ(rs.EleStdTable(2, 1).name, "NIST-610");
     EXPECT_EQ(rs.EleStdTable(2, 1).count, 2);
     ASSERT_EQ(rs.IsoStdNum, c.standard ? 2 : 1);
-    EXPECT_EQ(variantText(rs.IsoStdTable(1, 1).name), "91500");
+    EXPECT_EQ(rs.IsoStdTable(1, 1).name, "91500");
     if (c.standard) {
-      EXPECT_EQ(variantText(rs.IsoStdTable(2, 1).name), "NIST-610");
+      EXPECT_EQ(rs.IsoStdTable(2, 1).name, "NIST-610");
       EXPECT_EQ(rs.IsoStdTable(2, 1).count, 2);
       EXPECT_EQ(rs.IsoStdTable(2, 1).analysis, 1);
       EXPECT_EQ(rs.IsoStdTable(2, 2).analysis, 4);
@@ -391,8 +391,8 @@ TEST_F(StandardsTest, ElementMaterialsOfTheListAndTheirLimit) {
   rs.RefMaterialNum = 49;
   for (int i = 1; i <= 49; ++i) {
     const std::string name = "GLASS-" + std::to_string(i);
-    rs.RefMaterialTable(i).kind = Variant("Element");
-    rs.RefMaterialTable(i).name = Variant(name);
+    rs.RefMaterialTable(i).kind = MaterialKind::Element;
+    rs.RefMaterialTable(i).name = name;
     list.emplace_back("A" + std::to_string(i), name);
   }
   listAnalyses(list);

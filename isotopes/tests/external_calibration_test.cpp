@@ -70,17 +70,14 @@ Rows rows() {
           v(rs.CalcDriftCoefOffset), v(rs.CalcCorrectedOffset), v(rs.CalcDriftRow) + 5 + rs.QCElement.count};
 }
 
-class ExternalCalibration : public ::testing::Test {
- protected:
-  void SetUp() override { InstallIsotopeSteps(); }
-  void TearDown() override {
-    calibration::isotopeRatioCalibrationHook() = nullptr;
-  }
-};
+class ExternalCalibration : public ::testing::Test {};
+
+// The drift step as the laser road runs it: the isotope-ratio calibration takes over.
+void correctTimeDrift() { calibration::CorrectTimeDrift(CalibrateIsotopeRatiosAfterDrift); }
 
 TEST_F(ExternalCalibration, BracketingCoefficientsAndCorrectedRatios) {
   const UPbRun r = uPbRun();
-  calibration::CorrectTimeDrift();  // hands over to the isotope-ratio calibration
+  correctTimeDrift();  // hands over to the isotope-ratio calibration
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
 
@@ -194,7 +191,7 @@ TEST_F(ExternalCalibration, BracketingCoefficientsAndCorrectedRatios) {
 
 TEST_F(ExternalCalibration, CalibratedAgesOfGJ1AndPlesoviceAndTheIndependentAgeCheck) {
   uPbRun(14, {1, 2, 7, 8, 13, 14});
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   run().PbRatioNum = 5;
   results::CalculateUThPbAges();
   const RunState& rs = run();
@@ -223,7 +220,7 @@ TEST_F(ExternalCalibration, CalibratedAgesOfGJ1AndPlesoviceAndTheIndependentAgeC
 
 TEST_F(ExternalCalibration, FlagsSelectFullDriftOnlyOrNoCorrection) {
   const UPbRun r = uPbRun();
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
   const int col = static_cast<int>(g.n + 7), ucol = static_cast<int>(g.DC + 7);
@@ -244,8 +241,8 @@ TEST_F(ExternalCalibration, OneUsedAnalysisAndTheDefaultFlagsOfRatioRuns) {
   ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"},
            {{"91500", {0.28231, 0.0003, 0.01}}, {"S", {0.2825, 0.001, 0.02}}, {"S", {0.2826, 0.001, 0.02}}});
   isotopeStandard("91500", {1}, {0.282302}, {0.000004});
-  run().IsoStdMark = 0;
-  calibration::CorrectTimeDrift();
+  run().IsoStdMark = StandardMark::Uncalibrated;
+  correctTimeDrift();
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
   // Ratio runs start uncorrected: "NoQC" and "NoEs" over ratios and uncertainties.
@@ -281,7 +278,7 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
   }
   ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
   isotopeStandard("91500", stdAnalyses, {0.282302}, {0.000004});
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   sheet::Sheet& calc = sheetNamed("Calculation");
   // The analyst chooses the full correction of the main ratio.
@@ -321,8 +318,8 @@ void calibrateWithAnOddStandard(bool hf, const std::vector<int>& standard, doubl
     s.setValue(16, 3, Variant(11.0));
     s.setValue(17, 3, Variant(10.0 + (i == 5 ? window : 90)));
   }
-  if (caller == 1) calibration::CorrectTimeDrift();
-  else CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  if (caller == 1) correctTimeDrift();
+  else CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
 }
 
 // A standard analysis measured otherwise than the unknowns (its ratio of the
@@ -437,7 +434,7 @@ TEST_F(ExternalCalibration, AStandardsCommonPbNamedFromOnePerCent) {
       s.setValue(stat::kSignal, 6, Variant(1e5));
       s.setValue(stat::kSignal, 5, Variant(i == 5 ? share * 1e5 / StaceyKramersComposition(0).r64 : 0.0));
     }
-    calibration::CorrectTimeDrift();
+    correctTimeDrift();
     std::string said;
     for (const auto& m : services().shownMessages) said += m.prompt + "\n";
     EXPECT_EQ(said.find("Isotopic reference material 91500 carries common Pb: by their 204Pb, 1 % of the 206Pb of A5 "
@@ -457,7 +454,7 @@ TEST_F(ExternalCalibration, MissingMaterialAsksAndSwitchesToTheFirstOfTheRun) {
     asked.push_back(prompt);
     return prompt.find("was not found") != std::string::npos ? kAnswerYes : kAnswerNo;
   };
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   EXPECT_NE(std::find(asked.begin(), asked.end(),
                       "GJ-1 was not found! Would you like to use 91500 as external standard for isotopic ratio "
                       "correction?"),
@@ -481,7 +478,7 @@ TEST_F(ExternalCalibration, ContinuingWithoutAnyIsotopeStandardKeepsTheMeasuredR
                ? kAnswerYes
                : kAnswerNo;
   };
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   const auto m = [&](int a) { return r.analyses[static_cast<std::size_t>(a - 1)].ratios[2]; };
   EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 4), static_cast<int>(g.n + 7)), m(4), 1e-15);
@@ -499,7 +496,7 @@ namespace {
 // however far beyond the group it lies.
 TEST_F(ExternalCalibration, CoefficientsBeyondOneGroupKeepItsUncertainty) {
   const UPbRun r = uPbRun(12, {1, 2});
-  calibration::CorrectTimeDrift();
+  correctTimeDrift();
   const Rows g = rows();
   for (int c = 0; c < 3; ++c) {
     SCOPED_TRACE(c);
@@ -532,7 +529,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoop) {
   RunState& rs = run();
   rs.QCIsotope.name = "GJ-1";
   rs.QCIsotope.count = 0;
-  rs.IsoStdTable(1, 1).name = Variant("9150?");
+  rs.IsoStdTable(1, 1).name = "9150?";
   int questions = 0;
   std::vector<std::string> notes;
   services().message = [&](const std::string& prompt, MsgStyle style, const std::string&) {
@@ -540,7 +537,7 @@ TEST_F(ExternalCalibration, MissingMaterialDoesNotLoop) {
     notes.push_back(prompt);
     return kAnswerOK;
   };
-  calibration::CorrectTimeDrift();  // returns: the program goes on
+  correctTimeDrift();  // returns: the program goes on
   EXPECT_EQ(questions, 1);
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes.back(),
@@ -573,10 +570,9 @@ TEST_F(ExternalCalibration, NoToAMissingStandardEndsTheRun) {
 
     // The step: one question, then the end of the run.
     missing();
-    calibration::isotopeRatioCalibrationHook() = nullptr;
     calibration::CorrectTimeDrift();
     testing::ScriptedTalk talk({kAnswerNo});
-    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, Variant(1.0));
+    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, StandardMark::Calibrated);
     in.talk = &talk;
     try {
       CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
@@ -594,18 +590,17 @@ TEST_F(ExternalCalibration, NoToAMissingStandardEndsTheRun) {
     };
     const std::string before = corrected();
     testing::ScriptedTalk again({kAnswerNo});
-    in = isotopeCalibrationInputs(2, Variant(1.0));
+    in = isotopeCalibrationInputs(2, StandardMark::Calibrated);
     in.talk = &again;
     CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
     EXPECT_EQ(again.texts(), (std::vector<std::string>{question, "The isotope ratios were not recalibrated."}));
     EXPECT_EQ(corrected(), before);
 
     // The run as the drivers run it: the message box answered No ends the program.
-    InstallIsotopeSteps();
     missing();
     services().message = [](const std::string&, MsgStyle, const std::string&) { return kAnswerNo; };
     try {
-      calibration::CorrectTimeDrift();
+      correctTimeDrift();
       ADD_FAILURE() << "the run went on";
     } catch (const ui::ProgramEnd& e) {
       EXPECT_EQ(e.code(), 1);
@@ -630,8 +625,8 @@ TEST_F(ExternalCalibration, RatiosWithoutReferenceValueAreNamedOnce) {
     notes.push_back(prompt);
     return kAnswerOK;
   };
-  calibration::CorrectTimeDrift();
-  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  correctTimeDrift();
+  CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   const std::string note =
       "The isotope reference table (the isotope reference file) has no reference value of 91500 for 208Pb/232Th and "
       "238U/232Th: these ratios cannot be calibrated against 91500 and their columns stay empty.";
@@ -654,8 +649,8 @@ TEST_F(ExternalCalibration, RatiosTheTableGivesNoMaterialAreANoteNotANotice) {
     notices.push_back(prompt);
     return kAnswerOK;
   };
-  calibration::CorrectTimeDrift();
-  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  correctTimeDrift();
+  CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   for (const std::string& n : notices) EXPECT_EQ(n.find("has no reference value"), std::string::npos) << n;
   const std::string note = "208Pb/232Th and 238U/232Th: the isotope reference table (the isotope reference file) "
                            "gives no U-Pb reference material a value for these ratios, so they are not calibrated and "
@@ -670,7 +665,7 @@ TEST_F(ExternalCalibration, RatiosTheTableGivesNoMaterialAreANoteNotANotice) {
   rv.setValue(123, 3, Variant("NIST SRM 981_Ref"));
   rv.setValue(123, 9, Variant(36.721));
   notices.clear();
-  CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   EXPECT_EQ(notices, std::vector<std::string>{"The isotope reference table (the isotope reference file) has no "
                                               "reference value of 91500 for 208Pb/232Th: this ratio cannot be "
                                               "calibrated against 91500 and its column stays empty."});
@@ -707,14 +702,13 @@ TEST_F(ExternalCalibration, OnlyARunThatUsesTheStandardAsksForIt) {
     std::vector<RatioAnalysis> analyses;
     for (int a = 1; a <= 6; ++a) analyses.push_back({"Unknown", std::vector<double>(k.labels.size(), 0.5 + 0.01 * a)});
     ratioRun(k.type, {"X1", "X2", "X3"}, k.labels, analyses);
-    calibration::isotopeRatioCalibrationHook() = nullptr;
     calibration::CorrectTimeDrift();
     frame::clearRunNotes();
     run().QCIsotope.name = k.standard;
     run().QCIsotope.count = 0;
     run().IsoStdTable.clear();
     testing::ScriptedTalk talk({kAnswerYes});
-    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, Variant(0.0));
+    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, StandardMark::Uncalibrated);
     in.talk = &talk;
     CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
     ASSERT_FALSE(talk.said.empty());

@@ -192,7 +192,7 @@ TEST_F(Uncertainties, ScrollBarChoiceIsRestoredAndKept) {
   EXPECT_EQ(w.get<CheckBox>("STDUncer").caption(), prefix() + "0.7%");
   EXPECT_DOUBLE_EQ(inf.value(79, 5).number(), 0.007);
   // A recalibration keeps the scroll-bar value as the standard's uncertainty.
-  isotopes::CalibrateIsotopeRatioByStandard(2, Variant(1.0));
+  isotopes::CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
   EXPECT_EQ(calc.formula(D() + 3, DC() + 7), "=Information!R79C5");
   // Ticked again: the preferred ratios' 1s.
   ASSERT_EQ(script("click UncertaintySetting.STDUncer\n"), -1);

@@ -8,9 +8,8 @@
 
 #include "common/services.h"
 #include "frame/cell_map.h"
-#include "frame/run_geometry.h"
 #include "reports/detail.h"
-#include "reports/run_bridge.h"
+#include "reports/duplicates.h"
 #include "reports/number_formats.h"
 #include "reports/tests/fixture.h"
 
@@ -49,7 +48,7 @@ class Duplicates : public SolutionReportFixture {
 };
 
 TEST_F(Duplicates, LastReportShowsReportTransposedAndFormattedByMagnitude) {
-  reports::BuildLastReport(*book_);
+  buildLastReport();
   sheet::Sheet& last = sheet("LastReport");
   EXPECT_EQ(book_->sheetIndex(last) + 1, book_->sheetIndex(sheet("Report")));
   EXPECT_EQ(sheet("Information").text(17, 6), "Reported");
@@ -82,8 +81,8 @@ TEST_F(Duplicates, TheCasesOfDuplicateMarking) {
       {"HK12", ""},       // HK12 again: one match in the table, never the copy of pair 1
       {"7", "HK12b"},     // analysis number of one column, sample name of another
   });
-  reports::BuildLastReport(*book_);
-  const reports::DuplicateMarking m = MarkDuplicateSamples(*book_);
+  buildLastReport();
+  const reports::DuplicateMarking m = MarkDuplicateSamples(*book_, duplicateInputs());
   EXPECT_EQ(m.matchesPerPair, (std::vector<int>{2, 2, 0, 1, 2}));
 
   const std::vector<Block> b = blocks();
@@ -109,7 +108,6 @@ TEST_F(Duplicates, TheCasesOfDuplicateMarking) {
   // Samples: 10 analyses, less the blank's and BCR-2G's (2), the QC and the
   // mixed standard (2) and one of each of the three complete pairs.
   EXPECT_EQ(m.reportedSamples, 3);
-  EXPECT_EQ(run().ReportedSampleNum, 3);
   EXPECT_EQ(sheet("Information").value(5, 4), Variant(3.0));
   EXPECT_EQ(sheet("Information").text(17, 8), "$L$7");
 }
@@ -117,8 +115,8 @@ TEST_F(Duplicates, TheCasesOfDuplicateMarking) {
 TEST_F(Duplicates, DifferencesAreColouredAndPrintedVisibly) {
   pairs({{"TB03", "8"}});  // TB03 (7) and TB03 (8): La 12 -> 15, Ce 25 -> 25, Nd 14 -> 14
   sheet("Report").setValue(13, 6, Variant(20.0));  // Ce of analysis 8: 25 -> 20
-  reports::BuildLastReport(*book_);
-  MarkDuplicateSamples(*book_);
+  buildLastReport();
+  MarkDuplicateSamples(*book_, duplicateInputs());
   sheet::Sheet& last = sheet("LastReport");
   std::int32_t diff = 0;
   for (std::int32_t c = 1; c <= last.usedRange().col2; ++c)
@@ -146,8 +144,8 @@ TEST_F(Duplicates, ALastElementInOrRhEndsThePrintedTableOneRowHigher) {
   elements_ = {"La", "Ce", "In"};
   fillReport(elements_);
   pairs({});
-  reports::BuildLastReport(*book_);
-  const reports::DuplicateMarking m = MarkDuplicateSamples(*book_);
+  buildLastReport();
+  const reports::DuplicateMarking m = MarkDuplicateSamples(*book_, duplicateInputs());
   EXPECT_EQ(m.lastRow, 6);
   EXPECT_EQ(sheet("Information").text(17, 8), "$L$6");
   // No pairs: every analysis but the standards', the QC and the mixed standard.
@@ -161,13 +159,12 @@ TEST_F(Duplicates, ALastElementInOrRhEndsThePrintedTableOneRowHigher) {
 // D5 either way.
 TEST_F(Duplicates, TheBlankHeadingTheStandardsIsNoAnalysisOfTheList) {
   pairs({{"HK12", "HK12b"}});
-  const frame::RunGeometry g = frame::runGeometry();
-  reports::DuplicateInputs in{g.N, g.n, run().EleStdAnalysisNum, 1, false};
+  reports::DuplicateInputs in = duplicateInputs();
   long long counts[2] = {0, 0};
   for (const bool blank : {false, true}) {
     SCOPED_TRACE(blank ? "a blank heads the standards" : "no blank heads them");
     in.blankPseudoStandard = blank;
-    reports::BuildLastReport(*book_);
+    buildLastReport();
     counts[blank] = MarkDuplicateSamples(*book_, in).reportedSamples;
     EXPECT_EQ(frame::readCell(*book_, frame::CellId::ReportedSampleNum).number(), static_cast<double>(counts[blank]));
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include "common/services.h"
 #include "frame/program_hooks.h"
 #include "frame/workbook_frame.h"
+#include "reports/duplicates.h"
+#include "reports/number_formats.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::testing {
@@ -72,9 +75,9 @@ class SolutionReportFixture : public ::testing::Test {
     const auto rs = rows();
     const int n = static_cast<int>(elements.size());
     r.IsotopeNum = n;
-    r.AnalysisNum = 10;
-    r.StdNum = 2;
-    r.EleStdAnalysisNum = 2;
+    r.AnalysisNum = kAnalyses;
+    r.StdNum = kReferenceMaterials;
+    r.EleStdAnalysisNum = kStandardAnalyses;
     report.setValue(1, 1, Variant("Number"));
     report.setValue(1, 2, Variant("Sample Name"));
     report.setValue(1, 3, Variant("Analysis No."));
@@ -102,13 +105,24 @@ class SolutionReportFixture : public ::testing::Test {
       if (!list[i].second.empty()) info.setValue(36, col, Variant(list[i].second));
     }
     run().DupPairNum = static_cast<int>(list.size());
+    pairCount_ = static_cast<std::int32_t>(list.size());
   }
+
+  // The run of "Report" as the report steps take it: its analyses and
+  // channels, its reference materials and their analyses, its pairs.
+  static constexpr std::int32_t kAnalyses = 10, kReferenceMaterials = 2, kStandardAnalyses = 2;
+  std::int32_t channels() const { return static_cast<std::int32_t>(elements_.size()); }
+  reports::DuplicateInputs duplicateInputs() const {
+    return {kAnalyses, channels(), kStandardAnalyses, pairCount_, false};
+  }
+  void buildLastReport() { reports::BuildLastReport(*book_, kAnalyses, channels(), kReferenceMaterials); }
 
   sheet::Sheet& sheet(const char* name) { return *book_->sheet(name); }
 
   sheet::Application app_;
   sheet::Workbook* book_ = nullptr;
   std::vector<std::string> elements_ = {"La", "Ce", "Nd"};
+  std::int32_t pairCount_ = 0;
 };
 
 }  // namespace peltrix::testing

@@ -64,12 +64,10 @@ fs::path uPbReport(const std::string& name, const std::vector<const char*>& temp
   in.geometry.N = N;
   in.geometry.n = static_cast<std::int32_t>(isotopes.size());
   in.elementStandards = elementStandards;
-  in.place = {&app, calc.name(), Variant((dir / "out").string()), Variant(), "ZR25_Report", {dir}};
+  in.place = {&app, calc.name(), dir / "out", {}, "ZR25_Report", {dir}};
   reports::ReportResult out;
-  reports::detail::stepLog().clear();
   reports::ReportWorkbook report(in.place);
   reports::FormatLaserReportWorkbook(report, calc, in, out, 9);
-  reports::detail::stepLog().clear();
   return report.savedPath();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "reports/printed_pages.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
 namespace peltrix::testing {
@@ -24,7 +25,7 @@ namespace lo {
 
 namespace fs = std::filesystem;
 
-inline bool available() { return std::system("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0; }
+inline bool available() { return onPath("soffice") && onPath("pdftoppm"); }
 
 inline std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -36,7 +37,7 @@ inline std::string read(const fs::path& p) {
 inline int soffice(const fs::path& profile, const std::string& args) {
   const std::string cmd = peltrix::testing::officeCommand(profile, 300) + " " +
                           args + " >/dev/null 2>&1";
-  return std::system(cmd.c_str());
+  return runCommand(cmd);
 }
 
 // Splits one line of LibreOffice's CSV (comma, double quotes).
@@ -110,8 +111,8 @@ struct Page {
 
 // The median heights of the words of every page of a PDF (pdftotext -bbox).
 inline std::vector<double> medianWordHeights(const fs::path& pdf, const fs::path& out) {
-  const fs::path html = out / "words.html";
-  std::system(("pdftotext -bbox " + pdf.string() + " " + html.string()).c_str());
+  const fs::path html = out / (pdf.stem().string() + "-words.html");
+  runCommand("pdftotext -bbox " + pdf.string() + " " + html.string());
   static const std::regex page("<page "), word(R"re(<word xMin="[-0-9.]+" yMin="([-0-9.]+)" xMax="[-0-9.]+" yMax="([-0-9.]+)")re");
   std::vector<double> medians;
   std::vector<double> heights;
@@ -135,20 +136,33 @@ inline std::vector<double> medianWordHeights(const fs::path& pdf, const fs::path
   return medians;
 }
 
-inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& out, const fs::path& profile) {
-  fs::create_directories(out);
-  soffice(profile, "--convert-to pdf --outdir " + out.string() + " " + workbook.string());
-  const fs::path pdf = out / (workbook.stem().string() + ".pdf");
+// The text of every page of a PDF as pdftotext lays it out, the whole PDF read
+// once: pdftotext ends each page with a form feed, which the page's text keeps.
+inline std::vector<std::string> pageTexts(const fs::path& pdf, const fs::path& out) {
+  const fs::path txt = out / (pdf.stem().string() + "-pages.txt");
+  runCommand("pdftotext -layout " + pdf.string() + " " + txt.string());
+  std::vector<std::string> pages;
+  const std::string text = read(txt);
+  for (std::size_t from = 0, end; (end = text.find('\f', from)) != std::string::npos; from = end + 1)
+    pages.push_back(text.substr(from, end + 1 - from));
+  return pages;
+}
+
+// The pages of a printed PDF (none when there is no such file), the grey
+// pictures of its pages (pdftoppm) beside it in `out`.
+inline std::vector<Page> pdfPages(const fs::path& pdf, const fs::path& out) {
   std::vector<Page> pages;
   if (!fs::exists(pdf)) return pages;
   const std::vector<double> heights = medianWordHeights(pdf, out);
-  std::system(("pdftoppm -gray -r 30 " + pdf.string() + " " + (out / "page").string()).c_str());
+  const std::vector<std::string> texts = pageTexts(pdf, out);
+  const std::string prefix = pdf.stem().string() + "-page";
+  runCommand("pdftoppm -gray -r 30 " + pdf.string() + " " + (out / prefix).string());
   for (int p = 1;; ++p) {
     fs::path pgm;
     for (const auto& e : fs::directory_iterator(out)) {
       const std::string name = e.path().filename().string();
-      if (name.rfind("page-", 0) != 0 || e.path().extension() != ".pgm") continue;
-      if (std::stoi(name.substr(5)) == p) pgm = e.path();
+      if (name.rfind(prefix + "-", 0) != 0 || e.path().extension() != ".pgm") continue;
+      if (std::stoi(name.substr(prefix.size() + 1)) == p) pgm = e.path();
     }
     if (pgm.empty()) break;
     Page page;
@@ -174,15 +188,28 @@ inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& 
     page.firstInk = first / 30.0;
     page.lastInk = (last + 1) / 30.0;
     page.ink = w * h > 0 ? static_cast<double>(dark) / (static_cast<double>(w) * h) : 0;
-    const fs::path txt = out / ("page-" + std::to_string(p) + ".txt");
-    std::system(("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + pdf.string() + " " +
-                 txt.string())
-                    .c_str());
-    page.text = read(txt);
+    if (static_cast<std::size_t>(p) <= texts.size()) page.text = texts[static_cast<std::size_t>(p - 1)];
     if (static_cast<std::size_t>(p) <= heights.size()) page.wordHeight = heights[static_cast<std::size_t>(p - 1)];
     pages.push_back(page);
   }
   return pages;
+}
+
+// The printed pages of workbooks (of different names), all printed by one
+// LibreOffice (its start costs more than the printing): each workbook's pages.
+inline std::vector<std::vector<Page>> printedPages(const std::vector<fs::path>& workbooks, const fs::path& out,
+                                                   const fs::path& profile) {
+  fs::create_directories(out);
+  std::string files;
+  for (const fs::path& w : workbooks) files += " " + w.string();
+  soffice(profile, "--convert-to pdf --outdir " + out.string() + files);
+  std::vector<std::vector<Page>> printed;
+  for (const fs::path& w : workbooks) printed.push_back(pdfPages(out / (w.stem().string() + ".pdf"), out));
+  return printed;
+}
+
+inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& out, const fs::path& profile) {
+  return printedPages(std::vector<fs::path>{workbook}, out, profile).front();
 }
 
 // Every printed page is printed whole: some ink on it, and nothing drawn
@@ -277,9 +304,8 @@ inline void expectReadablePages(const std::vector<Page>& pages) {
 inline void pagePicture(const Page& page, const fs::path& png) {
   fs::create_directories(png.parent_path());
   const fs::path stem = png.parent_path() / png.stem();
-  std::system(("pdftoppm -png -singlefile -r 60 -f " + std::to_string(page.number) + " -l " +
-               std::to_string(page.number) + " " + page.pdf.string() + " " + stem.string())
-                  .c_str());
+  runCommand("pdftoppm -png -singlefile -r 60 -f " + std::to_string(page.number) + " -l " +
+             std::to_string(page.number) + " " + page.pdf.string() + " " + stem.string());
 }
 
 }  // namespace lo

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "results/run_bridge.h"
+#include "frame/run_geometry.h"
 #include "results/concordia.h"
 #include "results/tests/isotope_fixture.h"
 #include "results/uthpb_ages.h"
@@ -18,9 +18,8 @@ void concordiaRun(double maxX) {
   ratioRun(ProDataType::LaserIsotopeAge, {"Pb206", "Pb207", "U238"},
            {"207Pb/206Pb", "207Pb/235U", "206Pb/238U", "208Pb/232Th", "238U/232Th"},
            std::vector<RatioAnalysis>(3, {"S", {}}));
-  const RunState& rs = run();
-  const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
-  const int U = static_cast<int>(variantNumber(rs.SummaryUncertRow));
+  const frame::RunGeometry g = frame::runGeometry();
+  const int V = g.summaryValueRow, U = g.summaryUncertRow;
   sheet::Sheet& es = sheetNamed("ElementSummary");
   const double xs[] = {1.85, maxX, 0.8}, ys[] = {0.179, 0.6, 0.1};
   for (int i = 0; i < 3; ++i) {
@@ -33,9 +32,12 @@ void concordiaRun(double maxX) {
   sheetNamed("Information").setValue(80, 4, Variant("A1"));
 }
 
+// The curve of the run's geometry.
+void buildConcordiaCurve() { BuildConcordiaCurve(*run().ExcelBook, frame::runGeometry()); }
+
 TEST(BuildConcordiaCurve, GridOnTheDecayEquationsCutBeyondTheData) {
   concordiaRun(20.0);
-  BuildConcordiaCurve();
+  buildConcordiaCurve();
   sheet::Sheet& rv = sheetNamed("R.V.");
   // Grid ages: 0..10 by 1, ..100 by 10, ..4800 by 100.
   EXPECT_EQ(rv.value(209, 1), Variant(10.0));
@@ -69,7 +71,7 @@ TEST(BuildConcordiaCurve, GridOnTheDecayEquationsCutBeyondTheData) {
 
 TEST(BuildConcordiaCurve, CrossAndEllipseOfTheActiveAnalysisFromItsUncertaintiesAndRho) {
   concordiaRun(5.0);
-  BuildConcordiaCurve();
+  buildConcordiaCurve();
   sheet::Sheet& rv = sheetNamed("R.V.");
   const double x0 = 1.85, y0 = 0.179, sx = 0.037, sy = 0.00179;
   EXPECT_NEAR(rv.value(200, 12).number(), x0, 1e-12);
@@ -90,8 +92,7 @@ TEST(BuildConcordiaCurve, CrossAndEllipseOfTheActiveAnalysisFromItsUncertainties
   EXPECT_EQ(rv.value(475, 2), Variant(365.0));
   // With the error correlation of the analysis (block 1, column DataColNum + 12) the
   // ellipse points have that correlation: x, y = sx sin a, sy (rho sin a + sqrt(1-rho^2) cos a).
-  const int V = static_cast<int>(variantNumber(run().SummaryValueRow));
-  sheetNamed("ElementSummary").setValue(V, 8 + 12, 0.8);
+  sheetNamed("ElementSummary").setValue(frame::runGeometry().summaryValueRow, 8 + 12, 0.8);
   double sxx = 0, syy = 0, sxy = 0;
   for (int r = 403; r <= 474; ++r) {  // 72 points, one full turn
     const double dx = rv.value(r, 4).number() - x0, dy = rv.value(r, 5).number() - y0;
@@ -108,13 +109,9 @@ TEST(BuildConcordiaCurve, CrossAndEllipseOfTheActiveAnalysisFromItsUncertainties
   EXPECT_NEAR(rv.value(200, 12).number(), 0.8, 1e-12);
 }
 
-TEST(BuildConcordiaCurve, FormulaTextsAndOtherRunTypes) {
+TEST(BuildConcordiaCurve, FormulaTexts) {
   concordiaRun(20.0);
-  run().ProDataType = ProDataType::HfIsoRatio;
-  BuildConcordiaCurve();
-  EXPECT_FALSE(sheetNamed("R.V.").hasFormula(200, 2));
-  run().ProDataType = ProDataType::LaserIsotopeAge;
-  BuildConcordiaCurve();
+  buildConcordiaCurve();
   // 3 analyses: block 1 from row 18, block 2 from row 25; 207Pb/235U in column 9.
   expectFormulas({
       {"R.V.", 200, 1, "=R[-1]C+if(R[-1]C<10,1, if(R[-1]C<100,10,if(R[-1]C<4800,100,0)))"},

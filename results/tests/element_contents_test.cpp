@@ -18,7 +18,7 @@ long long member(const Variant& v) { return static_cast<long long>(variantNumber
 
 TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
   calibratedRun(20, {"Na", "Fe", "Sr"});
-  run().IsoStdMark = 2.0;
+  run().IsoStdMark = StandardMark::DriftOnly;
   CalculateElementContents();
   RunState& rs = run();
   const long long S = member(rs.CaliSlopeRow), B = member(rs.CaliInterceptRow);

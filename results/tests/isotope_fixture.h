@@ -70,10 +70,10 @@ inline void isotopeStandard(const std::string& name, const std::vector<int>& ana
   rs.QCIsotope.count = static_cast<int>(analyses.size());
   rs.IsoStdNum = 1;
   rs.IsoStdAnalysisNum = static_cast<double>(analyses.size());
-  rs.IsoStdTable(1, 1).name = Variant(name);
+  rs.IsoStdTable(1, 1).name = name;
   rs.IsoStdTable(1, 1).count = static_cast<int>(analyses.size());
   for (std::size_t j = 0; j < analyses.size(); ++j) {
-    rs.IsoStdTable(1, j + 1).name = Variant(name);
+    rs.IsoStdTable(1, j + 1).name = name;
     rs.IsoStdTable(1, j + 1).analysis = analyses[j];
     rs.IsoStdTable(1, j + 1).label = Variant("A" + std::to_string(analyses[j]));
     rs.IsoStdTable(1, j + 1).used = true;

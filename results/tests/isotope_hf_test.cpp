@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "results/run_bridge.h"
+#include "frame/run_geometry.h"
 #include "results/calibrated_report.h"
 #include "results/hf_isotopes.h"
 #include "results/tests/isotope_fixture.h"
@@ -21,6 +22,11 @@ void hfRun(int N) {
            std::vector<RatioAnalysis>(static_cast<std::size_t>(N), {"S", {}}));
 }
 
+// The columns written by the step itself, on the run's geometry.
+void addHfColumns(sheet::Sheet& report) {
+  AddHfIsotopeColumns(report, &sheetNamed("Calculation"), frame::runGeometry());
+}
+
 void ratios(int i, double hf, double sHf, double lu, double sLu) {
   sheet::Sheet& rep = sheetNamed("Report");
   rep.setValue(i + 2, 5, hf);
@@ -32,7 +38,7 @@ void ratios(int i, double hf, double sHf, double lu, double sLu) {
 TEST(AddHfIsotopeColumns, FormulaTextsOfTheTenAnalysisLayout) {
   hfRun(10);
   sheet::Sheet& rep = sheetNamed("Report");
-  AddHfIsotopeColumns(rep);
+  addHfColumns(rep);
   expectFormulas({
       {"Report", 1, 20, "=Information!R79C4 & \"σ\""},
       {"Report", 3, 19, "=(RC5/0.282772-1)*10000"},
@@ -77,7 +83,7 @@ TEST(AddHfIsotopeColumns, EpsilonHfAndModelAgesAgainstHandComputation) {
   ratios(3, 0.282000, 0.000014, 0.00025, 0.000005); // GJ-1-like zircon
   sheet::Sheet& rep = sheetNamed("Report");
   const int calcLastCol = sheetNamed("Calculation").usedRange().col2;
-  AddHfIsotopeColumns(rep);
+  addHfColumns(rep);
   sheetNamed("Information").setValue(79, 4, 2);
   EXPECT_EQ(rep.value(1, 20), Variant("2σ"));
 
@@ -136,14 +142,17 @@ TEST(AddHfIsotopeColumns, EpsilonHfAndModelAgesAgainstHandComputation) {
   EXPECT_TRUE(found);
 }
 
-TEST(AddHfIsotopeColumns, InstalledIntoTheReportBuilder) {
-  hfIsotopeColumnsHook() = nullptr;
-  InstallHfIsotopeColumns();
-  ASSERT_TRUE(static_cast<bool>(hfIsotopeColumnsHook()));
+TEST(AddHfIsotopeColumns, PartOfTheReportOfAnHfRun) {
   hfRun(1);
-  hfIsotopeColumnsHook()(sheetNamed("Report"));
+  CalibratedReportInputs in;
+  in.geometry = frame::runGeometry();
+  in.laser = true;
+  in.isotopeRatioRun = true;
+  in.calculationType = ProDataType::HfIsoRatio;
+  in.uncertaintyScale = "1000000";  // the relative errors of an Hf run in ppm
+  BuildCalibratedReport(*run().ExcelBook, in);
   EXPECT_EQ(sheetNamed("Report").scrollArea(), "A1:Z5");
-  hfIsotopeColumnsHook() = nullptr;
+  EXPECT_EQ(sheetNamed("Report").formula(3, 19), engineText("Report", 3, 19, "=(RC5/0.282772-1)*10000"));
 }
 
 }  // namespace

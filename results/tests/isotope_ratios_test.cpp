@@ -2,7 +2,7 @@
 // isotope-ratio columns.
 #include <gtest/gtest.h>
 
-#include "results/run_bridge.h"
+#include "frame/run_geometry.h"
 #include "results/isotope_ratios.h"
 #include "results/tests/isotope_fixture.h"
 #include "sheet/decor.h"
@@ -15,10 +15,8 @@ using namespace isotope_testing;
 TEST(CalculateIsotopicRatios, FormulasAndTheCleaningOfUnusableValues) {
   ratioRun(ProDataType::SrIsoRatio, {"Rb85", "Sr86", "Sr87", "Sr88"}, {"87Sr/86Sr", "87Rb/86Sr", "88Sr/86Sr"},
            std::vector<RatioAnalysis>(4, {"S", {}}));
-  const RunState& rs = run();
-  const int F = static_cast<int>(variantNumber(rs.CalcFirstRow));
-  const int V = static_cast<int>(variantNumber(rs.SummaryValueRow));
-  const int U = static_cast<int>(variantNumber(rs.SummaryUncertRow));
+  const frame::RunGeometry g = frame::runGeometry();
+  const int F = g.calcFirstRow, V = g.summaryValueRow, U = g.summaryUncertRow;
   ASSERT_EQ(F, 51);  // N = 4: blocks of 8 rows, corrected block from row 51
   sheet::Sheet& calc = sheetNamed("Calculation");
   const Variant ratio[] = {0.7103, Variant(sheet::ErrorCode::Div0), -0.2, 0.7105};
@@ -27,7 +25,7 @@ TEST(CalculateIsotopicRatios, FormulasAndTheCleaningOfUnusableValues) {
     calc.setValue(F + i, 9, ratio[i]);
     calc.setValue(F + i, 12, sigma[i]);
   }
-  CalculateIsotopicRatios();
+  CalculateIsotopicRatios(*run().ExcelBook, {g, "Sr", {}});
   EXPECT_EQ(services().lastProgress, "Calculate Sr Isotopic Ratios!");
   expectFormulas({
       {"ElementSummary", 11, 9,
@@ -63,29 +61,31 @@ TEST(CalculateIsotopicRatios, FormulasAndTheCleaningOfUnusableValues) {
 
 TEST(CalculateIsotopicRatios, OneColumnInLithiumRuns) {
   ratioRun(ProDataType::LiIsoRatio, {"Li6", "Li7"}, {"7Li/6Li"}, std::vector<RatioAnalysis>(2, {"S", {12.0}}));
-  CalculateIsotopicRatios();
+  const frame::RunGeometry g = frame::runGeometry();
+  CalculateIsotopicRatios(*run().ExcelBook, {g, "Li", {}});
   sheet::Sheet& es = sheetNamed("ElementSummary");
   EXPECT_TRUE(es.hasFormula(11, 7));
   EXPECT_FALSE(es.hasFormula(11, 8));
-  EXPECT_FALSE(es.hasFormula(static_cast<int>(variantNumber(run().SummaryValueRow)), 8));
+  EXPECT_FALSE(es.hasFormula(g.summaryValueRow, 8));
 }
 
 TEST(FormatIsotopeRatioColumns, DecimalsPerSystem) {
   struct Case {
     peltrix::ProDataType type;
+    long long isobars;  // the isobar columns of the system
     std::vector<std::pair<int, const char*>> formats;  // column, final format
   };
   const std::vector<Case> cases = {
-      {ProDataType::HfIsoRatio, {{5, "0.000000_)"}, {12, "0.000000_)"}, {13, "0.0_)"}, {14, "0_)"}, {16, "0_)"},
+      {ProDataType::HfIsoRatio, 3, {{5, "0.000000_)"}, {12, "0.000000_)"}, {13, "0.0_)"}, {14, "0_)"}, {16, "0_)"},
                       {17, "General"}, {18, "General"}, {19, "0.0_)"}, {22, "0.0_)"}, {23, "0_)"}, {24, "0_)"},
                       {25, "0.00_)"}}},
-      {ProDataType::SrIsoRatio, {{5, "0.00000_)"}, {12, "0.00000_)"}, {13, "0.00_)"}, {14, "0_)"}, {15, "0_)"}, {16, "0.00_)"},
+      {ProDataType::SrIsoRatio, 2, {{5, "0.00000_)"}, {12, "0.00000_)"}, {13, "0.00_)"}, {14, "0_)"}, {15, "0_)"}, {16, "0.00_)"},
                       {24, "0.00_)"}, {25, "General"}}},
-      {ProDataType::LiIsoRatio, {{5, "0.000_)"}, {8, "0.000_)"}, {9, "0.00_)"}, {10, "0_)"}, {11, "0.00000_)"},
+      {ProDataType::LiIsoRatio, 1, {{5, "0.000_)"}, {8, "0.000_)"}, {9, "0.00_)"}, {10, "0_)"}, {11, "0.00000_)"},
                       {15, "0.0_)"}, {16, "0.0_)"}}},
-      {ProDataType::OsIsoRatio, {{10, "0.0000_)"}, {11, "0.0_)"}, {12, "0_)"}, {13, "0_)"}}},
-      {ProDataType::PbIsoRatio, {{16, "0.000_)"}, {17, "General"}, {18, "0_)"}, {19, "0_)"}}},
-      {ProDataType::NdIsoRatio, {{12, "0.000000_)"}, {13, "0.0_)"}, {15, "0_)"}}},
+      {ProDataType::OsIsoRatio, 2, {{10, "0.0000_)"}, {11, "0.0_)"}, {12, "0_)"}, {13, "0_)"}}},
+      {ProDataType::PbIsoRatio, 2, {{16, "0.000_)"}, {17, "General"}, {18, "0_)"}, {19, "0_)"}}},
+      {ProDataType::NdIsoRatio, 2, {{12, "0.000000_)"}, {13, "0.0_)"}, {15, "0_)"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(kindText(c.type));
@@ -93,7 +93,7 @@ TEST(FormatIsotopeRatioColumns, DecimalsPerSystem) {
     sheet::Sheet& rep = sheetNamed("Report");
     rep.setValue(3, 5, 0.123456789);
     rep.setValue(1, 5, Variant("176Hf/177Hf ratio heading"));
-    FormatIsotopeRatioColumns(rep);
+    FormatIsotopeRatioColumns(rep, {frame::runGeometry(), c.type, c.isobars});
     for (const auto& [col, code] : c.formats) EXPECT_EQ(rep.decor().numberFormat(3, col), code) << col;
     EXPECT_EQ(rep.decor().numberFormat(2, 5), "General");  // header rows keep theirs
     EXPECT_EQ(rep.decor().numberFormat(4, 5), "General");  // N = 1: row 3 only

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "setup/folder_setup.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "ui/frontend.h"
 #include "ui/headless.h"
@@ -243,8 +244,8 @@ TEST_F(SetupTest, ProgramEndsAtOnceWhenTheFoldersAreSet) {
   const fs::path s = dir_ / "s.txt";
   std::ofstream(s) << "click SetupPeltrix.SetupPeltrixP\n";
   const std::string command = (installed / "Ostrelle").string() + " --script " + s.string();
-  EXPECT_EQ(std::system((installed / "Ostrelle").string().c_str()), 0);
-  const int code = std::system((command + " 2>" + (dir_ / "err.txt").string()).c_str());
+  EXPECT_EQ(peltrix::testing::runCommand((installed / "Ostrelle").string()), 0);
+  const int code = peltrix::testing::runCommand(command + " 2>" + (dir_ / "err.txt").string());
   EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 2) << code;
   EXPECT_NE(readAll(dir_ / "err.txt").find("s.txt:1: click SetupPeltrix.SetupPeltrixP: the program ended at its start"),
             std::string::npos)
@@ -252,7 +253,7 @@ TEST_F(SetupTest, ProgramEndsAtOnceWhenTheFoldersAreSet) {
   EXPECT_EQ(readAll(setting), "/la\n/sol\n");
 
   fs::remove(setting);
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(peltrix::testing::runCommand(command), 0);
   EXPECT_EQ(readAll(setting), (installed / "CalibratedData_LA").string() + "\r\n" +
                                   (installed / "CalibratedData_SOL").string() + "\r\n");
   EXPECT_TRUE(fs::is_directory(installed / "CalibratedData_LA"));

@@ -71,7 +71,7 @@ void saveDelimited(Sheet& sheet, const std::string& path, char delimiter) {
       std::vector<std::string> fields;
       for (std::int32_t c = 1; c <= u.col2; ++c) {
         Value v = sheet.value(r, c);
-        std::string t = formatValue(v, d.numberFormat(r, c));
+        std::string t = formatValue(v, d.numberFormat(r, c), sheet.workbook().dateSystem());
         if (v.isError() && v.error() == ErrorCode::Circular) t = "#REF!";
         if (!t.empty()) lastCol = c;
         fields.push_back(std::move(t));

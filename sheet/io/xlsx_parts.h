@@ -320,6 +320,8 @@ struct WorkbookSheet {
   Visibility visibility = Visibility::Visible;
   std::string relId;
 };
-std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names);
+// The workbook part; a workbook of the 1904 date system says so (date1904).
+std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names,
+                        DateSystem dates = DateSystem::From1900);
 
 }  // namespace peltrix::sheet::io

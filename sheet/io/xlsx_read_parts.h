@@ -177,6 +177,8 @@ struct SheetEntry {
   std::string relId;
 };
 std::vector<SheetEntry> readWorkbookSheets(const pugi::xml_node& workbook);
+// How the workbook counts its dates (<workbookPr date1904="1"/>: the 1904 system).
+DateSystem readDateSystem(const pugi::xml_node& workbook);
 // "'Sheet'!$A$1:$M$55,'Sheet'!$A$60" -> {"$A$1:$M$55", "$A$60"}.
 std::vector<std::string> definedNameAreas(std::string_view formula);
 // A sheet's print area or print titles from its defined name; other names are left.

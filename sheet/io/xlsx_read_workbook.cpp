@@ -24,6 +24,10 @@ std::vector<SheetEntry> readWorkbookSheets(const pugi::xml_node& book) {
   return out;
 }
 
+DateSystem readDateSystem(const pugi::xml_node& book) {
+  return attribute(child(book, "workbookPr"), "date1904").as_bool() ? DateSystem::From1904 : DateSystem::From1900;
+}
+
 std::vector<std::string> definedNameAreas(std::string_view formula) {
   std::vector<std::string> out;
   std::string cur;

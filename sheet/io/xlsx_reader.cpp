@@ -75,6 +75,7 @@ class Reader {
     const std::vector<SheetEntry> entries = readWorkbookSheets(book);
     std::vector<SheetJob> jobs(entries.size());
     LoadingBook lb(app, path_);
+    lb.book().setDateSystem(readDateSystem(book));
     std::vector<Sheet*> loaded;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const SheetEntry& entry = entries[i];

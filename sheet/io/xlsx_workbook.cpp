@@ -45,10 +45,13 @@ std::vector<DefinedName> printNames(int sheetIndex, const std::string& sheetName
   return out;
 }
 
-std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names) {
+std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names,
+                        DateSystem dates) {
   XmlWriter book;
   book.open("workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);
-  book.open("workbookPr").close();
+  book.open("workbookPr");
+  if (dates == DateSystem::From1904) book.attr("date1904", 1);
+  book.close();
   book.open("bookViews").open("workbookView").attr("activeTab", activeTab).close().close();
   book.open("sheets");
   for (std::size_t i = 0; i < sheets.size(); ++i) {

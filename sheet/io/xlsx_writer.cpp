@@ -211,7 +211,7 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   bookRels.push_back({"rId" + std::to_string(n + 1), "styles", "styles.xml"});
   bookRels.push_back({"rId" + std::to_string(n + 2), "sharedStrings", "sharedStrings.xml"});
 
-  pkg.add("xl/workbook.xml", workbookXml(sheets, active, names));
+  pkg.add("xl/workbook.xml", workbookXml(sheets, active, names, wb.dateSystem()));
   pkg.add("xl/_rels/workbook.xml.rels", relationshipsXml(bookRels));
   pkg.add("_rels/.rels", rootRelationshipsXml());
 }

@@ -21,6 +21,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/xml.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
@@ -312,8 +313,8 @@ TEST(ChartFile, AChartOfMuchDataIsWrittenInPiecesThatMakeItsText) {
 // not blank and holds the colour of every series (the 20 automatic colours of
 // the 41 channels, the red interval curve and the blue highlighted channel).
 TEST(ChartFile, LibreOfficeDrawsEverySeriesInItsColour) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
-  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm absent (poppler-utils)";
+  if (!peltrix::testing::onPath("soffice")) GTEST_SKIP() << "soffice absent";
+  if (!peltrix::testing::onPath("pdftoppm")) GTEST_SKIP() << "pdftoppm absent (poppler-utils)";
   ChartTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("B");
@@ -324,7 +325,7 @@ TEST(ChartFile, LibreOfficeDrawsEverySeriesInItsColour) {
   saveWorkbook(wb, xlsx);
   std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeCommand(dir.path / "profile", 180) + " --convert-to pdf --outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1" +
                     " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf page >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   fs::path ppm;
   for (auto& e : fs::directory_iterator(dir.path))
     if (e.path().extension() == ".ppm") ppm = e.path();

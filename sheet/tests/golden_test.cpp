@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/tests/golden_tsv.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
 
@@ -49,47 +50,11 @@ struct Group {
   std::vector<FormulaCase> cases;
 };
 
-std::string unescape(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    switch (s[++i]) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: out += s[i]; break;
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', start);
-    f.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return f;
-}
-
-std::string dataPath() {
-  const char* env = std::getenv("PELTRIX_SOURCE_DIR");
-  std::string root = env && *env ? env : PELTRIX_SOURCE_DIR;
-  return root + "/sheet/tests/golden/cases.tsv";
-}
-
 // Reads the whole file; a malformed line is a hard failure of the data, so it
 // is kept as a group whose id says what is wrong.
 std::vector<Group> loadGroups() {
   std::vector<Group> groups;
-  std::ifstream in(dataPath());
+  std::ifstream in(peltrix::testing::goldenTablePath("cases.tsv"));
   if (!in) return groups;
   std::string line;
   int lineNo = 0;
@@ -101,7 +66,7 @@ std::vector<Group> loadGroups() {
   while (std::getline(in, line)) {
     ++lineNo;
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = splitTabs(line);
+    std::vector<std::string> f = peltrix::testing::goldenFields(line);
     const std::string& tag = f[0];
     if (tag == "G" && f.size() == 2) {
       groups.push_back(Group{f[1], {}, {}, {}});
@@ -234,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenFormulas, ::testing::Range<std::size_t>(0
 // otherwise pass silently.
 TEST(GoldenData, FileIsPresentAndWellFormed) {
   const auto& groups = allGroups();
-  ASSERT_FALSE(groups.empty()) << "cannot read " << dataPath();
+  ASSERT_FALSE(groups.empty()) << "cannot read " << peltrix::testing::goldenTablePath("cases.tsv");
   std::size_t cases = 0;
   for (const Group& g : groups) {
     EXPECT_EQ(g.id.rfind("bad_line_", 0), std::string::npos) << g.id;

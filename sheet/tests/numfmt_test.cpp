@@ -1,7 +1,12 @@
 // Displayed text of values through the format codes the program uses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "sheet/numfmt.h"
+#include "sheet/tests/golden_tsv.h"
 
 using namespace peltrix::sheet;
 
@@ -49,6 +54,49 @@ TEST(NumberFormat, DisplayedText) {
   for (const auto& c : cases) EXPECT_EQ(formatValue(c.v, c.code), c.text) << c.code << " of " << toText(c.v);
 }
 
+// Dates and times as LibreOffice Calc shows them, each serial under a code or a
+// built-in id (tools/golden/make_formats.py). Where LibreOffice is its own (the
+// 29 February 1900 of the file format, serials no date shows, the rounding of
+// times), the table holds what the other spreadsheet programs show and gives
+// LibreOffice's text beside it.
+TEST(NumberFormat, DatesAndTimesAsTheGoldenTableShowsThem) {
+  const std::string path = peltrix::testing::goldenTablePath("formats.tsv");
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "cannot read " << path;
+  std::string line;
+  bool any = false;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto f = peltrix::testing::goldenFields(line);
+    ASSERT_EQ(f.size(), 7u) << line;
+    const std::string &id = f[0], &system = f[1], &serial = f[2], &builtin = f[3], &code = f[4], &shown = f[5],
+                      &libreOffice = f[6];
+    ASSERT_TRUE(system == "1900" || system == "1904") << line;
+    const std::string used = builtin.empty() ? code : std::string(builtinFormatCode(std::atoi(builtin.c_str())));
+    ASSERT_FALSE(used.empty()) << line;
+    EXPECT_EQ(formatValue(Value(std::strtod(serial.c_str(), nullptr)), used,
+                          system == "1904" ? DateSystem::From1904 : DateSystem::From1900),
+              shown)
+        << id << ": " << serial << " under \"" << used << "\" in the " << system << " system"
+        << (libreOffice.empty() ? "" : " (LibreOffice shows \"" + libreOffice + "\")");
+    any = true;
+  }
+  EXPECT_TRUE(any) << path << " holds no case";
+}
+
+// Letters of a date code in a section with digit placeholders stay literal
+// text; quoted date letters never make a date.
+TEST(NumberFormat, NumberSectionsKeepDateLettersAsText) {
+  struct Case { double v; const char* code; const char* text; };
+  const Case cases[] = {
+      {1.25, "0.00 ms", "1.25 ms"},
+      {12.5, "0.0 \"h\"", "12.5 h"},
+      {45728.375, "\"yyyy\"", "yyyy"},
+      {7, "# \"days\"", "7 days"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatValue(Value(c.v), c.code), c.text) << c.code;
+}
+
 TEST(NumberFormat, BuiltinIds) {
   EXPECT_EQ(builtinFormatId("General"), 0);
   EXPECT_EQ(builtinFormatId("0.00E+00"), 11);
@@ -56,4 +104,7 @@ TEST(NumberFormat, BuiltinIds) {
   EXPECT_EQ(builtinFormatCode(49), "@");
   EXPECT_EQ(builtinFormatCode(200), "");
   EXPECT_EQ(normalizeFormatCode("常规"), "General");
+  // The date ids read and write as one code each.
+  for (int id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 45, 46, 47}) EXPECT_EQ(builtinFormatId(builtinFormatCode(id)), id);
+  EXPECT_EQ(builtinFormatId("yyyy-mm-dd hh:mm:ss"), -1);
 }

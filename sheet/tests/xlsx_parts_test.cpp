@@ -187,6 +187,10 @@ TEST(XlsxParts, WorkbookListsSheetsAndDefinedNames) {
             kHead + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><workbookPr/>"
             "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>"
             "<sheet name=\"Report\" sheetId=\"1\" r:id=\"rId1\"/></sheets><calcPr calcId=\"191029\"/></workbook>");
+  EXPECT_EQ(workbookXml({sheets[0]}, 0, {}, DateSystem::From1904),
+            kHead + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><workbookPr date1904=\"1\"/>"
+            "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>"
+            "<sheet name=\"Report\" sheetId=\"1\" r:id=\"rId1\"/></sheets><calcPr calcId=\"191029\"/></workbook>");
 }
 
 TEST(XlsxParts, WorksheetElements) {

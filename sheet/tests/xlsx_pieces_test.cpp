@@ -17,6 +17,7 @@
 #include "sheet/io/zip.h"
 #include "sheet/io/zip_writer.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
@@ -35,7 +36,7 @@ struct PiecesTempDir {
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
-bool havePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+bool havePython() { return peltrix::testing::onPath("python3"); }
 
 // Python's zipfile reads every part, checks its CRC-32 and size, and prints
 // "ok <parts>" (or the first bad part).
@@ -47,7 +48,7 @@ std::string pythonCheck(const std::string& zipPath) {
                     "n = sum(len(z.read(i)) == i.file_size for i in z.infolist())\n"
                     "print('bad ' + bad if bad else 'ok %d' % n)\" " +
                     zipPath + " > " + out + " 2>&1";
-  std::system(cmd.c_str());
+  peltrix::testing::runCommand(cmd);
   std::ifstream in(out);
   std::string line;
   std::getline(in, line);
@@ -236,7 +237,7 @@ TEST(XlsxPieces, ALargeSheetSavedInPiecesReadsBackWhole) {
 // LibreOffice opens a workbook whose large sheet was saved in pieces and
 // shows the cells of every piece.
 TEST(XlsxPieces, LibreOfficeOpensALargeSheetSavedInPieces) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  if (!peltrix::testing::onPath("soffice")) GTEST_SKIP() << "soffice absent";
   Application app;
   Workbook& wb = app.addWorkbook("Pieces");
   Sheet& s = wb.addSheet("Big");
@@ -247,7 +248,7 @@ TEST(XlsxPieces, LibreOfficeOpensALargeSheetSavedInPieces) {
   saveWorkbook(wb, xlsx);
   std::string cmd = "cd " + dir.path.string() + " && " + peltrix::testing::officeCommand(dir.path / "profile", 300) + " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   std::ifstream in(dir.file("pieces-Big.csv"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -175,6 +175,18 @@ TEST(XlsxReadParts, WorkbookSheetsWithTheirStateAndPart) {
   EXPECT_EQ(sheets[2].relId, "rId3");
 }
 
+TEST(XlsxReadParts, DateSystemOfTheWorkbook) {
+  const auto system = [](const std::string& pr) {
+    Xml x("<workbook " + kMainXmlns + ">" + pr + "<sheets/></workbook>");
+    return readDateSystem(x.root());
+  };
+  EXPECT_EQ(system("<workbookPr date1904=\"1\"/>"), DateSystem::From1904);
+  EXPECT_EQ(system("<workbookPr date1904=\"true\" defaultThemeVersion=\"124226\"/>"), DateSystem::From1904);
+  EXPECT_EQ(system("<workbookPr date1904=\"0\"/>"), DateSystem::From1900);
+  EXPECT_EQ(system("<workbookPr/>"), DateSystem::From1900);
+  EXPECT_EQ(system(""), DateSystem::From1900);
+}
+
 TEST(XlsxReadParts, PrintNamesOfASheet) {
   EXPECT_EQ(definedNameAreas("'It''s, a sheet'!$A$1:$B$2,Other!$C$3"),
             (std::vector<std::string>{"$A$1:$B$2", "$C$3"}));

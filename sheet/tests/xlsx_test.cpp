@@ -13,6 +13,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/zip_writer.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
 using namespace peltrix::sheet;
@@ -35,6 +36,24 @@ std::string readAll(const std::string& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The fields of comma-separated text by row (fields may be quoted).
+std::vector<std::vector<std::string>> csvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool q = false;
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    char ch = csv[i];
+    if (q) {
+      if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') { rows.back().back() += '"'; ++i; }
+      else if (ch == '"') q = false;
+      else rows.back().back() += ch;
+    } else if (ch == '"') q = true;
+    else if (ch == ',') rows.back().emplace_back();
+    else if (ch == '\n') rows.emplace_back(1);
+    else if (ch != '\r') rows.back().back() += ch;
+  }
+  return rows;
 }
 
 void buildRichWorkbook(Workbook& wb) {
@@ -262,8 +281,8 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
       R"(<x:c t="b"><x:v>1</x:v></x:c><x:c t="e"><x:v>#N/A</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
   std::string cmd = "cd " + dir.path.string() + " && mkdir -p xl/worksheets && cat > xl/worksheets/sheet1.xml <<'EOF'\n" +
                     sheetXml + "\nEOF\nzip -q other.xlsx xl/worksheets/sheet1.xml";
-  if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip tool absent";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  if (!peltrix::testing::onPath("zip")) GTEST_SKIP() << "zip tool absent";
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   Application app;
   Workbook& wb = openWorkbook(app, p);
   Sheet& s = wb.sheetAt(0);
@@ -307,11 +326,11 @@ TEST(Xlsx, ManySheetsReadSideBySideReopenAsSaved) {
     expectSameModel(wb, back);
   }
   // The part of sheet 37 damaged: the open fails with its name.
-  if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip tool absent";
+  if (!peltrix::testing::onPath("zip")) GTEST_SKIP() << "zip tool absent";
   std::string cmd = "cd " + dir.path.string() +
                     " && mkdir -p xl/worksheets && printf '<worksheet><sheetData><row' > xl/worksheets/sheet37.xml"
                     " && zip -q many.xlsx xl/worksheets/sheet37.xml";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   const std::size_t before = app.workbookCount();
   try {
     openWorkbook(app, p);
@@ -489,7 +508,7 @@ TEST(Xlsx, DelimitedSaveAndOpen) {
 
 // LibreOffice opens the saved file, recalculates it and shows the same values.
 TEST(Xlsx, LibreOfficeComputesTheSameValues) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  if (!peltrix::testing::onPath("soffice")) GTEST_SKIP() << "soffice absent";
   XlsxTempDir dir;
   Application app;
   Workbook& wb = app.addWorkbook("Interop");
@@ -504,25 +523,12 @@ TEST(Xlsx, LibreOfficeComputesTheSameValues) {
   std::string cmd = "cd " + dir.path.string() + " && " + office +
                     " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' "
                     "--outdir " + dir.path.string() + " " + xlsx + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   for (const char* sheetName : {"Data", "Calc"}) {
     SCOPED_TRACE(sheetName);
     std::string csv = readAll(dir.file(std::string("interop-") + sheetName + ".csv"));
     ASSERT_FALSE(csv.empty());
-    // Parse the text (fields may be quoted).
-    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-    bool q = false;
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-      char ch = csv[i];
-      if (q) {
-        if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') { rows.back().back() += '"'; ++i; }
-        else if (ch == '"') q = false;
-        else rows.back().back() += ch;
-      } else if (ch == '"') q = true;
-      else if (ch == ',') rows.back().emplace_back();
-      else if (ch == '\n') rows.emplace_back(1);
-      else if (ch != '\r') rows.back().back() += ch;
-    }
+    const std::vector<std::vector<std::string>> rows = csvRows(csv);
     Sheet& s = *wb.sheet(sheetName);
     CellRect u = s.usedRange();
     int checked = 0;
@@ -545,5 +551,59 @@ TEST(Xlsx, LibreOfficeComputesTheSameValues) {
         ++checked;
       }
     EXPECT_GT(checked, 0);
+  }
+}
+
+// A workbook counts its dates from 1900 or, where its file says so, from 1904:
+// the saved file keeps the system, the reopened workbook shows its dates in it,
+// its text export too, and LibreOffice shows the saved dates as the engine does.
+TEST(Xlsx, DateSystemIsKeptAndShownAsLibreOfficeShowsIt) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
+  XlsxTempDir dir;
+  // The 1904 system counts 1462 days (four years and a day) fewer to a date.
+  constexpr double kDays1900To1904 = 1462;
+  struct Case { DateSystem system; double acquired; const char* shown; };
+  const Case cases[] = {{DateSystem::From1900, 45728.375, "2025-03-12 09:00:00"},
+                        {DateSystem::From1904, 45728.375 - kDays1900To1904, "2025-03-12 09:00:00"},
+                        {DateSystem::From1904, 45728.375, "2029-03-13 09:00:00"}};
+  const std::string office = peltrix::testing::officeCommand(dir.path / "profile", 180);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.shown);
+    const std::string name = "dates" + std::to_string(k);
+    std::vector<std::string> texts;
+    {
+      Application app;
+      Workbook& wb = app.addWorkbook("Dates");
+      wb.setDateSystem(c.system);
+      Sheet& s = wb.addSheet("Dates");
+      const std::pair<double, const char*> cells[] = {
+          {c.acquired, "yyyy-mm-dd hh:mm:ss"}, {1000, "yyyy-mm-dd dddd"}, {0.75, "h:mm AM/PM"}, {1.5, "[h]:mm"}};
+      for (int r = 1; r <= static_cast<int>(std::size(cells)); ++r) {
+        s.setValue(r, 1, cells[r - 1].first);
+        s.decor().setNumberFormat(CellRect{r, 1, r, 1}, cells[r - 1].second);
+        texts.push_back(s.text(r, 1));
+      }
+      EXPECT_EQ(texts[0], c.shown);
+      saveWorkbook(wb, dir.file(name + ".xlsx"));
+    }
+    Application app;
+    Workbook& back = openWorkbook(app, dir.file(name + ".xlsx"));
+    EXPECT_EQ(back.dateSystem(), c.system);
+    Sheet& s = back.sheetAt(0);
+    saveDelimited(s, dir.file(name + "-engine.csv"), ',');
+    const auto engineCsv = csvRows(readAll(dir.file(name + "-engine.csv")));
+    const std::string cmd = "cd " + dir.path.string() + " && " + office +
+                            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' "
+                            "--outdir " + dir.path.string() + " " + dir.file(name + ".xlsx") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto officeCsv = csvRows(readAll(dir.file(name + ".csv")));
+    for (int r = 1; r <= static_cast<int>(texts.size()); ++r) {
+      EXPECT_EQ(s.text(r, 1), texts[r - 1]) << r;
+      ASSERT_LT(static_cast<std::size_t>(r - 1), engineCsv.size());
+      EXPECT_EQ(engineCsv[r - 1][0], texts[r - 1]) << r;
+      ASSERT_LT(static_cast<std::size_t>(r - 1), officeCsv.size());
+      EXPECT_EQ(officeCsv[r - 1][0], texts[r - 1]) << r;
+    }
   }
 }

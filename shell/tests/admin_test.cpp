@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include "shell/admin.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 
 namespace peltrix::testing {
@@ -81,7 +82,7 @@ TEST_F(Admin, TheLaboratorySetsItsCodeWithTheCommand) {
   const auto command = [](const std::string& input, const std::string& args = "") {
     const std::string cmd = "printf '" + input + "' | " + (binFolder() / "peltrix-admin-code").string() + args +
                             " >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
+    const int status = runCommand(cmd);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   shell::ForgetAdminCode();

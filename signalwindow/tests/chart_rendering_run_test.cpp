@@ -18,6 +18,7 @@
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "signalwindow/choose_integral.h"
+#include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
 namespace peltrix::testing {
@@ -29,8 +30,8 @@ class ChartRendering : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice absent";
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm absent";
+    if (!onPath("soffice")) GTEST_SKIP() << "soffice absent";
+    if (!onPath("pdftoppm")) GTEST_SKIP() << "pdftoppm absent";
     navigation::resetNavigationHooks();
     signalwindow::InstallSignalSelectionWindow();
   }
@@ -84,7 +85,7 @@ class ChartRendering : public RunTest {
                             " " + copy.string() + " >/dev/null 2>&1" +
                             (forDocs ? " && pdftoppm -r 80 -f 1 -l 1 -png signal.pdf page >/dev/null 2>&1" : "") +
                             " && pdftoppm -r 110 -aa no -aaVector no -f 1 -l 1 signal.pdf raw >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(runCommand(cmd), 0);
     std::map<std::int32_t, long> count;
     for (const auto& e : fs::directory_iterator(work)) {
       if (e.path().extension() == ".png" && forDocs)

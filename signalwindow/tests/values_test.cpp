@@ -15,6 +15,7 @@
 namespace peltrix::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using sheet::Value;
 
 class Values : public SignalFixture {

@@ -131,11 +131,9 @@ TEST_F(Driver, DilutionFactorOfEveryAnalysisIsChecked) {
 
 TEST_F(Driver, StepsInTheirOrderAndTheirConditions) {
   std::vector<std::string> called;
-  auto record = [&] {
-    for (SolutionRunStep& s : solutionRunSteps()) s.call = [&called, name = s.name] { called.push_back(name); };
-  };
-  record();
-  CalculateSolutionData();
+  std::vector<SolutionRunStep> steps = solutionRunSteps(roadProgram);
+  for (SolutionRunStep& s : steps) s.call = [&called, name = s.name] { called.push_back(name); };
+  CalculateSolutionData(steps);
   const std::vector<std::string> all = {
       "InitInformationSheet", "LoadReferenceMaterials", "UnifySolutionData", "NormalizeIsotopeLabels",
       "MarkQCSamples", "ClassifySolutionList", "WriteAnalysisTable", "ReadMixedStandardList",
@@ -147,7 +145,7 @@ TEST_F(Driver, StepsInTheirOrderAndTheirConditions) {
   // run goes from the drift correction to the calibration window.
   called.clear();
   run().OxideCorrOn = 1;
-  CalculateSolutionData();
+  CalculateSolutionData(steps);
   std::vector<std::string> withOxide = all;
   withOxide.insert(withOxide.begin() + 3, "CheckOxideInterferenceTable");
   withOxide.insert(withOxide.begin() + 11, "OxideInterferenceCorrection");
@@ -155,19 +153,20 @@ TEST_F(Driver, StepsInTheirOrderAndTheirConditions) {
   EXPECT_EQ(called, withOxide);
   called.clear();
   mainWindowOptions().TimeDrifCorr = true;
-  CalculateSolutionData();
+  CalculateSolutionData(steps);
   EXPECT_EQ(std::vector<std::string>(called.end() - 3, called.end()),
             (std::vector<std::string>{"CorrectTimeDrift", "HideWorkingSheets", "CaliFigure"}));
   EXPECT_TRUE(missingSolutionRunSteps().empty());
 }
 
 TEST_F(Driver, WithoutACalibrationWindowTheRunSaysSoAndDoesNotEndWithZero) {
-  calibrationWindowHook() = nullptr;
+  roadProgram.showCalibrationWindow = nullptr;
   unifiedTable({{"Li", 7}}, {{Variant("a"), Variant("a"), Variant(1.0), {1}, {1}}});
-  for (SolutionRunStep& s : solutionRunSteps())
+  std::vector<SolutionRunStep> steps = solutionRunSteps(roadProgram);
+  for (SolutionRunStep& s : steps)
     if (s.name != "CaliFigure") s.call = [] {};
   try {
-    CalculateSolutionData();
+    CalculateSolutionData(steps);
     ADD_FAILURE() << "the run went on";
   } catch (const ui::ProgramEnd& e) {
     EXPECT_NE(e.code(), 0);

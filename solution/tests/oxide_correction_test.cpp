@@ -10,11 +10,13 @@
 
 #include "solution/run_bridge.h"
 #include "solution/tests/solution_fixture.h"
+#include "tests/support/scripted_talk.h"
 
 namespace peltrix::solution::testing {
 namespace {
 
 using Channels = std::vector<std::pair<std::string, int>>;
+using peltrix::testing::ScriptedTalk;
 
 // n = 30 channels: four isotopes that need correction (151Eu, 153Eu, 157Gd,
 // 158Gd) and five measured interfering isotopes (137Ba, 139La, 140Ce, 141Pr,
@@ -307,18 +309,13 @@ class OxideProduction : public SolutionRunTest {
                    bool withBa = true, double euSlope = 1) {
     chooseSolutionRun(tmp, "x.xlsx", "Agilent", "S2501", true);
     frame::CreateWorkbook();
-    RunState& rs = run();
-    const int M = static_cast<int>(standards.size());
-    rs.IsotopeNum = 2;
-    rs.CaliStdAnalysisNum = M;
+    M = static_cast<int>(standards.size());
     O = 47 + 4 * (M + 2);
     G = 47 + 5 * (M + 2);
-    rs.CaliObtainedDevRow = O;
-    rs.CaliGivenDevRow = G;
-    rs.CaliSlopeRow = 31 + 4 * (M + 2) + 1;
+    slopeRow = 31 + 4 * (M + 2) + 1;
     sheet::Sheet& cal = sheetOf("Calibration");
-    cal.setValue(rs.CaliSlopeRow, 5, Variant(1.0));
-    cal.setValue(rs.CaliSlopeRow, 6, Variant(euSlope));
+    cal.setValue(slopeRow, 5, Variant(1.0));
+    cal.setValue(slopeRow, 6, Variant(euSlope));
     cal.setValue(29, 5, Variant(withBa ? "Ba" : "Sr"));
     cal.setValue(29, 6, Variant("Eu"));
     for (int j = 0; j < M; ++j) {
@@ -331,7 +328,12 @@ class OxideProduction : public SolutionRunTest {
       cal.setValue(G + j, 6, Variant(givenEu));
     }
   }
-  int O = 0, G = 0;
+  // The step on "Calibration" of the two channels and M standards, telling `talk`.
+  void produce(ScriptedTalk& talk) {
+    OxideInterferenceCorrection2(sheetOf("Calibration"),
+                                 OxideProductionInputs{2, M, O, G, slopeRow, &talk, {}, "Peltrix"});
+  }
+  int M = 0, O = 0, G = 0, slopeRow = 0;
 };
 
 TEST_F(OxideProduction, MedianOfTheExcessEuPerGivenBa) {
@@ -348,8 +350,9 @@ TEST_F(OxideProduction, MedianOfTheExcessEuPerGivenBa) {
                  {"GSD-1G", 0, 0.1 + 0.003 * 200, 200, 0.1},
                  {"AGV-2", 0, none, 150, 0.2}},
                 true, slope);
-    OxideInterferenceCorrection2();
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    ScriptedTalk talk;
+    produce(talk);
+    EXPECT_TRUE(talk.said.empty()) << talk.said.front().text;
     sheet::Sheet& cal = sheetOf("Calibration");
     EXPECT_EQ(cal.text(1, 9), "Average oxide production");
     EXPECT_NEAR(cal.value(1, 10).number(), 0.002, 1e-12);
@@ -374,10 +377,12 @@ TEST_F(OxideProduction, AFailedEstimateWarnsAndIsSkipped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    messages.clear();
     calibration(c.standards, c.withBa);
-    EXPECT_NO_THROW(OxideInterferenceCorrection2());
-    EXPECT_EQ(messages, std::vector<std::string>{oxideProductionSkippedMessage(c.reason)});
+    ScriptedTalk talk;
+    EXPECT_NO_THROW(produce(talk));
+    EXPECT_EQ(talk.texts(), std::vector<std::string>{oxideProductionSkippedMessage(c.reason)});
+    EXPECT_EQ(talk.said.at(0).style, MsgStyle::OKWarning);
+    EXPECT_EQ(talk.said.at(0).title, "Peltrix") << "the program's own title";
     sheet::Sheet& cal = sheetOf("Calibration");
     EXPECT_TRUE(cal.value(1, 10).isEmpty());
     EXPECT_TRUE(cal.value(1, 9).isEmpty());

@@ -60,16 +60,12 @@ class SolutionRunTest : public ::testing::Test {
       answers.pop_front();
       return a;
     };
-    ResetSolutionRunSteps();
-    calibrationWindowHook() = [this] { ++windowShown; };
-    solutionChartSteps() = SolutionChartSteps{[] { charts::WriteNormalizedDataForFigures(); },
-                                              [] { charts::DrawREEAndSpiderDiagrams(); },
-                                              [] { charts::DrawContentCalibrationPlot(); }};
+    roadProgram.showCalibrationWindow = [this] { ++windowShown; };
+    roadProgram.charts = SolutionChartSteps{[] { charts::WriteNormalizedDataForFigures(); },
+                                            [] { charts::DrawREEAndSpiderDiagrams(); },
+                                            [] { charts::DrawContentCalibrationPlot(); }};
   }
   void TearDown() override {
-    calibrationWindowHook() = nullptr;
-    solutionChartSteps() = SolutionChartSteps{};
-    ResetSolutionRunSteps();
     frame::QuitSpreadsheet();
     resetServices();
     mainWindowOptions() = MainWindowOptions{};
@@ -104,7 +100,7 @@ class SolutionRunTest : public ::testing::Test {
     frame::IstopeRatioParameterInit();
     frame::CreateWorkbook();
     try {
-      CalculateSolutionData();
+      CalculateSolutionData(solutionRunSteps(roadProgram));
     } catch (const ui::ProgramEnd&) {
       return true;
     }
@@ -175,6 +171,8 @@ class SolutionRunTest : public ::testing::Test {
   std::deque<int> answers;
   std::vector<std::string> messages;
   int windowShown = 0;
+  // The charts of the program and the calibration window as a recorder (windowShown).
+  SolutionProgram roadProgram;
 };
 
 }  // namespace peltrix::solution::testing

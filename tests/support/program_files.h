@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/child_process.h"
+
 namespace peltrix::testing {
 
 // The folder of the running test executable (build/bin, beside the programs).
@@ -92,7 +94,7 @@ inline int runPeltrixScript(const std::filesystem::path& dir, const std::string&
   const std::string cmd = "cd " + dir.string() + " && PELTRIX_CONFIG_DIR=" + (dir / files.config).string() + " " +
                           (dir / "program" / "Peltrix").string() + " --script " + (dir / name).string() +
                           (files.withStdout ? " >" + out + " 2>&1" : " 2>" + out);
-  const int status = std::system(cmd.c_str());
+  const int status = runCommand(cmd);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

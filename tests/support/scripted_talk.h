@@ -19,6 +19,7 @@ class ScriptedTalk final : public Talk {
     MsgStyle style = MsgStyle::OK;
     std::string title;
     bool question = false;
+    bool inform = false;  // a word that asks for nothing (Talk::inform)
   };
   // The end of the run, thrown in place of the program's end.
   struct Stopped {
@@ -30,6 +31,9 @@ class ScriptedTalk final : public Talk {
 
   void notice(const std::string& text, MsgStyle style, const std::string& title) override {
     said.push_back({text, style, title, false});
+  }
+  void inform(const std::string& text, const std::string& title) override {
+    said.push_back({text, MsgStyle::OK, title, false, true});
   }
   int ask(const std::string& question, MsgStyle style, const std::string& title) override {
     said.push_back({question, style, title, true});

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "golden"))
-from office import start_office  # noqa: E402
+from office import start_office, stop_office  # noqa: E402
 
 # The UNO bridge, loaded once the arguments are read (loading it sets up the
 # office's user folder, which --help must not).
@@ -366,15 +366,7 @@ def run_libreoffice(cells, formulas):
         doc.close(True)
         return out
     finally:
-        try:
-            desk.terminate()
-        except Exception:
-            pass
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-        shutil.rmtree(tmp, ignore_errors=True)
+        stop_office(proc, desk, tmp)
 
 
 def col_letters(c):

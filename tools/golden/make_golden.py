@@ -7,8 +7,6 @@ Run with Debian's Python, which has the uno module:
 See README.md beside this file for the file format.
 """
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -21,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import cases  # noqa: E402
-from office import start_office  # noqa: E402
+from office import start_office, stop_office  # noqa: E402
 
 OUT = os.path.join(ROOT, "sheet", "tests", "golden", "cases.tsv")
 
@@ -82,6 +80,20 @@ def lo_suspect(text, kind, val):
 
 def esc(s):
     return s.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+
+
+def usage_code(doc):
+    """A tool of no arguments given some: prints its usage (doc) and gives its exit code; None when given none."""
+    if len(sys.argv) == 1:
+        return None
+    print(f"usage: {sys.argv[0]}   (no arguments)\n\n" + (doc or "").strip())
+    return 0 if sys.argv[1] in ("-h", "--help") else 2
+
+
+def write_table(path, lines):
+    """Writes the lines of a golden table (UTF-8, newline-ended)."""
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def num(x):
@@ -190,9 +202,8 @@ def evaluate(desk, g):
 
 
 def main():
-    if len(sys.argv) > 1:
-        print(f"usage: {sys.argv[0]}   (no arguments)\n\n" + (__doc__ or "").strip())
-        return 0 if sys.argv[1] in ("-h", "--help") else 2
+    if (code := usage_code(__doc__)) is not None:
+        return code
     global uno, PropertyValue, CellAddress
     import uno as bridge
     from com.sun.star.beans import PropertyValue as value
@@ -223,17 +234,8 @@ def main():
                 lines.append("\t".join(["F", esc(cid), esc(sh), str(r), str(c), esc(text), kind, esc(val), lo]))
                 total += 1
     finally:
-        try:
-            desk.terminate()
-        except Exception:
-            pass
-        try:
-            proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-        shutil.rmtree(tmp, ignore_errors=True)
-    with open(OUT, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+        stop_office(proc, desk, tmp)
+    write_table(OUT, lines)
     print(f"{total} cases in {len(cases.GROUPS)} groups -> {OUT}")
 
 

@@ -4,6 +4,7 @@ Run with Debian's Python, which has the uno module (python3-uno, libreoffice-cal
 """
 
 import os
+import shutil
 import subprocess
 import time
 
@@ -30,3 +31,16 @@ def start_office(tmp, port):
         raise RuntimeError("LibreOffice did not start")
     desk = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
     return proc, desk
+
+
+def stop_office(proc, desk, tmp):
+    """Ends the office start_office started and removes its folder tmp."""
+    try:
+        desk.terminate()
+    except Exception:
+        pass
+    try:
+        proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    shutil.rmtree(tmp, ignore_errors=True)

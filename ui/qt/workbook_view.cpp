@@ -65,7 +65,7 @@ QString shownText(const QModelIndex& index, const QFontMetrics& fm, int width) {
     return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))) <= room;
   };
   return viewQs(FitNumberText(index.data(NumberRole).toDouble(), index.data(FormatRole).toString().toStdString(), fits,
-                          hashes));
+                              hashes, static_cast<DateSystem>(index.data(DateSystemRole).toInt())));
 }
 
 QFont cellFont(const QModelIndex& index, const QFont& base) {
@@ -323,9 +323,10 @@ constexpr bool kPaneCols[3] = {false, true, true};
 }  // namespace
 
 std::string FitNumberText(double v, std::string_view formatCode, const std::function<bool(std::string_view)>& fits,
-                          const std::string& hashes) {
+                          const std::string& hashes, DateSystem dates) {
   const std::string code = normalizeFormatCode(formatCode);
-  const std::string full = formatValue(Value(v), code);
+  const std::string full = formatValue(Value(v), code, dates);
+  if (full == kUnshownSerial) return hashes;  // filling the cell, as the spreadsheet does
   if (fits(full)) return full;
   const bool general = code.empty() || textEqualsIgnoreCase(code, "General");
   if (!general || !std::isfinite(v)) return hashes;
@@ -419,7 +420,7 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: {
       const Value v = sheet_->value(r, c);
       if (v.isEmpty()) return {};
-      return viewQs(formatValue(v, sheet_->decor().numberFormat(r, c)));
+      return viewQs(formatValue(v, sheet_->decor().numberFormat(r, c), sheet_->workbook().dateSystem()));
     }
     case Qt::EditRole: return viewQs(sheet_->formula(r, c, Notation::A1));
     case Qt::TextAlignmentRole: {
@@ -462,6 +463,7 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const {
       return v.isNumber() ? QVariant(v.number()) : QVariant();
     }
     case FormatRole: return viewQs(sheet_->decor().numberFormat(r, c));
+    case DateSystemRole: return static_cast<int>(sheet_->workbook().dateSystem());
     case Qt::ToolTipRole:
       if (const Comment* cm = sheet_->decor().comment(r, c)) return viewQs(cm->text);
       return {};

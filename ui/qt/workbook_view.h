@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "sheet/function_api.h"
+#include "sheet/numfmt.h"
 
 class QLabel;
 class QLineEdit;
@@ -58,13 +59,15 @@ class ChartView;
 // `fits` is true. General: the full text when it fits; otherwise rounded to
 // fewer decimals (or, for a number below 1 that keeps more significant digits
 // so, to a shorter mantissa "1.23E-05"); `hashes` when even the integer part
-// does not fit. Any other format: its text, or `hashes` when it does not fit.
+// does not fit. Any other format: its text, or `hashes` when it does not fit
+// or is a date its date system cannot show.
 std::string FitNumberText(double v, std::string_view formatCode, const std::function<bool(std::string_view)>& fits,
-                          const std::string& hashes);
+                          const std::string& hashes, sheet::DateSystem dates = sheet::DateSystem::From1900);
 
 // Roles of the model beside the display texts: the kind of the cell's value
-// (CellKind), the number itself and the cell's number format code.
-enum SheetRole { CellKindRole = 0x0101, NumberRole, FormatRole };
+// (CellKind), the number itself, the cell's number format code and the
+// workbook's date system (sheet::DateSystem as an int).
+enum SheetRole { CellKindRole = 0x0101, NumberRole, FormatRole, DateSystemRole };
 enum class CellKind { Empty = 0, Number, Text, Boolean, Error };
 
 class SheetTableModel : public QAbstractTableModel {

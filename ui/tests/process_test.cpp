@@ -1,4 +1,5 @@
 // The program folder and companion programs.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -88,4 +89,45 @@ TEST(ProcessTest, ATestWaitsForItsChildrenWithALimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(::kill(stubborn, 0), -1) << "the child outlived the wait";
   EXPECT_FALSE(peltrix::testing::waitForChild(spawn("sleep 30"), std::chrono::milliseconds(100)));
+}
+
+// A command a test runs through the shell (tests/support/child_process.h, in
+// place of std::system): its exit status comes back as std::system gives it;
+// one still running at its limit is killed with the processes it started, and
+// the test fails with a message naming it.
+TEST(ProcessTest, ATestsCommandEndsWithinItsLimit) {
+  const int status = peltrix::testing::runCommand("exit 3");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+
+  const fs::path dir = fs::temp_directory_path() / ("peltrix_ui_command_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string hung = "sleep 600 & echo $! > " + (dir / "sleeper").string() + "; wait";
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter intercepted(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    EXPECT_EQ(peltrix::testing::runCommand(hung, std::chrono::milliseconds(300)), -1);
+  }
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures.GetTestPartResult(0).failed());
+  EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(hung), std::string::npos)
+      << failures.GetTestPartResult(0).message();
+  // The background sleep went with its shell: gone, or a zombie its new parent has not reaped yet.
+  pid_t sleeper = 0;
+  std::ifstream(dir / "sleeper") >> sleeper;
+  ASSERT_GT(sleeper, 0);
+  const auto running = [sleeper] {
+    std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+    std::string pid, name, state;
+    return static_cast<bool>(stat >> pid >> name >> state) && state != "Z";
+  };
+  for (int i = 0; i < 600 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(running()) << "the command's background process outlived it";
+  fs::remove_all(dir);
+}
+
+// A program is found on the PATH as the shell's `command -v` finds it.
+TEST(ProcessTest, ATestFindsAProgramOnThePath) {
+  EXPECT_TRUE(peltrix::testing::onPath("sh"));
+  EXPECT_FALSE(peltrix::testing::onPath("peltrix-no-such-program"));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "ui/frontend.h"
 #include "ui/model.h"
@@ -234,11 +235,11 @@ TEST_F(ViewerTest, ProgramRunsAScriptAgainstTheChosenWindow) {
   ui::saveSetting("VetraApp", "Startup", "ShowContent", "ElementOxide");
   const fs::path s = dir_ / "mg.txt";
   std::ofstream(s) << "set ElementOxideT.MgMelt1 0.7\ncheck ElementOxideT.MgPer 0.89\nclose ElementOxideT\n";
-  EXPECT_EQ(std::system((program.string() + " --script " + s.string()).c_str()), 0);
+  EXPECT_EQ(peltrix::testing::runCommand(program.string() + " --script " + s.string()), 0);
   EXPECT_EQ(ui::getSetting("VetraApp", "Startup", "ShowContent"), "");
   // Started again without a new value it shows nothing and ends at once.
   std::ofstream(s) << "check ElementOxideT.MgPer 0.89\n";
-  EXPECT_NE(std::system((program.string() + " --script " + s.string() + " 2>/dev/null").c_str()), 0);
+  EXPECT_NE(peltrix::testing::runCommand(program.string() + " --script " + s.string() + " 2>/dev/null"), 0);
 }
 
 }  // namespace

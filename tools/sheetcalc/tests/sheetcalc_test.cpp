@@ -11,6 +11,7 @@
 #include "sheet/io/files.h"
 #include "sheet/tests/xlsx_fixture.h"
 #include "sheet/workbook.h"
+#include "tests/support/child_process.h"
 
 using namespace peltrix::sheet;
 namespace fs = std::filesystem;
@@ -34,7 +35,7 @@ Outcome runSheetcalc(const std::string& in, const std::string& out, const fs::pa
   const std::string cmd = "'" + (programDir() / "sheetcalc").string() + "' '" + in + "' '" + out + "' 2>'" +
                           errFile.string() + "'";
   Outcome r;
-  const int st = std::system(cmd.c_str());
+  const int st = peltrix::testing::runCommand(cmd);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   std::FILE* f = std::fopen(errFile.c_str(), "r");
   if (f) {

@@ -65,6 +65,7 @@
 #include "common/main_window_options.h"
 #include "common/run_state.h"
 #include "common/services.h"
+#include "frame/cell_map.h"
 #include "frame/workbook_frame.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
@@ -1287,18 +1288,21 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       const auto lastInView = [](int at, int count) { return at >= 0 ? at : count - 1; };
       const int lastRow = lastInView(table->rowAt(table->viewport()->height() - 1), view->model()->rowCount());
       const int lastCol = lastInView(table->columnAt(table->viewport()->width() - 1), view->model()->columnCount());
+      // What a number's cell shows in its column's width ("#" where it does not fit).
+      const auto shownNumber = [&](const QModelIndex& i) {
+        const int room = table->columnWidth(i.column()) - 6;
+        return ui::qt::FitNumberText(
+            i.data(ui::qt::NumberRole).toDouble(), i.data(ui::qt::FormatRole).toString().toStdString(),
+            [&fm, room](std::string_view t) { return fm.horizontalAdvance(QString::fromUtf8(t.data(), t.size())) <= room; },
+            "#", static_cast<sheet::DateSystem>(i.data(ui::qt::DateSystemRole).toInt()));
+      };
       int numbers = 0;
       for (int r = table->rowAt(0); r >= 0 && r <= lastRow; ++r)
         for (int c = table->columnAt(0); c >= 0 && c <= lastCol; ++c) {
           const QModelIndex i = view->model()->index(r, c);
           if (i.data(ui::qt::CellKindRole).toInt() != static_cast<int>(ui::qt::CellKind::Number)) continue;
           ++numbers;
-          const int room = table->columnWidth(c) - 6;
-          const std::string shown = ui::qt::FitNumberText(
-              i.data(ui::qt::NumberRole).toDouble(), i.data(ui::qt::FormatRole).toString().toStdString(),
-              [&fm, room](std::string_view t) { return fm.horizontalAdvance(QString::fromUtf8(t.data(), t.size())) <= room; },
-              "#");
-          EXPECT_NE(shown, "#") << "Report R" << r + 1 << "C" << c + 1;
+          EXPECT_NE(shownNumber(i), "#") << "Report R" << r + 1 << "C" << c + 1;
         }
       EXPECT_GT(numbers, 50);
       // The first content of the first analysis chosen: the formula bar shows its address and formula.
@@ -1320,6 +1324,25 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       EXPECT_EQ(table->columnAt(0), 0);
       if (!large) {
         EXPECT_TRUE(titledShot(book, "desktop-workbook-information-" + lang.tag));
+      }
+      // Its column "Acquired" shows each analysis' acquisition time as a date
+      // and a time of day, whole in the column's width; the time of day is the
+      // one the generator wrote into the file.
+      {
+        namespace ac = frame::analysis_columns;
+        EXPECT_EQ(view->model()->index(ac::kHeaderRow - 1, ac::kAcquired - 1).data().toString(), "Acquired");
+        for (std::size_t a = 0; a < batch_.analyses.size(); ++a) {
+          const QModelIndex i = view->model()->index(frame::analysisRow(static_cast<int>(a) + 1) - 1, ac::kAcquired - 1);
+          const std::string shown = shownNumber(i), truth = batch_.analyses[a].acquired;
+          EXPECT_EQ(i.data().toString().toStdString(), shown) << batch_.analyses[a].name;
+          EXPECT_TRUE(std::regex_match(shown, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << shown;
+          EXPECT_EQ(shown.substr(shown.size() - 8), truth.substr(truth.size() - 8)) << batch_.analyses[a].name;
+        }
+        if (!large) {
+          table->scrollTo(view->model()->index(frame::analysisRow(1) - 1, ac::kAcquired - 1));
+          QApplication::processEvents();
+          book->grab().save(QString::fromStdString((shots_ / ("workbook-acquired-" + lang.tag + ".png")).string()));
+        }
       }
       if (view->showSheet("SignalSelection")) {
         // The signal chart fits the window, on a laptop's 1366 x 768 screen

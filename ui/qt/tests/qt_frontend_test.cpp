@@ -768,6 +768,9 @@ TEST_F(SheetGrid, NumbersFitTheirColumnAsGeneralShowsThem) {
       {1.23456789012346e16, "General", 8, "1.23E+16"},
       {0.123456, "0.00", 4, "0.12"},
       {1234.5, "0.00", 6, "######"},
+      {45728.375, "yyyy-mm-dd hh:mm:ss", 19, "2025-03-12 09:00:00"},
+      {45728.375, "yyyy-mm-dd hh:mm:ss", 18, "##################"},
+      {-1, "yyyy-mm-dd", 12, "############"},  // no date: the whole cell
   };
   for (const Case& c : cases) {
     const auto fits = [&c](std::string_view t) { return t.size() <= c.width; };
