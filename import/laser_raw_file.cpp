@@ -517,12 +517,15 @@ bool decimalCommaField(std::string_view f, bool& comma) {
 
 RawLineNote decimalCommaReadings(std::string_view text) {
   // Lines of three fields or more, split at semicolons (or tabs), every field
-  // a number and some of them written with a decimal comma: three such lines
-  // among the first 200 make a file of decimal commas.
+  // a number and some of them written with a decimal comma: kDecimalCommaLines
+  // (three) such lines among the first kDecimalCommaLinesRead (200) make a file
+  // of decimal commas.
+  const int lines = static_cast<int>(thresholds::kDecimalCommaLinesRead.value);
+  const int enough = static_cast<int>(thresholds::kDecimalCommaLines.value);
   int found = 0, line = 0;
   RawLineNote first;
   std::size_t at = 0;
-  while (at < text.size() && line < 200) {
+  while (at < text.size() && line < lines) {
     ++line;
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -541,7 +544,7 @@ RawLineNote decimalCommaReadings(std::string_view text) {
     }
     if (!numbers || !comma || fields < 3) continue;
     if (found++ == 0) first = {line, std::string(l.substr(0, std::min<std::size_t>(l.find_last_not_of("\r") + 1, 40)))};
-    if (found == 3) return first;
+    if (found == enough) return first;
   }
   return {};
 }
@@ -683,7 +686,7 @@ double valueWithout(const RawLines& lines, int k, std::size_t label, std::size_t
 // the quotient of two channels of the line) all stand next to their quotients
 // (within kRatioAgreement) when the value of label `missing` is the one left
 // out of reading k; false where no ratio can be compared.
-constexpr double kRatioAgreement = 1.1;
+constexpr double kRatioAgreement = thresholds::kRatioAgreement.value;
 bool ratiosAgreeWithout(const RawLines& lines, int k, const std::vector<std::string>& labels, std::size_t missing) {
   const auto labelOf = [&](std::string_view isotope) -> std::size_t {
     for (std::size_t j = 0; j < labels.size(); ++j)
@@ -996,7 +999,7 @@ constexpr double kSigmaPerMedianDeviation = 1.4826;
 // A reading this far below zero, as a share of the level around it, is that
 // level with a minus before it (with the level's flicker), not a reading
 // that fell to zero and a little below.
-constexpr double kFlippedShare = 0.5;
+constexpr double kFlippedShare = thresholds::kFlippedShare.value;
 
 double medianOf(std::vector<double>& v) {
   const std::size_t mid = v.size() / 2;
