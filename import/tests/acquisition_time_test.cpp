@@ -129,8 +129,9 @@ TEST(AcquisitionTimes, OneOrderOfDayAndMonthForTheBatch) {
   }
 }
 
-// The closing line of an Agilent export, where its date fixes its day and
-// month, in its three forms and the form of an older instrument.
+// The closing line of an Agilent export in its three forms: its date-time
+// where the date fixes its day and month (between slashes, only a number
+// beyond 12 does).
 TEST(PrintedDateTime, OnlyADateThatFixesItsDayAndMonth) {
   const HeaderCase cases[] = {
       {"the month named, the time before the year", {"Printed:Wed Mar 12 09:01:40 2025"},
@@ -218,8 +219,8 @@ TEST_F(AcquiredColumn, TheImportKeepsEachFilesTime) {
 TEST_F(AcquiredColumn, TheClosingLineSettlesTheOrderOfDayAndMonth) {
   for (const char* name : {"A01", "A02"})
     writeFile(tmp / "raw" / (std::string(name) + ".D") / (std::string(name) + ".csv"),
-              "D:\\MassHunter\\Data\\A0\\" + std::string(name) +
-                  ".D\\" + name + ".csv\nIntensity Vs Time,CPS\nAcquired      : 12/03/2025 09:00:00 using AcqMethod LA.m\n"
+              "D:\\MassHunter\\Data\\A0\\" + std::string(name) + ".D\\" + name +
+                  ".csv\nIntensity Vs Time,CPS\nAcquired      : 12/03/2025 09:00:00 using AcqMethod LA.m\n"
                   "Time [Sec],Li7,Sr88\n0.3,100,200\n0.6,110,210\n0.9,120,220\n1.2,130,230\n"
                   "Printed:Wed Mar 12 09:01:40 2025\n");
   const sys_seconds december = sys_days{2025y / December / 3} + 9h;
