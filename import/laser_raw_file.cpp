@@ -869,16 +869,20 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   }
 }
 
-// Whether a line after the readings is the export's closing line.
-bool closesTheExport(const RawLines& lines, int lastReading) {
-  bool closing = false;
+// A line's first field that is not empty, where it is a text ("" else).
+std::string_view firstText(const RawLines& lines, int k) {
+  std::size_t f = 0;
+  while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
+  if (lines.size(k) == 0 || !lines.at(k, f).isText()) return {};
+  return lines.at(k, f).text();
+}
+
+// The line after the readings that closes the export (the last such line); -1 for none.
+int closingLineOf(const RawLines& lines, int lastReading) {
+  int closing = -1;
   for (int k = lastReading + 1; k < lines.count(); ++k) {
-    // The line's first field that is not empty.
-    std::size_t f = 0;
-    while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
-    if (lines.size(k) == 0 || !lines.at(k, f).isText()) continue;
-    const std::string_view first = lines.at(k, f).text();
-    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) closing = true;
+    const std::string_view first = firstText(lines, k);
+    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) closing = k;
   }
   return closing;
 }
@@ -946,7 +950,12 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   const bool lastLineCut = endsInsideLine && lastReading == count - 1;
   checkReadings(lines, first, lastReading, lastNonBlank, lastLineCut, clockColumn, limits, out, leaveOut);
   measureReadings(lines, first, lastReading, leaveOut, out);
-  if (closesTheExport(lines, lastReading)) out.closingLine = true;
+  if (const int closing = closingLineOf(lines, lastReading); closing >= 0) {
+    out.closingLine = true;
+    // Agilent's "Printed:" line tells the order of day and month of its "Acquired" date.
+    if (out.acquired && isClosingLine(firstText(lines, closing)))
+      out.acquired->printed = import::printedDateTime(joinedLine(lines, closing));
+  }
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < lastKeptField(out) + 1) {
