@@ -346,7 +346,7 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   // line, which the reading count of the file's layout takes in) stays out of
   // it, where its text would stand among the readings. A head is a line whose
   // first cell is a text ("Sample"), whatever its sample's name (a number such
-  // as 91500 too); found before the readings are numbered over that cell.
+  // as 91500 too).
   int last = r + slices - 1;
   for (int q = r + 1; q <= r + slices - 1; ++q) {
     const Variant first = cellAt(temp2_, q, 1);
@@ -357,8 +357,12 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   }
   while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
 
-  // Readings numbered on from the cell above the block's first reading.
-  for (int q = r; q <= r + slices - 1; ++q) {
+  // The block's readings numbered on from the cell above its first reading.
+  // The next block's head keeps its text: once this block's rows are gone it
+  // stands in row 2, where a number (this block's count) could be taken for
+  // the largest reading number of the block after it and end that block at
+  // its head.
+  for (int q = r; q <= last; ++q) {
     const Variant above = q > 1 ? cellAt(temp2_, q - 1, 1) : Variant(sheet::ErrorCode::Ref);
     if (above.isError()) setCell(temp2_, q, 1, above);
     else if (above.isNumber()) setCell(temp2_, q, 1, Variant(above.number() + 1));
