@@ -16,6 +16,9 @@ namespace {
 using sheet::Value;
 
 constexpr int kHHColumn = 216;
+// The rows of column A that the searches for a name and the start value of
+// the data-row count look at (A1:A1000).
+constexpr int kSearchedRows = 1000;
 
 std::string shownText(const Variant& v) {
   if (v.isError()) return std::string(sheet::errorText(v.error()));
@@ -135,22 +138,22 @@ BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
 }
 
 int findName(const ValueGrid& g, std::string_view name) {
-  return findInColumnA(g, 1, 1000, 1, [&](const Variant& v) { return wholeCellIs(v, name); });
+  return findInColumnA(g, 1, kSearchedRows, 1, [&](const Variant& v) { return wholeCellIs(v, name); });
 }
 
-// MATCH(x, A1:A1000, 0) of a number: the first row holding it; 0 when none.
-int matchNumber(const ValueGrid& g, double x) {
-  for (int r = 1; r <= 1000; ++r) {
+// MATCH(x, A1:A<last>, 0) of a number: the first row holding it; 0 when none.
+int matchNumber(const ValueGrid& g, double x, int last) {
+  for (int r = 1; r <= last; ++r) {
     const Variant v = cellAt(g, r, 1);
     if (v.isNumber() && v.number() == x) return r;
   }
   return 0;
 }
 
-// Largest number of A3:A1000; false when the range holds none.
-bool largestNumber(const ValueGrid& g, double& out) {
+// Largest number of A3:A<last>; false when the range holds none.
+bool largestNumber(const ValueGrid& g, double& out, int last) {
   bool any = false;
-  for (int r = 3; r <= 1000; ++r) {
+  for (int r = 3; r <= last; ++r) {
     const Variant v = cellAt(g, r, 1);
     if (v.isNumber() && (!any || v.number() > out)) {
       out = v.number();
@@ -259,8 +262,8 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   }
   if (dataRowCount.value_or(0) < 10) {
     double big = 0;
-    if (largestNumber(temp2_, big))
-      if (const int row = matchNumber(temp2_, big)) dataRowCount = row - 2;
+    if (largestNumber(temp2_, big, kSearchedRows))
+      if (const int row = matchNumber(temp2_, big, kSearchedRows)) dataRowCount = row - 2;
   }
 
   int labels = 0;
@@ -332,12 +335,16 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
 
   const int r = findInColumnA(temp2_, 1, 50, 1, isZero);
   if (!r) stop(blockNotFoundMessage(name, fileName_));
-  const int m = findInColumnA(temp2_, r, 1000, r, isZero);
+  // The block's end is searched over the whole file: a block of more
+  // readings than A1:A1000 holds (a long ablation) is read to its end, never
+  // cut at row 1000 (the last block) nor ended at the next block's search.
+  const int fileRows = static_cast<int>(temp2_.size());
+  const int m = findInColumnA(temp2_, r, fileRows, r, isZero);
   int slices = m - r - 2;
   if (slices < 2) {
     double big = 0;
-    largestNumber(temp2_, big);  // MAX of no numbers is 0
-    const int row = matchNumber(temp2_, big);
+    largestNumber(temp2_, big, fileRows);  // MAX of no numbers is 0
+    const int row = matchNumber(temp2_, big, fileRows);
     if (!row) stop(blockNotFoundMessage(name, fileName_));
     slices = row - 2;
   }

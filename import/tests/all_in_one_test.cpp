@@ -137,6 +137,69 @@ TEST_F(AllInOne, ThermoX2FileCutInsideItsLastLine) {
   }
 }
 
+// The last block is read to its last reading however the file ends: at that
+// reading's line end (no blank line after it), under a blank line, a line of
+// empty fields or a closing text (a file ending inside its last line is asked
+// about, above). Its four readings (reading numbers 0 to 3) are two more
+// than the two of the block before it: the largest reading number of the last
+// block is the number the block before it ends on, once more at its head.
+TEST_F(AllInOne, ThermoX2LastBlockReadToItsLastReadingWhateverEndsTheFile) {
+  const std::string blocks =
+      "title\r\nSample,NIST SRM 610\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n0,0.3,10,20\r\n1,0.6,11,21\r\n"
+      "Sample,AB-7\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n0,0.3,30,40\r\n1,0.6,31,41\r\n2,0.9,32,42\r\n"
+      "3,1.2,33,43";
+  const struct {
+    const char* what;
+    const char* end;
+  } cases[] = {
+      {"the last reading's line end", "\r\n"},
+      {"a blank line", "\r\n\r\n"},
+      {"a line of empty fields", "\r\n,,,\r\n"},
+      {"a closing text", "\r\n\r\nEnd of export,,,\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(tmp / "TX06.csv", blocks + c.end);
+    batch(tmp, "Thermo X2", "TX06", ".csv", {{"TX06001", "SRM 610"}, {"TX06002", "AB-7"}});
+    LoadAnalyses();
+    sheet::Sheet& s1 = sheetNamed("TX06001");
+    EXPECT_EQ(s1.value(30, 5), Value(11.0));
+    EXPECT_TRUE(s1.value(31, 4).isEmpty());
+    sheet::Sheet& s2 = sheetNamed("TX06002");
+    EXPECT_EQ(s2.value(25, 4), Value("AB-7"));
+    EXPECT_EQ(s2.value(29, 4), Value(0.3));
+    EXPECT_EQ(s2.value(32, 4), Value(1.2));  // the fourth reading
+    EXPECT_EQ(s2.value(32, 6), Value(43.0));
+    EXPECT_TRUE(s2.value(33, 5).isEmpty());
+    EXPECT_TRUE(shown().empty()) << shown().front().prompt;
+    restartRun();
+  }
+}
+
+// A long ablation: blocks of more readings than the rows A1:A1000 are read to
+// their ends, the first ended by the next block's head, the last by the file.
+TEST_F(AllInOne, ThermoX2BlocksLongerThanAThousandRowsAreReadWhole) {
+  constexpr int kReadings = 1200;
+  std::string text = "title\r\n";
+  for (const char* sample : {"NIST SRM 610", "AB-7"}) {
+    text += std::string("Sample,") + sample + "\r\nReading,Time,7Li\r\n,(s),cps\r\n";
+    for (int k = 0; k < kReadings; ++k)
+      text += std::to_string(k) + "," + std::to_string(k + 1) + "," + std::to_string(100 + k) + "\r\n";
+  }
+  writeFile(tmp / "TX07.csv", text);
+  batch(tmp, "Thermo X2", "TX07", ".csv", {{"TX07001", "SRM 610"}, {"TX07002", "AB-7"}});
+  LoadAnalyses();
+  for (const char* name : {"TX07001", "TX07002"}) {
+    SCOPED_TRACE(name);
+    sheet::Sheet& s = sheetNamed(name);
+    const int lastRow = 28 + kReadings;
+    EXPECT_EQ(s.value(lastRow, 4), Value(static_cast<double>(kReadings)));
+    EXPECT_EQ(s.value(lastRow, 5), Value(100.0 + kReadings - 1));
+    EXPECT_TRUE(s.value(lastRow + 1, 4).isEmpty());
+  }
+  EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
   AllInOneSplit split({"TX01001", "TX01002"}, {"SRM 610", ""}, "TX01", "Peltrix", frame::runTalk());
