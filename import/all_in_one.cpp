@@ -16,8 +16,8 @@ namespace {
 using sheet::Value;
 
 constexpr int kHHColumn = 216;
-// The rows of column A that the searches for a name and the start value of
-// the data-row count look at (A1:A1000).
+// The rows of column A whose largest number gives the start value of the
+// data-row count (A1:A1000).
 constexpr int kSearchedRows = 1000;
 
 std::string shownText(const Variant& v) {
@@ -137,8 +137,11 @@ BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
   return out;
 }
 
+// The first row of column A holding the name, searched over the whole file: a
+// block of more readings than A1:A1000 holds (a long ablation) is no block
+// that the search for the name after it misses.
 int findName(const ValueGrid& g, std::string_view name) {
-  return findInColumnA(g, 1, kSearchedRows, 1, [&](const Variant& v) { return wholeCellIs(v, name); });
+  return findInColumnA(g, 1, static_cast<int>(g.size()), 1, [&](const Variant& v) { return wholeCellIs(v, name); });
 }
 
 // MATCH(x, A1:A<last>, 0) of a number: the first row holding it; 0 when none.

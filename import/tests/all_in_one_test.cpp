@@ -200,6 +200,30 @@ TEST_F(AllInOne, ThermoX2BlocksLongerThanAThousandRowsAreReadWhole) {
   EXPECT_TRUE(shown().empty());
 }
 
+// The same in a Varian file: the name after a long block is found below row 1000.
+TEST_F(AllInOne, VarianBlocksLongerThanAThousandRowsAreReadWhole) {
+  constexpr int kReadings = 1200;
+  std::string text = "Varian 820-MS Time Resolved Analysis,,\n";
+  for (const char* name : {"VA02001", "VA02002"}) {
+    text += std::string(name) + ",SRM 610\n,Time (s),Li7\n";
+    for (int k = 1; k <= kReadings; ++k) text += "," + std::to_string(k) + "," + std::to_string(100 + k) + "\n";
+    text += "Summary,Mean,\n\nReplicate set,,\n";
+  }
+  writeFile(tmp / "VA02.prn", text);
+  batch(tmp, "Varian", "VA02", ".prn", {{"VA02001", "SRM 610"}, {"VA02002", "SRM 610"}});
+  LoadAnalyses();
+  for (const char* name : {"VA02001", "VA02002"}) {
+    SCOPED_TRACE(name);
+    sheet::Sheet& s = sheetNamed(name);
+    const int lastRow = 23 + kReadings;  // the name and the labels above the readings
+    EXPECT_EQ(s.value(lastRow, 4), Value(static_cast<double>(kReadings)));
+    EXPECT_EQ(s.value(lastRow, 5), Value(100.0 + kReadings));
+    EXPECT_TRUE(s.value(lastRow + 1, 4).isEmpty());
+  }
+  EXPECT_EQ(run().SliceNum, kReadings);
+  EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
   // The worked instance: 0 rows at 5 and 55 give 48 readings; Temp2 loses rows 2 to 51.
   AllInOneSplit split({"TX01001", "TX01002"}, {"SRM 610", ""}, "TX01", "Peltrix", frame::runTalk());
