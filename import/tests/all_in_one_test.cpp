@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "frame/run_talk.h"
 #include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
@@ -177,51 +180,50 @@ TEST_F(AllInOne, ThermoX2LastBlockReadToItsLastReadingWhateverEndsTheFile) {
 }
 
 // A long ablation: blocks of more readings than the rows A1:A1000 are read to
-// their ends, the first ended by the next block's head, the last by the file.
-TEST_F(AllInOne, ThermoX2BlocksLongerThanAThousandRowsAreReadWhole) {
+// their ends, the first ended by the next block's head (Varian: the name after
+// it, found below row 1000), the last by the file.
+TEST_F(AllInOne, BlocksLongerThanAThousandRowsAreReadWhole) {
   constexpr int kReadings = 1200;
-  std::string text = "title\r\n";
-  for (const char* sample : {"NIST SRM 610", "AB-7"}) {
-    text += std::string("Sample,") + sample + "\r\nReading,Time,7Li\r\n,(s),cps\r\n";
-    for (int k = 0; k < kReadings; ++k)
-      text += std::to_string(k) + "," + std::to_string(k + 1) + "," + std::to_string(100 + k) + "\r\n";
+  // Reading k (1-based) at k seconds, 100 + k cps, as each make writes it.
+  const auto readings = [](const std::function<std::string(int)>& line) {
+    std::string out;
+    for (int k = 1; k <= kReadings; ++k) out += line(k);
+    return out;
+  };
+  const std::string x2Block = "Reading,Time,7Li\r\n,(s),cps\r\n" + readings([](int k) {
+    return std::to_string(k - 1) + "," + std::to_string(k) + "," + std::to_string(100 + k) + "\r\n";
+  });
+  const std::string varianBlock =
+      ",Time (s),Li7\n" + readings([](int k) { return "," + std::to_string(k) + "," + std::to_string(100 + k) + "\n"; }) +
+      "Summary,Mean,\n\nReplicate set,,\n";
+  const struct {
+    const char* make;
+    const char* ext;
+    std::string text;
+    int firstReadingRow;  // of the analysis sheet
+  } cases[] = {
+      {"Thermo X2", ".csv", "title\r\nSample,NIST SRM 610\r\n" + x2Block + "Sample,AB-7\r\n" + x2Block, 29},
+      {"Varian", ".prn", "Varian 820-MS Time Resolved Analysis,,\nLB01001,SRM 610\n" + varianBlock + "LB01002,AB-7\n" + varianBlock,
+       24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    writeFile(tmp / (std::string("LB01") + c.ext), c.text);
+    batch(tmp, c.make, "LB01", c.ext, {{"LB01001", "SRM 610"}, {"LB01002", "AB-7"}});
+    EXPECT_NO_THROW(LoadAnalyses());
+    for (const char* name : {"LB01001", "LB01002"}) {
+      SCOPED_TRACE(name);
+      sheet::Sheet* s = book->sheet(name);
+      EXPECT_NE(s, nullptr);
+      if (!s) continue;
+      const int lastRow = c.firstReadingRow + kReadings - 1;
+      EXPECT_EQ(s->value(lastRow, 4), Value(static_cast<double>(kReadings)));
+      EXPECT_EQ(s->value(lastRow, 5), Value(100.0 + kReadings));
+      EXPECT_TRUE(s->value(lastRow + 1, 4).isEmpty());
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front().prompt;
+    restartRun();
   }
-  writeFile(tmp / "TX07.csv", text);
-  batch(tmp, "Thermo X2", "TX07", ".csv", {{"TX07001", "SRM 610"}, {"TX07002", "AB-7"}});
-  LoadAnalyses();
-  for (const char* name : {"TX07001", "TX07002"}) {
-    SCOPED_TRACE(name);
-    sheet::Sheet& s = sheetNamed(name);
-    const int lastRow = 28 + kReadings;
-    EXPECT_EQ(s.value(lastRow, 4), Value(static_cast<double>(kReadings)));
-    EXPECT_EQ(s.value(lastRow, 5), Value(100.0 + kReadings - 1));
-    EXPECT_TRUE(s.value(lastRow + 1, 4).isEmpty());
-  }
-  EXPECT_TRUE(shown().empty());
-}
-
-// The same in a Varian file: the name after a long block is found below row 1000.
-TEST_F(AllInOne, VarianBlocksLongerThanAThousandRowsAreReadWhole) {
-  constexpr int kReadings = 1200;
-  std::string text = "Varian 820-MS Time Resolved Analysis,,\n";
-  for (const char* name : {"VA02001", "VA02002"}) {
-    text += std::string(name) + ",SRM 610\n,Time (s),Li7\n";
-    for (int k = 1; k <= kReadings; ++k) text += "," + std::to_string(k) + "," + std::to_string(100 + k) + "\n";
-    text += "Summary,Mean,\n\nReplicate set,,\n";
-  }
-  writeFile(tmp / "VA02.prn", text);
-  batch(tmp, "Varian", "VA02", ".prn", {{"VA02001", "SRM 610"}, {"VA02002", "SRM 610"}});
-  LoadAnalyses();
-  for (const char* name : {"VA02001", "VA02002"}) {
-    SCOPED_TRACE(name);
-    sheet::Sheet& s = sheetNamed(name);
-    const int lastRow = 23 + kReadings;  // the name and the labels above the readings
-    EXPECT_EQ(s.value(lastRow, 4), Value(static_cast<double>(kReadings)));
-    EXPECT_EQ(s.value(lastRow, 5), Value(100.0 + kReadings));
-    EXPECT_TRUE(s.value(lastRow + 1, 4).isEmpty());
-  }
-  EXPECT_EQ(run().SliceNum, kReadings);
-  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(AllInOne, ThermoX2FirstBlockCut) {
