@@ -143,9 +143,9 @@ TEST_F(AllInOne, ThermoX2FileCutInsideItsLastLine) {
 // The last block is read to its last reading however the file ends: at that
 // reading's line end (no blank line after it), under a blank line, a line of
 // empty fields or a closing text (a file ending inside its last line is asked
-// about, above). Its four readings (reading numbers 0 to 3) are two more
-// than the two of the block before it: the largest reading number of the last
-// block is the number the block before it ends on, once more at its head.
+// about, above). Its four readings (numbers 0 to 3) are two more than the two
+// of the block before it, renumbered 1 and 2: a head numbered on with them
+// would hold 3, the last block's largest reading number, and end it there.
 TEST_F(AllInOne, ThermoX2LastBlockReadToItsLastReadingWhateverEndsTheFile) {
   const std::string blocks =
       "title\r\nSample,NIST SRM 610\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n0,0.3,10,20\r\n1,0.6,11,21\r\n"
