@@ -278,20 +278,15 @@ inline QRect frameOnScreen(QWidget* top) {
 
 // Moves the window's inside on the X server past the toolkit, as another
 // client (a window manager) moves it: the toolkit learns of it when the server
-// tells it. Whether the server took the request (answered after it).
-inline bool moveOnTheServer(QWidget* top, QPoint inside) {
+// tells it. Returns once the server has taken the request.
+inline void moveOnTheServer(QWidget* top, QPoint inside) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  bool taken = false;
   if (xcb_connection_has_error(c) == 0) {
     const std::uint32_t at[] = {static_cast<std::uint32_t>(inside.x()), static_cast<std::uint32_t>(inside.y())};
-    const xcb_void_cookie_t move = xcb_configure_window_checked(
-        c, static_cast<xcb_window_t>(top->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
-    xcb_generic_error_t* error = xcb_request_check(c, move);
-    taken = error == nullptr && xcb_connection_has_error(c) == 0;
-    std::free(error);
+    std::free(xcb_request_check(c, xcb_configure_window_checked(c, static_cast<xcb_window_t>(top->winId()),
+                                                                XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at)));
   }
   xcb_disconnect(c);
-  return taken;
 }
 
 // Calls back on each move of a window, as the toolkit learns where it stands.

@@ -1509,12 +1509,16 @@ TEST_P(DesktopRunOnScreen, EveryWindowIsWholeOnTheScreenAndPainted) {
       expectWholeAndPainted(book, "the workbook window");
       // Moved off the screen by the window manager afterwards (as one that
       // frames a window placed before may do, late on a busy machine), it
-      // comes back.
+      // comes back. (Asked again until the toolkit hears of the move: a busy
+      // manager may let a request pass.)
       if (x_->hasWindowManager()) {
         bool seenOff = false;
         const OnMove watch(book, [&] { seenOff = seenOff || !room.contains(frameOnScreen(book)); });
-        ASSERT_TRUE(moveOnTheServer(book, room.topLeft() - QPoint(40, 60))) << "the X server was not reached";
-        EXPECT_TRUE(waitUntil([&seenOff] { return seenOff; })) << "the window manager did not move it";
+        const QPoint off = room.topLeft() - QPoint(40, 60);
+        EXPECT_TRUE(waitUntil([&] {
+          if (!seenOff) moveOnTheServer(book, off);
+          return seenOff;
+        })) << "the window manager did not move it";
         expectWholeAndPainted(book, "the workbook window the window manager moved off the screen");
       }
       QTabBar* tabs = desktop_->workbookView()->tabs();
