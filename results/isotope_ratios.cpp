@@ -8,6 +8,7 @@
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
+#include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "results/sheet_access.h"
 #include "results/uncalibrated_contents.h"
