@@ -16,6 +16,7 @@
 #include "common/paths.h"
 #include "common/side_by_side.h"
 #include "common/talk.h"
+#include "common/thresholds.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/run_notes.h"
@@ -43,12 +44,15 @@ std::string rawFileOf(int i, sheet::Sheet* info, const ChannelCheckInputs& in) {
   return rawFileOfAnalysis(info, i, in.analysisName(i), in.rawFolder, in.rawDataExt, in.make);
 }
 
-// The count rate (cps) above which a channel counts plainly in an analysis
-// (kCountingRate), and the batch's usual count rate in a channel above which
-// a silent analysis names its channel as likely dead (kDeadChannelRate: four
-// orders of magnitude above a count per reading).
-constexpr double kCountingRate = 100;
-constexpr double kDeadChannelRate = 1e4;
+// An analysis ablated where a channel's signal stands kAblationRise times above
+// its first readings and kCountingRate (cps) besides; the batch's usual count
+// rate in a channel above which a silent analysis names its channel as likely
+// dead (kDeadChannelRate); a mean negative beyond kNegativeMeanErrors standard
+// errors (common/thresholds.h).
+constexpr double kCountingRate = thresholds::kCountingRate.value;
+constexpr double kAblationRise = thresholds::kAblationRise.value;
+constexpr double kDeadChannelRate = thresholds::kDeadChannelRate.value;
+constexpr double kNegativeMeanErrors = thresholds::kNegativeMeanErrors.value;
 
 struct Stats {
   int n = 0;
@@ -59,12 +63,12 @@ struct Stats {
     sum2 += v * v;
   }
   double mean() const { return n ? sum / n : 0; }
-  // The mean lies below 0 by more than three standard errors of it.
+  // The mean lies below 0 by more than kNegativeMeanErrors standard errors of it.
   bool negative() const {
     if (n < 2) return false;
     const double m = mean();
     const double var = std::max(0.0, (sum2 - n * m * m) / (n - 1));
-    return m < 0 && -m > 3 * std::sqrt(var / n);
+    return m < 0 && -m > kNegativeMeanErrors * std::sqrt(var / n);
   }
 };
 
@@ -99,13 +103,7 @@ struct ChannelScan {
 // count rate, or volts of a Faraday cup, which count no ions) one count is no
 // longer far below the counting scatter: there only readings exactly at the
 // top are at it.
-// Ten readings: a plateau's readings each lie within the band with a chance
-// of a few percent at most (within half its scatter of the highest of them),
-// so that ten in a row come by chance in no batch, where five would in one
-// 500-analysis batch of some tens (of 5 million channel readings), and the
-// scatter of ten readings is known to a quarter of itself (1 / sqrt(18)),
-// enough to call it far below counting; the real and generated exports repeat
-// a count rate two readings in a row at most.
+// The limits' reasons: common/thresholds.h.
 struct FlatTop {
   int column;
   double top;        // the channel's highest count rate
@@ -114,9 +112,9 @@ struct FlatTop {
   int readings;      // the longest run of readings at the top
   int firstReading;  // the run's first reading (1-based)
 };
-constexpr int kSaturatedReadings = 10;
-constexpr double kClipBand = 0.5;
-constexpr double kLeastClipCounts = 1000;
+constexpr int kSaturatedReadings = static_cast<int>(thresholds::kSaturatedReadings.value);
+constexpr double kClipBand = thresholds::kClipBand.value;
+constexpr double kLeastClipCounts = thresholds::kLeastClipCounts.value;
 
 // The longest run of readings at the channel's top (`values` in reading
 // order, NaN where a reading holds no number), read `dt` seconds apart; none
@@ -207,7 +205,7 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
     }
     if (all.n == 0) continue;
     if (!oneValue) out.levels.emplace_back(c, all.mean());
-    if (sig.n > 0 && sig.mean() > 10 * std::max(start.mean(), 0.0) + kCountingRate) out.ablated = true;
+    if (sig.n > 0 && sig.mean() > kAblationRise * std::max(start.mean(), 0.0) + kCountingRate) out.ablated = true;
     if (oneValue) {
       out.marks.push_back({i, c, frame::ChannelMark::Kind::NoSignal, first});
       out.silent.push_back(c);

@@ -16,6 +16,7 @@
 
 #include "common/run_types.h"
 #include "common/talk.h"
+#include "common/thresholds.h"
 #include "common/variant.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
@@ -300,15 +301,10 @@ std::string runLengthSignalEnd(const std::string& rateText);
 // likely unit (steps too long: milliseconds; too short: minutes), and the
 // program ends. `fileOf`: the raw file of analysis k (from 0; its name where
 // none or empty), asked only of the files named.
-// kTimeAxisFactor: another unit moves a file's step 60 times (minutes) or 1000
-// times (milliseconds) off the batch's, where the files of one session differ
-// by their dwell settings a few times at most (readings of 0.3 s and 1.2 s).
-// kLongestReadingStep: a laser acquisition reads every second or faster, a
-// multi-collector's longest cycles take some 4 s; in milliseconds the step of
-// any acquisition that reads every 10 ms or slower lies beyond it.
-inline constexpr double kTimeAxisFactor = 5;
-inline constexpr double kShortestAcquisition = 2;
-inline constexpr double kLongestReadingStep = 10;
+// The three limits and their reasons: common/thresholds.h.
+inline constexpr double kTimeAxisFactor = thresholds::kTimeAxisFactor.value;
+inline constexpr double kShortestAcquisition = thresholds::kShortestAcquisition.value;
+inline constexpr double kLongestReadingStep = thresholds::kLongestReadingStep.value;
 struct TimeAxisInputs {
   std::vector<std::string> analyses;
   std::function<std::string(std::size_t)> fileOf;
@@ -319,8 +315,8 @@ void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in);
 
 // A window that covers less than this share of its ablation says so on its
 // sheet (D18, beginning with kWindowNoteStart) and, through "Information"
-// column P, in the comments of "Report".
-inline constexpr double kWindowShare = 0.8;
+// column P, in the comments of "Report" (common/thresholds.h).
+inline constexpr double kWindowShare = thresholds::kWindowShare.value;
 inline constexpr const char* kWindowNoteStart = "Window ";
 // The note of an analysis without a gas blank before its ablation (D19), and,
 // through "Information" column W, its mark in "Report".

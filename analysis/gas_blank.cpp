@@ -69,7 +69,7 @@ double signalPlateau(std::span<const double> x) {
 double startLevel(std::span<const double> trace) { return trace.empty() ? 0 : windowMedian(trace, 0, 2); }
 
 bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
-  if (trace.size() < 12 || !allFinite(trace)) return false;
+  if (trace.size() < kLeastGasBlankReadings || !allFinite(trace)) return false;
   const double plateau = signalPlateau(trace);
   const double start = startLevel(trace);
   if (!(plateau > 0 && start >= kHalfPlateau * plateau)) return false;
@@ -383,7 +383,8 @@ double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
   double highest = std::numeric_limits<double>::quiet_NaN();
   for (const SheetReadings& r : readings) {
     const std::vector<double>& trace = r.trace;
-    if (!r.read || trace.size() < 12 || !allFinite(trace) || !(signalPlateau(trace) > 0) || beginsAtSignalLevel(r))
+    if (!r.read || trace.size() < kLeastGasBlankReadings || !allFinite(trace) || !(signalPlateau(trace) > 0) ||
+        beginsAtSignalLevel(r))
       continue;
     const double level = std::abs(startLevel(trace));
     highest = std::isnan(highest) ? level : std::max(highest, level);

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "common/thresholds.h"
+
 namespace peltrix::analysis {
 
 // The plateau of a signal: its highest median of five readings in a row
@@ -18,17 +20,16 @@ double signalPlateau(std::span<const double> x);
 // The level of the first readings: the median of the first three.
 double startLevel(std::span<const double> trace);
 
-// Half the plateau: where a signal's rise begins and its fall ends. Midway
-// between no signal and the plateau, a rise passes it within a reading or two
-// and a gas blank never reaches it, so that readings that begin at it or above
-// begin with the signal, the first reading at it is the signal's onset, and a
-// grain thinning out is followed down to it (below it the spot holds less of
-// the grain than of the mount beneath).
-inline constexpr double kHalfPlateau = 0.5;
+// Half the plateau: where a signal's rise begins and its fall ends
+// (common/thresholds.h, with its reason).
+inline constexpr double kHalfPlateau = thresholds::kHalfPlateau.value;
 
 // How far above the batch's gas blank the first readings of an analysis
 // without one stand, at least (a file cut in its gas blank stands at it).
-inline constexpr double kAboveGasBlank = 10;
+inline constexpr double kAboveGasBlank = thresholds::kAboveGasBlank.value;
+// The readings a trace needs before it is judged for a gas blank.
+inline constexpr std::size_t kLeastGasBlankReadings =
+    static_cast<std::size_t>(thresholds::kLeastGasBlankReadings.value);
 
 // Whether the readings begin with the signal: the median of the first three
 // readings already reaches half of the plateau, so no reading before the
@@ -78,12 +79,10 @@ int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double b
 // interfering elements') only through it: a grain zoned in an interfering
 // element (Yb in a zircon) moves their ratios, not the corrected one, where
 // another grain or phase moves that too.
-// kSteadyShare: a signal still at nine tenths of its level before is steady,
-// its dips within the aerosol's flicker (a few percent a reading, less on the
-// median of eight); a grain that already thins out has lost more.
-inline constexpr int kWashoutReadings = 6;
-inline constexpr double kPhaseSigmas = 4.0;
-inline constexpr double kSteadyShare = 0.9;
+// The limits' reasons: common/thresholds.h.
+inline constexpr int kWashoutReadings = static_cast<int>(thresholds::kWashoutReadings.value);
+inline constexpr double kPhaseSigmas = thresholds::kPhaseSigmas.value;
+inline constexpr double kSteadyShare = thresholds::kSteadyShare.value;
 // A ratio corrected for its isobars, of channels at positions of `channels`:
 // (analyte - sum of monitor_j x trueRatio_j x massRatio_j^beta) / reference,
 // as the ratio blocks correct it, beta the mass bias of the reading (the

@@ -390,7 +390,7 @@ void checkShortAblations(const ProposalRun& run, const std::vector<SheetReadings
     all.push_back(a);
   }
   const double limit = shortAblationLimit(lengths);
-  const std::string median = secondsText(2 * limit / rate);
+  const std::string median = secondsText(limit / thresholds::kShortAblationShare.value / rate);
   sheet::Sheet& info = sheetOf(run, "Information");
   for (int i = 1; i <= N; ++i) {
     const Ablation& a = all[static_cast<std::size_t>(i - 1)];

@@ -432,7 +432,7 @@ double shortAblationLimit(std::vector<double> lengths) {
   std::erase_if(lengths, [](double l) { return !(l >= 1); });
   if (lengths.empty()) return 0;
   std::sort(lengths.begin(), lengths.end());
-  return 0.5 * lengths[(lengths.size() - 1) / 2];
+  return thresholds::kShortAblationShare.value * lengths[(lengths.size() - 1) / 2];
 }
 
 Background cleanBackground(std::span<const double> x, const MainAblation& m, int start, int end, int from,

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/thresholds.h"
+
 namespace peltrix::analysis {
 
 // The median of `v` (of an even count the upper of the two middle values); 0
@@ -36,8 +38,8 @@ RuleResult movingDeviationRule(std::span<const double> trace, int S);
 // are earlier signals; one or two readings above the threshold are spikes. A
 // tenth of the way stands clear of the gas blank (the signal is found at ten
 // times the blank's noise at least) and below every dip of a plateau, so that
-// it splits the trace into the signal and its washout's tail.
-inline constexpr double kAblationThreshold = 0.1;
+// it splits the trace into the signal and its washout's tail (common/thresholds.h).
+inline constexpr double kAblationThreshold = thresholds::kAblationThreshold.value;
 struct MainAblation {
   bool found = false;
   int start = 0, end = 0;     // first and last position of the main ablation
@@ -115,9 +117,10 @@ int riseStartOf(std::span<const double> trace, const MainAblation& ablation);
 // where that signal ends (ablationEndOf from there); otherwise `end` stands.
 int recheckedAblationEnd(std::span<const double> trace, const MainAblation& ablation, int onset, int end);
 
-// Half the median (the lower middle one of an even count) of the ablation
-// lengths of a batch, in readings or seconds: an ablation shorter than this is
-// short. Lengths below 1 do not count; 0 when none counts.
+// kShortAblationShare (half) of the median (the lower middle one of an even
+// count) of the ablation lengths of a batch, in readings or seconds: an
+// ablation shorter than this is short. Lengths below 1 do not count; 0 when
+// none counts.
 double shortAblationLimit(std::vector<double> lengths);
 
 // A background in the clean gas blank: readings at the gas blank's level

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
+#include "common/isotope_constants.h"
 #include "common/talk.h"
 #include "frame/analysis_cells.h"
 #include "frame/formula_text.h"
@@ -63,8 +65,8 @@ const std::vector<RatioColumn> kUThPb = {
      "((RC{c:206Pb}-R{Bg}C{c:206Pb})*(1-" SHARE("{H-1}", "206Pb") ")))",
      "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:206Pb}-R{H-1}C))"},
     {"207Pb/235U", {"207Pb", "238U"},
-     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{Bg}C{c:207Pb})*(1-" SHARE("{H-2}", "207Pb") ")/((RC{c:238U}-R{Bg}C{c:238U})/137.88))",
-     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:238U}/137.88))"},
+     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{Bg}C{c:207Pb})*(1-" SHARE("{H-2}", "207Pb") ")/((RC{c:238U}-R{Bg}C{c:238U})/{U238U235}))",
+     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:238U}/{U238U235}))"},
     {"206Pb/238U", {"206Pb", "238U"},
      "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{Bg}C{c:206Pb})*(1-" SHARE("{H-2}", "206Pb") ")/(RC{c:238U}-R{Bg}C{c:238U}))",
      "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{H-2}C)/RC{c:238U})"},
@@ -181,6 +183,8 @@ bool WriteUThPbColumns(Block& b) {
   } else {
     look("238U");
     look("232Th");
+    // The 235U of 207Pb/235U: the 238U signal over the present-day 238U/235U.
+    b.constant("U238U235", numberText(kU238U235));
     cols.u238 = b.col("238U");
     cols.th232 = b.col("232Th");
     writeColumns(b, kUThPb, in.singlePulse);

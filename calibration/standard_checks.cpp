@@ -29,7 +29,7 @@ bool ReadAlikeWhateverTheirContents(const std::vector<std::pair<double, double>>
     loG = loG == 0 ? given : std::min(loG, given);
     hiG = std::max(hiG, given);
   }
-  return hiO < 1.5 * loO && hiG > 10 * loG;
+  return hiO < thresholds::kSpikeAlike.value * loO && hiG > thresholds::kSpikeSpan.value * loG;
 }
 
 namespace {
@@ -116,7 +116,7 @@ void judgeSensitivities(const std::vector<Point>& points, const std::vector<doub
                      channel + ".",
                  true);
     }
-  if (m < 3 || readAlikeWhateverTheirContents(points)) return;
+  if (m < kLeastStandardsCompared || readAlikeWhateverTheirContents(points)) return;
   for (const Point& p : points) {
     if (!(p.obtained > 0)) continue;
     const double f = p.obtained / p.given / med;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/talk.h"
+#include "common/thresholds.h"
 #include "frame/run_geometry.h"
 
 namespace peltrix::sheet {
@@ -54,12 +55,14 @@ struct StandardCheckResult {
   std::vector<int> uncalibratedChannels;
 };
 
-// The factor beyond which a standard's sensitivity is no longer that of the others.
-inline constexpr double kStandardOutlierFactor = 10.0;
-// A standard's signal is judged against the others' only where it is this share
-// of the standards' usual signal or more: near the detection limit counting
-// noise moves it further than either check allows.
-inline constexpr double kJudgedSignalShare = 0.01;
+// The factor beyond which a standard's sensitivity is no longer that of the
+// others, judged among kLeastStandardsCompared standards with a signal or more;
+// a standard's signal is judged against the others' only where it is
+// kJudgedSignalShare of the standards' usual signal or more (common/thresholds.h).
+inline constexpr double kStandardOutlierFactor = thresholds::kStandardOutlierFactor.value;
+inline constexpr double kJudgedSignalShare = thresholds::kJudgedSignalShare.value;
+inline constexpr std::size_t kLeastStandardsCompared =
+    static_cast<std::size_t>(thresholds::kLeastStandardsCompared.value);
 // The note (Calibration row 26) of a channel that cannot be calibrated.
 inline constexpr const char* kNoSignalNote = "No signal";
 
@@ -68,8 +71,8 @@ inline constexpr const char* kNoSignalNote = "No signal";
 // checked without that sheet.
 StandardCheckResult CheckStandardsOfEachElement(sheet::Workbook& book, const StandardCheckInputs& in);
 
-// Whether standards read alike (within half again) while their given values
-// span ten times or more: an internal standard spiked into every solution,
+// Whether standards read alike (within kSpikeAlike) while their given values
+// span kSpikeSpan or more: an internal standard spiked into every solution,
 // which carries no content of the material (pairs of obtained and given
 // values; those not above 0 aside).
 bool ReadAlikeWhateverTheirContents(const std::vector<std::pair<double, double>>& obtainedAndGiven);
@@ -84,21 +87,16 @@ bool ReadAlikeWhateverTheirContents(const std::vector<std::pair<double, double>>
 // value typed 1.3 times into the reference table reads 0.85 times): a mistyped
 // reference value, or an interference that the material alone carries.
 //
-// Never named within this of the others' line: reference values of well
-// characterised materials, and the matrix effects between them, differ by a
-// few per cent.
-inline constexpr double kOffTheLineFloor = 0.05;
-// Nor within this many times the spread the others' line allows a material:
-// the others' scatter about their mean (at least the scatter of every
-// material about its line in the run, so that two others that agree by chance
-// allow no less than the run's materials show), the uncertainty of their mean,
-// and the material's own (its analyses' scatter, its counting statistics).
-// At four standard deviations, a run of some 40 elements and 5 materials names
-// none by chance (6e-5 each).
-inline constexpr double kOffTheLineSpreads = 4;
-// The others that make a line: with one other, two materials disagree and
-// nothing tells which of them is off.
-inline constexpr int kLeastOtherStandards = 2;
+// Never named within kOffTheLineFloor of the others' line, nor within
+// kOffTheLineSpreads times the spread the others' line allows a material: the
+// others' scatter about their mean (at least the scatter of every material
+// about its line in the run, so that two others that agree by chance allow no
+// less than the run's materials show), the uncertainty of their mean, and the
+// material's own (its analyses' scatter, its counting statistics). The others
+// that make a line: kLeastOtherStandards. Their reasons: common/thresholds.h.
+inline constexpr double kOffTheLineFloor = thresholds::kOffTheLineFloor.value;
+inline constexpr double kOffTheLineSpreads = thresholds::kOffTheLineSpreads.value;
+inline constexpr int kLeastOtherStandards = static_cast<int>(thresholds::kLeastOtherStandards.value);
 
 // A material's sensitivity for one element: the mean of its analyses', and its
 // relative uncertainty.

@@ -47,6 +47,18 @@ namespace cc = frame::calculation_columns;
 // correction against two QC analyses or more lays out.
 constexpr const char* kFirstQCTitle = "Cps of first QC for element";
 
+// A QC's factors against the first QC lie within kQCFactorSpan either way; a
+// QC value kQCOutlierFactor or more off the median of kLeastQCsCompared QC
+// analyses or more is an outlier (common/thresholds.h).
+constexpr double kQCFactorSpan = thresholds::kQCFactorSpan.value;
+constexpr double kQCOutlierFactor = thresholds::kQCOutlierFactor.value;
+constexpr long long kLeastQCsCompared = static_cast<long long>(thresholds::kLeastQCsCompared.value);
+
+bool withinQCFactorSpan(double factor) { return factor > 1 / kQCFactorSpan && factor < kQCFactorSpan; }
+
+// A number in a formula text, as the formula language prints it ("0.5", "1.2").
+std::string formulaNumber(double x) { return variantText(Variant(x)); }
+
 // A channel of "Calculation" by its element and mass ("Sr88").
 std::string channelName(Sheet& calc, std::int32_t c) {
   return calc.text(cr::kSymbolRow, c) + calc.text(cr::kChannelRow, c);
@@ -130,7 +142,7 @@ DriftAxis driftAxis(Sheet& info, const frame::RunGeometry& g) {
 }
 
 // Solution runs: the internal-standard values from the first QC analysis on
-// must lie within 20 % of their mean. The first QC is the analysis named
+// must lie within kInternalStandardSpread of their mean. The first QC is the analysis named
 // "MIXQC(QC)" (a QC solution "MIXQC" in an export with a data-file and a
 // sample-name column), or else the first analysis the QC tagging relabelled:
 // the exports with one name column (Thermo X Series II, Varian, Optimass)
@@ -162,9 +174,10 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
   const long long last = n;  // last analysis row N + 3
   const std::string values = frame::areaR1C1(static_cast<std::int32_t>(f), cc::kInternalStd,
                                              static_cast<std::int32_t>(last), cc::kInternalStd);
+  const double spread = thresholds::kInternalStandardSpread.value;
   calc.setFormula(cr::kSymbolRow, cc::kInternalStdCheck,
-                  "=IF(MAX(" + values + ")<AVERAGE(" + values + ")*1.2,IF(MIN(" + values + ")>AVERAGE(" + values +
-                      ")*0.8,\"OK\",\"ISErr\"),\"ISErr\")");
+                  "=IF(MAX(" + values + ")<AVERAGE(" + values + ")*" + formulaNumber(1 + spread) + ",IF(MIN(" + values +
+                      ")>AVERAGE(" + values + ")*" + formulaNumber(1 - spread) + ",\"OK\",\"ISErr\"),\"ISErr\")");
   if (calc.text(cr::kSymbolRow, cc::kInternalStdCheck) != "OK")
     askToStop(*in.talk,
               "Internal standard value could be wrong for one or more samples! Do you want to stop the following "
@@ -172,13 +185,13 @@ void checkInternalStandard(Sheet& calc, long long n, const DriftInputs& in) {
               in.messageTitle);
 }
 
-// The QC factors of a QC row outside 0.5 to 2 (the elements the "QCErr" check
-// of column D finds), with the QC's value and the first QC's, as "Sr88
-// (factor 0.17: 4.1E+04 where the first QC reads 7000)". With `noiseRows`
-// (laser runs: the block-2 rows, background 1 sigma, of the QC and of the
-// first QC), a channel whose signal stands below its detection limit (three
-// times that sigma) in either QC is left aside: its factor is counting noise,
-// no drift.
+// The QC factors of a QC row outside 1 / kQCFactorSpan to kQCFactorSpan (0.5
+// to 2: the elements the "QCErr" check of column D finds), with the QC's value
+// and the first QC's, as "Sr88 (factor 0.17: 4.1E+04 where the first QC reads
+// 7000)". With `noiseRows` (laser runs: the block-2 rows, background 1 sigma,
+// of the QC and of the first QC), a channel whose signal stands below its
+// detection limit (kDetectionSigmas times that sigma) in either QC is left
+// aside: its factor is counting noise, no drift.
 struct NoiseRows {
   std::int32_t own = 0, first = 0;
 };
@@ -193,12 +206,13 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Ro
         out += (out.empty() ? "" : ", ") + channelName(calc, c) + " (no factor: " + calc.text(row, c) + ")";
       continue;
     }
-    if (f.number() > 0.5 && f.number() < 2) continue;
+    if (withinQCFactorSpan(f.number())) continue;
     const Variant own = calc.value(block0Row, c), first = calc.value(firstQCRow, c);
     if (noiseRows) {
       const auto detected = [&](const Variant& signal, std::int32_t sigmaRow) {
         const Variant sigma = calc.value(sigmaRow, c);
-        return signal.isNumber() && sigma.isNumber() && signal.number() > 3 * sigma.number();
+        return signal.isNumber() && sigma.isNumber() &&
+               signal.number() > thresholds::kDetectionSigmas.value * sigma.number();
       };
       if (!detected(own, noiseRows->own) || !detected(first, noiseRows->first)) continue;
     }
@@ -209,7 +223,9 @@ std::string qcFactorDetails(Sheet& calc, std::int32_t row, std::int32_t block0Ro
       std::snprintf(rates, sizeof rates, ": %.4G where the first QC reads %.4G", own.number(), first.number());
     out += (out.empty() ? "" : ", ") + channelName(calc, c) + " (factor " + buf + rates + ")";
   }
-  return out.empty() ? out : " Elements outside 0.5 to 2 of the first QC: " + out + ".";
+  return out.empty() ? out
+                     : " Elements outside " + formulaNumber(1 / kQCFactorSpan) + " to " + formulaNumber(kQCFactorSpan) +
+                           " of the first QC: " + out + ".";
 }
 
 // The readings of an analysis' windows on its analysis sheet, per channel
@@ -273,12 +289,13 @@ QCValueNoise noiseOf(const std::optional<WindowReadings>& readings, Sheet& calc,
   return WindowNoise(readings->signal[k], readings->background[k]);
 }
 
-// Per element column, the QC analyses whose value lies ten times or more away
-// from the median of the QC analyses (out[c][i]; empty columns have none).
+// Per element column, the QC analyses whose value lies kQCOutlierFactor or
+// more away from the median of the QC analyses, of kLeastQCsCompared or more
+// (out[c][i]; empty columns have none).
 using QCOutliers = std::vector<std::vector<bool>>;
 QCOutliers outlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m, std::int32_t lastCol) {
   QCOutliers out(static_cast<std::size_t>(lastCol) + 1);
-  if (m < 3) return out;
+  if (m < kLeastQCsCompared) return out;
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     std::vector<double> v(static_cast<std::size_t>(m) + 1, 0), positive;
     for (long long i = 1; i <= m; ++i) {
@@ -286,22 +303,23 @@ QCOutliers outlyingQCs(Sheet& calc, const std::vector<QCEntry>& qc, long long m,
       v[static_cast<std::size_t>(i)] = x.isNumber() ? x.number() : 0;
       if (x.isNumber() && x.number() > 0) positive.push_back(x.number());
     }
-    if (positive.size() < 3) continue;
+    if (positive.size() < static_cast<std::size_t>(kLeastQCsCompared)) continue;
     std::sort(positive.begin(), positive.end());
     const double median = positive[positive.size() / 2];
     std::vector<bool> col(static_cast<std::size_t>(m) + 1, false);
     bool any = false;
     for (long long i = 1; i <= m; ++i) {
       const double r = v[static_cast<std::size_t>(i)] / median;
-      if (v[static_cast<std::size_t>(i)] > 0 && (r > 10 || r < 0.1)) col[static_cast<std::size_t>(i)] = any = true;
+      if (v[static_cast<std::size_t>(i)] > 0 && (r > kQCOutlierFactor || r < 1 / kQCOutlierFactor))
+        col[static_cast<std::size_t>(i)] = any = true;
     }
     if (any) out[static_cast<std::size_t>(c)] = std::move(col);
   }
   return out;
 }
 
-// Whether the QC factors of a row lie within 0.5 to 2 in every column without
-// an outlying QC (the "QCErr" check of column D, those columns aside).
+// Whether the QC factors of a row lie within 0.5 to 2 (kQCFactorSpan) in every
+// column without an outlying QC (the "QCErr" check of column D, those columns aside).
 bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCol, const QCOutliers& outliers) {
   bool anyOutlier = false;
   for (const auto& col : outliers) anyOutlier = anyOutlier || !col.empty();
@@ -309,7 +327,7 @@ bool factorsFitBesideOutliers(Sheet& calc, std::int32_t row, std::int32_t lastCo
   for (std::int32_t c = 5; c <= lastCol; ++c) {
     if (!outliers[static_cast<std::size_t>(c)].empty()) continue;
     const Variant f = calc.value(row, c);
-    if (f.isError() || (f.isNumber() && !(f.number() > 0.5 && f.number() < 2))) return false;
+    if (f.isError() || (f.isNumber() && !withinQCFactorSpan(f.number()))) return false;
   }
   return true;
 }
@@ -622,13 +640,14 @@ void writeQCCheck(Sheet& calc, const DriftInputs& in) {
   const auto qcLast = static_cast<std::int32_t>(g.calcQCListRow + in.qcCount - 1);
   const std::string factors = frame::colsR1C1(cc::kFirstChannel, lastCol);
   putFormula(calc, g.calcQCListRow, cc::kQCCheck, qcLast, cc::kQCCheck,
-             "=IF(Max(" + factors + ")<2,if(Min(" + factors + ")>0.5,1,\"QCErr\"),\"QCErr\")");
+             "=IF(Max(" + factors + ")<" + formulaNumber(kQCFactorSpan) + ",if(Min(" + factors + ")>" +
+                 formulaNumber(1 / kQCFactorSpan) + ",1,\"QCErr\"),\"QCErr\")");
   sheet::ConditionalFormat cf;
   cf.ranges = {sheet::CellRect{g.calcQCListRow, 5, qcLast, lastCol}};
   cf.type = sheet::CfType::CellValue;
   cf.op = sheet::CfOperator::NotBetween;
-  cf.formula1 = "0.5";
-  cf.formula2 = "2";
+  cf.formula1 = formulaNumber(1 / kQCFactorSpan);
+  cf.formula2 = formulaNumber(kQCFactorSpan);
   cf.interiorColor = 3;
   calc.decor().conditionalFormats.push_back(cf);
 }

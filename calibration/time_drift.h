@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/talk.h"
+#include "common/thresholds.h"
 #include "frame/run_geometry.h"
 #include "import/material_names.h"
 
@@ -56,12 +57,9 @@ struct DriftResult {
 DriftResult CorrectTimeDrift(sheet::Workbook& book, const DriftInputs& in);
 
 // A QC factor carries the noise of its QC value into every analysis the line
-// through it reaches. A laser ICP-MS drifts by a few per cent between two QC
-// analyses (an hour or so apart), so a QC value known to worse than 5 % cannot
-// tell that drift from its noise and would move the analyses beside it by more
-// than the drift it corrects: it drives no drift correction, and the drift step
-// names it.
-inline constexpr double kQCNoiseLimit = 0.05;
+// through it reaches: a QC value known to worse than kQCNoiseLimit drives no
+// drift correction, and the drift step names it (common/thresholds.h).
+inline constexpr double kQCNoiseLimit = thresholds::kQCNoiseLimit.value;
 
 // The noise of a QC value (a channel's signal less its background over an
 // analysis' windows), relative to that value: infinite where it has no
@@ -85,11 +83,12 @@ struct QCValueNoise {
   double scatter = 0;
   double countsPerReading = 0;  // the signal's counts in one reading (0 where the readings show none)
   // The signal is too low to tell a drift: its counts alone cannot, and they
-  // make most of the noise (half its variance or more; a spike of the
-  // detector among few counts makes the rest), or it stands no higher than
-  // its noise.
+  // make most of the noise (kCountingVarianceShare of its variance or more; a
+  // spike of the detector among few counts makes the rest), or it stands no
+  // higher than its noise.
   bool signalTooLow() const {
-    return relative >= 1 || (counting > kQCNoiseLimit && 2 * counting * counting >= scatter * scatter);
+    return relative >= 1 || (counting > kQCNoiseLimit &&
+                             counting * counting >= thresholds::kCountingVarianceShare.value * scatter * scatter);
   }
 };
 

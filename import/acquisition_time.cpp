@@ -49,6 +49,8 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
   static const std::regex slashes(R"((?:^|[^\d/])(\d{1,2})/(\d{1,2})/(\d{4})(?![\d/]))");
   static const std::regex monthFirst(R"(\b([A-Za-z]{3,9})\.?\s+(\d{1,2}),?\s*(\d{4})(?!\d))");
   static const std::regex dayFirst(R"((?:^|\D)(\d{1,2})\s+([A-Za-z]{3,9})\.?,?\s*(\d{4})(?!\d))");
+  // The C library's form, the clock time between day and year: "Wed Mar 12 09:01:40 2025".
+  static const std::regex clockBetween(R"(\b([A-Za-z]{3,9})\s+(\d{1,2})\s+\d{1,2}:\d{2}(?::\d{2})?\s+(\d{4})(?!\d))");
   std::smatch m;
   const auto stamp = [](int y, int first, int second, DateOrder order) -> std::optional<AcquisitionStamp> {
     if (!yearFits(y)) return std::nullopt;
@@ -67,6 +69,8 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
     return stamp(std::stoi(m[3]), std::stoi(m[2]), monthNamed(m[1]), DateOrder::Fixed);
   if (std::regex_search(line, m, dayFirst) && monthNamed(m[2]) > 0)
     return stamp(std::stoi(m[3]), std::stoi(m[1]), monthNamed(m[2]), DateOrder::Fixed);
+  if (std::regex_search(line, m, clockBetween) && monthNamed(m[1]) > 0)
+    return stamp(std::stoi(m[3]), std::stoi(m[2]), monthNamed(m[1]), DateOrder::Fixed);
   return std::nullopt;
 }
 
@@ -97,6 +101,60 @@ std::optional<double> dateTime(const AcquisitionStamp& s, DateOrder batchOrder) 
   return static_cast<double>(days) + static_cast<double>(s.secondsOfDay) / kSecondsPerDay;
 }
 
+// The span of a batch's times in one order of day and month (days), and how
+// far its first time lies from `near`; none where a date between slashes
+// reads as no date in that order, or is written in the other.
+struct BatchSpan {
+  double days = 0, away = 0;
+};
+std::optional<BatchSpan> batchSpan(const std::vector<std::optional<AcquisitionStamp>>& stamps, DateOrder order,
+                                   std::optional<double> near) {
+  bool any = false;
+  double first = 0, last = 0, start = 0;
+  for (const auto& s : stamps) {
+    if (!s) continue;
+    const std::optional<double> t = dateTime(*s, order);
+    if (s->order != DateOrder::Fixed && (!t || (s->order != DateOrder::Either && s->order != order)))
+      return std::nullopt;
+    if (!t) continue;
+    if (!any) start = *t;
+    first = any ? std::min(first, *t) : *t;
+    last = any ? std::max(last, *t) : *t;
+    any = true;
+  }
+  return BatchSpan{last - first, near ? std::fabs(start - *near) : 0};
+}
+
+// MassHunter prints an export as its analysis ends: the printed date is the
+// acquisition's, or the next day's for a batch that runs past midnight.
+constexpr int kPrintedWithinDays = 1;
+
+// Whether the stamp's date read in `order` lies on the day it was printed or
+// shortly before.
+bool printedShortlyAfter(const AcquisitionStamp& s, DateOrder order) {
+  const std::optional<double> t = dateTime(s, order);
+  if (!t || !s.printed) return false;
+  const double days = std::floor(*s.printed) - std::floor(*t);
+  return days >= 0 && days <= kPrintedWithinDays;
+}
+
+// The order of day and month the printed dates of a batch's ambiguous stamps
+// settle: the one order whose date lies on or shortly before each file's
+// printed date. None where no file settles it, or files settle both orders.
+std::optional<DateOrder> orderThePrintedDatesSettle(const std::vector<std::optional<AcquisitionStamp>>& stamps) {
+  std::optional<DateOrder> settled;
+  for (const auto& s : stamps) {
+    if (!s || s->order != DateOrder::Either || !s->printed) continue;
+    const bool dayFirst = printedShortlyAfter(*s, DateOrder::DayFirst),
+               monthFirst = printedShortlyAfter(*s, DateOrder::MonthFirst);
+    if (dayFirst == monthFirst) continue;
+    const DateOrder order = dayFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+    if (settled && *settled != order) return std::nullopt;
+    settled = order;
+  }
+  return settled;
+}
+
 }  // namespace
 
 std::optional<AcquisitionStamp> acquisitionStamp(const std::vector<std::string>& headerLines) {
@@ -113,36 +171,35 @@ std::optional<AcquisitionStamp> acquisitionStamp(const std::vector<std::string>&
   return std::nullopt;
 }
 
+std::optional<double> printedDateTime(const std::string& line) {
+  std::optional<AcquisitionStamp> date = dateOf(line);
+  const std::optional<int> time = clockTime(line);
+  if (!date || !time || date->order == DateOrder::Either) return std::nullopt;
+  date->secondsOfDay = *time;
+  // The date's own order holds; the batch's is not asked.
+  return dateTime(*date, DateOrder::DayFirst);
+}
+
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near) {
+  const std::optional<DateOrder> printed = orderThePrintedDatesSettle(stamps);
   // The orders of day and month that every stamp fits, and the span each gives.
   std::optional<DateOrder> chosen;
   double shortest = 0, distance = 0;
   for (const DateOrder order : {DateOrder::DayFirst, DateOrder::MonthFirst}) {
-    bool fits = true, any = false;
-    double first = 0, last = 0, start = 0;
-    for (const auto& s : stamps) {
-      if (!s) continue;
-      const std::optional<double> t = dateTime(*s, order);
-      // A date between slashes must read as a date in the batch's order.
-      if (s->order != DateOrder::Fixed && (!t || (s->order != DateOrder::Either && s->order != order))) {
-        fits = false;
-        break;
-      }
-      if (!t) continue;
-      if (!any) start = *t;
-      first = any ? std::min(first, *t) : *t;
-      last = any ? std::max(last, *t) : *t;
-      any = true;
-    }
-    if (!fits) continue;
-    const double span = last - first, away = near ? std::fabs(start - *near) : 0;
-    constexpr double kSecond = 1.0 / kSecondsPerDay;
-    const bool shorter = span < shortest - kSecond, sameSpan = std::fabs(span - shortest) <= kSecond;
-    if (!chosen || shorter || (sameSpan && away < distance)) {
+    const std::optional<BatchSpan> span = batchSpan(stamps, order, near);
+    if (!span) continue;
+    // The order the printed dates settle holds wherever every stamp fits it.
+    if (printed == order) {
       chosen = order;
-      shortest = span;
-      distance = away;
+      break;
+    }
+    constexpr double kSecond = 1.0 / kSecondsPerDay;
+    const bool shorter = span->days < shortest - kSecond, sameSpan = std::fabs(span->days - shortest) <= kSecond;
+    if (!chosen || shorter || (sameSpan && span->away < distance)) {
+      chosen = order;
+      shortest = span->days;
+      distance = span->away;
     }
   }
   std::vector<std::optional<double>> out(stamps.size());

@@ -26,6 +26,10 @@ struct AcquisitionStamp {
   int year = 0, first = 0, second = 0;
   DateOrder order = DateOrder::Fixed;
   int secondsOfDay = 0;
+  // When the file was printed (a spreadsheet date-time), where a line of it
+  // fixes its own day and month: Agilent's closing "Printed:Wed Mar 12
+  // 09:01:40 2025" or "Printed:2026-03-12 15:37:53".
+  std::optional<double> printed;
   bool operator==(const AcquisitionStamp&) const = default;
 };
 
@@ -35,14 +39,21 @@ struct AcquisitionStamp {
 // no line holds both.
 std::optional<AcquisitionStamp> acquisitionStamp(const std::vector<std::string>& headerLines);
 
+// The date-time of a line whose date fixes its own day and month (a month
+// named, the year first, dots, a number beyond 12 between slashes) and that
+// holds a clock time; none else ("Printed: 3/12/2025 9:01:40 AM").
+std::optional<double> printedDateTime(const std::string& line);
+
 // The times of a batch's stamps as spreadsheet date-times (days since
 // 1899-12-30, the time of day the fraction), each in place (none where an
 // analysis has none). Dates written with slashes take one order for the
-// whole batch: the one every such date fits; where both fit, the one that
-// gives the batch the shorter span (a session lasts hours, not months), and
-// where both give the same span (every date one day: "3/12/2025"), the one
-// that puts the batch's first time nearer `near` (the time the files were
-// written), else day first.
+// whole batch: the one every such date fits; where both fit, the one their
+// printed dates settle (a date that lies on its file's printed day or the
+// day before in one order only, and no file that says the other); else the
+// one that gives the batch the shorter span (a session lasts hours, not
+// months), and where both give the same span (every date one day:
+// "3/12/2025"), the one that puts the batch's first time nearer `near` (the
+// time the files were written), else day first.
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near = std::nullopt);
 

@@ -16,6 +16,9 @@ namespace {
 using sheet::Value;
 
 constexpr int kHHColumn = 216;
+// The rows of column A whose largest number gives the start value of the
+// data-row count (A1:A1000).
+constexpr int kSearchedRows = 1000;
 
 std::string shownText(const Variant& v) {
   if (v.isError()) return std::string(sheet::errorText(v.error()));
@@ -134,23 +137,26 @@ BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
   return out;
 }
 
+// The first row of column A holding the name, searched over the whole file: a
+// block of more readings than A1:A1000 holds (a long ablation) is no block
+// that the search for the name after it misses.
 int findName(const ValueGrid& g, std::string_view name) {
-  return findInColumnA(g, 1, 1000, 1, [&](const Variant& v) { return wholeCellIs(v, name); });
+  return findInColumnA(g, 1, static_cast<int>(g.size()), 1, [&](const Variant& v) { return wholeCellIs(v, name); });
 }
 
-// MATCH(x, A1:A1000, 0) of a number: the first row holding it; 0 when none.
-int matchNumber(const ValueGrid& g, double x) {
-  for (int r = 1; r <= 1000; ++r) {
+// MATCH(x, A1:A<last>, 0) of a number: the first row holding it; 0 when none.
+int matchNumber(const ValueGrid& g, double x, int last) {
+  for (int r = 1; r <= last; ++r) {
     const Variant v = cellAt(g, r, 1);
     if (v.isNumber() && v.number() == x) return r;
   }
   return 0;
 }
 
-// Largest number of A3:A1000; false when the range holds none.
-bool largestNumber(const ValueGrid& g, double& out) {
+// Largest number of A3:A<last>; false when the range holds none.
+bool largestNumber(const ValueGrid& g, double& out, int last) {
   bool any = false;
-  for (int r = 3; r <= 1000; ++r) {
+  for (int r = 3; r <= last; ++r) {
     const Variant v = cellAt(g, r, 1);
     if (v.isNumber() && (!any || v.number() > out)) {
       out = v.number();
@@ -259,8 +265,8 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   }
   if (dataRowCount.value_or(0) < 10) {
     double big = 0;
-    if (largestNumber(temp2_, big))
-      if (const int row = matchNumber(temp2_, big)) dataRowCount = row - 2;
+    if (largestNumber(temp2_, big, kSearchedRows))
+      if (const int row = matchNumber(temp2_, big, kSearchedRows)) dataRowCount = row - 2;
   }
 
   int labels = 0;
@@ -332,12 +338,16 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
 
   const int r = findInColumnA(temp2_, 1, 50, 1, isZero);
   if (!r) stop(blockNotFoundMessage(name, fileName_));
-  const int m = findInColumnA(temp2_, r, 1000, r, isZero);
+  // The block's end is searched over the whole file: a block of more
+  // readings than A1:A1000 holds (a long ablation) is read to its end, never
+  // cut at row 1000 (the last block) nor ended at the next block's search.
+  const int fileRows = static_cast<int>(temp2_.size());
+  const int m = findInColumnA(temp2_, r, fileRows, r, isZero);
   int slices = m - r - 2;
   if (slices < 2) {
     double big = 0;
-    largestNumber(temp2_, big);  // MAX of no numbers is 0
-    const int row = matchNumber(temp2_, big);
+    largestNumber(temp2_, big, fileRows);  // MAX of no numbers is 0
+    const int row = matchNumber(temp2_, big, fileRows);
     if (!row) stop(blockNotFoundMessage(name, fileName_));
     slices = row - 2;
   }
@@ -346,7 +356,7 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   // line, which the reading count of the file's layout takes in) stays out of
   // it, where its text would stand among the readings. A head is a line whose
   // first cell is a text ("Sample"), whatever its sample's name (a number such
-  // as 91500 too); found before the readings are numbered over that cell.
+  // as 91500 too).
   int last = r + slices - 1;
   for (int q = r + 1; q <= r + slices - 1; ++q) {
     const Variant first = cellAt(temp2_, q, 1);
@@ -357,8 +367,12 @@ int AllInOneSplit::thermoX2Block(int i, sheet::Sheet& target) {
   }
   while (last > r && !cellAt(temp2_, last, 2).isNumber()) --last;
 
-  // Readings numbered on from the cell above the block's first reading.
-  for (int q = r; q <= r + slices - 1; ++q) {
+  // The block's readings numbered on from the cell above its first reading.
+  // The next block's head keeps its text: once this block's rows are gone it
+  // stands in row 2, where a number (this block's count) could be taken for
+  // the largest reading number of the block after it and end that block at
+  // its head.
+  for (int q = r; q <= last; ++q) {
     const Variant above = q > 1 ? cellAt(temp2_, q - 1, 1) : Variant(sheet::ErrorCode::Ref);
     if (above.isError()) setCell(temp2_, q, 1, above);
     else if (above.isNumber()) setCell(temp2_, q, 1, Variant(above.number() + 1));

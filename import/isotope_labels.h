@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/run_types.h"
 #include "common/talk.h"
+#include "common/thresholds.h"
 #include "common/variant.h"
 
 namespace peltrix::sheet {
@@ -93,12 +94,9 @@ LabelResult normalizeIsotopeLabels(sheet::Workbook* book, const LabelInputs& in)
 // does not list.
 std::string missingMassesMessage(const ProgramFolder& folder, const std::vector<std::string>& masses);
 
-// How far an isotope's mass number may lie from its element's atomic weight:
-// every isotope with a natural abundance lies within 8 (48Ca, 7.9 above Ca's
-// 40.08, the farthest; 120Te, 124Xe and 130Ba 7.3 to 7.6 below theirs), and so
-// do the long-lived nuclides a laboratory adds as spikes or measures (229Th,
-// 233U, 205Pb, 90Sr, 137Cs).
-inline constexpr double kIsotopeMassSpan = 8;
+// How far an isotope's mass number may lie from its element's atomic weight
+// (common/thresholds.h).
+inline constexpr double kIsotopeMassSpan = thresholds::kIsotopeMassSpan.value;
 
 // The channel labels (positions in `labels`, from 0) that name no element the
 // tables know (the symbols of CommonParameters/ElementsName.csv of the program

@@ -154,13 +154,14 @@ void checkRelations(const ParameterTable& t, std::size_t n, const SystemRatios& 
       would += std::string(would.empty() ? "" : column == fromOthers.rbegin()->first ? " and " : ", ") +
                named(column) + (would.empty() ? " would read " : " ") + shortNumber(v);
     const auto percent = [](double x) { return shortNumber(100 * x, "%.2g") + " %"; };
+    const std::string coverage = thresholds::thresholdNumber(thresholds::kStatedUncertaintyCoverage);
     t.fail(static_cast<int>(n),
            "(" + trimmed(t.field(n, 3)) + ") holds ratios that contradict each other: " + named(r.ratio) + " reads " +
                trimmed(t.field(n, kFirstValueField + r.ratio - 1)) + ", while " + formula + " gives " +
                shortNumber(derived) + ", " + percent(apart) + " apart, more than the " + percent(allowed) +
-               " that published ratios' agreement (" + percent(kRelatedRatioAgreement) + "), their rounding" +
-               (variance > 0 ? " and three times their 1s" : "") + " allow; from the other two, " + would +
-               ": one of them is mistyped");
+               " that published ratios' agreement (" + thresholds::thresholdText(thresholds::kRelatedRatioAgreement) +
+               "), their rounding" + (variance > 0 ? " and " + coverage + " times their 1s" : "") +
+               " allow; from the other two, " + would + ": one of them is mistyped");
   }
 }
 

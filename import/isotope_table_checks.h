@@ -9,23 +9,17 @@
 #pragma once
 
 #include "common/parameter_files.h"
+#include "common/thresholds.h"
 
 namespace peltrix::import {
 
-// A ratio, or its 1s, that is not 0 lies within kRatioSpan of 1 either way:
-// two signals a mass spectrometer reads at once span some ten orders of
-// magnitude (a single ion a second to the 10^10 cps of its detectors' range,
-// CountRateLimit.txt as shipped). A value beyond (1e308, 1e-12) is a wrong
-// exponent or a stray digit, no measured ratio.
-inline constexpr double kRatioSpan = 1e10;
-
-// How far the related ratios of a line may disagree beyond the rounding of
-// their digits (and three times their stated 1s, where the line's "_1s" gives
-// them): published ratios are means of separate measurements (91500's three
-// agree to 0.02 %), and some publications take 238U/235U = 137.818 in place of
-// 137.88 (0.045 %). A typo in the third or fourth digit moves a ratio more.
-inline constexpr double kRelatedRatioAgreement = 0.001;
-inline constexpr double kStatedUncertaintyCoverage = 3;
+// A ratio, or its 1s, that is not 0 lies within kRatioSpan of 1 either way;
+// the related ratios of a line agree within kRelatedRatioAgreement beyond the
+// rounding of their digits, and kStatedUncertaintyCoverage times their stated
+// 1s where the line's "_1s" gives them (common/thresholds.h).
+inline constexpr double kRatioSpan = thresholds::kRatioSpan.value;
+inline constexpr double kRelatedRatioAgreement = thresholds::kRelatedRatioAgreement.value;
+inline constexpr double kStatedUncertaintyCoverage = thresholds::kStatedUncertaintyCoverage.value;
 
 // Checks table `t` (its header in line 1, the system in field 1, the key
 // "<material>_Ref" or "<material>_1s" in field 3, the values from field 5, each

@@ -15,6 +15,7 @@
 #include "common/paths.h"
 #include "common/services.h"
 #include "common/text_query_import.h"
+#include "common/thresholds.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -323,14 +324,16 @@ void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info, const st
 }
 
 // An analysis whose raw file holds clearly fewer readings than the batch's
-// others (10 % and more below their median), while those agree on their length
-// (their middle half within 5 % of it: an acquisition method of one length),
-// and whose last readings stand far above its gas blank (the acquisition
-// stopped during the ablation, where a short spot ends in its washout), or
-// that holds no signal at all while most of the batch's rise above their gas
-// blanks (it stopped before the ablation; a session without gas blanks, the
-// laser on from the first reading, rises nowhere and shows no such cut): its
-// file may have been cut short after a line end. Returns the analyses so marked.
+// others (below kCutShortShare of their median, and kLengthQuartileSpreads
+// times the spread of their middle half below its lower quartile), while those
+// agree on their length (their middle half within kUsualLengthSpread of it: an
+// acquisition method of one length; common/thresholds.h), and whose last
+// readings stand far above its gas blank (the acquisition stopped during the
+// ablation, where a short spot ends in its washout), or that holds no signal at
+// all while most of the batch's rise above their gas blanks (it stopped before
+// the ablation; a session without gas blanks, the laser on from the first
+// reading, rises nowhere and shows no such cut): its file may have been cut
+// short after a line end. Returns the analyses so marked.
 std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   std::vector<int> marked;
   std::vector<int> counts;
@@ -340,14 +343,16 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
       counts.push_back(check.readings[i].second);
       rising += check.rises[i];
     }
-  if (counts.size() < 4) return marked;
+  if (counts.size() < static_cast<std::size_t>(thresholds::kLeastLengthsCompared.value)) return marked;
   const bool gasBlanks = 2 * rising > static_cast<int>(counts.size());
   std::vector<int> sorted = counts;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted[sorted.size() / 2];
   const double q1 = sorted[sorted.size() / 4], q3 = sorted[sorted.size() * 3 / 4];
-  if (q3 - q1 > 0.05 * usual) return marked;  // the lengths vary: nothing to compare with
-  const double shortest = std::min(0.9 * usual, q1 - 3 * (q3 - q1));
+  // The lengths vary: nothing to compare with.
+  if (q3 - q1 > thresholds::kUsualLengthSpread.value * usual) return marked;
+  const double shortest =
+      std::min(thresholds::kCutShortShare.value * usual, q1 - thresholds::kLengthQuartileSpreads.value * (q3 - q1));
   for (std::size_t i = 0; i < check.readings.size(); ++i) {
     const auto& [file, n] = check.readings[i];
     const bool noSignal = gasBlanks && !check.rises[i];
@@ -478,8 +483,9 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   // A file already named as cut (its last line) is not compared again.
   check.readings.back().second = raw.truncatedLine > 0 ? -1 : raw.readings;
   if (raw.readingsFingerprint != 0) check.fingerprints.push_back({raw.readingsFingerprint, i, listed, file});
-  check.endsInSignal.back() = raw.endLevel > 10 * raw.startLevel + 1;
-  check.rises.back() = raw.peakLevel > 10 * raw.startLevel + 1;
+  // Far above its gas blank: as far as an ablation rises (kAblationRise).
+  check.endsInSignal.back() = raw.endLevel > thresholds::kAblationRise.value * raw.startLevel + 1;
+  check.rises.back() = raw.peakLevel > thresholds::kAblationRise.value * raw.startLevel + 1;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }

@@ -517,12 +517,15 @@ bool decimalCommaField(std::string_view f, bool& comma) {
 
 RawLineNote decimalCommaReadings(std::string_view text) {
   // Lines of three fields or more, split at semicolons (or tabs), every field
-  // a number and some of them written with a decimal comma: three such lines
-  // among the first 200 make a file of decimal commas.
+  // a number and some of them written with a decimal comma: kDecimalCommaLines
+  // (three) such lines among the first kDecimalCommaLinesRead (200) make a file
+  // of decimal commas.
+  const int lines = static_cast<int>(thresholds::kDecimalCommaLinesRead.value);
+  const int enough = static_cast<int>(thresholds::kDecimalCommaLines.value);
   int found = 0, line = 0;
   RawLineNote first;
   std::size_t at = 0;
-  while (at < text.size() && line < 200) {
+  while (at < text.size() && line < lines) {
     ++line;
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -541,7 +544,7 @@ RawLineNote decimalCommaReadings(std::string_view text) {
     }
     if (!numbers || !comma || fields < 3) continue;
     if (found++ == 0) first = {line, std::string(l.substr(0, std::min<std::size_t>(l.find_last_not_of("\r") + 1, 40)))};
-    if (found == 3) return first;
+    if (found == enough) return first;
   }
   return {};
 }
@@ -683,7 +686,7 @@ double valueWithout(const RawLines& lines, int k, std::size_t label, std::size_t
 // the quotient of two channels of the line) all stand next to their quotients
 // (within kRatioAgreement) when the value of label `missing` is the one left
 // out of reading k; false where no ratio can be compared.
-constexpr double kRatioAgreement = 1.1;
+constexpr double kRatioAgreement = thresholds::kRatioAgreement.value;
 bool ratiosAgreeWithout(const RawLines& lines, int k, const std::vector<std::string>& labels, std::size_t missing) {
   const auto labelOf = [&](std::string_view isotope) -> std::size_t {
     for (std::size_t j = 0; j < labels.size(); ++j)
@@ -866,16 +869,20 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   }
 }
 
-// Whether a line after the readings is the export's closing line.
-bool closesTheExport(const RawLines& lines, int lastReading) {
-  bool closing = false;
+// A line's first field that is not empty, where it is a text ("" else).
+std::string_view firstText(const RawLines& lines, int k) {
+  std::size_t f = 0;
+  while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
+  if (lines.size(k) == 0 || !lines.at(k, f).isText()) return {};
+  return lines.at(k, f).text();
+}
+
+// The line after the readings that closes the export (the last such line); -1 for none.
+int closingLineOf(const RawLines& lines, int lastReading) {
+  int closing = -1;
   for (int k = lastReading + 1; k < lines.count(); ++k) {
-    // The line's first field that is not empty.
-    std::size_t f = 0;
-    while (f + 1 < lines.size(k) && variantIsBlank(lines.at(k, f))) ++f;
-    if (lines.size(k) == 0 || !lines.at(k, f).isText()) continue;
-    const std::string_view first = lines.at(k, f).text();
-    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) closing = true;
+    const std::string_view first = firstText(lines, k);
+    if (isClosingLine(first) || isNeptuneSummaryLine(first) || first == kNuPlasmaEndLine) closing = k;
   }
   return closing;
 }
@@ -943,7 +950,12 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   const bool lastLineCut = endsInsideLine && lastReading == count - 1;
   checkReadings(lines, first, lastReading, lastNonBlank, lastLineCut, clockColumn, limits, out, leaveOut);
   measureReadings(lines, first, lastReading, leaveOut, out);
-  if (closesTheExport(lines, lastReading)) out.closingLine = true;
+  if (const int closing = closingLineOf(lines, lastReading); closing >= 0) {
+    out.closingLine = true;
+    // Agilent's "Printed:" line tells the order of day and month of its "Acquired" date.
+    if (out.acquired && isClosingLine(firstText(lines, closing)))
+      out.acquired->printed = import::printedDateTime(joinedLine(lines, closing));
+  }
   // A last line cut within its first values begins with a number and no more.
   if (!out.truncatedLine && lastNonBlank > lastReading && lines.isNumber(lastNonBlank, 0) &&
       lines.size(lastNonBlank) < lastKeptField(out) + 1) {
@@ -996,7 +1008,7 @@ constexpr double kSigmaPerMedianDeviation = 1.4826;
 // A reading this far below zero, as a share of the level around it, is that
 // level with a minus before it (with the level's flicker), not a reading
 // that fell to zero and a little below.
-constexpr double kFlippedShare = 0.5;
+constexpr double kFlippedShare = thresholds::kFlippedShare.value;
 
 double medianOf(std::vector<double>& v) {
   const std::size_t mid = v.size() / 2;

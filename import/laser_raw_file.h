@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/thresholds.h"
 #include "import/acquisition_time.h"
 #include "import/laser_import.h"
 #include "sheet/textimport.h"
@@ -48,7 +49,7 @@ struct RawLineNote {
 // The sheet row of a raw file's first line: the import places the file from D25.
 inline constexpr int kRawFileFirstRow = 25;
 // The readings a file needs before its readings tell it from another's.
-inline constexpr std::size_t kFingerprintReadings = 20;
+inline constexpr std::size_t kFingerprintReadings = static_cast<std::size_t>(thresholds::kFingerprintReadings.value);
 
 struct LaserRawFile {
   // The lines as the import places them, a column per field from row
@@ -181,8 +182,8 @@ struct NegativeAmongPositive {
   std::size_t at = 0;
   double level = 0;
 };
-inline constexpr std::size_t kNeighbourReadings = 20;
-inline constexpr double kLevelBeyondScatter = 5;
+inline constexpr std::size_t kNeighbourReadings = static_cast<std::size_t>(thresholds::kNeighbourReadings.value);
+inline constexpr double kLevelBeyondScatter = thresholds::kLevelBeyondScatter.value;
 std::vector<NegativeAmongPositive> negativesAmongPositive(const std::vector<double>& values);
 // The readings of a block (`readings` of them, in reading order) that hold such
 // a negative reading in one of `channels` (value(reading, channel)), each once,

@@ -12,6 +12,7 @@
 #include "common/parameter_files.h"
 #include "common/paths.h"
 #include "common/services.h"
+#include "common/thresholds.h"
 #include "frame/cell_map.h"
 #include "frame/reference_cells.h"
 #include "import/isotope_table_checks.h"
@@ -25,9 +26,9 @@ namespace peltrix::import {
 
 namespace {
 
-// The bounds of a reference material's composition.
-constexpr double kMaxOxideTotal = 105.0;  // %
-constexpr double kContentFloor = 1e-6;    // µg/g
+// The bounds of a reference material's composition (common/thresholds.h).
+constexpr double kMaxOxideTotal = thresholds::kMaxOxideTotal.value;  // wt %
+constexpr double kContentFloor = thresholds::kContentFloor.value;    // µg/g
 
 // Whole rows r1..r2 (columns c1..c2) of a table go; what lies below (right)
 // moves up (left).
@@ -153,8 +154,9 @@ void checkReferenceMaterialTable(const std::filesystem::path& file, const std::m
         std::string where = "(" + material + "), field " + std::to_string(f);
         if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
         t.fail(static_cast<int>(n), where + ", reads \"" + v +
-                                        "\", below 0.000001 µg/g (1 pg/g), which no reference material is "
-                                        "characterised at: a value with a wrong exponent?");
+                                        "\", below " + thresholds::thresholdText(thresholds::kContentFloor) +
+                                        " (1 pg/g), which no reference material is characterised at: a value with a "
+                                        "wrong exponent?");
       }
       const auto factor = oxideFactors.find(trimmed(t.field(1, f)));
       oxides += x * (factor == oxideFactors.end() ? 1.0 : factor->second);
@@ -171,7 +173,7 @@ void checkReferenceMaterialTable(const std::filesystem::path& file, const std::m
       std::snprintf(total, sizeof total, "%.1f", oxides / 1e4);
       t.fail(static_cast<int>(n), "(" + material + ") adds up to " + std::string(total) +
                                       " % as oxides, more than a composition holds (at most " +
-                                      std::to_string(static_cast<int>(kMaxOxideTotal)) +
+                                      thresholds::thresholdNumber(thresholds::kMaxOxideTotal) +
                                       " %): a value in the wrong unit or with a wrong exponent?");
     }
   }

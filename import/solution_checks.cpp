@@ -152,8 +152,11 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
   for (const Hit& h : hits) calc.clearContents(sheet::CellRect{h.row, h.col, h.row, h.col});
 }
 
-// The share of an analysis' channels below 0 beyond which its values are taken as negative.
-constexpr double kMostlyNegative = 0.8;
+// The share of an analysis' channels below 0 beyond which its values are taken
+// as negative, and the values other than 0 that two identical analyses hold at
+// least (common/thresholds.h).
+constexpr double kMostlyNegative = thresholds::kMostlyNegative.value;
+constexpr int kLeastIdenticalValues = static_cast<int>(thresholds::kLeastIdenticalValues.value);
 
 void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::string_view file) {
   const int N = run.analyses, K = run.channels;
@@ -180,7 +183,7 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::str
   std::vector<std::pair<int, int>> same;
   for (int a = 0; a < N; ++a)
     for (int b = a + 1; b < N; ++b)
-      if (numbers(rows[a]) >= 3 && rows[a] == rows[b]) same.emplace_back(a + 4, b + 4);
+      if (numbers(rows[a]) >= kLeastIdenticalValues && rows[a] == rows[b]) same.emplace_back(a + 4, b + 4);
   if (!same.empty()) {
     std::string text = "The data file " + std::string(file) +
                        " holds analyses that hold identical readings, the same value in every channel, which no two "

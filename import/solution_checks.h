@@ -12,6 +12,7 @@
 #include "common/paths.h"
 #include "common/run_types.h"
 #include "common/talk.h"
+#include "common/thresholds.h"
 
 namespace peltrix::sheet {
 class Sheet;
@@ -19,9 +20,9 @@ class Sheet;
 
 namespace peltrix::import {
 
-// The largest concentration a solution export can report: 10^9 (µg/kg, ppb),
-// the whole sample.
-inline constexpr double kMaxConcentration = 1e9;
+// The largest concentration a solution export can report (µg/kg, ppb): the
+// whole sample (common/thresholds.h).
+inline constexpr double kMaxConcentration = thresholds::kMaxConcentration.value;
 
 // The unified export as the checks take it: its analyses (rows 4 to N + 3 of
 // "Calculation") and channels (columns 5 to K + 4, the count rates from

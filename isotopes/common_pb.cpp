@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calibration/workbook_sheets.h"
+#include "common/isotope_constants.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -66,7 +67,7 @@ std::string channelsOfRow(long long r, long long n) {
 }  // namespace
 
 CommonPbComposition StaceyKramersComposition(double t) {
-  return {18.7 - (std::exp(kL238 * t) - 1.0) * 9.735, 15.628 - (std::exp(kL235 * t) - 1.0) * 9.735 / 137.88,
+  return {18.7 - (std::exp(kL238 * t) - 1.0) * 9.735, 15.628 - (std::exp(kL235 * t) - 1.0) * 9.735 / kU238U235,
           38.63 - (std::exp(kL232 * t) - 1.0) * 36.837};
 }
 
@@ -171,7 +172,8 @@ std::string Common204RefusalMessage(const std::string& name, const Common204& c)
     std::snprintf(text, sizeof text, "%.2g", v);
     return std::string(text);
   };
-  const std::string errors = "3 standard errors: " + cps(3 * c.standardError) + " cps";
+  const std::string errors = thresholds::thresholdNumber(thresholds::kDetectionSigmas) + " standard errors: " +
+                             cps(thresholds::kDetectionSigmas.value * c.standardError) + " cps";
   return name +
          (c.net < 0 ? ": its 204 signal lies below its background (net " + cps(c.net) + " cps; " + errors + ")."
                     : ": its 204 signal (" + cps(c.net) + " cps) is not significant above its background (" + errors +

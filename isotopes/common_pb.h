@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/thresholds.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
 
@@ -81,9 +82,11 @@ struct Common204 {
   double net = 0, standardError = 0;
 };
 std::optional<Common204> Common204Signal(const CommonPbSheets& at, sheet::Sheet& analysisSheet, HgMonitor monitor);
-// Whether a common 204 stands out of its background: at least three standard
-// errors above zero.
-inline bool Common204Significant(const Common204& c) { return c.net > 0 && c.net >= 3 * c.standardError; }
+// Whether a common 204 stands out of its background: at least kDetectionSigmas
+// (three) standard errors above zero.
+inline bool Common204Significant(const Common204& c) {
+  return c.net > 0 && c.net >= thresholds::kDetectionSigmas.value * c.standardError;
+}
 // What the common-Pb window says of the analysis `name` whose 204 is not
 // significant: its net signal and three standard errors in cps (a net signal
 // under 0.05 cps with two significant digits), or that it lies below its

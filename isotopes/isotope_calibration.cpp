@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/thresholds.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -302,9 +303,10 @@ int signalWindow(const Calibration& c, long long a) {
 
 // The run's first calibration against the material in force (table entry s)
 // measures its analyses the way the unknowns are measured: an analysis whose
-// signal window is shorter than half the batch's median window, or (with
-// `deviations`) whose ratio of the third column lies more than 10 % off the
-// mean of the material, is left out of the calibration, with its comment and
+// signal window is shorter than kShortWindowShare (half) of the batch's median
+// window, or (with `deviations`) whose ratio of the third column lies more than
+// kIsotopeStandardDeviation (10 %) off the mean of the material
+// (common/thresholds.h), is left out of the calibration, with its comment and
 // one message saying why; unless that would leave the material without an
 // analysis (then they stay, and the message says so). Later calibrations keep
 // the analyst's choice of analyses.
@@ -331,14 +333,15 @@ void leaveOutUnlikeAnalyses(Calibration& c, Sheet& calc, Sheet& info, std::size_
     const long long a = e.analysis.value_or(0);
     const int w = signalWindow(c, a);
     std::string why;
-    if (w > 0 && w < 0.5 * median) {
-      why = "its signal window of " + std::to_string(w) + " readings is under half the batch's median of " +
+    if (w > 0 && w < thresholds::kShortWindowShare.value * median) {
+      why = "its signal window of " + std::to_string(w) + " readings is under " +
+            thresholds::thresholdText(thresholds::kShortWindowShare) + " of the batch's median of " +
             std::to_string(static_cast<int>(median));
     } else if (deviations) {
       const Variant x = results::RelDeviationFromMean(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
                                                       calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
                                                       calc.value(i32(a + 3), i32(n + 7)), c.out.material);
-      if (x.isNumber() && x.number() > 10) {
+      if (x.isNumber() && x.number() > 100 * thresholds::kIsotopeStandardDeviation.value) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", x.number());
         why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
@@ -391,7 +394,7 @@ bool reportCommonPbOfStandard(Calibration& c, std::size_t s) {
     Sheet* sheet = c.analysisSheet(*e.analysis);
     if (sheet == nullptr || CommonPbCorrected(c.commonPb(), *e.analysis)) continue;
     const std::optional<double> share = CommonPbShare(c.commonPb(), *sheet);
-    if (!share || *share < 0.01) continue;
+    if (!share || *share < thresholds::kCommonPbShareNamed.value) continue;
     labels.push_back(variantText(e.label));
     low = std::min(low, *share);
     high = std::max(high, *share);

@@ -92,10 +92,6 @@ double PrintedColumnWidth(const sheet::SheetDecor& d, std::int32_t col) {
   return sheet::io::fileColumnWidth(columnChars(d, col)) * kPointsPerWidthUnit;
 }
 
-int ReadableScale(double fontSize) {
-  return std::clamp(static_cast<int>(std::ceil(kReadableScale * 9 / std::max(1.0, fontSize))), 10, 100);
-}
-
 int WholeWidthScale(Sheet& s) {
   const sheet::PageSetup& p = s.decor().pageSetup;
   const CellRect area = p.printArea ? *p.printArea : s.usedRange();

@@ -23,12 +23,22 @@ class Sheet;
 
 namespace peltrix::reports {
 
-// The smallest print scale (per cent) of a table of 9-point text: it still
-// prints at least 7 points high (11-point text: 55).
-inline constexpr int kReadableScale = 70;
+// The smallest size, in points, the text of a printed table takes: 7-point
+// type, the least a page handed out is read at without strain.
+inline constexpr double kLeastPrintedPoints = 7;
 
-// The smallest print scale of a table of text `fontSize` points high.
-int ReadableScale(double fontSize);
+// The smallest print scale (per cent, whole, 10 to 100) of a table of text
+// `fontSize` points high: the text prints at kLeastPrintedPoints or more
+// (9-point text at 78 %, 11-point text at 64 %).
+constexpr int ReadableScale(double fontSize) {
+  const double points = fontSize > 1 ? fontSize : 1;
+  int scale = static_cast<int>(100 * kLeastPrintedPoints / points);
+  if (scale * points < 100 * kLeastPrintedPoints) ++scale;  // up to the next whole per cent
+  return scale < 10 ? 10 : scale > 100 ? 100 : scale;
+}
+// The smallest print scale of a table of 9-point text (the reports' tables).
+inline constexpr int kReadableScale = ReadableScale(9);
+static_assert(kReadableScale == 78 && ReadableScale(11) == 64);
 
 // The room of the paper inside the margins, in points at 100 %.
 double PrintableWidth(const sheet::PageSetup& p);

@@ -66,7 +66,8 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
     const sheet::Value net =
         s->value(frame::rowOf(AnalysisCell::InternalStdSignal), frame::colOf(AnalysisCell::InternalStdSignal));
     const sheet::Value sigma = calc->value(block2Row, 4 + k);
-    const bool above = net.isNumber() && net.number() > 0 && sigma.isNumber() && 3 * sigma.number() < 1;
+    const double detection = thresholds::kDetectionSigmas.value;
+    const bool above = net.isNumber() && net.number() > 0 && sigma.isNumber() && detection * sigma.number() < 1;
     if (above) continue;
     // The mark stands while the signal stays where it is: the formulas read the
     // same cells, the internal standard chosen then.
@@ -77,7 +78,8 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
                            ",1," + indexRef + ")";
 
     const std::string isNet = frame::quotedRef(q, AnalysisCell::InternalStdSignal);
-    const std::string cond = "IF(ISNUMBER(" + isNet + "),IF(" + isNet + ">0,IF(ISNUMBER(" + b2 + "),3*" + b2 +
+    const std::string cond = "IF(ISNUMBER(" + isNet + "),IF(" + isNet + ">0,IF(ISNUMBER(" + b2 + ")," +
+                             thresholds::thresholdNumber(thresholds::kDetectionSigmas) + "*" + b2 +
                              ">=1,TRUE),TRUE),TRUE)";
     const std::string code = frame::r1c1(frame::CellId::NormalizationCode);
     const std::string factor = es->formula(factorRow, es_cols::kFactor);
@@ -100,7 +102,7 @@ std::vector<std::string> MarkAnalysesWithoutInternalStandardSignal(sheet::Workbo
         name + " (" + sample + "): the internal-standard channel " + channel + " reads " +
         (net.isNumber() ? number(net.number()) + " cps above its background" : std::string("no net signal")) +
         (net.isNumber() && sigma.isNumber() && net.number() > 0
-             ? ", not above its detection limit of " + number(3 * sigma.number() * net.number()) + " cps"
+             ? ", not above its detection limit of " + number(detection * sigma.number() * net.number()) + " cps"
              : std::string()) +
         ": its contents read \"" + kNoInternalStandardSignalMark + "\".";
     lines.push_back(line);

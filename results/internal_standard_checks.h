@@ -2,7 +2,7 @@
 // strategy is put in force and when a laser element-content run is saved:
 //
 // - An analysis whose internal-standard channel is not above its detection
-//   limit (its net signal no more than three times its background's 1 sigma)
+//   limit (its net signal no more than kDetectionSigmas times its background's 1 sigma)
 //   would be scaled by noise: its normalisation factor, contents,
 //   uncertainties and detection limits read kNoInternalStandardSignalMark
 //   while that holds and the strategy is internal standardisation; it is
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/thresholds.h"
 #include "results/saved_contents.h"
 
 namespace peltrix::sheet {
@@ -27,8 +28,9 @@ class Workbook;
 namespace peltrix::results {
 
 inline constexpr const char* kNoInternalStandardSignalMark = "No internal-standard signal";
-// wt % (absolute) by which a total may exceed 100 % beyond its counting uncertainty.
-inline constexpr double kTotalAllowance = 10;
+// wt % (absolute) by which a total may exceed 100 % beyond its counting
+// uncertainty (common/thresholds.h).
+inline constexpr double kTotalAllowance = thresholds::kTotalAllowance.value;
 
 // Marks the analyses of the calculation workbook found without an
 // internal-standard signal that were not marked yet; returns one line for

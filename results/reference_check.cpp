@@ -46,6 +46,9 @@ std::string content(double v) {
   return buf;
 }
 
+// The reference tolerance as the messages write it: "20 %".
+std::string toleranceText() { return thresholds::thresholdText(thresholds::kReferenceTolerance); }
+
 // A share as the messages write it: "20 %", "0.4 %".
 std::string percent(double share) {
   char buf[32];
@@ -741,7 +744,7 @@ std::string consequence(const AnalysisDeviation& d) {
 std::string sharedText(const CommonFactor& c, const std::string& whose = "") {
   return "every element reads about " + shortNumber(c.factor) + " times its reference value (" + whose +
          std::to_string(c.sharing) + " of " + std::to_string(c.elements) + " elements within " +
-         percent(kReferenceTolerance) + " of that)";
+         toleranceText() + " of that)";
 }
 
 // "NIST-612, BHVO-2G and GSE-1G".
@@ -784,14 +787,15 @@ std::string AnalysisDeviationNotice(const std::vector<AnalysisDeviation>& deviat
   }
   std::string text;
   if (!off.empty())
-    text = frame::notesMessage("Analyses of reference materials lie more than " + percent(kReferenceTolerance) +
+    text = frame::notesMessage("Analyses of reference materials lie more than " + toleranceText() +
                                    " from their reference values (found / reference, each analysis by itself):",
                                off);
   if (!offTheLine.empty())
     text += (text.empty() ? "" : "\n") +
             frame::notesMessage("Standards lie off the line the other standards give, by more than their scatter "
                                 "allows and by more than " +
-                                    percent(calibration::kOffTheLineFloor) + " (found / what the others imply):",
+                                    thresholds::thresholdText(thresholds::kOffTheLineFloor) +
+                                    " (found / what the others imply):",
                                 offTheLine);
   return text + "\nPlease check each as its line says; a calibrant that does not fit can be left out of an element's "
                 "calibration in the calibration window.";
@@ -849,7 +853,7 @@ std::string QCNotice(sheet::Workbook& wb, const SavedContentsRun& in, const std:
 }
 
 std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& deviations) {
-  std::string text = "Reference materials of this run lie more than " + percent(kReferenceTolerance) +
+  std::string text = "Reference materials of this run lie more than " + toleranceText() +
                      " from their reference values (found / reference, mean of their analyses):";
   const std::size_t shown = std::min<std::size_t>(deviations.size(), 30);
   for (std::size_t k = 0; k < shown; ++k) {
@@ -866,7 +870,7 @@ std::string ReferenceDeviationNotice(const std::vector<ReferenceDeviation>& devi
 }
 
 std::string ReferenceCheckHeading() {
-  return "Reference materials more than " + percent(kReferenceTolerance) +
+  return "Reference materials more than " + toleranceText() +
          " from their reference values (found / reference):";
 }
 

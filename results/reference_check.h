@@ -28,6 +28,7 @@
 
 #include "calibration/standard_checks.h"
 #include "calibration/time_drift.h"
+#include "common/thresholds.h"
 #include "results/saved_contents.h"
 
 namespace peltrix::sheet {
@@ -36,32 +37,24 @@ class Workbook;
 
 namespace peltrix::results {
 
-// How far a content may lie from its reference value before it is named:
-// reference values, matrix effects and counting statistics of a good analysis
-// of a reference material stay well within it.
-inline constexpr double kReferenceTolerance = 0.20;
-// ... and beyond its counting noise: this many counting uncertainties
-// (CountingNoiseMultiple). A content judged alone lies beyond twice its
-// uncertainty once in twenty times by counting noise; a run judges hundreds
-// of contents (600 in a run of 30 analyses, 1200 in a glass session), and
-// lies beyond as many uncertainties as leave counting noise that same chance
-// over all of them (kCountingNoiseChance, shared alike): 3.9 uncertainties
-// for 600 contents, 4.1 for 1200. Counting noise alone then names a content
-// of a clean run in at most one run of twenty.
-inline constexpr double kCountingNoiseChance = 0.05;
-inline constexpr double kOneContentNoiseMultiple = 2;
+// How far a content may lie from its reference value before it is named, and
+// beyond how many counting uncertainties (CountingNoiseMultiple: as many as
+// leave counting noise kCountingNoiseChance over all the contents a run
+// judges, at least kOneContentNoiseMultiple: 3.9 uncertainties for 600
+// contents, 4.1 for 1200); every element of an analysis is off by the same
+// factor when the median of its found / reference lies beyond
+// kReferenceTolerance of 1 and kCommonFactorShare of its elements lie within
+// kReferenceTolerance of that median (or within their counting noise), judged
+// only where it holds kCommonFactorElements elements against their values.
+// Their reasons: common/thresholds.h.
+inline constexpr double kReferenceTolerance = thresholds::kReferenceTolerance.value;
+inline constexpr double kCountingNoiseChance = thresholds::kCountingNoiseChance.value;
+inline constexpr double kOneContentNoiseMultiple = thresholds::kOneContentNoiseMultiple.value;
 // (Beyond this many no normal deviate is ever met: the search's bound.)
 inline constexpr double kLargestNoiseMultiple = 40;
 double CountingNoiseMultiple(std::size_t contents);
-// Every element of an analysis is off by the same factor when the median of
-// its found / reference lies beyond kReferenceTolerance of 1 and this share of
-// its elements lie within kReferenceTolerance of that median (or within their
-// counting noise): a factor two thirds of its elements share is the
-// analysis' own, and the elements off it are the few off by themselves.
-inline constexpr double kCommonFactorShare = 2.0 / 3.0;
-// ... judged only where it holds this many elements against their values: of
-// fewer, a factor they share cannot be told from each element's own.
-inline constexpr int kCommonFactorElements = 4;
+inline constexpr double kCommonFactorShare = thresholds::kCommonFactorShare.value;
+inline constexpr int kCommonFactorElements = static_cast<int>(thresholds::kCommonFactorElements.value);
 
 // A content held against its reference value (in one unit), with its counting
 // uncertainty at one sigma (0 where none is known): within `noiseMultiple`

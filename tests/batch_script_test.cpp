@@ -2119,6 +2119,31 @@ TEST_F(BatchScript, AGlassQCFallingInItsWindowDrivesTheDriftCorrectionUnlessItsC
   }
 }
 
+// The demo's batch as a copy of it stands (its files written in December):
+// its "Acquired" dates between slashes ("12/03/2025") read as the closing
+// "Printed:Wed Mar 12 09:01:40 2025" lines say, in March ("Information" AF).
+TEST_F(BatchScript, ACopiedBatchReadsItsAcquisitionDatesAsItsPrintedLinesSay) {
+  samplegen::Options o;
+  o.analyses = 8;
+  const samplegen::Batch b = generate("copied", o);
+  samplegen::Options written = o;
+  written.outDir = dir_ / "copied";
+  const std::chrono::sys_seconds december = std::chrono::sys_days{std::chrono::year{2025} / std::chrono::December / 3};
+  for (const auto& a : b.analyses)
+    fs::last_write_time(samplegen::dataFilePath(written, a.name), std::chrono::file_clock::from_sys(december));
+  ASSERT_EQ(batch(shellQuoted((dir_ / "copied").string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  sheet::Sheet& info = *wb.sheet("Information");
+  constexpr int kAcquiredColumn = 32;  // AF
+  // Day 0 of the spreadsheets' dates, 1899-12-30, lies 25569 days before 1970-01-01.
+  constexpr double kSpreadsheetEpoch = 25569;
+  for (int a = 1; a <= static_cast<int>(b.analyses.size()); ++a)
+    EXPECT_NEAR(info.value(100 + a, kAcquiredColumn).number(),
+                clockDays(b.analyses[static_cast<std::size_t>(a - 1)].acquired) + kSpreadsheetEpoch, 1e-9)
+        << a;
+}
+
 // A batch with a one-reading spike in some channels of every analysis: the QC
 // values the spikes move are left out, each named by the scatter of its
 // readings (its counts are many). A spike in a QC's Si29 (seed 2) is named

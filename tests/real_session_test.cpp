@@ -152,7 +152,7 @@ TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
 // material), so the report holds no pages of contents, uncertainties and
 // detection limits but one line that says why; its age table, 68 analyses
 // of some 20 columns, splits over pages across and down, every page on the
-// paper chosen, whole, readable (words at least 7 points high) and under the
+// paper chosen, whole, readable (type of 7 points or more) and under the
 // table's title. The saved result (Information, Figures, Report shown)
 // prints no empty page, every page on the paper chosen.
 TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {

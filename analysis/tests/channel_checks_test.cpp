@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/channel_checks.h"
 #include "analysis/run_bridge.h"
 #include "analysis/tests/generated_batch_fixture.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/run_bridge.h"
+#include "tests/support/scripted_talk.h"
 #include "tools/samplegen/batch_generator.h"
 
 namespace peltrix::testing {
@@ -150,6 +153,129 @@ TEST_P(SaturatedChannel, IsNamedByItsScatterAtTheTop) {
   EXPECT_NE(comment.find("Flat top: Sr88"), std::string::npos) << comment;
   // Only that channel of that analysis.
   EXPECT_EQ(said.find("flat top"), said.rfind("flat top")) << said;
+}
+
+// The other limits of the channel checks, each on both sides, on analysis
+// sheets written by hand (30 readings of gas blank, background flag 1, then
+// 60 of signal, flag 3, 0.3 s apart) through the typed check and its talk:
+// - a channel of one value throughout names its detector as likely dead where
+//   the batch's other analyses count above kDeadChannelRate (10^4 cps) in it,
+//   and only where its analysis was ablated: a channel's signal
+//   kAblationRise (ten) times above its first readings and kCountingRate
+//   (100 cps) besides;
+// - a channel whose background mean lies below 0 by more than
+//   kNegativeMeanErrors (three) standard errors of it is named;
+// - a top within kClipBand (half) the least counting scatter of the highest
+//   reading is a flat top (a reading there of 30000 counts).
+class ChannelLimits : public RunWorkbookTest {
+ protected:
+  static constexpr int kBlank = 30, kSignal = 60, kF0 = 29;
+  // analyses[i][k](p): channel k of analysis i + 1 at reading p (from 1).
+  using Channel = std::function<double(int p)>;
+  std::string check(const std::vector<std::vector<Channel>>& analyses) {
+    startRun();
+    openRunWorkbook("Book" + std::to_string(++books_), {"Information"});
+    namespace asc = frame::analysis_sheet_columns;
+    analysis::ChannelCheckInputs in;
+    in.channels = {"Na23", "Sr88"};
+    for (std::size_t i = 0; i < analyses.size(); ++i) {
+      const std::string name = "A" + std::to_string(i + 1);
+      sheet::Sheet& s = book->addSheet(name);
+      for (int p = 1; p <= kBlank + kSignal; ++p) {
+        const int r = kF0 + p - 1;
+        s.setValue(r, p <= kBlank ? asc::kBackgroundFlag : asc::kSignalFlag, Value(p <= kBlank ? 1 : 3));
+        s.setValue(r, asc::kTime, Value(0.3 * p));
+        for (std::size_t k = 0; k < analyses[i].size(); ++k)
+          s.setValue(r, asc::kFirstChannel + static_cast<int>(k), Value(analyses[i][k](p)));
+      }
+      in.analyses.push_back(name);
+    }
+    in.g.N = static_cast<int>(analyses.size());
+    in.g.n = static_cast<int>(in.channels.size());
+    in.g.F0 = kF0;
+    in.lastRow = kF0 + kBlank + kSignal - 1;
+    ScriptedTalk talk;
+    in.talk = &talk;
+    analysis::checkChannelsOfEachAnalysis(*book, in);
+    std::string said;
+    for (const std::string& t : talk.texts()) said += t + "\n";
+    return said;
+  }
+  // A gas blank at `blank`, a signal at `signal`, each varying by a few per cent.
+  static Channel rising(double blank, double signal) {
+    return [=](int p) { return (p <= kBlank ? blank : signal) * (1 + 0.02 * (p % 5 - 2)); };
+  }
+  static Channel constant(double v) {
+    return [=](int) { return v; };
+  }
+
+ private:
+  int books_ = 0;
+};
+
+TEST_F(ChannelLimits, DeadChannelsOnBothSidesOfTheirLimits) {
+  const std::string dead = "Na23: no signal in A4 (every reading the same, the gas blank included)";
+  const struct Case {
+    const char* what;
+    double others;                 // Na23 of analyses 1 to 3 throughout (cps)
+    double blank, signal;          // Sr88 of analysis 4
+    bool named;
+  } cases[] = {
+      {"the others at 9900 cps", 9900, 10, 1e5, false},
+      {"the others at 10100 cps", 10100, 10, 1e5, true},
+      // Sr88 of analysis 4 from a gas blank of 0: ablated above 100 cps.
+      {"a signal of 99 cps over no gas blank", 1e5, 0, 99, false},
+      {"a signal of 101 cps over no gas blank", 1e5, 0, 101, true},
+      // From a gas blank of 1000 cps: ablated above 10 x 1000 + 100.
+      {"a signal of 10090 cps over 1000", 1e5, 1000, 10090, false},
+      {"a signal of 10110 cps over 1000", 1e5, 1000, 10110, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<Channel>> analyses(3, {rising(c.others, c.others), rising(10, 1e5)});
+    // Analysis 4's Sr88 steady within its gas blank and its signal (the mean of the first five readings its start).
+    analyses.push_back({constant(0), [c](int p) { return p <= kBlank ? c.blank : c.signal; }});
+    const std::string said = check(analyses);
+    EXPECT_EQ(said.find(dead) != std::string::npos, c.named) << said;
+  }
+}
+
+TEST_F(ChannelLimits, NegativeBackgroundsAndClippedTopsOnBothSides) {
+  // A background of 30 readings alternating by 1 about -a: its standard error
+  // is sqrt(30 / 29) / sqrt(30) = 0.1857, three of them 0.5571.
+  const auto negativeBackground = [](double a) -> Channel {
+    return [a](int p) { return p <= kBlank ? -a + (p % 2 ? 1 : -1) : 1000.0 + 100 * (p % 7); };
+  };
+  // A top of 10^5 cps read every 0.3 s (30000 counts: a counting scatter of
+  // 577.4 cps) alternating with readings `below` that scatter under it.
+  const auto clipped = [](double below) -> Channel {
+    return [below](int p) {
+      if (p <= kBlank) return 20.0 + p % 3;
+      if (p <= kBlank + 20) return 5e4 * (1 + 0.05 * (p % 4));
+      return p % 2 ? 1e5 : 1e5 - below * std::sqrt(1e5 / 0.3);
+    };
+  };
+  const struct Case {
+    const char* what;
+    Channel na;
+    const char* says;  // "" : nothing said
+  } cases[] = {
+      {"a background 2.9 standard errors below 0", negativeBackground(2.9 * 0.1857), ""},
+      {"a background 3.1 standard errors below 0", negativeBackground(3.1 * 0.1857),
+       "A1, Na23: 17 % of the readings are negative, and its background reads -0.5757 cps on average"},
+      {"a top alternating by 0.45 of its counting scatter", clipped(0.45),
+       "A1 (A1), Na23: its count rate stays within 259.8 cps of its highest, 1E+05 cps, over 40 consecutive readings"},
+      {"a top alternating by 0.55 of its counting scatter", clipped(0.55), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string said = check({{c.na, rising(10, 1e5)}, {rising(10, 1e4), rising(10, 1e5)}});
+    if (*c.says == '\0') {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+  }
 }
 
 }  // namespace

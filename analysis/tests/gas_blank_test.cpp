@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -19,8 +21,18 @@ std::vector<double> trace(int n, int blank) {
   return v;
 }
 
+// Whether readings begin without a gas blank, against the batch's gas blank
+// where it has one; each limit on both sides: the first readings at
+// kHalfPlateau (half) of the plateau or above, kAboveGasBlank (ten) times the
+// batch's gas blank, a trace of kLeastGasBlankReadings (12) readings.
 TEST(GasBlank, BeginsWithoutAGasBlank) {
   constexpr double none = NAN;  // no analysis of the batch with a gas blank
+  // `first` readings at `start`, then the plateau at 1 (200 readings in all, or `n`).
+  const auto opening = [](double start, int first = 20, int n = 200) {
+    std::vector<double> v(static_cast<std::size_t>(n), 1.0);
+    for (int p = 0; p < first && p < n; ++p) v[static_cast<std::size_t>(p)] = start;
+    return v;
+  };
   std::vector<double> rising = trace(200, 0);
   rising[0] = 0.3;  // the first cycle still rising, the next at the plateau: the laser was on
   std::vector<double> broken = trace(200, 0);
@@ -47,6 +59,12 @@ TEST(GasBlank, BeginsWithoutAGasBlank) {
       {"the same file in a batch without a gas blank", blankOnly, none, true},
       {"baseline-subtracted cycles, the batch's blank a few microvolts", trace(200, 0), 3e-6, true},
       {"baseline-subtracted cycles cut in their gas blank", trace(60, 100), 3e-6, false},
+      {"first readings at 0.49 of the plateau", opening(0.49), none, false},
+      {"first readings at 0.51 of the plateau", opening(0.51), none, true},
+      {"9.9 times the batch's gas blank", opening(1.0), 1 / 9.9, false},
+      {"10.1 times the batch's gas blank", opening(1.0), 1 / 10.1, true},
+      {"11 readings", opening(1.0, 0, 11), none, false},
+      {"12 readings", opening(1.0, 0, 12), none, true},
   };
   for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
   EXPECT_EQ(signalOnset(rising), 1);
@@ -74,6 +92,13 @@ TEST(GasBlank, PlateauEndWithoutAGasBlank) {
   // The laser stops before the last two readings.
   std::vector<double> late = trace(200, 0);
   late[198] = late[199] = 0.0;
+  // The signal falls after reading 100 to a level it holds: below
+  // kAblationThreshold (a tenth) of its plateau it has washed out, above it not.
+  const auto fallsTo = [](double level) {
+    std::vector<double> v(200, 1.0);
+    for (std::size_t p = 100; p < v.size(); ++p) v[p] = level;
+    return v;
+  };
   const Case cases[] = {
       {"a whole spot", trace(200, 0), 1, 200},
       {"drilled through", drilled, 1, 49},  // 50 the last at the plateau, the one before it the end
@@ -82,6 +107,8 @@ TEST(GasBlank, PlateauEndWithoutAGasBlank) {
       {"a gas blank and an onset on the rise", trace(200, 20), 21, 200},
       {"the last two readings washed out", late, 1, 197},
       {"no signal", std::vector<double>(200, 0.0), 1, 200},
+      {"falls to 0.09 of its plateau", fallsTo(0.09), 1, 99},
+      {"falls to 0.11 of its plateau", fallsTo(0.11), 1, 200},
   };
   for (const Case& c : cases) EXPECT_EQ(plateauEndWithoutGasBlank(c.x, c.onset), c.end) << c.what;
 }
@@ -136,6 +163,69 @@ TEST(IsotopeSignal, TheWindowFollowsAGrainThinningOutToHalfItsPlateau) {
     const int end = followedSignalEnd(trace, 0.0, channels, 1, plateauEnd);
     EXPECT_GE(end, c.low) << c.what << " (the plateau ends at " << plateauEnd << ")";
     EXPECT_LE(end, c.high) << c.what << " (the plateau ends at " << plateauEnd << ")";
+  }
+}
+
+// The limits of following a falling signal, each on both sides, on readings
+// without noise: the plateau ends at reading 100 (given), the signal at 1 until then.
+// A washout (the window stops at the plateau's end) reaches half the plateau
+// within kWashoutReadings (6) readings of it, from a signal still at
+// kSteadyShare (0.9) of its level before; a slower fall, or one from a signal
+// already falling, is followed to its last reading at half the plateau.
+// Another phase: a channel's ratio to the strongest that leaves the window's
+// scatter by kPhaseSigmas (4) standard deviations ends the window before it.
+TEST(IsotopeSignal, TheLimitsOfFollowingAFallingSignal) {
+  constexpr int n = 200, plateauEnd = 100;
+  // The signal's level at reading p (from 1).
+  using Level = std::function<double(int)>;
+  // Down from 1 by `step` a reading after the plateau's end.
+  const auto fallingBy = [](double step) -> Level {
+    return [step](int p) { return p <= plateauEnd ? 1.0 : std::max(0.0, 1 - step * (p - plateauEnd)); };
+  };
+  // The plateau's last eight readings at `share` of its level, then a fall to
+  // half the plateau within three readings.
+  const auto endingAt = [](double share) -> Level {
+    return [share](int p) {
+      if (p <= plateauEnd - 8) return 1.0;
+      if (p <= plateauEnd) return share;
+      return std::max(0.0, share - 0.16 * (p - plateauEnd));
+    };
+  };
+  // Two channels: the strongest (ten times the signal), and one whose ratio to
+  // it steps by 1 % about 0.3 over the window's judged part (0.303, 0.3, 0.297
+  // in turn: a median absolute deviation of 0.003, a robust scatter of 1.4826
+  // times it), then stands `sigmas` of that scatter below 0.3 from reading 93
+  // on (the plateau's last eight readings and the fall).
+  const auto channels = [](const Level& level, double sigmas) {
+    std::vector<std::vector<double>> x(2, std::vector<double>(n));
+    const double d = 0.003, scatter = 1.4826 * d;
+    for (int p = 1; p <= n; ++p) {
+      const double ratio = p <= plateauEnd - 8 ? 0.3 + d * (p % 3 - 1) : 0.3 - sigmas * scatter;
+      x[0][static_cast<std::size_t>(p - 1)] = 10 * level(p);
+      x[1][static_cast<std::size_t>(p - 1)] = 10 * level(p) * ratio;
+    }
+    return x;
+  };
+  struct Case {
+    const char* what;
+    Level level;
+    double sigmas;  // the second channel's ratio after the judged window, below its own
+    int end;
+  };
+  const Case cases[] = {
+      // Down by 0.09 a reading: under half the plateau 6 readings on (0.46); by 0.08, 7 readings on.
+      {"half the plateau 6 readings on", fallingBy(0.09), 0, plateauEnd},
+      {"half the plateau 7 readings on", fallingBy(0.08), 0, plateauEnd + 6},
+      {"from 0.91 of its level before", endingAt(0.91), 0, plateauEnd},
+      {"from 0.89 of its level before", endingAt(0.89), 0, plateauEnd + 2},
+      // A slow fall, followed: down by 0.03 a reading, under half the plateau at 117.
+      {"a ratio 3.9 standard deviations off", fallingBy(0.03), 3.9, plateauEnd + 16},
+      {"a ratio 4.1 standard deviations off", fallingBy(0.03), 4.1, plateauEnd - 8},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> trace(n);
+    for (int p = 1; p <= n; ++p) trace[static_cast<std::size_t>(p - 1)] = c.level(p);
+    EXPECT_EQ(followedSignalEnd(trace, 0.0, channels(c.level, c.sigmas), 1, plateauEnd), c.end) << c.what;
   }
 }
 

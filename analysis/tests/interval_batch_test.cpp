@@ -245,6 +245,33 @@ TEST_P(RightPart, EachProposalLiesInIt) {
   }
 }
 
+// A signal window that covers less than kWindowShare (80 %) of its ablation
+// says so on its sheet (D18, "Window … (set by the analyst)" where the analyst
+// moved its end); one that covers more says nothing: the first analysis of a
+// generated batch, its window's end (C17) moved to 79 % and to 81 % of its
+// ablation (B14 to C18).
+TEST_F(IntervalBatch, AWindowShorterThanItsAblationSaysSo) {
+  samplegen::Options o;
+  o.analyses = 4;
+  run(o);
+  sheet::Sheet& s = sheetNamed(peltrix::run().AnalysisTable(1).name);
+  const int start = int(number(s, 16, 3)), ablation = int(number(s, 18, 3)) - int(number(s, 14, 2)) + 1;
+  ASSERT_GT(ablation, 100);
+  for (const double share : {0.79, 0.81}) {
+    SCOPED_TRACE(share);
+    const int window = share < 0.8 ? int(std::floor(share * ablation)) : int(std::ceil(share * ablation));
+    s.setValue(17, 3, Value(start + window - 1));
+    book->application().calculate();
+    const std::string note = s.text(18, 4);
+    if (share < 0.8) {
+      EXPECT_EQ(note.rfind("Window ", 0), 0u) << note;
+      EXPECT_NE(note.find("-s ablation (set by the analyst)"), std::string::npos) << note;
+    } else {
+      EXPECT_EQ(note, "");
+    }
+  }
+}
+
 // A zircon session that opens with glass spots of 5 to 6.5 s among 40-s
 // ablations: each glass spot's ablation, under half the batch's median, is
 // checked again and stands; its sheet and its comment in the analysis list

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "analysis/detail.h"
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "analysis/run_bridge.h"
@@ -420,6 +421,42 @@ TEST(IntervalRule, AnEndCheckedAgainWorkedOutByHand) {
   // Half the median of a batch's ablations (the lower middle one).
   EXPECT_EQ(analysis::shortAblationLimit({40, 38, 12, 41, 0}), 19);
   EXPECT_EQ(analysis::shortAblationLimit({}), 0);
+}
+
+// An ablation shorter than kShortAblationShare (half) of the batch's median
+// ablation is short: its comment says so, with both lengths. Three analyses
+// ablated for 40 readings (a reading a second, from reading 21), the fourth
+// for 19 (short) or 20 (not); none of them goes on after its end.
+class ShortAblations : public AnalysisFixture {};
+TEST_F(ShortAblations, HalfTheBatchsMedianOnBothSides) {
+  for (const int fourth : {19, 20}) {
+    SCOPED_TRACE(fourth);
+    startRun();
+    openRunWorkbook("Book" + std::to_string(fourth), {"Information"});
+    analysis::detail::ProposalRun proposal;
+    proposal.book = book;
+    proposal.readingRate = 1;
+    proposal.subtractBackground = true;
+    std::vector<analysis::detail::SheetReadings> readings;
+    for (int i = 1; i <= 4; ++i) {
+      const int length = i == 4 ? fourth : 40;
+      const std::string name = "A" + std::to_string(i);
+      sheet::Sheet& s = book->addSheet(name);
+      using frame::AnalysisCell;
+      s.setValue(frame::rowOf(AnalysisCell::FixedSignalStart), frame::colOf(AnalysisCell::FixedSignalStart), Value(21));
+      s.setValue(frame::rowOf(AnalysisCell::AblationEnd), frame::colOf(AnalysisCell::AblationEnd), Value(20 + length));
+      s.setValue(frame::rowOf(AnalysisCell::ReadingCount), frame::colOf(AnalysisCell::ReadingCount), Value(100));
+      proposal.analyses.push_back(name);
+      analysis::detail::SheetReadings r;
+      r.read = true;
+      for (int p = 1; p <= 100; ++p) r.trace.push_back(p > 20 && p <= 20 + length ? 1000.0 : 1.0);
+      readings.push_back(std::move(r));
+    }
+    analysis::detail::checkShortAblations(proposal, readings);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(info().text(frame::analysisRow(i), frame::analysis_columns::kComment), "");
+    EXPECT_EQ(info().text(frame::analysisRow(4), frame::analysis_columns::kComment),
+              fourth == 19 ? "Short ablation (19.0 s; the batch's median 40.0 s)" : "");
+  }
 }
 
 // The background lies in the clean gas blank with ten readings or more: the

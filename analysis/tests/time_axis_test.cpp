@@ -64,6 +64,17 @@ TEST_F(TimeAxes, TimesThatCannotBeSecondsStopTheRunNamingTheFileAndTheCause) {
       {"every analysis in minutes", [](int) { return stepSignal(250, 60, 3, 100, 5000, 0.005, 0.005); },
        {"A1: 250 readings", "A6: 250 readings",
         ": an acquisition of 1.25 s, where the integration takes whole seconds (at least 2 s)"}},
+      // The batch's analyses over 0.3 s a reading (their last time over their
+      // readings): a file over 4.9 times that passes, 5.1 times stops.
+      {"times over 4.9 times a reading's", third([] { return stepSignal(250, 60, 3, 100, 5000, 0.3, 292.8); }), {}},
+      {"times over 5.1 times a reading's", third([] { return stepSignal(250, 60, 3, 100, 5000, 0.3, 307.8); }),
+       {"A3: 250 readings at times from 307.8 to 382.5, one every 0.3: 382.5 s over its readings, 5.1 times longer a "
+        "reading than the batch's analyses (0.3 s a reading)"}},
+      // Every analysis over 2.1 s passes, over 1.9 s stops (the integration takes whole seconds, at least 2).
+      {"every analysis over 2.1 s", everyOneEvery(2.1 / 250), {}},
+      {"every analysis over 1.9 s", everyOneEvery(1.9 / 250),
+       {"A1: 250 readings", "A6: 250 readings",
+        ": an acquisition of 1.9 s, where the integration takes whole seconds (at least 2 s)"}},
       {"times from the session's start", third([] { return stepSignal(250, 60, 3, 100, 5000, 0.3, 3600); }),
        {"A3: 250 readings at times from 3600 to 3675, one every 0.3: 3675 s over its readings",
         "its times do not start with the acquisition, or jump"}},

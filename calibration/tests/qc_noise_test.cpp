@@ -102,6 +102,19 @@ TEST(WindowNoise, CountsAndScatterNotTheSignalsFall) {
   }
 }
 
+// A noisy QC value's signal is too low where its counts make
+// kCountingVarianceShare (half) of its variance or more: counts of 0.49 and
+// 0.51 of the variance of a value known to ±10 %.
+TEST(WindowNoise, TooLowWhereItsCountsMakeHalfItsVariance) {
+  for (const double share : {0.49, 0.51}) {
+    QCValueNoise n;
+    n.relative = n.scatter = 0.1;
+    n.counting = 0.1 * std::sqrt(share);
+    ASSERT_GT(n.counting, kQCNoiseLimit);
+    EXPECT_EQ(n.signalTooLow(), share >= 0.5) << share;
+  }
+}
+
 // ---- The drift step on QC analyses whose readings stand on their sheets
 
 // Readings of one channel of one analysis: background and signal.

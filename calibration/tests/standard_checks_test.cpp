@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/standard_checks.h"
+#include "frame/summary_cells.h"
+#include "sheet/workbook.h"
+#include "tests/support/run_fixture.h"
+#include "tests/support/scripted_talk.h"
 
 namespace peltrix::calibration {
 namespace {
@@ -91,6 +98,89 @@ TEST(StandardsAgainstTheOthers, ASpikedInternalStandardHoldsNoLine) {
   EXPECT_FALSE(ReadAlikeWhateverTheirContents({{10, 0.1}, {200, 2}, {520, 5}}));
   // Contents that span less than ten times: no telling.
   EXPECT_FALSE(ReadAlikeWhateverTheirContents({{100, 1}, {120, 2}, {110, 5}}));
+}
+
+// The check of each element's standards, each limit on both sides, on a
+// "Calibration" sheet of one channel (Sr88) written by hand: a standard whose
+// sensitivity lies more than kStandardOutlierFactor (ten) times off the
+// standards' median, or that reads 0, is left out, where its signal is
+// kJudgedSignalShare (1 %) of the standards' usual one or more and
+// kLeastStandardsCompared (three) standards show a signal; standards that read
+// within kSpikeAlike (1.5 times) of each other while their given contents span
+// more than kSpikeSpan (ten times) carry a spike and are not compared.
+class StandardChecks : public peltrix::testing::RunWorkbookTest {
+ protected:
+  // Standard s (from 0) of material "M<s + 1>", analysis s + 1: obtained and given value.
+  std::string check(const std::vector<std::pair<double, double>>& standards) {
+    namespace rows = frame::calibration_rows;
+    startRun();
+    openRunWorkbook("Book" + std::to_string(++books_), {"Calibration", "Information"});
+    sheet::Sheet& cal = *book->sheet("Calibration");
+    const int M = static_cast<int>(standards.size()), c = frame::calibration_columns::kFirstElement;
+    const int obtainedRow = rows::kFirstStandardRow, givenRow = obtainedRow + M + 2, useRow = givenRow + M + 2;
+    cal.setValue(rows::kElementRow, c, Variant("Sr"));
+    cal.setValue(rows::kMassRow, c, Variant(88));
+    StandardCheckInputs in;
+    in.geometry.M = M;
+    in.geometry.n = 1;
+    in.geometry.caliUseFlagRow = useRow;
+    for (int k = 0; k < M; ++k) {
+      const std::string material = "M" + std::to_string(k + 1);
+      cal.setValue(obtainedRow + k, frame::calibration_columns::kStandardName, Variant(material));
+      cal.setValue(obtainedRow + k, c, Variant(standards[static_cast<std::size_t>(k)].first));
+      cal.setValue(givenRow + k, c, Variant(standards[static_cast<std::size_t>(k)].second));
+      cal.setValue(useRow + k, c, Variant(1));
+      in.standards.push_back({material, material, 0, {{k + 1, std::nullopt, material, "A" + std::to_string(k + 1)}}});
+    }
+    peltrix::testing::ScriptedTalk talk;
+    in.talk = &talk;
+    CheckStandardsOfEachElement(*book, in);
+    std::string said;
+    for (const std::string& t : talk.texts()) said += t + "\n";
+    return said;
+  }
+
+ private:
+  int books_ = 0;
+};
+
+TEST_F(StandardChecks, EachLimitOnBothSides) {
+  const struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> standards;
+    const char* leftOut;  // the standard named, "" for none
+  } cases[] = {
+      // Three at a sensitivity of 10, the fourth 9.9 or 10.1 times it.
+      {"9.9 times the others' sensitivity", {{100, 10}, {100, 10}, {100, 10}, {990, 10}}, ""},
+      {"10.1 times the others' sensitivity", {{100, 10}, {100, 10}, {100, 10}, {1010, 10}},
+       "M4 (analysis A4) reads 1010"},
+      // The others' usual signal 1000 (a sensitivity of 100): the fourth at a
+      // twentieth of their sensitivity, its signal implied at 0.99 % or 1.01 % of theirs.
+      {"an outlier at 0.99 % of the usual signal", {{1000, 10}, {1000, 10}, {1000, 10}, {0.495, 0.099}}, ""},
+      {"an outlier at 1.01 % of the usual signal", {{1000, 10}, {1000, 10}, {1000, 10}, {0.505, 0.101}},
+       "M4 (analysis A4) reads 0.505"},
+      {"a zero at 0.99 % of the usual signal", {{1000, 10}, {1000, 10}, {1000, 10}, {0, 0.099}}, ""},
+      {"a zero at 1.01 % of the usual signal", {{1000, 10}, {1000, 10}, {1000, 10}, {0, 0.101}},
+       "M4 (analysis A4) reads 0 (its channel shows no signal)"},
+      {"two standards with a signal", {{100, 10}, {10000, 10}}, ""},
+      {"three standards with a signal", {{100, 10}, {100, 10}, {10000, 10}}, "M3 (analysis A3) reads 1E+04"},
+      // Given 1, 1 and 20: the third reads 149 or 151 (alike within 1.5 times, or not).
+      {"a spike read within 1.49 times", {{100, 1}, {100, 1}, {149, 20}}, ""},
+      {"a spike read within 1.51 times", {{100, 1}, {100, 1}, {151, 20}}, "M3 (analysis A3) reads 151"},
+      // Read alike (90 to 100), the contents spanning 10.1 or 9.9 times.
+      {"contents spanning 10.1 times", {{100, 1}, {100, 1}, {90, 10.1}}, ""},
+      {"contents spanning 9.9 times", {{100, 1}, {100, 1}, {90, 9.9}}, "M3 (analysis A3) reads 90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string said = check(c.standards);
+    if (*c.leftOut == '\0') {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_NE(said.find(std::string("Sr88: ") + c.leftOut), std::string::npos) << said;
+      EXPECT_NE(said.find("left out of the calibration of Sr88."), std::string::npos) << said;
+    }
+  }
 }
 
 }  // namespace

@@ -427,6 +427,55 @@ TEST(CorrectTimeDrift, QCOutsideHalfToTwiceIsMarkedNotAsked) {
   EXPECT_EQ(shown()[1].prompt.rfind("Some elements of QC (A8) could be wrong!", 0), 0u);
 }
 
+// The check cell's limits on both sides: a QC's factors lie within
+// kQCFactorSpan (twice) either way of the first QC's, 0.5 to 2 (Fe of the QC at
+// analysis 4 set to a factor of 0.49, 0.51, 1.98 or 2.02).
+TEST(CorrectTimeDrift, QCFactorsOnBothSidesOfHalfAndTwice) {
+  for (const double factor : {0.49, 0.51, 1.98, 2.02}) {
+    SCOPED_TRACE(factor);
+    Batch b = driftBatch(8, {1, 4, 8});
+    b.analyses[3].cps[1] = b.analyses[0].cps[1] / factor;
+    buildBatch(b);
+    CorrectTimeDrift();
+    const int list = static_cast<int>(variantNumber(run().CalcQCListRow));
+    EXPECT_NEAR(sheetNamed("Calculation").value(list + 1, 6).number(), factor, 1e-9);
+    EXPECT_EQ(sheetNamed("Calculation").text(list + 1, 4), factor > 0.5 && factor < 2 ? "1" : "QCErr");
+  }
+}
+
+// A QC value kQCOutlierFactor (ten) times or more off the median of the QC
+// values, of kLeastQCsCompared (three) QC analyses or more, is left out of its
+// element's drift correction and named: Sr of the QC at analysis 4 set to 9.9,
+// 10.1, 1 / 9.9 or 1 / 10.1 times that median (the largest of the other two,
+// or the smallest), and of two QC analyses, one 20 times the other.
+TEST(CorrectTimeDrift, QCValuesFarOffTheOthersOnBothSides) {
+  const struct Case {
+    std::set<int> qc;
+    double times;  // Sr of the last QC analysis that is not the first, over the median of the others' Sr
+    bool named;
+  } cases[] = {
+      {{1, 4, 8}, 9.9, false}, {{1, 4, 8}, 10.1, true}, {{1, 4, 8}, 1 / 9.9, false},
+      {{1, 4, 8}, 1 / 10.1, true}, {{1, 8}, 20, false}, {{1, 4, 8}, 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.qc.size()) + " QCs, " + std::to_string(c.times));
+    Batch b = driftBatch(8, c.qc);
+    const int odd = c.qc.size() == 3 ? 4 : 8, other = c.qc.size() == 3 ? 8 : 1;
+    // Of three, the median is the first QC's or the last's, whichever lies on the odd one's side.
+    const double median = c.times > 1 ? b.analyses[other - 1].cps[2] : b.analyses[0].cps[2];
+    b.analyses[odd - 1].cps[2] = c.times * median;
+    buildBatch(b);
+    CorrectTimeDrift();
+    std::string said;
+    for (const auto& m : shown()) said += m.prompt + "\n";
+    EXPECT_EQ(said.find("QC A" + std::to_string(odd) + ": SrSr_ch reads ") != std::string::npos, c.named) << said;
+    EXPECT_EQ(said.find(" times the median of the QC analyses; it is left out of the drift correction of SrSr_ch.") !=
+                  std::string::npos,
+              c.named)
+        << said;
+  }
+}
+
 TEST(CorrectTimeDrift, MoreThanNinetyNineQCs) {
   std::set<int> qc;
   for (int a = 1; a <= 230; a += 2) qc.insert(a);  // 115 QCs
@@ -464,6 +513,12 @@ TEST(CorrectTimeDrift, SolutionInternalStandardCheck) {
   const Case cases[] = {
       {5, 0, 1.1, {fewQC}, 5},
       {5, 0, 1.6, {question, fewQC}, 5},
+      // kInternalStandardSpread (20 %) on both sides: from the QC in row 5, three
+      // values of 1 and x lie within 20 % of their mean for x from 0.75 to 1.286.
+      {5, 0, 1.28, {fewQC}, 5},
+      {5, 0, 1.29, {question, fewQC}, 5},
+      {5, 0, 0.76, {fewQC}, 5},
+      {5, 0, 0.74, {question, fewQC}, 5},
       {6, 5, 1.6, {question, fewQC}, 6},   // the named QC first
       {0, 6, 1.6, {question, fewQC}, 6},   // one name column: the tagged QC
       {0, 6, 1.1, {fewQC}, 6},

@@ -129,6 +129,68 @@ TEST(AcquisitionTimes, OneOrderOfDayAndMonthForTheBatch) {
   }
 }
 
+// The closing line of an Agilent export in its three forms: its date-time
+// where the date fixes its day and month (between slashes, only a number
+// beyond 12 does).
+TEST(PrintedDateTime, OnlyADateThatFixesItsDayAndMonth) {
+  const HeaderCase cases[] = {
+      {"the month named, the time before the year", {"Printed:Wed Mar 12 09:01:40 2025"},
+       serial(2025y / March / 12, 9, 1, 40)},
+      {"the year first (MassHunter today)", {"          Printed:2026-03-12 15:37:53"},
+       serial(2026y / March / 12, 15, 37, 53)},
+      {"between slashes, the day beyond 12", {"   Printed: 9/30/2015 1:33:25 PM,,,,"},
+       serial(2015y / September / 30, 13, 33, 25)},
+      {"between slashes, either order", {"   Printed: 3/12/2025 9:01:40 AM,,,,"}, std::nullopt},
+      {"no clock time", {"Printed:Wed Mar 12 2025"}, std::nullopt},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<double> got = printedDateTime(c.header.front());
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (c.want) {
+      EXPECT_NEAR(*got, *c.want, 1e-9);
+    }
+  }
+}
+
+// A date between slashes that reads either way takes the order its file's
+// printed date settles: the one that lies on the printed day or the day
+// before; where none does, or files say both, the batch's own rule holds (the
+// files' modification time here in December).
+TEST(AcquisitionTimes, ThePrintedDateSettlesTheOrder) {
+  const auto stamp = [](const std::string& date, const std::string& printed) {
+    std::optional<AcquisitionStamp> s = acquisitionStamp({"Acquired : " + date + " 09:00:00"});
+    if (s && !printed.empty()) s->printed = printedDateTime("Printed:" + printed);
+    return s;
+  };
+  const double march12 = serial(2025y / March / 12, 9, 0, 0), december3 = serial(2025y / December / 3, 9, 0, 0);
+  struct Case {
+    const char* what;
+    std::optional<AcquisitionStamp> first, second;
+    double want;
+  };
+  const Case cases[] = {
+      {"printed the same day: day first", stamp("12/03/2025", "Wed Mar 12 09:01:40 2025"), std::nullopt, march12},
+      {"printed the same day: month first", stamp("3/12/2025", "2025-03-12 09:01:40"), std::nullopt, march12},
+      {"printed the next day", stamp("12/03/2025", "Thu Mar 13 00:01:40 2025"), std::nullopt, march12},
+      {"printed two days after: not settled", stamp("12/03/2025", "Fri Mar 14 09:01:40 2025"), std::nullopt,
+       december3},
+      {"no printed line", stamp("12/03/2025", ""), std::nullopt, december3},
+      {"a printed date that reads either way", stamp("12/03/2025", "3/12/2025 9:01:40 AM"), std::nullopt, december3},
+      {"printed before either date", stamp("12/03/2025", "2024-01-05 10:00:00"), std::nullopt, december3},
+      {"files that settle both orders", stamp("12/03/2025", "2025-03-12 09:01:40"),
+       stamp("12/03/2025", "2025-12-03 09:01:40"), december3},
+      {"a file that settles nothing beside one that does", stamp("12/03/2025", "2025-03-12 09:01:40"),
+       stamp("12/03/2025", "2024-01-05 10:00:00"), march12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::optional<double>> got = acquisitionTimes({c.first, c.second}, december3);
+    ASSERT_TRUE(got.front().has_value());
+    EXPECT_NEAR(*got.front(), c.want, 1e-9);
+  }
+}
+
 class AcquiredColumn : public testing::ImportFixture {};
 
 // The import keeps each analysis' time in the column "Acquired" of the
@@ -150,6 +212,25 @@ TEST_F(AcquiredColumn, TheImportKeepsEachFilesTime) {
   EXPECT_TRUE(info.value(frame::analysisRow(2), ac::kAcquired).isEmpty());
   EXPECT_NEAR(info.value(frame::analysisRow(3), ac::kAcquired).number(), serial(2025y / March / 12, 10, 59, 30), 1e-9);
   EXPECT_EQ(info.decor().numberFormat(frame::analysisRow(3), ac::kAcquired), kAcquiredFormat);
+}
+
+// An Agilent batch whose "Acquired" dates read either way, written in
+// December: its closing "Printed:" lines name March.
+TEST_F(AcquiredColumn, TheClosingLineSettlesTheOrderOfDayAndMonth) {
+  for (const char* name : {"A01", "A02"})
+    writeFile(tmp / "raw" / (std::string(name) + ".D") / (std::string(name) + ".csv"),
+              "D:\\MassHunter\\Data\\A0\\" + std::string(name) + ".D\\" + name +
+                  ".csv\nIntensity Vs Time,CPS\nAcquired      : 12/03/2025 09:00:00 using AcqMethod LA.m\n"
+                  "Time [Sec],Li7,Sr88\n0.3,100,200\n0.6,110,210\n0.9,120,220\n1.2,130,230\n"
+                  "Printed:Wed Mar 12 09:01:40 2025\n");
+  const sys_seconds december = sys_days{2025y / December / 3} + 9h;
+  std::filesystem::last_write_time(tmp / "raw" / "A01.D" / "A01.csv", file_clock::from_sys(december));
+  laserBatch(tmp / "raw", "Agilent", "A0", ".csv", {{"A01", "SRM 610"}, {"A02", "basalt"}});
+  LoadAnalyses();
+  sheet::Sheet& info = sheetNamed("Information");
+  namespace ac = frame::analysis_columns;
+  for (int a : {1, 2})
+    EXPECT_NEAR(info.value(frame::analysisRow(a), ac::kAcquired).number(), serial(2025y / March / 12, 9, 0, 0), 1e-9);
 }
 
 }  // namespace

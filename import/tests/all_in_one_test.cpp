@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "frame/run_talk.h"
 #include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
@@ -134,6 +137,92 @@ TEST_F(AllInOne, ThermoX2FileCutInsideItsLastLine) {
     }
     expectOneQuestion(rawFileCutInsideLineQuestion(tmp / "TX05.csv", 14));
     if (answer == kAnswerYes) restartRun();  // a fresh run for the other answer
+  }
+}
+
+// The last block is read to its last reading however the file ends: at that
+// reading's line end (no blank line after it), under a blank line, a line of
+// empty fields or a closing text (a file ending inside its last line is asked
+// about, above). Its four readings (numbers 0 to 3) are two more than the two
+// of the block before it, renumbered 1 and 2: a head numbered on with them
+// would hold 3, the last block's largest reading number, and end it there.
+TEST_F(AllInOne, ThermoX2LastBlockReadToItsLastReadingWhateverEndsTheFile) {
+  const std::string blocks =
+      "title\r\nSample,NIST SRM 610\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n0,0.3,10,20\r\n1,0.6,11,21\r\n"
+      "Sample,AB-7\r\nReading,Time,7Li,24Mg\r\n,(s),cps,cps\r\n0,0.3,30,40\r\n1,0.6,31,41\r\n2,0.9,32,42\r\n"
+      "3,1.2,33,43";
+  const struct {
+    const char* what;
+    const char* end;
+  } cases[] = {
+      {"the last reading's line end", "\r\n"},
+      {"a blank line", "\r\n\r\n"},
+      {"a line of empty fields", "\r\n,,,\r\n"},
+      {"a closing text", "\r\n\r\nEnd of export,,,\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(tmp / "TX06.csv", blocks + c.end);
+    batch(tmp, "Thermo X2", "TX06", ".csv", {{"TX06001", "SRM 610"}, {"TX06002", "AB-7"}});
+    LoadAnalyses();
+    sheet::Sheet& s1 = sheetNamed("TX06001");
+    EXPECT_EQ(s1.value(30, 5), Value(11.0));
+    EXPECT_TRUE(s1.value(31, 4).isEmpty());
+    sheet::Sheet& s2 = sheetNamed("TX06002");
+    EXPECT_EQ(s2.value(25, 4), Value("AB-7"));
+    EXPECT_EQ(s2.value(29, 4), Value(0.3));
+    EXPECT_EQ(s2.value(32, 4), Value(1.2));  // the fourth reading
+    EXPECT_EQ(s2.value(32, 6), Value(43.0));
+    EXPECT_TRUE(s2.value(33, 5).isEmpty());
+    EXPECT_TRUE(shown().empty()) << shown().front().prompt;
+    restartRun();
+  }
+}
+
+// A long ablation: blocks of more readings than the rows A1:A1000 are read to
+// their ends, the first ended by the next block's head (Varian: the name after
+// it, found below row 1000), the last by the file.
+TEST_F(AllInOne, BlocksLongerThanAThousandRowsAreReadWhole) {
+  constexpr int kReadings = 1200;
+  // Reading k (1-based) at k seconds, 100 + k cps, as each make writes it.
+  const auto readings = [](const std::function<std::string(int)>& line) {
+    std::string out;
+    for (int k = 1; k <= kReadings; ++k) out += line(k);
+    return out;
+  };
+  const std::string x2Block = "Reading,Time,7Li\r\n,(s),cps\r\n" + readings([](int k) {
+    return std::to_string(k - 1) + "," + std::to_string(k) + "," + std::to_string(100 + k) + "\r\n";
+  });
+  const std::string varianBlock =
+      ",Time (s),Li7\n" + readings([](int k) { return "," + std::to_string(k) + "," + std::to_string(100 + k) + "\n"; }) +
+      "Summary,Mean,\n\nReplicate set,,\n";
+  const struct {
+    const char* make;
+    const char* ext;
+    std::string text;
+    int firstReadingRow;  // of the analysis sheet
+  } cases[] = {
+      {"Thermo X2", ".csv", "title\r\nSample,NIST SRM 610\r\n" + x2Block + "Sample,AB-7\r\n" + x2Block, 29},
+      {"Varian", ".prn", "Varian 820-MS Time Resolved Analysis,,\nLB01001,SRM 610\n" + varianBlock + "LB01002,AB-7\n" + varianBlock,
+       24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    writeFile(tmp / (std::string("LB01") + c.ext), c.text);
+    batch(tmp, c.make, "LB01", c.ext, {{"LB01001", "SRM 610"}, {"LB01002", "AB-7"}});
+    EXPECT_NO_THROW(LoadAnalyses());
+    for (const char* name : {"LB01001", "LB01002"}) {
+      SCOPED_TRACE(name);
+      sheet::Sheet* s = book->sheet(name);
+      EXPECT_NE(s, nullptr);
+      if (!s) continue;
+      const int lastRow = c.firstReadingRow + kReadings - 1;
+      EXPECT_EQ(s->value(lastRow, 4), Value(static_cast<double>(kReadings)));
+      EXPECT_EQ(s->value(lastRow, 5), Value(100.0 + kReadings));
+      EXPECT_TRUE(s->value(lastRow + 1, 4).isEmpty());
+    }
+    EXPECT_TRUE(shown().empty()) << shown().front().prompt;
+    restartRun();
   }
 }
 

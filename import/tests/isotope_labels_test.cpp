@@ -195,6 +195,9 @@ TEST_F(NormalizeLabels, LabelsNamingNoIsotopeOfTheirElementAreUnknown) {
       {{"Li7", "Rb58", "Ca48", "Th229", "U233", "Pb205", "Qq137", "Rb85", "Rb100", "Ca31"}, {1, 6, 8, 9}},
       {{"7Li", "58Rb", "85Rb"}, {1}},                   // mass first
       {{"Ti47 -> 63", "Rb58 -> 58", "Sr88 -> 104"}, {1}},  // ICP-MS/MS, by the isotope
+      // kIsotopeMassSpan (8) on both sides of Ca's 40.078: 48 and 33 lie within
+      // it (7.92 and 7.08 away), 49 and 32 beyond (8.92 and 8.08).
+      {{"Ca48", "Ca49", "Ca32", "Ca33"}, {1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(unknownChannelLabels(programFolder(), c.labels), c.unknown) << c.labels[1];
 }

@@ -100,11 +100,14 @@ TEST(IsotopeTableChecks, RelatedRatiosAgreeWithinTheirRoundingAndStatedUncertain
   // The same values written to four digits: their rounding widens the limit.
   const std::string coarse = upbLine("0.07488", number(derived * (1 + 0.0013)), "0.1792");
   EXPECT_EQ(problemOf(coarse), "") << "0.1792, written to four digits, rounds by 0.028 %";
-  // A stated 1s of 0.1 % on 206Pb/238U: three times it more.
+  // A stated 1s of 0.1 % on 206Pb/238U: kStatedUncertaintyCoverage (three) times it more.
   const std::string sigma = "U-Pb,X,X_1s,1s,,," + number(0.001 * r68) + ",,\n";
   EXPECT_NE(problemOf(line(0.003)), "");
   EXPECT_EQ(problemOf(line(0.003) + sigma), "");
   EXPECT_NE(problemOf(line(0.0045) + sigma), "");
+  const double stated = limit + kStatedUncertaintyCoverage * 0.001;
+  EXPECT_EQ(problemOf(line(0.98 * stated) + sigma), "");
+  EXPECT_NE(problemOf(line(1.02 * stated) + sigma), "");
   // A line without one of the three ratios relates nothing (M257 as shipped).
   EXPECT_EQ(problemOf(upbLine("", "0.7392", "0.09100")), "");
 }

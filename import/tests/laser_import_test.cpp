@@ -10,9 +10,11 @@
 
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
+#include "import/laser_raw_file.h"
 #include "import/neptune.h"
 #include "import/tests/import_fixture.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_talk.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -418,6 +420,90 @@ TEST_F(LoadLaser, NamesThatLeaveTheRawDataFolderReadNothing) {
   ASSERT_GE(shown().size(), 1u);
   EXPECT_EQ(shown()[0].prompt, "The name \"../plain/PL001\" cannot name a file: it holds the character \"/\". " +
                                    noDataQuestion("PL_1"));
+}
+
+// A file of a batch clearly shorter than its others, ending in its signal, may
+// have been cut after a line end: shorter than kCutShortShare (90 %) of the
+// batch's median, and kLengthQuartileSpreads (3) times the spread of the middle
+// half below its lower quartile, where that middle half agrees within
+// kUsualLengthSpread (5 %) of the median, among kLeastLengthsCompared (4) files
+// or more. Each limit on both sides, through the import of a batch (the typed
+// step and its talk): every file 20 readings of gas blank, then its signal to
+// its end; the last one listed the one judged.
+TEST_F(LoadLaser, AFileClearlyShorterThanTheBatchsMayBeCut) {
+  const struct Case {
+    const char* what;
+    std::vector<int> lengths;  // readings of each file
+    bool marked;               // the last file named as maybe cut short
+  } cases[] = {
+      {"89 readings of 100", {100, 100, 100, 100, 100, 100, 100, 89}, true},
+      {"90 readings of 100", {100, 100, 100, 100, 100, 100, 100, 90}, false},
+      // The middle half 98 to 103 (5 % of the median 100), or 98 to 104 (6 %).
+      {"the batch's lengths 5 % apart", {98, 98, 100, 100, 100, 103, 103, 80}, true},
+      {"the batch's lengths 6 % apart", {98, 98, 100, 100, 100, 104, 104, 80}, false},
+      // The middle half 98 to 102: below 98 - 3 x 4 = 86, where 90 % of the median lies higher.
+      {"85 readings, the middle half 4 apart", {98, 98, 100, 100, 100, 102, 102, 85}, true},
+      {"87 readings, the middle half 4 apart", {98, 98, 100, 100, 100, 102, 102, 87}, false},
+      {"four files", {100, 100, 100, 50}, true},
+      {"three files", {100, 100, 50}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restartRun();
+    const fs::path folder = tmp / "cut";
+    LaserImportInputs in;
+    for (std::size_t k = 0; k < c.lengths.size(); ++k) {
+      const std::string name = "CU" + std::to_string(101 + k);
+      std::string text = "Time,Li7,Si29\n";
+      for (int r = 1; r <= c.lengths[k]; ++r) {
+        const bool signal = r > 20;
+        // Readings of their own in each file (no two alike).
+        const int own = signal ? 90000 + r + 7 * static_cast<int>(k) : 100 + r % 3;
+        text += std::to_string(0.25 * r) + "," + (signal ? "5000" : "10") + "," + std::to_string(own) + "\n";
+      }
+      writeFile(folder / (name + ".csv"), text);
+      in.analyses.push_back({name, "glass"});
+    }
+    in.make = InstrumentMake("Attom");
+    in.filePrefix = "CU";
+    in.rawFolder = folder;
+    in.rawDataExt = ".csv";
+    in.proDataType = ProDataType::LaserElementContent;
+    in.calcCode = "EC";
+    in.programFolder = ProgramFolder{tmp};
+    testing::ScriptedTalk talk;
+    in.talk = &talk;
+    try {
+      importLaserBatch(*book, in);
+    } catch (const testing::ScriptedTalk::Stopped&) {
+      ADD_FAILURE() << "the import stopped: " << (talk.said.empty() ? "" : talk.said.back().text);
+    }
+    std::string said;
+    for (const std::string& t : talk.texts()) said += t + "\n";
+    const std::string last = (folder / ("CU" + std::to_string(100 + c.lengths.size()) + ".csv")).string();
+    EXPECT_EQ(said.find("These raw files may have been cut short") != std::string::npos, c.marked) << said;
+    EXPECT_EQ(said.find(last + " holds " + std::to_string(c.lengths.back()) + " readings") != std::string::npos,
+              c.marked)
+        << said;
+  }
+}
+
+// Two raw files whose readings agree value for value are one acquisition under
+// two names only where they hold kFingerprintReadings (20) readings or more:
+// the reader gives fewer readings no fingerprint, so that they are never
+// taken for one another.
+TEST_F(LoadLaser, ReadingsTellOneAcquisitionFromAnotherFromTwentyOn) {
+  for (const int readings : {19, 20}) {
+    SCOPED_TRACE(readings);
+    std::string text = "Time,Li7,Si29\n";
+    for (int r = 1; r <= readings; ++r) text += std::to_string(0.25 * r) + ",5," + std::to_string(100 + r) + "\n";
+    writeFile(tmp / "A.csv", text);
+    writeFile(tmp / "B.csv", text);
+    const LaserRawFile a = readLaserRawFile(tmp / "A.csv"), b = readLaserRawFile(tmp / "B.csv");
+    ASSERT_EQ(a.readings, readings);
+    EXPECT_EQ(a.readingsFingerprint, b.readingsFingerprint);
+    EXPECT_EQ(a.readingsFingerprint != 0, readings >= 20);
+  }
 }
 
 }  // namespace

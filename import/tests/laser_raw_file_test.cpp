@@ -488,6 +488,24 @@ TEST(NegativeReadings, AmongPositiveOnesAreDamagedValues) {
   EXPECT_DOUBLE_EQ(found[0].level, 100);
 }
 
+// Readings with decimal commas are told by kDecimalCommaLines (three) lines of
+// them among the first kDecimalCommaLinesRead (200) lines: two lines are not
+// enough, and a third at line 201 comes too late.
+TEST(DecimalCommas, ThreeLinesAmongTheFirstTwoHundred) {
+  const auto file = [](int header, int readings) {
+    std::string text;
+    for (int k = 0; k < header; ++k) text += "Acquired: 2025-03-12\n";
+    for (int k = 0; k < readings; ++k) text += "0,3;1200,5;88,25\n";
+    return text;
+  };
+  const struct {
+    int header, readings;
+    int line;  // the first line of decimal commas named (0: none)
+  } cases[] = {{10, 2, 0}, {10, 3, 11}, {197, 3, 198}, {198, 3, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(decimalCommaReadings(file(c.header, c.readings)).line, c.line) << c.header << " " << c.readings;
+}
+
 // A raw file: each damaged reading named with its line and channel and left
 // out, once per line; the small negatives of readings at about zero stay.
 TEST_F(RawFile, NegativeReadingsAmongPositiveOnesAreNamedWithTheirLineAndLeftOut) {
@@ -548,6 +566,15 @@ TEST_F(RawFile, ShortReadingsTheRatiosOfTheLineShowWhichValueIsMissing) {
        "one value fewer than the 5 channel labels; which one is missing, the line does not show (the values after it "
        "stand one label to the left)"},
       {"two ratios left out", {"0.9", "3.0", "2.4"}, "no value for 176Hf/177Hf (1)"},
+      // A ratio stands beside its quotient within kRatioAgreement (1.1 times):
+      // 179Hf/177Hf at 1.09 times 2.4 / 3.0 still shows the first ratio
+      // missing, at 1.11 times nothing shows.
+      {"the first ratio left out, the other 1.09 times its quotient", {"0.9", "3.0", "2.4", "0.872"},
+       "no value for 176Hf/177Hf (1) (the line holds one value fewer than the channel labels; its ratios show this one "
+       "missing, the values after it one label to the left)"},
+      {"the first ratio left out, the other 1.11 times its quotient", {"0.9", "3.0", "2.4", "0.888"},
+       "one value fewer than the 5 channel labels; which one is missing, the line does not show (the values after it "
+       "stand one label to the left)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

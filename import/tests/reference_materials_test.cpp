@@ -158,6 +158,33 @@ TEST_F(CustomTablesTest, FilterByTechniqueAndRef) {
   EXPECT_EQ(rv().value(602, 5).number(), 5);
 }
 
+// A material's contents as oxides add up to at most kMaxOxideTotal (105 wt %),
+// and none lies below kContentFloor (0.000001 µg/g): each limit on both sides
+// (SrO is 1.1826 times its Sr, ElementsName.csv).
+TEST_F(CustomTablesTest, CompositionsWithinTheirBoundsOnBothSides) {
+  const struct Case {
+    const char* li;
+    const char* sr;
+    const char* says;  // "" : the table loads
+  } cases[] = {
+      {"1", "887000", ""},  // 104.90 wt % as oxides
+      {"1", "888800", "(the material A) adds up to 105.1 % as oxides, more than a composition holds (at most 105 %)"},
+      {"0.00000101", "2", ""},
+      {"0.00000099", "2", "reads \"0.00000099\", below 0.000001 µg/g (1 pg/g)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.li) + " " + c.sr);
+    materials("1,Laser,Element,Ref,A,a," + std::string(c.li) + "," + c.sr + "\n");
+    if (*c.says == '\0') {
+      EXPECT_NO_THROW(LoadReferenceMaterials());
+      continue;
+    }
+    EXPECT_THROW(LoadReferenceMaterials(), ui::ProgramEnd);
+    ASSERT_EQ(services().shownMessages.size(), 1u);
+    EXPECT_NE(services().shownMessages[0].prompt.find(c.says), std::string::npos) << services().shownMessages[0].prompt;
+  }
+}
+
 TEST_F(CustomTablesTest, AtMost99MaterialsRemain) {
   std::string lines;
   for (int i = 1; i <= 120; ++i) lines += std::to_string(i) + ",Laser,Element,Ref,M" + std::to_string(i) + ",,1,2\n";

@@ -116,6 +116,14 @@ TEST(CommonPbOffset, FormulaForBothMonitors) {
   EXPECT_NEAR(s.value(1, 20).number(), 100 * 18.7 * 1.0145, 1e-9);
 }
 
+// A 204 stands out of its background from kDetectionSigmas (three) standard
+// errors above zero on.
+TEST(CommonPbRefusal, ASignificant204FromThreeStandardErrors) {
+  EXPECT_FALSE(Common204Significant({2.99, 1}));
+  EXPECT_TRUE(Common204Significant({3.01, 1}));
+  EXPECT_FALSE(Common204Significant({-3.01, -1}));
+}
+
 // The refusal of a 204 that does not stand out: its net signal as it is, a
 // small one with its digits, one below the background said so.
 TEST(CommonPbRefusal, SaysTheNetSignalAsItIs) {

@@ -8,8 +8,10 @@
 
 #include "calibration/run_bridge.h"
 #include "calibration/time_drift.h"
+#include "frame/analysis_cells.h"
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
+#include "isotopes/common_pb.h"
 #include "isotopes/isotope_calibration.h"
 #include "isotopes/run_bridge.h"
 #include "results/run_bridge.h"
@@ -292,6 +294,34 @@ TEST_F(ExternalCalibration, HfZirconsCalibratedAgainst91500WithinFiftyPpm) {
   }
 }
 
+// Six analyses, the odd ones of 91500 (those of `standard` its isotope
+// standard), analysis 5's third ratio `factor` times the others' and its signal
+// window `window` readings (the others' 90), calibrated first (caller 1, the
+// drift step) or again (caller 2).
+void calibrateWithAnOddStandard(bool hf, const std::vector<int>& standard, double factor, int window, int caller) {
+  services().shownMessages.clear();
+  const std::vector<double> ratios =
+      hf ? std::vector<double>{0.282302, 0.0003, 0.012} : std::vector<double>{0.07488, 1.8502, 0.17917, 0.05, 3};
+  std::vector<RatioAnalysis> a;
+  for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", ratios});
+  a[4].ratios[2] *= factor;  // analysis 5, third ratio column
+  if (hf) {
+    ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
+    isotopeStandard("91500", standard, {0.282302}, {0.000004});
+  } else {
+    ratioRun(ProDataType::LaserIsotopeAge, {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
+    isotopeStandard("91500", standard, {0.07488, 1.8502, 0.17917}, {});
+  }
+  // Every analysis' signal window on its sheet (C16 to C17).
+  for (int i = 1; i <= 6; ++i) {
+    sheet::Sheet& s = run().ExcelBook->addSheet("A" + std::to_string(i));
+    s.setValue(16, 3, Variant(11.0));
+    s.setValue(17, 3, Variant(10.0 + (i == 5 ? window : 90)));
+  }
+  if (caller == 1) correctTimeDrift();
+  else CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
+}
+
 // A standard analysis measured otherwise than the unknowns (its ratio of the
 // third column 25 % off the material's mean, or its signal window a ninth of
 // the others') is left out of the run's first calibration, with its comment
@@ -317,12 +347,12 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
        "interval; \"Isotope ratio setting\" takes an analysis back in."},
       {"short window", false, {1, 3, 5}, 1.0, 10, 1, true,
        "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
-       "measured otherwise: A5 (its signal window of 10 readings is under half the batch's median of 90). Please "
+       "measured otherwise: A5 (its signal window of 10 readings is under 50 % of the batch's median of 90). Please "
        "check the integration interval; \"Isotope ratio setting\" takes an analysis back in."},
       {"the only analysis", false, {5}, 1.0, 10, 1, false,
        "Isotopic reference material 91500: 1 analysis measured otherwise than the unknowns stays in the external "
-       "calibration, as no other analysis of 91500 is left: A5 (its signal window of 10 readings is under half the "
-       "batch's median of 90). Please check the integration interval!"},
+       "calibration, as no other analysis of 91500 is left: A5 (its signal window of 10 readings is under 50 % of "
+       "the batch's median of 90). Please check the integration interval!"},
       {"a recalibration", false, {1, 3, 5}, 1.25, 90, 2, false,
        "Isotopic reference material A5(91500) for external calibration could be wrong, please check the integration "
        "interval!"},
@@ -332,27 +362,7 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    services().shownMessages.clear();
-    const std::vector<double> ratios =
-        c.hf ? std::vector<double>{0.282302, 0.0003, 0.012} : std::vector<double>{0.07488, 1.8502, 0.17917, 0.05, 3};
-    std::vector<RatioAnalysis> a;
-    for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", ratios});
-    a[4].ratios[2] *= c.factor;  // analysis 5, third ratio column
-    if (c.hf) {
-      ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
-      isotopeStandard("91500", c.standard, {0.282302}, {0.000004});
-    } else {
-      ratioRun(ProDataType::LaserIsotopeAge, {"Pb206", "Pb207", "U238"}, kUPbLabels, a);
-      isotopeStandard("91500", c.standard, {0.07488, 1.8502, 0.17917}, {});
-    }
-    // Every analysis' signal window on its sheet (C16 to C17).
-    for (int i = 1; i <= 6; ++i) {
-      sheet::Sheet& s = run().ExcelBook->addSheet("A" + std::to_string(i));
-      s.setValue(16, 3, Variant(11.0));
-      s.setValue(17, 3, Variant(10.0 + (i == 5 ? c.window : 90)));
-    }
-    if (c.caller == 1) correctTimeDrift();
-    else CalibrateIsotopeRatioByStandard(2, StandardMark::Calibrated);
+    calibrateWithAnOddStandard(c.hf, c.standard, c.factor, c.window, c.caller);
     sheet::Sheet& info = sheetNamed("Information");
     EXPECT_EQ(info.text(105, 13).rfind("Maybe wrong!", 0), 0u) << info.text(105, 13);
     EXPECT_TRUE(info.value(101, 13).isEmpty());
@@ -371,6 +381,66 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
               Variant(static_cast<double>(c.leftOut ? c.standard[c.standard.size() - 2] : 5)));
     EXPECT_EQ(run().IsoStdTable(1, c.standard.size()).used, !c.leftOut);
     if (c.leftOut) { EXPECT_EQ(info.value(907, 4 + static_cast<int>(c.standard.size())), Variant(0.0)); }
+  }
+}
+
+// The limits on both sides: a signal window under kShortWindowShare (half) of
+// the batch's median (90 readings: 44 readings left out, 45 not), a third ratio
+// more than kIsotopeStandardDeviation (10 %) off the material's mean (of three
+// analyses, analysis 5 at 1.1513 or 1.1646 times the others lies 9.6 % or
+// 10.4 % off it).
+TEST_F(ExternalCalibration, StandardMeasuredOtherwiseAtTheLimits) {
+  const struct Case {
+    double factor;
+    int window;
+    bool leftOut;
+  } cases[] = {{1.0, 44, true}, {1.0, 45, false}, {2.192 / 1.904, 90, false}, {2.208 / 1.896, 90, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.factor) + " " + std::to_string(c.window));
+    calibrateWithAnOddStandard(false, {1, 3, 5}, c.factor, c.window, 1);
+    EXPECT_EQ(sheetNamed("Information").text(105, 13).rfind("Maybe wrong! Left out of the calibration: ", 0) == 0,
+              c.leftOut)
+        << sheetNamed("Information").text(105, 13);
+    EXPECT_EQ(run().IsoStdTable(1, 3).used, !c.leftOut);
+  }
+}
+
+// A U-Th-Pb run's isotope standard whose analysis holds kCommonPbShareNamed
+// (1 %) of its 206Pb as common Pb or more, by its 204Pb (a present-day
+// Stacey-Kramers composition), is named by the run's first calibration: A5's
+// share 0.99 % or 1.01 % (its net 206Pb 10^5 cps, its 204Pb significant), the
+// other analyses of 91500 without 204Pb.
+TEST_F(ExternalCalibration, AStandardsCommonPbNamedFromOnePerCent) {
+  for (const double share : {0.0099, 0.0101}) {
+    SCOPED_TRACE(share);
+    services().shownMessages.clear();
+    std::vector<RatioAnalysis> a;
+    for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", {0.07488, 1.8502, 0.17917, 0.05, 3}});
+    const std::vector<std::string> channels = {"Pb204", "Pb206", "Pb207", "U238"};
+    ratioRun(ProDataType::LaserIsotopeAge, channels, kUPbLabels, a);
+    isotopeStandard("91500", {1, 3, 5}, {0.07488, 1.8502, 0.17917}, {});
+    run().HeaderRow = 28;
+    run().FirstDataRow = 29;
+    namespace stat = frame::statistics_rows;
+    for (int i = 1; i <= 6; ++i) {
+      sheet::Sheet& s = run().ExcelBook->addSheet("A" + std::to_string(i));
+      s.setValue(16, 3, Variant(11.0));
+      s.setValue(17, 3, Variant(100.0));
+      for (int k = 0; k < 4; ++k) {
+        s.setValue(28, 5 + k, Variant(channels[static_cast<std::size_t>(k)]));
+        for (const int row : {stat::kSignalStd, stat::kBackgroundStd}) s.setValue(row, 5 + k, Variant(1.0));
+        for (const int row : {stat::kSignalNum, stat::kBackgroundNum}) s.setValue(row, 5 + k, Variant(100.0));
+      }
+      s.setValue(stat::kSignal, 6, Variant(1e5));
+      s.setValue(stat::kSignal, 5, Variant(i == 5 ? share * 1e5 / StaceyKramersComposition(0).r64 : 0.0));
+    }
+    correctTimeDrift();
+    std::string said;
+    for (const auto& m : services().shownMessages) said += m.prompt + "\n";
+    EXPECT_EQ(said.find("Isotopic reference material 91500 carries common Pb: by their 204Pb, 1 % of the 206Pb of A5 "
+                        "is common.") != std::string::npos,
+              share >= 0.01)
+        << said;
   }
 }
 

@@ -74,8 +74,8 @@ TEST(PrintedPages, ColumnsOverPagesAcrossAtTheirGroups) {
   } cases[] = {
       {"a table one page across", std::vector<Column>(10, Column{"Li", "7"}), {}},
       // 40 columns of 8 characters (65.3 points each at 100 %, the title
-      // columns 218 together): 12 to a page at the readable scale, so 4
-      // pages, made even: 10 each.
+      // columns 218 together): 11 to a page at the readable scale (78 %), so
+      // 4 pages, made even: 10 each.
       {"forty columns, even pages", std::vector<Column>(40, Column{"Li", "7"}), {14, 24, 34}},
   };
   for (const Case& c : cases) {

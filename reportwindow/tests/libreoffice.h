@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/printed_pages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
 
@@ -222,12 +223,24 @@ inline void expectPrintedWhole(const std::vector<Page>& pages) {
   }
 }
 
-// Every printed page is readable: its words print at least 7 points high
-// (the median of their heights; the smallest print of the tables, 9-point
-// text at 70 %, prints 8).
+// pdftotext's box of a word is 1.30 times the size of its type in the font
+// LibreOffice prints the reports' Times New Roman in (11.72 points for 9-point
+// type at 100 %; readable_print_test.cpp holds it to a print).
+inline constexpr double kWordBoxPerPoint = 1.30;
+// LibreOffice sets scaled type to a tenth of a point (9-point text at 78 %,
+// 7.02 points, prints at 7.0).
+inline constexpr double kTypeRounding = 0.05;
+// The size of the type a page prints at (points), from the median height of its words.
+inline double printedPoints(const Page& p) { return p.wordHeight / kWordBoxPerPoint; }
+
+// Every printed page is readable: its words print at
+// reports::kLeastPrintedPoints or larger, as the readable scale of the tables
+// promises (the median of their heights, within the rounding of the type).
 inline void expectReadableSize(const std::vector<Page>& pages) {
   for (const Page& p : pages)
-    EXPECT_GE(p.wordHeight, 7.0) << "page " << p.number << " prints its words small: " << p.text.substr(0, 120);
+    EXPECT_GE(printedPoints(p), reports::kLeastPrintedPoints - kTypeRounding)
+        << "page " << p.number << " prints its words at " << printedPoints(p)
+        << " points: " << p.text.substr(0, 120);
 }
 
 // A number as a report prints it ("13.4", "-0.0042", "2.3E-05"), and its

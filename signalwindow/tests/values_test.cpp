@@ -234,13 +234,14 @@ std::vector<RawLineNote> onlineReadingsOf(const fs::path& file, double maxCountR
 
 // A count rate beyond the instrument's range is refused alike by the import
 // of a batch and by the on-line loading of the same file, in the same words;
-// a count rate at the bound is used by both.
+// a count rate at the bound, or just below it, is used by both, one just above
+// it refused.
 TEST(OnlineReadings, CountRatesAreBoundedAsTheImportBoundsThem) {
   const double limit = 1e10;
   const struct {
     const char* sr88;
     bool refused;
-  } cases[] = {{"10000000000", false}, {"20000000000", true}};
+  } cases[] = {{"9900000000", false}, {"10000000000", false}, {"10100000000", true}, {"20000000000", true}};
   ScratchFolder tmp("peltrix-online");
   const std::filesystem::path file = tmp / "A01.csv";
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -273,6 +275,34 @@ inline QRect frameOnScreen(QWidget* top) {
   }
   return top->geometry();
 }
+
+// Moves the window's inside on the X server past the toolkit, as another
+// client (a window manager) moves it: the toolkit learns of it when the server
+// tells it. Returns once the server has taken the request.
+inline void moveOnTheServer(QWidget* top, QPoint inside) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) == 0) {
+    const std::uint32_t at[] = {static_cast<std::uint32_t>(inside.x()), static_cast<std::uint32_t>(inside.y())};
+    std::free(xcb_request_check(c, xcb_configure_window_checked(c, static_cast<xcb_window_t>(top->winId()),
+                                                                XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at)));
+  }
+  xcb_disconnect(c);
+}
+
+// Calls back on each move of a window, as the toolkit learns where it stands.
+class OnMove : public QObject {
+ public:
+  OnMove(QWidget* top, std::function<void()> then) : then_(std::move(then)) { top->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move) then_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> then_;
+};
 
 // Waits until the window manager, where there is one, has framed the window
 // (its frame is larger than the window): before that it has not placed it.

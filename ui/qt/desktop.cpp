@@ -1,6 +1,7 @@
 #include "ui/qt/desktop.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMargins>
 #include <QScreen>
 #include <QStyleFactory>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sheet/workbook.h"
@@ -21,6 +24,31 @@
 #include "ui/workbook_display.h"
 
 namespace peltrix::ui::qt {
+
+// Calls back once the windows it watches have stood still for a moment after
+// moving or changing size: after the last of a run of moves (a window
+// manager's, or the analyst's dragging a window), not in the middle of it.
+class StillAfterMoving : public QObject {
+ public:
+  explicit StillAfterMoving(std::function<void()> then) {
+    still_.setSingleShot(true);
+    still_.setInterval(kStillMs);
+    QObject::connect(&still_, &QTimer::timeout, this, std::move(then));
+  }
+  void watch(QWidget* top) { top->installEventFilter(this); }  // once, however often asked
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) still_.start();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  // Longer than the pauses within a window manager's run of moves, short
+  // enough that a window out of place is not seen for long.
+  static constexpr int kStillMs = 200;
+  QTimer still_;
+};
 
 std::unique_ptr<Desktop> Desktop::start(int& argc, char** argv) {
   if (!desktopWanted(argc, argv)) {
@@ -40,9 +68,11 @@ Desktop::Desktop(int& argc, char** argv) {
   display.show = [this](sheet::Workbook& book, const std::string& active) { showWorkbook(book, active); };
   display.close = [this] { closeWorkbook(); };
   frontEnd_->setAfterAction([this] { refreshWorkbookSoon(); });
+  placedMoved_ = std::make_unique<StillAfterMoving>([this] { holdOnScreen(); });
 }
 
 Desktop::~Desktop() {
+  placedMoved_.reset();
   ui::workbookDisplay() = {};
   workbookWindow_.reset();
   frontEnd_.reset();
@@ -132,6 +162,13 @@ QMargins frameMarginsOf(const QWidget* top) {
 
 bool framed(const QWidget* top) { return top->frameGeometry() != top->geometry(); }
 
+// Where a frame's top left corner brings it within the room, moved no
+// further than it must (its top left corner in the room where it is larger).
+QPoint within(const QRect& frame, const QRect& room) {
+  return {std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())),
+          std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()))};
+}
+
 // The frame the window manager draws around the program's windows, as it
 // drew it around one of them framed already, shown or hidden since (none
 // before it has framed one, or without a window manager).
@@ -168,7 +205,7 @@ void Desktop::placeSideBySide(const std::vector<QWidget*>& beside) {
   for (QWidget* top : beside) {
     const QRect frame = frameOf(top);
     if (first) {
-      y = std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height()));
+      y = within(frame, room).y();
       first = false;
     } else if (y + frame.height() > room.bottom() + 1) {
       columnRight = columnLeft;
@@ -190,6 +227,24 @@ void Desktop::placeSideBySide(const std::vector<QWidget*>& beside) {
   // framed) comes down into the screen.
   for (QWidget* top : beside)
     if (top->frameGeometry().top() < room.top()) top->move(top->frameGeometry().left(), room.top());
+  // And stays on the screen: a window manager that frames a window placed
+  // before may put it back where it was made, and tell so late on a busy
+  // machine (the desktop's move looked done by then, and is not made again).
+  placedMoved_->watch(workbookWindow_.get());
+  for (QWidget* top : beside) placedMoved_->watch(top);
+}
+
+void Desktop::holdOnScreen() {
+  QScreen* screen = QApplication::primaryScreen();
+  if (screen == nullptr || !workbookWindow_) return;
+  const QRect room = screen->availableGeometry();
+  std::vector<QWidget*> placed = {workbookWindow_.get()};
+  for (const QPointer<QWidget>& top : shownOrder_)
+    if (top != nullptr) placed.push_back(top);
+  // A window not framed yet is judged once it is (the frame it gets moves it).
+  for (QWidget* top : placed)
+    if (top->isVisible() && framed(top) && !room.contains(top->frameGeometry()))
+      top->move(within(top->frameGeometry(), room));
 }
 
 void Desktop::closeWorkbook() {

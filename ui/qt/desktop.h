@@ -19,7 +19,10 @@
 // once saved, the run's name before. The windows share the screen: the
 // program's modeless windows shown beside the workbook stand at the screen's
 // right edge, and the workbook window takes the room left of them, so none
-// covers another (also on a 1366 x 768 screen).
+// covers another (also on a 1366 x 768 screen). The windows it placed stay
+// within the screen's available area: one moved partly out of it afterwards
+// (by the window manager, placing a window once more when it frames it, late
+// on a busy machine, or dragged there) comes back in once it stands still.
 #pragma once
 
 #include <QPointer>
@@ -39,6 +42,7 @@ class Workbook;
 namespace peltrix::ui::qt {
 
 class WorkbookView;
+class StillAfterMoving;
 
 class Desktop {
  public:
@@ -68,6 +72,9 @@ class Desktop {
   // the windows shown have changed since the last arrangement.
   void arrangeWindows();
   void placeSideBySide(const std::vector<QWidget*>& beside);
+  // Brings each window the desktop placed whose frame stands off the screen's
+  // available area back into it.
+  void holdOnScreen();
 
   std::unique_ptr<QApplication> qapp_;
   std::unique_ptr<QtFrontEnd> frontEnd_;
@@ -77,6 +84,7 @@ class Desktop {
   bool refreshQueued_ = false;
   std::string arranged_;  // the windows shown when they were last arranged
   std::vector<QPointer<QWidget>> shownOrder_;  // the windows beside the workbook, in the order they were shown
+  std::unique_ptr<StillAfterMoving> placedMoved_;  // the placed windows, standing still after moving
 };
 
 }  // namespace peltrix::ui::qt

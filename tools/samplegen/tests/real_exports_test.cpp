@@ -835,6 +835,43 @@ TEST_F(RealExports, NuPlasmaRunFilesConvertAndImportWithoutAQuestion) {
   EXPECT_TRUE(s.value(labelRow + 1, 6 + static_cast<int>(batch.channels.size())).isEmpty());
 }
 
+// Thermo X2 batches in one file (the all-in-one option) over many seeds, and
+// with one long ablation (more readings than A1:A1000 holds) in the middle and
+// at the end: every analysis gets every reading of its block, the last block
+// too, whatever its reading count beside the block before it, and nothing is
+// asked.
+TEST_F(RealExports, ThermoX2OneFileBatchesReadEveryReadingOfEveryAnalysis) {
+  struct Case {
+    std::uint64_t seed;
+    int longAnalysis;  // 0: none
+  };
+  std::vector<Case> cases;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) cases.push_back({seed, 0});
+  cases.push_back({1, 5});
+  cases.push_back({1, 30});
+  constexpr int kLongReadings = 1500;
+  constexpr int kFirstReadingRow = 29;  // the block's head, the file's title, the labels and the units above it
+  for (const Case& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + ", long analysis " + std::to_string(c.longAnalysis));
+    samplegen::Options o = options("x2-" + std::to_string(c.seed) + "-" + std::to_string(c.longAnalysis), 30, c.seed);
+    o.layout = samplegen::Layout::ThermoX2;
+    o.longAnalysis = c.longAnalysis;
+    o.longReadings = kLongReadings;
+    const samplegen::Batch batch = samplegen::generateBatch(o);
+    listBatch(o, "Thermo X2");
+    run().AllInOneS = true;
+    EXPECT_NO_THROW(LoadAnalyses());
+    EXPECT_TRUE(shown().empty()) << shown().front().prompt;
+    for (const samplegen::AnalysisTruth& a : batch.analyses) {
+      sheet::Sheet* s = book->sheet(a.name);
+      int readings = 0;
+      while (s && s->value(kFirstReadingRow + readings, 4).isNumber()) ++readings;
+      EXPECT_EQ(readings, a.readings) << a.name;
+    }
+    restartRun();
+  }
+}
+
 TEST_F(RealExports, DeterministicWithEveryFeature) {
   const auto make = [&](const std::string& dir, std::uint64_t seed) {
     samplegen::Options o = options(dir, 8, seed);

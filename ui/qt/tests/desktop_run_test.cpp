@@ -1507,6 +1507,20 @@ TEST_P(DesktopRunOnScreen, EveryWindowIsWholeOnTheScreenAndPainted) {
       ASSERT_TRUE(book != nullptr && waitShown(book));
       expectWholeAndPainted(resultWindow, "the result window");
       expectWholeAndPainted(book, "the workbook window");
+      // Moved off the screen by the window manager afterwards (as one that
+      // frames a window placed before may do, late on a busy machine), it
+      // comes back. (Asked again until the toolkit hears of the move: a busy
+      // manager may let a request pass.)
+      if (x_->hasWindowManager()) {
+        bool seenOff = false;
+        const OnMove watch(book, [&] { seenOff = seenOff || !room.contains(frameOnScreen(book)); });
+        const QPoint off = room.topLeft() - QPoint(40, 60);
+        EXPECT_TRUE(waitUntil([&] {
+          if (!seenOff) moveOnTheServer(book, off);
+          return seenOff;
+        })) << "the window manager did not move it";
+        expectWholeAndPainted(book, "the workbook window the window manager moved off the screen");
+      }
       QTabBar* tabs = desktop_->workbookView()->tabs();
       const QRect tabsOnScreen(tabs->mapToGlobal(QPoint(0, 0)), tabs->size());
       EXPECT_TRUE(room.contains(tabsOnScreen)) << "the sheet tabs leave the screen at " << tabsOnScreen.bottom();

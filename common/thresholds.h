@@ -1,0 +1,463 @@
+// The thresholds of the checks of damaged input and of real sessions, in one
+// table: each row its name (the constant the check reads), its value, its
+// unit and the reason for that value, under the check that applies it. The
+// checks take their limits from these rows, their messages print them from
+// the rows (thresholdText), and docs/thresholds.md is written from the table
+// (common/tests/thresholds_test.cpp holds the page to it).
+//
+// A share is a fraction (0.2: 20 %); a factor a multiple ("times"); a count
+// (readings, analyses, elements) is whole.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace peltrix::thresholds {
+
+// A check that applies thresholds: what it judges, and where it stands.
+struct Check {
+  std::string_view title;
+  std::string_view source;
+};
+
+// One row of the table.
+struct Threshold {
+  std::string_view name;
+  double value;
+  std::string_view unit;  // "%" for a share (printed as per cent), "times" for a factor, else the unit printed
+  const Check* check;
+  std::string_view reason;
+};
+
+// The value with its unit as the messages and the docs print it: "20 %",
+// "5 times", "10 readings", "10^10 cps".
+std::string thresholdText(const Threshold& t);
+// The value alone as they print it ("20" of a share of 0.2, "10^4", "0.001").
+std::string thresholdNumber(const Threshold& t);
+
+// ---------------------------------------------------------------- the checks
+
+inline constexpr Check kRawFileReadings{"Raw files: readings that cannot be used", "import/laser_raw_file.h"};
+inline constexpr Check kRawFileCopies{"Raw files: one acquisition under two names", "import/laser_raw_file.h"};
+inline constexpr Check kRawFileCut{"Raw files: a file cut short after a line end", "import/laser_import.cpp"};
+inline constexpr Check kChannelLabels{"Channel labels that name no isotope", "import/isotope_labels.h"};
+inline constexpr Check kSolutionExports{"Solution exports", "import/solution_checks.h"};
+inline constexpr Check kReferenceTables{"Reference tables",
+                                        "import/reference_materials.cpp, import/isotope_table_checks.h"};
+inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/detail.h (checkTimeAxes)"};
+inline constexpr Check kGasBlank{"Readings without a gas blank", "analysis/gas_blank.h, analysis/interval_rule.h"};
+inline constexpr Check kFallingSignal{"An isotope window following its falling signal", "analysis/gas_blank.h"};
+inline constexpr Check kSignalWindow{"The signal window against its ablation", "analysis/interval.cpp"};
+inline constexpr Check kChannels{"The channels of each analysis", "analysis/channel_checks.h"};
+inline constexpr Check kStandards{"The standards of each element", "calibration/standard_checks.h"};
+inline constexpr Check kOffTheLine{"A standard off the other standards' line", "calibration/standard_checks.h"};
+inline constexpr Check kDrift{"The QC analyses of the drift correction", "calibration/time_drift.h"};
+inline constexpr Check kReferenceCheck{"Reference materials against their reference values",
+                                       "results/reference_check.h"};
+inline constexpr Check kDetection{
+    "Signals above their detection limit",
+    "calibration/time_drift.cpp, results/internal_standard_checks.h, isotopes/common_pb.h"};
+inline constexpr Check kInternalStandard{"Internal-standard signal and contents beyond the whole",
+                                         "results/internal_standard_checks.h"};
+inline constexpr Check kIsotopeStandards{"Isotope standards of a calibration", "isotopes/isotope_calibration.cpp"};
+
+// ---------------------------------------------------------------- raw files
+
+inline constexpr Threshold kShippedCountRateLimit{
+    "kShippedCountRateLimit", 1e10, "cps", &kRawFileReadings,
+    "The largest count rate CommonParameters/CountRateLimit.txt holds as shipped (the laboratory's file sets the "
+    "run's): pulse-counting and analog modes together reach about 10^10 cps, so a reading above it is no "
+    "measurement (a corrupted file, a value in the wrong column). The solution exports' count rates are held to "
+    "the same file."};
+inline constexpr Threshold kNeighbourReadings{
+    "kNeighbourReadings", 20, "readings", &kRawFileReadings,
+    "A negative reading is judged against the readings before it, or those after it, this many on each side: "
+    "enough for their median and scatter to stand, few enough to stay within one part of an acquisition (its gas "
+    "blank or its signal)."};
+inline constexpr Threshold kLevelBeyondScatter{
+    "kLevelBeyondScatter", 5, "standard deviations", &kRawFileReadings,
+    "The readings beside a negative reading stand above zero by more than this many times their scatter (the "
+    "standard deviation their median absolute deviation gives) before it can be their level with a minus put "
+    "before it: readings at about zero (a subtracted background, a Faraday cup's baseline) scatter across zero "
+    "and their small negatives are readings."};
+inline constexpr Threshold kFlippedShare{
+    "kFlippedShare", 0.5, "%", &kRawFileReadings,
+    "A reading below zero by this share of the level beside it or more is that level with a minus put before it "
+    "(with the level's flicker); a reading that fell to about zero within a signal (a pulse the laser missed) and a "
+    "little below is a reading."};
+inline constexpr Threshold kRatioAgreement{
+    "kRatioAgreement", 1.1, "times", &kRawFileReadings,
+    "A multi-collector's line one value short: the value whose leaving out puts every ratio column within this "
+    "factor of the quotient of its two channels is the one missing. A ratio the instrument computed from the same "
+    "line agrees with its quotient to its rounding; one value out of place moves a quotient by the ratio of two "
+    "channels, far more."};
+inline constexpr Threshold kDecimalCommaLines{
+    "kDecimalCommaLines", 3, "lines", &kRawFileReadings,
+    "A file whose readings are written with decimal commas (\"0,524;1200,5\") shows this many lines of numbers "
+    "split at semicolons or tabs, some with a decimal comma: one or two such lines can be a header's, three are "
+    "readings."};
+inline constexpr Threshold kDecimalCommaLinesRead{
+    "kDecimalCommaLinesRead", 200, "lines", &kRawFileReadings,
+    "The decimal commas are looked for among this many first lines of a file: every export's header lines and its "
+    "first readings stand within them, and a long file is not read through twice."};
+inline constexpr Threshold kFingerprintReadings{
+    "kFingerprintReadings", 20, "readings", &kRawFileCopies,
+    "Two files whose readings agree value for value are one acquisition under two names only where each holds this "
+    "many readings or more: a few readings of low count rates may agree by chance, twenty in every channel never."};
+inline constexpr Threshold kCutShortShare{
+    "kCutShortShare", 0.9, "%", &kRawFileCut,
+    "A file holding fewer readings than this share of the batch's median (10 % below it), and ending during its "
+    "signal or before any, may have been cut after a line end: the acquisitions of one method differ by a few "
+    "readings, a cut file by more."};
+inline constexpr Threshold kUsualLengthSpread{
+    "kUsualLengthSpread", 0.05, "%", &kRawFileCut,
+    "Files are held against the batch's median length only where the middle half of the batch agrees within this "
+    "share of it (an acquisition method of one length); a batch of acquisitions of their own lengths holds nothing "
+    "to compare with."};
+inline constexpr Threshold kLengthQuartileSpreads{
+    "kLengthQuartileSpreads", 3, "interquartile ranges", &kRawFileCut,
+    "A short file lies this many times the spread of the middle half of the lengths below its lower quartile too, "
+    "where that lies further down than kCutShortShare: a batch whose lengths spread by a few per cent holds files a "
+    "few per cent short that are no cut."};
+inline constexpr Threshold kLeastLengthsCompared{
+    "kLeastLengthsCompared", 4, "files", &kRawFileCut,
+    "The lengths of fewer files have no quartiles of their own (the lower quartile of three is their shortest), "
+    "so no usual length to hold a file against."};
+inline constexpr Threshold kIsotopeMassSpan{
+    "kIsotopeMassSpan", 8, "u", &kChannelLabels,
+    "Every isotope with a natural abundance lies within this of its element's atomic weight (48Ca, 7.9 above Ca's "
+    "40.08, the farthest; 120Te, 124Xe and 130Ba 7.3 to 7.6 below theirs), and so do the long-lived nuclides a "
+    "laboratory adds as spikes or measures (229Th, 233U, 205Pb, 90Sr, 137Cs): a label of a mass further off "
+    "(\"Rb58\") names no isotope of its element, a typo."};
+
+// ---------------------------------------------------------------- solution exports and reference tables
+
+inline constexpr Threshold kMaxConcentration{
+    "kMaxConcentration", 1e9, "µg/kg", &kSolutionExports,
+    "A concentration above 10^9 µg/kg (ppb) is more than the whole sample: a corrupted export, or a value in the "
+    "wrong column."};
+inline constexpr Threshold kMostlyNegative{
+    "kMostlyNegative", 0.8, "%", &kSolutionExports,
+    "An analysis with more than this share of its concentrations negative reads below its blank throughout, and "
+    "its negative concentrations read \"b.d.l.\": a blank itself reads about half its channels below 0."};
+inline constexpr Threshold kLeastIdenticalValues{
+    "kLeastIdenticalValues", 3, "values", &kSolutionExports,
+    "Two analyses are identical (one exported twice, or its values copied) where they hold the same value in every "
+    "channel and this many values other than 0 at least: two rows of a few values, or of zeros, may agree by chance."};
+inline constexpr Threshold kMaxOxideTotal{
+    "kMaxOxideTotal", 105, "wt %", &kReferenceTables,
+    "A reference material's contents, as oxides, add up to at most 100 % and the rounding and the volatiles a "
+    "composition leaves: more is a value in the wrong unit or with a wrong exponent."};
+inline constexpr Threshold kContentFloor{
+    "kContentFloor", 1e-6, "µg/g", &kReferenceTables,
+    "No reference material is characterised below 1 pg/g: a reference value below it has a wrong exponent."};
+inline constexpr Threshold kRatioSpan{
+    "kRatioSpan", 1e10, "times", &kReferenceTables,
+    "An isotope ratio, or its 1s, that is not 0 lies within this factor of 1 either way: two signals a mass "
+    "spectrometer reads at once span no more (a single ion a second to the 10^10 cps of its detectors). A value "
+    "beyond (1e308, 1e-12) is a wrong exponent or a stray digit."};
+inline constexpr Threshold kRelatedRatioAgreement{
+    "kRelatedRatioAgreement", 0.001, "%", &kReferenceTables,
+    "How far the related ratios of a material's line may disagree beyond the rounding of their digits: published "
+    "ratios are means of separate measurements (91500's three agree to 0.02 %), and some publications take "
+    "238U/235U = 137.818 in place of 137.88 (0.045 %). A typo in the third or fourth digit moves a ratio more."};
+inline constexpr Threshold kStatedUncertaintyCoverage{
+    "kStatedUncertaintyCoverage", 3, "standard deviations", &kReferenceTables,
+    "Where the table states the 1s of the related ratios, they may disagree by this many times it besides: ratios "
+    "measured apart scatter by their uncertainties, beyond three only by a mistake."};
+
+// ---------------------------------------------------------------- time axis, gas blank, signal window
+
+inline constexpr Threshold kTimeAxisFactor{
+    "kTimeAxisFactor", 5, "times", &kTimeAxes,
+    "A file whose step between readings (or whose last time over its readings) lies this factor off the batch's "
+    "median cannot be in seconds as the others are: another unit moves it 60 times (minutes) or 1000 times "
+    "(milliseconds), where the files of one session differ by their dwell settings a few times at most (readings of "
+    "0.3 s and 1.2 s)."};
+inline constexpr Threshold kShortestAcquisition{
+    "kShortestAcquisition", 2, "s", &kTimeAxes,
+    "The integration takes whole seconds: an acquisition shorter than this is a batch exported in minutes."};
+inline constexpr Threshold kLongestReadingStep{
+    "kLongestReadingStep", 10, "s", &kTimeAxes,
+    "A laser acquisition reads every second or faster, a multi-collector's longest cycles take some 4 s; in "
+    "milliseconds the step of any acquisition that reads every 10 ms or slower lies beyond this."};
+inline constexpr Threshold kHalfPlateau{
+    "kHalfPlateau", 0.5, "%", &kGasBlank,
+    "Half the plateau: midway between no signal and the plateau, a rise passes it within a reading or two and a gas "
+    "blank never reaches it, so that readings that begin at it or above begin with the signal, the first reading at "
+    "it is the signal's onset, and a grain thinning out is followed down to it (below it the spot holds less of the "
+    "grain than of the mount beneath)."};
+inline constexpr Threshold kAboveGasBlank{
+    "kAboveGasBlank", 10, "times", &kGasBlank,
+    "Readings that begin with the signal stand this many times above the gas blank of the batch's other analyses "
+    "at least: readings of a gas blank alone (a file cut in it) begin with their own \"plateau\" at the batch's gas "
+    "blank, and a gas blank varies from analysis to analysis by far less."};
+inline constexpr Threshold kAblationThreshold{
+    "kAblationThreshold", 0.1, "%", &kGasBlank,
+    "The main ablation lies more than this share of the way from the background to the plateau, and a signal "
+    "without a gas blank has washed out below it: a tenth of the way stands clear of the gas blank (the signal is "
+    "found at ten times the blank's noise at least) and below every dip of a plateau."};
+inline constexpr Threshold kLeastGasBlankReadings{
+    "kLeastGasBlankReadings", 12, "readings", &kGasBlank,
+    "Readings are judged for a gas blank from this many on: the level of the first three and the plateau of five "
+    "readings, with a rise between them, need a dozen to stand apart; fewer count as having a gas blank."};
+inline constexpr Threshold kSteadyShare{
+    "kSteadyShare", 0.9, "%", &kFallingSignal,
+    "A signal still at this share of its level before the plateau's end is steady, its dips within the aerosol's "
+    "flicker (a few per cent a reading, less on the median of eight): its fall is a washout. A grain that already "
+    "thins out has lost more."};
+inline constexpr Threshold kWashoutReadings{
+    "kWashoutReadings", 6, "readings", &kFallingSignal,
+    "A washout (the laser stopped: the cell empties within a second or so) reaches half the plateau within this "
+    "many readings of the plateau's end; a grain that the pit breaks through thins over seconds."};
+inline constexpr Threshold kPhaseSigmas{
+    "kPhaseSigmas", 4, "standard deviations", &kFallingSignal,
+    "A channel's ratio to the strongest channel (or its level) that leaves the window's robust scatter by this many "
+    "times is another phase, and the window ends before it: a reading of the grain's own (judged on the median of "
+    "itself and its two neighbours) leaves its scatter by four standard deviations with a chance of some 6e-5, and "
+    "a phase of another composition moves a ratio by per cents, many times its scatter."};
+inline constexpr Threshold kWindowShare{
+    "kWindowShare", 0.8, "%", &kSignalWindow,
+    "A signal window that covers less than this share of its ablation says so on its sheet and in the comments of "
+    "\"Report\": the window of the run's integration length, or one set by hand, then leaves a fifth of the "
+    "ablation or more unused."};
+inline constexpr Threshold kShortAblationShare{
+    "kShortAblationShare", 0.5, "%", &kSignalWindow,
+    "An ablation shorter than this share of the batch's median ablation is short (a spot drilled through its "
+    "grain, an ablation stopped early), said in its comment once its end stands checked again: the ablations of "
+    "one method differ by far less."};
+
+// ---------------------------------------------------------------- channels of each analysis
+
+inline constexpr Threshold kCountingRate{
+    "kCountingRate", 100, "cps", &kChannels,
+    "An analysis ablated where a channel's signal stands kAblationRise times above its first readings and this "
+    "count rate besides (a channel that counts plainly: a few counts a reading, where a gas blank of no counts "
+    "makes ten times nothing): a file cut in its gas blank shows no ablation, and its silent channels say nothing "
+    "of their detector."};
+inline constexpr Threshold kAblationRise{
+    "kAblationRise", 10, "times", &kChannels,
+    "An analysis ablated where a channel's signal stands this many times above its first readings (and "
+    "kCountingRate besides), and a raw file's readings far above its gas blank (the cut-short check) where they "
+    "stand so far above its first readings: an ablation raises the signal of the elements it carries by orders of "
+    "magnitude above the gas blank, a gas blank's flicker by far less."};
+inline constexpr Threshold kDeadChannelRate{
+    "kDeadChannelRate", 1e4, "cps", &kChannels,
+    "A channel of one value throughout an ablated analysis names its detector as likely dead where the batch's "
+    "other analyses count above this in it (their median): four orders of magnitude above a count a reading, no "
+    "element one sample lacks."};
+inline constexpr Threshold kNegativeMeanErrors{
+    "kNegativeMeanErrors", 3, "standard errors", &kChannels,
+    "A channel whose background or signal mean lies below 0 by more than this many standard errors of it is "
+    "negative beyond its counting noise (a count rate is never negative: a damaged export, or one a background was "
+    "subtracted from); within it, readings at about zero scatter across it."};
+inline constexpr Threshold kSaturatedReadings{
+    "kSaturatedReadings", 10, "readings", &kChannels,
+    "A flat top takes this many consecutive readings at the channel's top: a plateau's readings each lie within the "
+    "band with a chance of a few per cent at most (within half its scatter of the highest of them), so that ten in "
+    "a row come by chance in no batch, where five would in one 500-analysis batch of some tens (of 5 million "
+    "channel readings), and the scatter of ten readings is known to a quarter of itself (1 / sqrt(18)), enough to "
+    "call it far below counting; the real and generated exports repeat a count rate two readings in a row at "
+    "most."};
+inline constexpr Threshold kClipBand{
+    "kClipBand", 0.5, "counting standard deviations", &kChannels,
+    "A reading is at the top where it lies within this share of the least counting scatter of the top below it "
+    "(sqrt(rate / the reading's seconds)): a clipped detector repeats its ceiling to within a count or two, while "
+    "readings at the top then scatter by a quarter of their counting statistics at most."};
+inline constexpr Threshold kLeastClipCounts{
+    "kLeastClipCounts", 1000, "counts", &kChannels,
+    "Where a reading at the top holds fewer counts (a low count rate, or volts of a Faraday cup, which count no "
+    "ions), one count is no longer far below the counting scatter: only readings exactly at the top are at it."};
+
+// ---------------------------------------------------------------- standards, drift
+
+inline constexpr Threshold kStandardOutlierFactor{
+    "kStandardOutlierFactor", 10, "times", &kStandards,
+    "A standard whose sensitivity (obtained / given) lies this factor or more from the median of the element's "
+    "standards is left out of the calibration: a value corrupted, a wrong unit or a wrong reference value; matrix "
+    "effects and drift move a sensitivity by per cents."};
+inline constexpr Threshold kJudgedSignalShare{
+    "kJudgedSignalShare", 0.01, "%", &kStandards,
+    "A standard's signal is judged against the others' (a zero, an outlying sensitivity) only where it is this "
+    "share of the standards' usual signal or more: near the detection limit counting noise moves it further than "
+    "either check allows."};
+inline constexpr Threshold kLeastStandardsCompared{
+    "kLeastStandardsCompared", 3, "standards", &kStandards,
+    "A standard is held against the median of the element's standards only where this many show a signal: of two, "
+    "nothing tells which is off."};
+inline constexpr Threshold kSpikeAlike{
+    "kSpikeAlike", 1.5, "times", &kStandards,
+    "Standards that read within this factor of each other while their given contents span kSpikeSpan or more carry "
+    "an internal standard spiked into every solution, no content of the material: their sensitivities are not "
+    "compared."};
+inline constexpr Threshold kSpikeSpan{
+    "kSpikeSpan", 10, "times", &kStandards,
+    "Given contents that span this factor or more show in the signals of a calibration on real contents (they "
+    "span as much); standards that read alike (kSpikeAlike) across such a span carry a spike, no content."};
+inline constexpr Threshold kOffTheLineFloor{
+    "kOffTheLineFloor", 0.05, "%", &kOffTheLine,
+    "A material's sensitivity is never named off the others' line within this of it: reference values of well "
+    "characterised materials, and the matrix effects between them, differ by a few per cent."};
+inline constexpr Threshold kOffTheLineSpreads{
+    "kOffTheLineSpreads", 4, "standard deviations", &kOffTheLine,
+    "Nor within this many times the spread the others' line allows it (the others' scatter about their mean, at "
+    "least that of every material about its line in the run, their mean's uncertainty, and the material's own): at "
+    "four standard deviations a run of some 40 elements and 5 materials names none by chance (6e-5 each)."};
+inline constexpr Threshold kLeastOtherStandards{
+    "kLeastOtherStandards", 2, "materials", &kOffTheLine,
+    "The others that make a line: with one other, two materials disagree and nothing tells which of them is off."};
+inline constexpr Threshold kQCNoiseLimit{
+    "kQCNoiseLimit", 0.05, "%", &kDrift,
+    "A laser ICP-MS drifts by a few per cent between two QC analyses (an hour or so apart), so a QC value known to "
+    "worse than this cannot tell that drift from its noise and would move the analyses beside it by more than the "
+    "drift it corrects: it drives no drift correction, and the drift step names it."};
+inline constexpr Threshold kQCOutlierFactor{
+    "kQCOutlierFactor", 10, "times", &kDrift,
+    "A QC value this factor or more off the median of the session's QC values of its element is an outlier (a value "
+    "corrupted, a failed analysis): its column is set aside in the \"QCErr\" check of the QC's other factors, as "
+    "a standard so far off is left out of a calibration (kStandardOutlierFactor)."};
+inline constexpr Threshold kLeastQCsCompared{
+    "kLeastQCsCompared", 3, "QC analyses", &kDrift,
+    "A QC value is held against the median of the QC values only where this many QC analyses give one: of two, "
+    "nothing tells which is off."};
+inline constexpr Threshold kCountingVarianceShare{
+    "kCountingVarianceShare", 0.5, "%", &kDrift,
+    "A noisy QC value's signal is too low where its counts alone make this share of its variance or more (a spike "
+    "of the detector among few counts makes the rest): more counts, not a steadier signal, would mend it."};
+inline constexpr Threshold kQCFactorSpan{
+    "kQCFactorSpan", 2, "times", &kDrift,
+    "A QC whose factor against the first QC reaches this factor either way (0.5 to 2) is marked \"QCErr\": an "
+    "instrument drifts by per cents over a session, a QC half or twice the first is another material or a failed "
+    "analysis."};
+inline constexpr Threshold kInternalStandardSpread{
+    "kInternalStandardSpread", 0.2, "%", &kDrift,
+    "A solution run's internal-standard values from the first QC on lie within this share of their mean: the spike "
+    "is added alike to every solution, and a value further off is a solution spiked wrongly or a matrix the plasma "
+    "took differently (\"ISErr\", a question)."};
+
+inline constexpr Threshold kDetectionSigmas{
+    "kDetectionSigmas", 3, "standard deviations", &kDetection,
+    "A signal stands above its detection limit where it exceeds this many times its background's 1 sigma (the "
+    "detection limit of the run's sheets), a common 204Pb where it stands this many standard errors above zero: "
+    "below, a QC factor is counting noise, no drift, an internal standard would scale its analysis by noise, and a "
+    "common-Pb correction would subtract noise."};
+
+// ---------------------------------------------------------------- results
+
+inline constexpr Threshold kReferenceTolerance{
+    "kReferenceTolerance", 0.2, "%", &kReferenceCheck,
+    "How far a content may lie from its reference value before it is named: reference values, matrix effects and "
+    "counting statistics of a good analysis of a reference material stay well within it."};
+inline constexpr Threshold kCommonFactorShare{
+    "kCommonFactorShare", 2.0 / 3.0, "%", &kReferenceCheck,
+    "Every element of an analysis is off by the same factor where the median of its found / reference lies beyond "
+    "kReferenceTolerance of 1 and this share of its elements lie within kReferenceTolerance of that median (or "
+    "within their counting noise): a factor two thirds of its elements share is the "
+    "analysis' own (its normalisation, its internal standard), and the elements off it are the few off by "
+    "themselves."};
+inline constexpr Threshold kCommonFactorElements{
+    "kCommonFactorElements", 4, "elements", &kReferenceCheck,
+    "A factor every element shares is judged only where this many elements stand against their values: of fewer, "
+    "it cannot be told from each element's own."};
+inline constexpr Threshold kCountingNoiseChance{
+    "kCountingNoiseChance", 0.05, "%", &kReferenceCheck,
+    "Counting noise alone names a content of a clean run in at most one run of twenty: a run judges hundreds of "
+    "contents (600 in a run of 30 analyses, 1200 in a glass session), and each lies beyond as many counting "
+    "uncertainties as leave counting noise this chance over all of them (3.9 uncertainties for 600 contents, 4.1 for "
+    "1200)."};
+inline constexpr Threshold kOneContentNoiseMultiple{
+    "kOneContentNoiseMultiple", 2, "standard deviations", &kReferenceCheck,
+    "A content judged alone lies beyond twice its counting uncertainty once in twenty times by counting noise (the "
+    "chance kCountingNoiseChance leaves it): within that, however far in per cent (a content near its detection "
+    "limit), no deviation shows."};
+inline constexpr Threshold kTotalAllowance{
+    "kTotalAllowance", 10, "wt %", &kInternalStandard,
+    "An analysis' contents, as compounds, may add up to more than 100 % by this much beyond their counting "
+    "uncertainty: the few per cent that the reference values, the calibration and a given internal-standard "
+    "content leave. More is an internal standard whose content or signal does not fit."};
+inline constexpr Threshold kShortWindowShare{
+    "kShortWindowShare", 0.5, "%", &kIsotopeStandards,
+    "An analysis of the isotope standard whose signal window is shorter than this share of the batch's median "
+    "window is measured otherwise than the unknowns: left out of the first calibration."};
+inline constexpr Threshold kIsotopeStandardDeviation{
+    "kIsotopeStandardDeviation", 0.1, "%", &kIsotopeStandards,
+    "An analysis of the isotope standard whose third ratio lies more than this off the mean of the material is "
+    "\"Maybe wrong!\" (its interval, most likely): the analyses of one standard in one session agree within per "
+    "cents."};
+inline constexpr Threshold kCommonPbShareNamed{
+    "kCommonPbShareNamed", 0.01, "%", &kIsotopeStandards,
+    "A U-Th-Pb run's isotope standard whose analyses hold this share of their 206Pb as common Pb or more (by their "
+    "204Pb) calibrates total Pb, and the run's first calibration says so: a standard free of common Pb (a zircon) "
+    "shows less from its 204Pb's blank and counting noise, one that carries it (a calcite primary) more, and every "
+    "ratio it calibrates moves by that share."};
+
+// Every row, in the order of the checks.
+inline constexpr std::array kTable = {
+    &kShippedCountRateLimit,
+    &kNeighbourReadings,
+    &kLevelBeyondScatter,
+    &kFlippedShare,
+    &kRatioAgreement,
+    &kDecimalCommaLines,
+    &kDecimalCommaLinesRead,
+    &kFingerprintReadings,
+    &kCutShortShare,
+    &kUsualLengthSpread,
+    &kLengthQuartileSpreads,
+    &kLeastLengthsCompared,
+    &kIsotopeMassSpan,
+    &kMaxConcentration,
+    &kMostlyNegative,
+    &kLeastIdenticalValues,
+    &kMaxOxideTotal,
+    &kContentFloor,
+    &kRatioSpan,
+    &kRelatedRatioAgreement,
+    &kStatedUncertaintyCoverage,
+    &kTimeAxisFactor,
+    &kShortestAcquisition,
+    &kLongestReadingStep,
+    &kHalfPlateau,
+    &kAboveGasBlank,
+    &kAblationThreshold,
+    &kLeastGasBlankReadings,
+    &kSteadyShare,
+    &kWashoutReadings,
+    &kPhaseSigmas,
+    &kWindowShare,
+    &kShortAblationShare,
+    &kCountingRate,
+    &kAblationRise,
+    &kDeadChannelRate,
+    &kNegativeMeanErrors,
+    &kSaturatedReadings,
+    &kClipBand,
+    &kLeastClipCounts,
+    &kStandardOutlierFactor,
+    &kJudgedSignalShare,
+    &kLeastStandardsCompared,
+    &kSpikeAlike,
+    &kSpikeSpan,
+    &kOffTheLineFloor,
+    &kOffTheLineSpreads,
+    &kLeastOtherStandards,
+    &kQCNoiseLimit,
+    &kQCOutlierFactor,
+    &kLeastQCsCompared,
+    &kCountingVarianceShare,
+    &kQCFactorSpan,
+    &kInternalStandardSpread,
+    &kDetectionSigmas,
+    &kReferenceTolerance,
+    &kCommonFactorShare,
+    &kCommonFactorElements,
+    &kCountingNoiseChance,
+    &kOneContentNoiseMultiple,
+    &kTotalAllowance,
+    &kShortWindowShare,
+    &kIsotopeStandardDeviation,
+    &kCommonPbShareNamed,
+};
+
+}  // namespace peltrix::thresholds
