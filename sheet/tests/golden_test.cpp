@@ -66,7 +66,7 @@ std::vector<Group> loadGroups() {
   while (std::getline(in, line)) {
     ++lineNo;
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = peltrix::testing::goldenFields(line);
+    std::vector<std::string> f = peltrix::testing::tabFields(line);
     const std::string& tag = f[0];
     if (tag == "G" && f.size() == 2) {
       groups.push_back(Group{f[1], {}, {}, {}});

@@ -67,7 +67,7 @@ TEST(NumberFormat, DatesAndTimesAsTheGoldenTableShowsThem) {
   bool any = false;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    const auto f = peltrix::testing::goldenFields(line);
+    const auto f = peltrix::testing::tabFields(line);
     ASSERT_EQ(f.size(), 7u) << line;
     const std::string &id = f[0], &system = f[1], &serial = f[2], &builtin = f[3], &code = f[4], &shown = f[5],
                       &libreOffice = f[6];

@@ -14,52 +14,12 @@
 #include <vector>
 
 #include "sheet/workbook.h"
+#include "tests/support/tab_fields.h"
 #include "ui/help_option.h"
 
 using namespace peltrix::sheet;
 
 namespace {
-
-std::string unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    switch (s[++i]) {
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: out += s[i]; break;
-    }
-  }
-  return out;
-}
-
-std::string escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', start);
-    f.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
-  return f;
-}
 
 Value inputValue(const std::string& kind, const std::string& text) {
   if (kind == "n") return Value(std::strtod(text.c_str(), nullptr));  // a denormal too (stod refuses it)
@@ -101,7 +61,7 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    auto f = fields(line);
+    auto f = peltrix::testing::tabFields(line);
     if (f[0] == "S" && f.size() >= 2) {
       wb.addSheet(f[1]);
     } else if (f[0] == "V" && f.size() >= 6) {
@@ -139,7 +99,7 @@ int main(int argc, char** argv) {
         case Value::Type::Empty: kind = "n"; text = "0"; break;
       }
     }
-    out << escape(fo.id) << '\t' << kind << '\t' << escape(text) << '\n';
+    out << peltrix::testing::escapeField(fo.id) << '\t' << kind << '\t' << peltrix::testing::escapeField(text) << '\n';
   }
   return out ? 0 : 1;
 }
