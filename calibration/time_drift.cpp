@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/side_by_side.h"
 #include "common/main_window_options.h"
 #include "common/talk.h"
 #include "common/variant.h"
@@ -350,14 +351,15 @@ QCNoise qcNoise(Sheet& calc, Sheet& info, const std::vector<QCEntry>& qc, long l
     for (long long i = 2; i <= m && !moves; ++i) moves = valueOf(i, c) != valueOf(1, c);
     if (moves) out[static_cast<std::size_t>(c)].assign(static_cast<std::size_t>(m) + 1, QCValueNoise{});
   }
-  for (long long i = 1; i <= m; ++i) {
-    const int a = static_cast<int>(qc[static_cast<std::size_t>(i)].analysis);
-    const std::optional<WindowReadings> readings = windowReadings(calc, info, g, a);
-    for (std::int32_t c = cc::kFirstChannel; c <= lastCol; ++c) {
-      std::vector<QCValueNoise>& col = out[static_cast<std::size_t>(c)];
-      if (!col.empty()) col[static_cast<std::size_t>(i)] = noiseOf(readings, calc, info, g, a, c);
-    }
-  }
+  std::vector<std::int32_t> moving;
+  for (std::int32_t c = cc::kFirstChannel; c <= lastCol; ++c)
+    if (!out[static_cast<std::size_t>(c)].empty()) moving.push_back(c);
+  if (moving.empty()) return out;
+  std::vector<int> analyses;
+  for (long long i = 1; i <= m; ++i) analyses.push_back(static_cast<int>(qc[static_cast<std::size_t>(i)].analysis));
+  const std::vector<std::vector<QCValueNoise>> noise = QCValueNoisesOf(calc, info, g, analyses, moving);
+  for (std::size_t i = 0; i < analyses.size(); ++i)
+    for (std::size_t k = 0; k < moving.size(); ++k) out[static_cast<std::size_t>(moving[k])][i + 1] = noise[i][k];
   return out;
 }
 
@@ -917,16 +919,31 @@ QCValueNoise WindowNoise(const std::vector<double>& signal, const std::vector<do
   return out;
 }
 
-QCValueNoise QCValueNoiseOf(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis, std::int32_t column) {
+std::vector<std::vector<QCValueNoise>> QCValueNoisesOf(Sheet& calc, Sheet& info, const frame::RunGeometry& g,
+                                                       const std::vector<int>& analyses,
+                                                       const std::vector<std::int32_t>& columns) {
+  std::vector<std::vector<QCValueNoise>> out(analyses.size(), std::vector<QCValueNoise>(columns.size()));
   // An inclusion run's blocks hold the host's statistics, by windows the
   // analyst sets after this step: no uncertainty of the signal to judge by.
-  if (g.K != 3) return {};
-  return noiseOf(windowReadings(calc, info, g, analysis), calc, info, g, analysis, column);
+  if (g.K != 3) return out;
+  const auto noisesOf = [&](std::size_t i) {
+    const std::optional<WindowReadings> readings = windowReadings(calc, info, g, analyses[i]);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+      out[i][k] = noiseOf(readings, calc, info, g, analyses[i], columns[k]);
+  };
+  // Each analysis reads its own sheet and "Calculation", which nobody writes meanwhile.
+  sheet::Application& app = calc.workbook().application();
+  if (app.calculation() == sheet::CalcMode::Automatic) {
+    app.calculate();
+    sideBySide(analyses.size(), noisesOf);
+  } else {
+    for (std::size_t i = 0; i < analyses.size(); ++i) noisesOf(i);
+  }
+  return out;
 }
 
-double RelativeCountingUncertainty(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis,
-                                   std::int32_t column) {
-  return QCValueNoiseOf(calc, info, g, analysis, column).relative;
+QCValueNoise QCValueNoiseOf(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis, std::int32_t column) {
+  return QCValueNoisesOf(calc, info, g, {analysis}, {column}).front().front();
 }
 
 void ForgetQCNoiseOf(sheet::Workbook& book, std::int32_t column) {

@@ -104,9 +104,14 @@ QCValueNoise WindowNoise(const std::vector<double>& signal, const std::vector<do
 // statistics.
 QCValueNoise QCValueNoiseOf(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int analysis,
                             std::int32_t column);
-// Its relative standard error alone.
-double RelativeCountingUncertainty(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int analysis,
-                                   std::int32_t column);
+// The same for several columns of several analyses (out[i][k] of analyses[i] and columns[k]):
+// each analysis' windows' readings read once (a column asked for alone reads the whole
+// analysis sheet), the analyses side by side once what they read is calculated (one after
+// another where the workbook is calculated by hand); the failure of the first analysis in
+// order that fails is thrown.
+std::vector<std::vector<QCValueNoise>> QCValueNoisesOf(sheet::Sheet& calc, sheet::Sheet& info,
+                                                       const frame::RunGeometry& g, const std::vector<int>& analyses,
+                                                       const std::vector<std::int32_t>& columns);
 
 // Whether the drift correction of column c of "Calculation" stands: it needs
 // two QC analyses or more, and its flag not "NoQC" (the run's or the analyst's).

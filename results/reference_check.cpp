@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "calibration/element_choices.h"
 #include "calibration/strategy_cells.h"
@@ -330,19 +332,40 @@ struct ContentSheets {
   sheet::Sheet& info;
   sheet::Sheet& rv;
   sheet::Sheet* calc;
+  // The relative counting uncertainties read ahead (readCountingNoises), by analysis and column.
+  std::map<std::pair<int, std::int32_t>, double> relative;
 };
 std::optional<ContentSheets> contentSheets(sheet::Workbook& wb, const frame::RunGeometry& g) {
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");
   if (!es || !info || !rv || g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return std::nullopt;
-  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation")};
+  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation"), {}};
+}
+
+// Reads ahead the relative counting uncertainties of these analyses in these columns: each
+// analysis' windows read once, the analyses side by side (one column asked for alone reads
+// the whole analysis sheet).
+void readCountingNoises(ContentSheets& s, const frame::RunGeometry& g, const std::vector<int>& analyses,
+                        const std::vector<std::int32_t>& columns) {
+  if (s.calc == nullptr || analyses.empty() || columns.empty()) return;
+  const std::vector<std::vector<calibration::QCValueNoise>> noises =
+      calibration::QCValueNoisesOf(*s.calc, s.info, g, analyses, columns);
+  for (std::size_t i = 0; i < analyses.size(); ++i)
+    for (std::size_t k = 0; k < columns.size(); ++k) s.relative[{analyses[i], columns[k]}] = noises[i][k].relative;
+}
+
+// The analyses of these materials, in their order.
+std::vector<int> analysesOf(const std::vector<Material>& materials) {
+  std::vector<int> analyses;
+  for (const Material& m : materials) analyses.insert(analyses.end(), m.analyses.begin(), m.analyses.end());
+  return analyses;
 }
 
 // A content of column c of analysis a in the reference values' unit, with its
 // counting uncertainty at one sigma: the standard errors of its signal and of
 // its background together, as the drift step judges a QC value by them
-// (`relative`, calibration::RelativeCountingUncertainty). The background
+// (`relative`, calibration::QCValueNoiseOf). The background
 // counts as much as the signal: a content near its gas blank is known no
 // better than that blank, and a detector spike in the gas blank moves the
 // background as far as it raises its standard error. Infinite where the
@@ -357,7 +380,10 @@ std::optional<Content> contentOf(const ContentSheets& s, const frame::RunGeometr
   const std::optional<double> v = numberIn(s.es.value(g.summaryValueRow + a - 1, c));
   if (!v) return std::nullopt;
   const double found = *v * scale;
-  const double relative = s.calc != nullptr ? calibration::RelativeCountingUncertainty(*s.calc, s.info, g, a, c) : 0;
+  const auto ahead = s.relative.find({a, c});
+  const double relative = ahead != s.relative.end() ? ahead->second
+                          : s.calc != nullptr    ? calibration::QCValueNoiseOf(*s.calc, s.info, g, a, c).relative
+                                                 : 0;
   if (relative > 0) return Content{found, std::isinf(relative) ? relative : relative * std::fabs(found), relative};
   const std::optional<double> u = numberIn(s.es.value(g.summaryUncertRow + a - 1, c));
   return Content{found, u ? std::fabs(*u) * scale : 0, 0};
@@ -368,11 +394,13 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
   std::vector<ReferenceDeviation> out;
   if (!in.elementContentRun) return out;
   const frame::RunGeometry& g = in.geometry;
-  const std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   if (in.calculate) in.calculate();
   const CauseContext ctx = causeContext(wb, in);
+  const std::vector<Material> runMaterials = materialsOfTheRun(*info, *rv, in);
+  readCountingNoises(*sheets, g, analysesOf(runMaterials), ctx.columns);
 
   // Each material's mean contents, judged together with the run's others.
   struct MaterialMeans {
@@ -383,7 +411,7 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
   };
   std::vector<MaterialMeans> materials;
   std::size_t means = 0;
-  for (const Material& m : materialsOfTheRun(*info, *rv, in)) {
+  for (const Material& m : runMaterials) {
     MaterialMeans& mm = materials.emplace_back(MaterialMeans{m, {}, {}, {}});
     for (const std::int32_t c : ctx.columns) {
       const std::optional<double> given = numberIn(rv->value(m.row, c));
@@ -475,12 +503,14 @@ void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const 
 std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
   std::vector<AnalysisDeviation> out;
   const frame::RunGeometry& g = in.geometry;
-  const std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   const CauseContext ctx = causeContext(wb, in);
+  const std::vector<Material> runMaterials = materialsOfTheRun(*info, *rv, in);
+  readCountingNoises(*sheets, g, analysesOf(runMaterials), ctx.columns);
   std::vector<AnalysisReadings> analyses;
-  for (const Material& m : materialsOfTheRun(*info, *rv, in))
+  for (const Material& m : runMaterials)
     for (const int a : m.analyses) {
       AnalysisReadings& ar = analyses.emplace_back();
       ar.refRow = m.row;
@@ -612,12 +642,17 @@ void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, s
   const frame::RunGeometry& g = in.geometry;
   const CauseContext ctx = causeContext(wb, in);
   calibration::OffTheLineInputs lines{g, in.calibrationRows};
-  const std::optional<ContentSheets> sheets = contentSheets(wb, g);
-  if (in.elementContentRun && sheets)
+  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  if (in.elementContentRun && sheets) {
+    std::vector<int> standards;
+    for (const std::optional<int>& a : in.calibrationRows)
+      if (a) standards.push_back(*a);
+    readCountingNoises(*sheets, g, standards, ctx.columns);
     lines.countingUncertainty = [&](int a, int c) {
       const std::optional<Content> v = contentOf(*sheets, g, a, c, 1);
       return v && v->value > 0 ? v->uncertainty / v->value : 0.0;
     };
+  }
   lines.judgedColumn = [&](int c) { return std::find(ctx.columns.begin(), ctx.columns.end(), c) != ctx.columns.end(); };
   const std::string qc = upper(in.qcName);
   // An analysis by its name: a laser run's sheet, a solution run's number and data file.

@@ -466,6 +466,10 @@ inline SheetData* slotTarget(const std::shared_ptr<SheetSlot>& slot, SheetData* 
 // once for a column of formulas written at once, before anything reads or changes marks).
 void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip = 0,
                     bool markDependents = true);
+class ResolvedAhead;
+// The same with the references resolved ahead: cell k of `ahead`.
+void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, const ResolvedAhead& ahead,
+                    std::size_t k, std::uint64_t skip, bool markDependents);
 // Writes a constant (removing a formula) and marks dependents dirty.
 void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v);
 // Puts the constants of one column read from a file (values[row - 1], each as a cell
@@ -603,6 +607,38 @@ enum class RefScope : std::uint8_t { All, OwnSheet, OtherSheets };
 // in its program) are covered by a RunDep and left out. While sheets are written in
 // parallel, references to other sheets wait (FCell::crossPending).
 void registerDependencies(FCell* f, std::uint64_t skip = 0, RefScope scope = RefScope::All);
+// The references of one program written into many cells of a rectangle, resolved ahead on the
+// engine's threads (what registerDependencies resolves for each formula reads nothing that a
+// write changes), then registered cell by cell in the order of the writes, each exactly as
+// registerDependencies would: the structures come out the same, and the program's thread keeps
+// only the registering.
+class ResolvedAhead {
+ public:
+  static constexpr std::uint16_t kHull = 0xFFFF;  // the index of a range hull's rectangle (never skipped)
+  // Resolves cells [first, first + count) of `area` taken column by column (each column's rows
+  // in order) for `prog` on sheet `own`, in slices on up to `threads` threads (here alone when
+  // the engine's threads are busy).
+  void resolve(const Program& prog, SheetData& own, const CellRect& area, std::size_t first, std::size_t count,
+               unsigned threads);
+  // Registers f, cell k of the area (one of the cells last resolved), as registerDependencies(f, skip).
+  void registerCell(FCell* f, std::size_t k, std::uint64_t skip) const;
+  // Gives back the memory of a large write.
+  void release();
+
+ private:
+  struct Ref {
+    SheetData* t;
+    CellRect r;
+    std::uint16_t index;  // of the reference in the program, kHull for a range hull
+    bool unique;          // as forEachPrecedent tells it (dependencies.cpp)
+  };
+  struct Slice {
+    std::vector<Ref> refs;
+    std::vector<std::uint32_t> ends;  // per cell: the end of its references in refs
+  };
+  std::vector<Slice> slices_;
+  std::size_t first_ = 0, perSlice_ = 1;
+};
 // The registration of the references to other sheets that waited (parallel writes).
 void registerCrossSheet(FCell* f);
 void unregisterCrossSheet(const StagedWrites::Unregister& u);

@@ -222,8 +222,12 @@ void refuseWhileParallel(const AppData& app, const char* what) {
     throw SheetError(std::string(what) + " must wait until the sheets written in parallel are finished");
 }
 
-void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip,
-                    bool markDependents) {
+namespace {
+
+// Sets or replaces the formula of a cell; `registerRefs(f)` registers the new formula's references.
+template <class Register>
+void placeProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, Register&& registerRefs,
+                  bool markDependents) {
   AppData& app = appOf(s);
   flushPendingMarks(app);  // the marks go by the dependencies as they were
   beforeCellChange(app, s, row, col);
@@ -254,13 +258,25 @@ void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Prog
       ++c.formulaCount;
     }
     f->prog = prog;
-    registerDependencies(f, skip);
+    registerRefs(f);
     if (f->state != FCell::Dirty) {
       f->state = FCell::Dirty;
       listDirty(app, s, f);
     }
   }
   if (markDependents) markDependentsDirty(s, row, col);
+}
+
+}  // namespace
+
+void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, std::uint64_t skip,
+                    bool markDependents) {
+  placeProgram(s, row, col, prog, [skip](FCell* f) { registerDependencies(f, skip); }, markDependents);
+}
+
+void setCellProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, const ResolvedAhead& ahead,
+                    std::size_t k, std::uint64_t skip, bool markDependents) {
+  placeProgram(s, row, col, prog, [&ahead, k, skip](FCell* f) { ahead.registerCell(f, k, skip); }, markDependents);
 }
 
 void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v) {
@@ -940,6 +956,16 @@ void Range::setValues(const std::vector<std::vector<Value>>& block) {
     }
 }
 
+namespace {
+
+// Areas of at least this many cells have their references resolved ahead on several threads,
+// this many cells at a time (32 bytes a reference: a chunk of formulas of ten references each
+// holds 1.3 MB).
+constexpr std::size_t kResolveAheadMin = 2048;
+constexpr std::size_t kResolveAheadChunk = 4096;
+
+}  // namespace
+
 void Range::setFormula(std::string_view text, Notation n) {
   SheetData& d = sheet_->data();
   if (!(text.size() > 1 && text[0] == '=')) {
@@ -956,20 +982,39 @@ void Range::setFormula(std::string_view text, Notation n) {
   // through them: the written cells are dirty and owe no entry calculation yet.
   // In automatic mode (nothing calculated as it is entered) what reads the column is marked
   // once for its rows, after they are written, instead of once per cell.
+  // A large area written by the program's thread has its references resolved ahead on the
+  // engine's threads, a chunk of cells at a time (the writers of parallel writes resolve
+  // their own: the engine's threads may be theirs).
+  const unsigned threads = app.parallelWrites ? 1 : calculationThreads(app);
+  static thread_local ResolvedAhead ahead;
   auto writeColumns = [&](std::vector<FCell*>* wasDirty, bool markByColumn) {
-    for (const auto& a : areas_)
+    for (const auto& a : areas_) {
+      const std::size_t cells = std::size_t(a.rows()) * std::size_t(a.cols());
+      const bool resolveAhead = threads >= 2 && cells >= kResolveAheadMin && !(p->refs.empty() && p->hulls.empty());
+      std::size_t k = 0, resolvedTo = 0;
       for (std::int32_t c = a.col1; c <= a.col2; ++c) {
         const ColumnShares shares = columnShares(d, c, a.row1, a.row2, p);
-        for (std::int32_t r = a.row1; r <= a.row2; ++r) {
+        for (std::int32_t r = a.row1; r <= a.row2; ++r, ++k) {
           if (wasDirty) {
             FCell* old = d.formulaAt(r, c);
             if (old && old->state == FCell::Dirty) wasDirty->push_back(old);
           }
-          setCellProgram(d, r, c, p, shares.skip(), !markByColumn);
+          if (!resolveAhead) {
+            setCellProgram(d, r, c, p, shares.skip(), !markByColumn);
+            continue;
+          }
+          if (k == resolvedTo) {
+            const std::size_t chunk = std::min(kResolveAheadChunk, cells - k);
+            ahead.resolve(*p, d, a, k, chunk, threads);
+            resolvedTo = k + chunk;
+          }
+          setCellProgram(d, r, c, p, ahead, k, shares.skip(), !markByColumn);
         }
         registerColumnShares(d, c, a.row1, a.row2, p, shares);
         if (markByColumn) markRowsDependentsDirty(d, a.row1, a.row2, c);
       }
+      if (resolveAhead) ahead.release();
+    }
   };
   if (app.mode != CalcMode::Manual) {
     writeColumns(nullptr, app.enteredCount == 0);

@@ -3,6 +3,8 @@
 // of edges, a rectangle one shared RangeNode registered on the columns it spans,
 // and a column of formulas written at once one RunDep per referenced column.
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <type_traits>
@@ -22,7 +24,8 @@ SheetData* refTarget(const RefSpec& rs, SheetData* own) { return slotTarget(rs.s
 // `scope`: only those on the formula's own sheet, or only those on other sheets.
 // fn(t, r), or fn(t, r, unique) where it takes it: `unique` when the reference is known to
 // differ from every other of the formula (the deduplication compared it with all of them;
-// past 16 distinct references it compares with the first 16 only).
+// past 16 distinct references it compares with the first 16 only); or fn(t, r, unique, index)
+// with the reference's index in the program (ResolvedAhead::kHull for a range hull).
 template <class Fn>
 void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::int32_t col, Fn&& fn,
                       std::uint64_t skip = 0, RefScope scope = RefScope::All) {
@@ -36,8 +39,9 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
   constexpr int kSeen = 16;
   Seen seen[kSeen];
   int nSeen = 0;
-  auto call = [&](SheetData& t, const CellRect& r, bool unique) {
-    if constexpr (std::is_invocable_v<Fn&, SheetData&, const CellRect&, bool>) fn(t, r, unique);
+  auto call = [&](SheetData& t, const CellRect& r, bool unique, std::size_t index) {
+    if constexpr (std::is_invocable_v<Fn&, SheetData&, const CellRect&, bool, std::size_t>) fn(t, r, unique, index);
+    else if constexpr (std::is_invocable_v<Fn&, SheetData&, const CellRect&, bool>) fn(t, r, unique);
     else fn(t, r);
   };
   std::size_t i = 0;
@@ -56,7 +60,7 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
     const bool unique = nSeen < kSeen;
     if (unique) seen[nSeen++] = Seen{t, r};
     if (index < 64 && (skip >> index & 1)) continue;
-    if (inScope(t)) call(*t, r, unique);
+    if (inScope(t)) call(*t, r, unique, index);
   }
   for (const RangeHull& h : p.hulls) {
     SheetData* t = slotTarget(h.slot, own);
@@ -68,7 +72,7 @@ void forEachPrecedent(const Program& p, SheetData* own, std::int32_t row, std::i
     if (dup) continue;
     const bool unique = nSeen < kSeen;
     if (unique) seen[nSeen++] = Seen{t, r};
-    if (inScope(t)) call(*t, r, unique);
+    if (inScope(t)) call(*t, r, unique, ResolvedAhead::kHull);
   }
 }
 
@@ -344,23 +348,88 @@ void removeReference(FCell* f, SheetData& t, const CellRect& r) {
 
 }  // namespace
 
-void registerDependencies(FCell* f, std::uint64_t skip, RefScope scope) {
-  if (skip) {  // all of them covered: nothing to resolve
-    std::size_t n = f->prog->refs.size();
-    if (n < 64 && skip == (std::uint64_t(1) << n) - 1) return;
-  }
+namespace {
+
+// Whether `skip` covers every reference of f's program: nothing to register.
+bool allSkipped(const FCell* f, std::uint64_t skip) {
+  if (!skip) return false;
+  const std::size_t n = f->prog->refs.size();
+  return n < 64 && skip == (std::uint64_t(1) << n) - 1;
+}
+
+// The scope f registers now: while sheets are written in parallel, another sheet's structures
+// belong to the thread writing it, and f's references to other sheets wait for the finish.
+RefScope scopeNow(FCell* f, RefScope scope) {
   SheetData& own = *f->sheet;
-  if (scope == RefScope::All && f->prog->crossSheet && appOf(own).parallelWrites) {
-    // Another sheet's structures belong to the thread writing it: its part waits for the finish.
-    scope = RefScope::OwnSheet;
-    if (!f->crossPending) {
-      f->crossPending = true;
-      own.staged.crossRegister.push_back(f);
-    }
+  if (scope != RefScope::All || !f->prog->crossSheet || !appOf(own).parallelWrites) return scope;
+  if (!f->crossPending) {
+    f->crossPending = true;
+    own.staged.crossRegister.push_back(f);
   }
+  return RefScope::OwnSheet;
+}
+
+}  // namespace
+
+void registerDependencies(FCell* f, std::uint64_t skip, RefScope scope) {
+  if (allSkipped(f, skip)) return;  // nothing to resolve
   forEachPrecedent(
-      *f->prog, &own, f->row, f->col,
-      [f](SheetData& t, const CellRect& r, bool unique) { addReference(f, t, r, unique); }, skip, scope);
+      *f->prog, f->sheet, f->row, f->col,
+      [f](SheetData& t, const CellRect& r, bool unique) { addReference(f, t, r, unique); }, skip, scopeNow(f, scope));
+}
+
+void ResolvedAhead::resolve(const Program& prog, SheetData& own, const CellRect& area, std::size_t first,
+                            std::size_t count, unsigned threads) {
+  const std::size_t rows = std::size_t(area.rows());
+  first_ = first;
+  perSlice_ = std::max<std::size_t>(1, (count + threads - 1) / threads);
+  const std::size_t sliceCount = (count + perSlice_ - 1) / perSlice_;
+  if (slices_.size() < sliceCount) slices_.resize(sliceCount);
+  // A slice that fails (the memory running out) hands its failure to this thread: the kept
+  // threads' jobs must not throw.
+  std::vector<std::exception_ptr> failed(sliceCount);
+  const std::function<void(unsigned)> job = [&](unsigned k) {
+    Slice& sl = slices_[k];
+    sl.refs.clear();
+    sl.ends.clear();
+    const std::size_t from = first + k * perSlice_, to = std::min(first + count, from + perSlice_);
+    try {
+      for (std::size_t i = from; i < to; ++i) {
+        const std::int32_t row = area.row1 + std::int32_t(i % rows), col = area.col1 + std::int32_t(i / rows);
+        forEachPrecedent(prog, &own, row, col, [&sl](SheetData& t, const CellRect& r, bool unique, std::size_t index) {
+          sl.refs.push_back(Ref{&t, r, std::uint16_t(std::min<std::size_t>(index, kHull)), unique});
+        });
+        sl.ends.push_back(std::uint32_t(sl.refs.size()));
+      }
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
+  if (sliceCount < 2 || !onKeptThreads(unsigned(sliceCount), job))
+    for (unsigned k = 0; k < sliceCount; ++k) job(k);
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
+void ResolvedAhead::registerCell(FCell* f, std::size_t k, std::uint64_t skip) const {
+  if (allSkipped(f, skip)) return;
+  const RefScope scope = scopeNow(f, RefScope::All);
+  const std::size_t at = k - first_;
+  const Slice& sl = slices_[at / perSlice_];
+  const std::size_t i = at % perSlice_;
+  for (std::uint32_t e = i == 0 ? 0 : sl.ends[i - 1]; e < sl.ends[i]; ++e) {
+    const Ref& x = sl.refs[e];
+    if (x.index < 64 && (skip >> x.index & 1)) continue;
+    if (scope == RefScope::OwnSheet && x.t != f->sheet) continue;
+    addReference(f, *x.t, x.r, x.unique);
+  }
+}
+
+void ResolvedAhead::release() {
+  // Past a few chunks' worth the memory goes back (a run of large writes keeps what one needs).
+  constexpr std::size_t kKeptRefs = std::size_t(1) << 16;
+  for (Slice& sl : slices_)
+    if (sl.refs.capacity() > kKeptRefs) sl = Slice();
 }
 
 void registerCrossSheet(FCell* f) {

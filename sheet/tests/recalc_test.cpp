@@ -713,6 +713,83 @@ TEST(RecalcThreads, ApplicationsCalculatedFromSeveralThreadsAtOnce) {
   }
 }
 
+// An area of one formula large enough for its references to be resolved ahead on several
+// threads (more than one chunk of cells): every kind of reference is registered for every
+// cell, as one after another registers it, so that each later change reaches exactly the
+// cells that read it; with one thread (resolved cell by cell as written) and eight, in
+// automatic and manual mode, the values agree with each other and with a direct sum.
+TEST(RecalcThreads, LargeAreasWrittenAtOnceRegisterEveryReference) {
+  constexpr int kFirstRow = 4, kLastRow = 103, kFirstCol = 3, kLastCol = 62;  // 6,000 cells
+  // A cell of the column before (the first column reads column 2), a cell two rows up in
+  // column 1, an absolute cell, a rectangle moving with the row, one fixed, the same row of
+  // another sheet, a cell written twice and a hull of two INDEX references.
+  const std::string text =
+      "=RC[-1]*0+R[-2]C1+R1C2+SUM(R[-1]C1:R[-1]C2)+SUM(R1C1:R2C2)+Other!RC1+R[-2]C1"
+      "+SUM(INDEX(R1C1:R3C3,1,1):INDEX(R1C1:R3C3,2,2))";
+  struct Inputs {
+    std::vector<double> a;  // column 1 of Sheet1, rows 1 …
+    double b1 = 0, b2 = 0, b3 = 0;
+    std::vector<double> other;  // column 1 of Other, rows 1 …
+  };
+  // Every cell's value as the text says: column kFirstCol reads column 2 (0 times it).
+  const auto expected = [&](const Inputs& in, int r) {
+    const double twoUp = in.a[r - 3];  // row r - 2
+    const double corner = in.a[0] + in.a[1] + in.b1 + in.b2;  // R1C1:R2C2
+    return 2 * twoUp + in.b1 + in.a[r - 2] + corner + in.other[r - 1] + corner;
+  };
+  for (const bool manual : {false, true})
+    for (const int threads : {1, 8}) {
+      Application app;
+      app.setCalculationThreads(threads);
+      Workbook& wb = app.addWorkbook("W");
+      Sheet& s = wb.addSheet("Sheet1");
+      Sheet& other = wb.addSheet("Other");
+      Inputs in;
+      for (int r = 1; r <= kLastRow; ++r) {
+        in.a.push_back(r);
+        in.other.push_back(1000.0 * r);
+        s.setValue(r, 1, in.a.back());
+        other.setValue(r, 1, in.other.back());
+      }
+      in.b1 = 0.5;
+      in.b2 = 0.25;
+      s.setValue(1, 2, in.b1);
+      s.setValue(2, 2, in.b2);
+      if (manual) app.setCalculation(CalcMode::Manual);
+      s.cells(kFirstRow, kFirstCol, kLastRow, kLastCol).setFormula(text);
+      const auto check = [&](const char* after) {
+        if (manual) app.calculate();
+        for (int c : {kFirstCol, kFirstCol + 1, (kFirstCol + kLastCol) / 2, kLastCol})
+          for (int r = kFirstRow; r <= kLastRow; ++r)
+            ASSERT_EQ(s.value(r, c), Value(expected(in, r)))
+                << after << ", R" << r << "C" << c << ", " << threads << " threads" << (manual ? ", manual" : "");
+      };
+      check("written");
+      // Each kind of reference changed in turn: a cell two rows up (and in a moving rectangle),
+      // the absolute cell, the fixed rectangle, the other sheet, what the hull spans.
+      in.a[49] = -7;
+      s.setValue(50, 1, in.a[49]);
+      check("a cell two rows up changed");
+      in.b1 = 3;
+      s.setValue(1, 2, in.b1);
+      check("the absolute cell changed");
+      in.a[0] = 11;
+      s.setValue(1, 1, in.a[0]);
+      check("the fixed rectangle changed");
+      in.other[kLastRow - 1] = -1;
+      other.setValue(kLastRow, 1, in.other[kLastRow - 1]);
+      check("the other sheet changed");
+      in.b2 = -2;
+      s.setValue(2, 2, in.b2);
+      check("the hull's corner changed");
+      // Written again over itself: the references of the formulas replaced leave first.
+      s.cells(kFirstRow, kFirstCol, kLastRow, kLastCol).setFormula(text);
+      in.a[kLastRow - 4] = 0.125;
+      s.setValue(kLastRow - 3, 1, in.a[kLastRow - 4]);
+      check("written again, then a cell changed");
+    }
+}
+
 TEST_F(RecalcTest, ManualMode) {
   s->setValue(1, 1, 1.0);
   s->setFormula(2, 1, "=R1C1+1");
