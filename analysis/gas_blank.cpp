@@ -236,12 +236,6 @@ void gasBlankInputs(IntervalInputs& in, const ProposalRun& run) {
 
 namespace {
 
-bool sameLabel(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The element of an isotope's label ("Yb" of "173Yb" or "Yb173").
 std::string elementOf(std::string_view label) {
   std::string element;
@@ -263,7 +257,7 @@ std::optional<CorrectedRatio> hfCorrectedRatio(const frame::AnalysisSheet& s, co
   }
   const auto at = [&](std::string_view label) -> std::optional<std::size_t> {
     for (std::size_t k = 0; k < labels.size(); ++k)
-      if (sameLabel(labels[k], label)) return k;
+      if (sheet::textEqualsIgnoreCase(labels[k], label)) return k;
     return std::nullopt;
   };
   const auto hf176 = at("176Hf"), hf177 = at("177Hf"), hf179 = at("179Hf"), yb173 = at("173Yb"), lu175 = at("175Lu");

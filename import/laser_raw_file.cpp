@@ -12,6 +12,7 @@
 #include "import/neptune.h"
 #include "import/nu_plasma.h"
 
+#include "sheet/functions/text_util.h"
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
 
@@ -27,18 +28,7 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using sheet::textutil::appendUtf8;
 
 std::string fromLatin1(std::string_view in) {
   std::string out;
@@ -362,14 +352,7 @@ std::string fromUtf16(std::string_view b, ByteOrder order) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    if (cp >= 0x10000) {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      appendUtf8(out, cp);
-    }
+    appendUtf8(out, cp);
   }
   if (k < b.size()) appendUtf8(out, kReplacement);
   return out;

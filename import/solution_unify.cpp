@@ -379,7 +379,8 @@ namespace {
 std::vector<std::string> calibrationStandardsOfTheExport(Sheet& s, int firstRow, int typeColumn, int nameColumn) {
   std::vector<std::string> names;
   if (typeColumn == 0 || nameColumn == 0) return names;
-  for (int r = firstRow; r <= s.usedRange().row2; ++r) {
+  const int lastRow = s.usedRange().row2;
+  for (int r = firstRow; r <= lastRow; ++r) {
     const std::string name = variantText(s.value(r, nameColumn));
     if (variantText(s.value(r, typeColumn)) == "CalStd" && !name.empty() &&
         std::find(names.begin(), names.end(), name) == names.end())

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/failure.h"
+#include "common/isotope_constants.h"
 #include "common/services.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
@@ -14,6 +15,7 @@
 #include "results/isotope_ratios.h"
 #include "results/sheet_access.h"
 #include "results/uncalibrated_contents.h"
+#include "sheet/value.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet_function.h"
 
@@ -204,12 +206,13 @@ void writePb76Ages(Sheet& es, const frame::RunGeometry& g, long long j, long lon
     es.setValue(i32(g.summaryValueRow + i - 1), i32(col), age);
   }
   const AgeCells c = ageCells(g, Q);
+  const std::string u238u235 = sheet::formatGeneralNumber(kU238U235);
   putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-             fx("=IF(ISNUMBER({})=FALSE,\"\",sqrt((((EXP(0.000155125*{})-1)^2*{}^2)+(({}*EXP(0.00098485*{})/137.88)^2*"
+             fx("=IF(ISNUMBER({})=FALSE,\"\",sqrt((((EXP(0.000155125*{})-1)^2*{}^2)+(({}*EXP(0.00098485*{})/{})^2*"
                 "({}*0.00098485)^2)+(({}*{}*EXP(0.000155125*{}))^2*({}*0.000155125)^2))/"
-                "(0.00098485*EXP(0.00098485*{})/137.88-{}*0.000155125*EXP(0.000155125*{}))^2))",
-                c.age, c.age, c.ratioSigma, c.age, c.age, ref(Lambda235Uncertainty), c.ratio, c.age, c.age,
-                ref(Lambda238Uncertainty), c.age, c.ratio, c.age));
+                "(0.00098485*EXP(0.00098485*{})/{}-{}*0.000155125*EXP(0.000155125*{}))^2))",
+                c.age, c.age, c.ratioSigma, c.age, c.age, u238u235, ref(Lambda235Uncertainty), c.ratio, c.age, c.age,
+                ref(Lambda238Uncertainty), c.age, u238u235, c.ratio, c.age));
 }
 
 // Ages, each column by the ratio label above it (238U/232Th has none).

@@ -20,6 +20,15 @@ namespace {
 // The mark of the temporary files of this program's saves, between the
 // target's name and the six characters that make each name unique.
 constexpr std::string_view kTemporaryMark = ".peltrix-save.";
+// The mark as a regular expression matches it: its dots escaped.
+constexpr std::string_view kTemporaryMarkPattern = R"(\.peltrix-save\.)";
+constexpr bool patternIsTheMark() {
+  std::size_t at = 0;
+  for (const char c : kTemporaryMarkPattern)
+    if (c != '\\' && (at >= kTemporaryMark.size() || kTemporaryMark[at++] != c)) return false;
+  return at == kTemporaryMark.size();
+}
+static_assert(patternIsTheMark(), "the pattern of the temporary files' mark is the mark");
 constexpr std::size_t kBufferBytes = 1 << 20;
 // Written bytes handed to the disk as the file grows, so that the sync before the
 // rename waits for the last few megabytes only, not for the whole file (a result of
@@ -44,7 +53,6 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   TemporaryFile tmp = createTemporaryBeside(path_);
   tmp_ = std::move(tmp.path);
   fd_ = tmp.fd;
-  buffer_.reserve(kBufferBytes);
 }
 
 AtomicFile::~AtomicFile() {
@@ -78,8 +86,13 @@ void AtomicFile::flush() {
 void AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0) throw FileError(path_, "the file is closed");
   if (buffer_.size() + bytes.size() > kBufferBytes) flush();
-  if (bytes.size() >= kBufferBytes) writeAll(bytes);
-  else buffer_.append(bytes);
+  if (bytes.size() >= kBufferBytes) {
+    writeAll(bytes);
+    return;
+  }
+  // The buffer takes its room when the file is written in pieces, not for one small write.
+  if (!buffer_.empty() && buffer_.capacity() < kBufferBytes) buffer_.reserve(kBufferBytes);
+  buffer_.append(bytes);
 }
 
 void AtomicFile::commit() {
@@ -141,7 +154,7 @@ void removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds a
     const std::string unique = mark + "[A-Za-z0-9]{6}";
     return std::regex(R"(\.\.?[^/]+\.xlsx)" + unique + "(" + unique + ")?");
   };
-  static const std::regex marked = pattern(std::regex_replace(std::string(kTemporaryMark), std::regex(R"(\.)"), R"(\.)"));
+  static const std::regex marked = pattern(std::string(kTemporaryMarkPattern));
   static const std::regex earlier = pattern(R"(\.)");
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);

@@ -110,7 +110,8 @@ void Desktop::arrangeWindows() {
   if (screen == nullptr) return;
   // The program's windows beside the workbook: shown, not modal, not the
   // start-up window the result windows hide; in the order they came on the
-  // screen (the result window first).
+  // screen (the result window first); the windows gone since leave the list.
+  std::erase_if(shownOrder_, [](const QPointer<QWidget>& top) { return top.isNull(); });
   for (ui::Window* w : ui::app().windows()) {
     QWidget* top = frontEnd_->widgetOf(*w);
     if (top != nullptr && top->isVisible() && !w->modal() &&
