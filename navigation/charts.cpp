@@ -141,12 +141,30 @@ void lowerRowGroup(Chart& c, double W, double H) {
   c.plotArea.placement = sheet::Placement{0, 0, 0.9 * W, 0.75 * H};
 }
 
+// A title stands on the chart's first line, over a legend placed at the
+// chart's top: the legend of a titled chart starts below the title's line
+// (a title's text at 1.2 times the chart's font, its line a quarter more,
+// and the chart's inner margin) and still ends where it ended, above the plot.
+constexpr double kTitleFontScale = 1.2;
+constexpr double kLineSpacing = 1.25;
+constexpr double kChartMargin = 6;  // points
+
+void keepLegendBelowTitle(Chart& c) {
+  if (c.title.empty() || !c.legend.placement) return;
+  const double titleLine = kChartMargin + c.fontSize * kTitleFontScale * kLineSpacing;
+  sheet::Placement& legend = *c.legend.placement;
+  if (legend.top >= titleLine) return;
+  legend.height = std::max(0.0, legend.height - (titleLine - legend.top));
+  legend.top = titleLine;
+}
+
 // Places the chart of a ChartObjectIndex entry, when the run drew it.
 void place(int entry, double left, double top, double W, double H, void (*group)(Chart&, double, double)) {
   Chart* c = findChart(entry);  // none without "SignalSelection": nothing to place
   if (c == nullptr) return;
   c->placement = sheet::Placement{left, top, W, H};
   if (group) group(*c, W, H);
+  keepLegendBelowTitle(*c);
 }
 
 int addChart(Chart c) {
@@ -262,6 +280,11 @@ std::string analysisChartTitle(const ChartPage& page = {}) {
   return title.empty() ? page.title : title + " (" + page.title + ")";
 }
 
+void setTitle(Chart& c, std::string title) {
+  c.title = std::move(title);
+  keepLegendBelowTitle(c);
+}
+
 }  // namespace
 
 sheet::Chart* findChart(int entry) {
@@ -278,15 +301,15 @@ void FollowChartPages() {
   if (Chart* c = findChart(1)) {
     const ChartPage page = signalChannelPage();
     showPage(*c, page, 3, channelSeries);
-    c->title = analysisChartTitle(page);
+    setTitle(*c, analysisChartTitle(page));
   }
   if (r.ChartObjectIndex(2) > 0)
-    if (Chart* c = findChart(2)) c->title = analysisChartTitle();
+    if (Chart* c = findChart(2)) setTitle(*c, analysisChartTitle());
   if (r.ChartObjectIndex(4) > 0)
     if (Chart* c = findChart(4)) {
       const ChartPage page = reePatternPage();
       showPage(*c, page, 1, patternSeries);
-      if (!page.title.empty()) c->title = page.title;
+      if (!page.title.empty()) setTitle(*c, page.title);
     }
 }
 

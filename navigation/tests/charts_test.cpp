@@ -220,6 +220,14 @@ TEST_F(Charts, ChartsOfTheAnalysisOnShowNameIt) {
     EXPECT_EQ(charts()[0].title, c.title);
     EXPECT_EQ(charts()[1].title, c.title);
     EXPECT_EQ(charts()[2].title, "") << "the concordia shows every analysis";
+    // The title's line (its text 1.2 times the chart's font) stands above the
+    // legend placed at the chart's top, which still ends above the plot.
+    for (int i : {0, 1}) {
+      const sheet::Chart& titled = charts()[static_cast<std::size_t>(i)];
+      ASSERT_TRUE(titled.legend.placement && titled.plotArea.placement) << i;
+      EXPECT_GE(titled.legend.placement->top, titled.fontSize * 1.2) << i;
+      EXPECT_LE(titled.legend.placement->top + titled.legend.placement->height, titled.plotArea.placement->top) << i;
+    }
   }
 }
 
