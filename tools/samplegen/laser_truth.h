@@ -7,12 +7,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sheet/workbook.h"
+#include "tools/samplegen/truth_table.h"
 
 namespace peltrix::lasersummary {
 
@@ -29,11 +29,7 @@ inline std::map<std::string, Truth> readTruth(const std::string& path) {
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string x;
-    while (std::getline(ss, x, ',')) f.push_back(x);
+    const std::vector<std::string> f = truthtable::fields(line);
     if (f.size() < 7) continue;
     Truth& t = out[f[0]];
     t.sample = f[1];
@@ -43,12 +39,7 @@ inline std::map<std::string, Truth> readTruth(const std::string& path) {
   return out;
 }
 
-inline double median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  const std::size_t h = v.size() / 2;
-  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
-}
+using truthtable::median;
 
 // The ratios within 10 % of the truth.
 inline int withinTenPercent(const std::vector<double>& ratios) {
