@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sheet/workbook.h"
@@ -41,9 +42,17 @@ inline std::map<std::string, Truth> readTruth(const std::string& path) {
 
 using truthtable::median;
 
+// A recovered content near its truth: within a tenth of it.
+inline constexpr double kNearTruth = 0.1;
+// The channels recovered: those whose true content is 1 µg/g or more.
+inline constexpr double kLeastRecoveredContent = 1;
+// A major's content in wt% of its oxide is this many µg/g of the oxide.
+inline constexpr double kMicrogramsPerGramPerWtPercent = 10000;
+
 // The ratios within 10 % of the truth.
 inline int withinTenPercent(const std::vector<double>& ratios) {
-  return static_cast<int>(std::count_if(ratios.begin(), ratios.end(), [](double r) { return std::abs(r - 1) <= 0.1; }));
+  return static_cast<int>(
+      std::count_if(ratios.begin(), ratios.end(), [](double r) { return std::abs(r - 1) <= kNearTruth; }));
 }
 
 // An unknown's measured / true contents, its channels above 1 µg/g with a number in "Report".
@@ -53,8 +62,8 @@ struct AnalysisRecovery {
 };
 
 struct Recovery {
-  int unknowns = 0;                         // the unknowns of the truth found in "Report"
-  std::vector<AnalysisRecovery> analyses;   // those with contents, in the order of "Report"
+  int unknowns = 0;                        // the unknowns of the truth found in "Report"
+  std::vector<AnalysisRecovery> analyses;  // those with contents, in the order of "Report"
   std::vector<double> all() const {
     std::vector<double> ratios;
     for (const AnalysisRecovery& a : analyses) ratios.insert(ratios.end(), a.ratios.begin(), a.ratios.end());
@@ -88,12 +97,13 @@ inline Recovery unknownRecoveries(sheet::Workbook& wb, const std::map<std::strin
     for (int k = 1; k <= n; ++k) {
       const std::string label = calc->text(1, 4 + k) + calc->text(2, 4 + k);
       const auto c = t->second.content.find(label);
-      if (c == t->second.content.end() || c->second < 1) continue;
+      if (c == t->second.content.end() || c->second < kLeastRecoveredContent) continue;
       const sheet::Value v = report->value(4 + a, 4 + k);
       if (!v.isNumber()) continue;
       double ugg = v.number();
       // Majors stand as oxide wt%: back to element µg/g with the oxide factor.
-      if (report->text(4, 4 + k) == "wt%") ugg = ugg * 10000 / summary->value(9, 4 + k).number();
+      if (report->text(4, 4 + k) == "wt%")
+        ugg = ugg * kMicrogramsPerGramPerWtPercent / summary->value(9, 4 + k).number();
       recovered.ratios.push_back(ugg / c->second);
     }
     if (!recovered.ratios.empty()) out.analyses.push_back(std::move(recovered));
