@@ -57,6 +57,61 @@ def same(held, shown):
     return held == shown
 
 
+def column_letters(column):
+    """The letters of a column numbered from 1 (1 -> A, 28 -> AB)."""
+    letters = ""
+    while column:
+        column, rest = divmod(column - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return letters
+
+
+def error_codes(doc, name, top, left, bottom, right):
+    """LibreOffice's error code of each cell of the sheet `name` from (top, left) to (bottom, right)
+    (numbered from 0): rows of codes, None where the cell holds no error. A scratch sheet, removed
+    after, holds at the same places ERRORTYPE of each cell, read in one call."""
+    sheets = doc.Sheets
+    scratch_name = "openpyxl-check-errors"
+    while sheets.hasByName(scratch_name):
+        scratch_name += "-"
+    sheets.insertNewByName(scratch_name, sheets.getCount())
+    try:
+        area = sheets.getByName(scratch_name).getCellRangeByPosition(left, top, right, bottom)
+        prefix = "$'%s'." % name.replace("'", "''")
+        area.setFormulaArray(tuple(tuple("=ERRORTYPE(%s%s%d)" % (prefix, column_letters(c + 1), r + 1)
+                                         for c in range(left, right + 1))
+                                   for r in range(top, bottom + 1)))
+        return area.getDataArray()
+    finally:
+        sheets.removeByName(scratch_name)
+
+
+def error_texts(doc, name, sheet, rows, cols):
+    """{(row, column): the text LibreOffice shows} of the formula cells in error among the sheet's first
+    rows x cols. The text of an error follows from its code alone: the codes come in one piece
+    (error_codes) and one cell of each code is asked for its text (a call to LibreOffice per cell
+    costs seconds on a result's thousands of #N/A)."""
+    from com.sun.star.sheet.FormulaResult import ERROR
+    found = sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).queryFormulaCells(ERROR)
+    cells = [(r, c) for a in found.getRangeAddresses()
+             for r in range(a.StartRow, a.EndRow + 1) for c in range(a.StartColumn, a.EndColumn + 1)]
+    if not cells:
+        return {}
+    top, left = min(r for r, _ in cells), min(c for _, c in cells)
+    codes = error_codes(doc, name, top, left, max(r for r, _ in cells), max(c for _, c in cells))
+    text_of_code = {}
+    texts = {}
+    for r, c in cells:
+        code = codes[r - top][c - left]
+        if code is None:  # no code read: the cell's own text
+            texts[(r + 1, c + 1)] = sheet.getCellByPosition(c, r).getString()
+            continue
+        if code not in text_of_code:
+            text_of_code[code] = sheet.getCellByPosition(c, r).getString()
+        texts[(r + 1, c + 1)] = text_of_code[code]
+    return texts
+
+
 def check(office, path, work):
     import openpyxl
     problems = []
@@ -97,13 +152,7 @@ def check(office, path, work):
             rows = max(r for r, _ in cells)
             cols = max(c for _, c in cells)
             shown = sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).getDataArray()
-            errors = {}
-            from com.sun.star.sheet.FormulaResult import ERROR
-            found = sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).queryFormulaCells(ERROR)
-            for a in found.getRangeAddresses():
-                for r in range(a.StartRow, a.EndRow + 1):
-                    for c in range(a.StartColumn, a.EndColumn + 1):
-                        errors[(r + 1, c + 1)] = sheet.getCellByPosition(c, r).getString()
+            errors = error_texts(doc, name, sheet, rows, cols)
             wrong = []
             for r, c in cells:
                 v = held.cell(r, c).value

@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,10 +28,10 @@
 #include "sheet/decor.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
-#include "tests/support/child_process.h"
 #include "tests/support/program_files.h"
 #include "tests/support/shared_work.h"
 #include "tools/samplegen/batch_generator.h"
+#include "tools/samplegen/laser_truth.h"
 
 namespace peltrix::testing {
 namespace {
@@ -38,10 +40,10 @@ namespace fs = std::filesystem;
 
 struct Recovery {
   int exitCode = -1;
+  int analyses = 0;  // the result's ("Information" C5)
   double median = 0;
   int within = 0, values = 0;
   std::string summary;
-  std::filesystem::path result;  // the saved result workbook
   double share() const { return values > 0 ? static_cast<double>(within) / values : 0; }
 };
 
@@ -60,8 +62,9 @@ class BatchRecovery : public ::testing::Test {
   }
 
   // A generated batch of n analyses (seed 1) run and saved by the program,
-  // then summarised against its truth.
-  Recovery runBatch(int n) {
+  // then its result read back once: summarised against its truth (as
+  // peltrix-demo-summary summarises it) and handed to `inspect` where given.
+  Recovery runBatch(int n, const std::function<void(sheet::Workbook&)>& inspect = {}) {
     Recovery r;
     const fs::path batch = dir_ / ("batch" + std::to_string(n));
     const fs::path results = dir_ / "results" / "laser";
@@ -80,18 +83,28 @@ class BatchRecovery : public ::testing::Test {
       r.summary = readAll(err);
       return r;
     }
-    fs::path& result = r.result;
+    fs::path result;
     for (const auto& e : fs::directory_iterator(results)) result = e.path();
-    const fs::path out = dir_ / "summary.txt";
-    const std::string sum = (binFolder() / "peltrix-demo-summary").string() + " " + result.string() + " " +
-                            (batch / "truth.csv").string() + " >" + out.string();
-    if (runCommand(sum) != 0) r.exitCode = -2;
-    r.summary = readAll(out);
-    const std::size_t all = r.summary.find("all ");
-    if (all == std::string::npos ||
-        std::sscanf(r.summary.c_str() + all, "all %*d unknowns: median %lf, %d of %d", &r.median, &r.within,
-                    &r.values) != 3)
-      r.exitCode = -3;
+    try {
+      sheet::Application app;
+      sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
+      const lasersummary::Recovery recovery =
+          lasersummary::unknownRecoveries(wb, lasersummary::readTruth((batch / "truth.csv").string()));
+      r.analyses = static_cast<int>(wb.sheet("Information")->value(5, 3).number());
+      const std::vector<double> all = recovery.all();
+      r.median = lasersummary::median(all);
+      r.within = lasersummary::withinTenPercent(all);
+      r.values = static_cast<int>(all.size());
+      char said[128];
+      std::snprintf(said, sizeof said, ": %d analyses, %zu unknowns with contents: median %.3f, %d of %d within 10 %%",
+                    r.analyses, recovery.analyses.size(), r.median, r.within, r.values);
+      r.summary = result.string() + said;
+      if (recovery.analyses.empty()) r.exitCode = -3;
+      if (inspect) inspect(wb);
+    } catch (const std::exception& e) {
+      r.exitCode = -2;
+      r.summary = result.string() + ": " + e.what();
+    }
     fs::remove_all(batch);
     return r;
   }
@@ -106,7 +119,8 @@ class BatchRecovery : public ::testing::Test {
       const Recovery r = runBatch(30);
       std::ofstream out(folder / "recovery.txt", std::ios::binary);
       char numbers[128];
-      std::snprintf(numbers, sizeof numbers, "%d %.17g %d %d\n", r.exitCode, r.median, r.within, r.values);
+      std::snprintf(numbers, sizeof numbers, "%d %d %.17g %d %d\n", r.exitCode, r.analyses, r.median, r.within,
+                    r.values);
       out << numbers << r.summary;
     });
     dir_ = own;
@@ -114,7 +128,7 @@ class BatchRecovery : public ::testing::Test {
     const std::string text = readAll(shared / "recovery.txt");
     const std::size_t eol = text.find('\n');
     if (eol == std::string::npos ||
-        std::sscanf(text.c_str(), "%d %lf %d %d", &r.exitCode, &r.median, &r.within, &r.values) != 4) {
+        std::sscanf(text.c_str(), "%d %d %lf %d %d", &r.exitCode, &r.analyses, &r.median, &r.within, &r.values) != 5) {
       r.exitCode = -4;
       r.summary = "the shared 30-analysis run left no recovery in " + shared.string();
       return r;
@@ -124,16 +138,15 @@ class BatchRecovery : public ::testing::Test {
   }
 
   // The batch of n analyses recovers the truth as the 30-analysis batch does
-  // (its run kept in `out` where given).
-  void recoversLikeThirty(int n, Recovery* out = nullptr) {
+  // (its result handed to `inspect` where given).
+  void recoversLikeThirty(int n, const std::function<void(sheet::Workbook&)>& inspect = {}) {
     const Recovery ref = reference();
     ASSERT_EQ(ref.exitCode, 0) << ref.summary;
     EXPECT_NEAR(ref.median, 1.0, 0.02) << ref.summary;
     EXPECT_GE(ref.share(), 0.9) << ref.summary;
-    const Recovery big = runBatch(n);
-    if (out != nullptr) *out = big;
+    const Recovery big = runBatch(n, inspect);
     ASSERT_EQ(big.exitCode, 0) << big.summary;
-    EXPECT_NE(big.summary.find("Analyses:        " + std::to_string(n)), std::string::npos) << big.summary;
+    EXPECT_EQ(big.analyses, n) << big.summary;
     EXPECT_LE(std::abs(big.median - ref.median), 0.01 * ref.median)
         << n << " analyses: median " << big.median << ", 30 analyses: " << ref.median;
     EXPECT_LE(std::abs(big.share() - ref.share()), 0.1 * ref.share())
@@ -150,47 +163,47 @@ TEST_F(BatchRecovery, ThreeHundredAnalysesRecoverLikeThirty) { recoversLikeThirt
 // the REE patterns read the normalised data, which stand below the blocks.
 TEST_F(BatchRecovery, FiveHundredAnalysesRecoverLikeThirty) {
   const int N = 500;
-  Recovery big;
-  recoversLikeThirty(N, &big);
-  ASSERT_EQ(big.exitCode, 0) << big.summary;
-  sheet::Application app;
-  sheet::Workbook& wb = sheet::openWorkbook(app, big.result.string());
-  sheet::Sheet& report = *wb.sheet("Report");
-  const int n = static_cast<int>(wb.sheet("Information")->value(3, 3).number());  // the channels
-  ASSERT_GT(n, 14);
-  const char* titles[] = {"Contents (100% total)", "Uncertainty (1 Sigma)", "Detection Limit"};
-  for (int b = 0; b < 3; ++b) {
-    SCOPED_TRACE(titles[b]);
-    const int top = b * (N + 4), last = top + 4 + N;
-    EXPECT_EQ(report.text(top + 2, 2), titles[b]);
-    EXPECT_EQ(report.value(last, 1), sheet::Value(double(N)));
-    EXPECT_EQ(report.text(last, 2), "LA25500");
-    for (int c = 5; c <= n + 4; ++c)
-      EXPECT_TRUE(report.value(last, c).isNumber()) << report.text(2, c) << ": " << report.text(last, c);
-  }
-  // The normalised data for the figures below the last result row.
-  const std::optional<frame::FigureDataRows> at = frame::findFigureDataRows(report);
-  ASSERT_TRUE(at);
-  EXPECT_GT(at->index, 3 * (N + 4));
-  EXPECT_EQ(report.usedRange(sheet::CellRect{3 * (N + 4) + 1, 1, at->index - 1, 200}).row2 + 2, at->index)
-      << "the block stands from the second row after the last result row";
-  const int row = at->analysisRow(N);
-  EXPECT_EQ(report.text(row, 2), "LA25500");
-  EXPECT_EQ(report.text(at->header, 5), "La");
-  int la = 5;
-  while (la <= n + 4 && report.text(2, la) != "La") ++la;
-  ASSERT_LE(la, n + 4);
-  EXPECT_NEAR(report.value(row, 5).number(),
-              report.value(4 + N, la).number() / report.value(at->normalizing, 5).number(), 1e-9 * report.value(row, 5).number());
-  // The last REE pattern chart shows analysis 500 from those rows.
-  const auto& charts = wb.sheet("Figures")->decor().charts;
-  ASSERT_EQ(charts.size(), std::size_t(N / 10));
-  const sheet::ChartSeries& s = charts.back().series.back();
-  EXPECT_EQ(sheet::chartTextShown(wb, nullptr, s.name).rfind("LA25500 ", 0), 0u) << s.name.ref;
-  const std::vector<sheet::Value> shown = sheet::chartReferenceValues(wb, nullptr, s.y.ref);
-  ASSERT_EQ(shown.size(), 14u) << s.y.ref;
-  EXPECT_EQ(shown[0], report.value(row, 5)) << "La of analysis 500";
-  EXPECT_EQ(sheet::chartReferenceValues(wb, nullptr, s.x.ref)[0], sheet::Value("La"));
+  bool read = false;
+  recoversLikeThirty(N, [&](sheet::Workbook& wb) {
+    read = true;
+    sheet::Sheet& report = *wb.sheet("Report");
+    const int n = static_cast<int>(wb.sheet("Information")->value(3, 3).number());  // the channels
+    ASSERT_GT(n, 14);
+    const char* titles[] = {"Contents (100% total)", "Uncertainty (1 Sigma)", "Detection Limit"};
+    for (int b = 0; b < 3; ++b) {
+      SCOPED_TRACE(titles[b]);
+      const int top = b * (N + 4), last = top + 4 + N;
+      EXPECT_EQ(report.text(top + 2, 2), titles[b]);
+      EXPECT_EQ(report.value(last, 1), sheet::Value(double(N)));
+      EXPECT_EQ(report.text(last, 2), "LA25500");
+      for (int c = 5; c <= n + 4; ++c)
+        EXPECT_TRUE(report.value(last, c).isNumber()) << report.text(2, c) << ": " << report.text(last, c);
+    }
+    // The normalised data for the figures below the last result row.
+    const std::optional<frame::FigureDataRows> at = frame::findFigureDataRows(report);
+    ASSERT_TRUE(at);
+    EXPECT_GT(at->index, 3 * (N + 4));
+    EXPECT_EQ(report.usedRange(sheet::CellRect{3 * (N + 4) + 1, 1, at->index - 1, 200}).row2 + 2, at->index)
+        << "the block stands from the second row after the last result row";
+    const int row = at->analysisRow(N);
+    EXPECT_EQ(report.text(row, 2), "LA25500");
+    EXPECT_EQ(report.text(at->header, 5), "La");
+    int la = 5;
+    while (la <= n + 4 && report.text(2, la) != "La") ++la;
+    ASSERT_LE(la, n + 4);
+    EXPECT_NEAR(report.value(row, 5).number(),
+                report.value(4 + N, la).number() / report.value(at->normalizing, 5).number(), 1e-9 * report.value(row, 5).number());
+    // The last REE pattern chart shows analysis 500 from those rows.
+    const auto& charts = wb.sheet("Figures")->decor().charts;
+    ASSERT_EQ(charts.size(), std::size_t(N / 10));
+    const sheet::ChartSeries& s = charts.back().series.back();
+    EXPECT_EQ(sheet::chartTextShown(wb, nullptr, s.name).rfind("LA25500 ", 0), 0u) << s.name.ref;
+    const std::vector<sheet::Value> shown = sheet::chartReferenceValues(wb, nullptr, s.y.ref);
+    ASSERT_EQ(shown.size(), 14u) << s.y.ref;
+    EXPECT_EQ(shown[0], report.value(row, 5)) << "La of analysis 500";
+    EXPECT_EQ(sheet::chartReferenceValues(wb, nullptr, s.x.ref)[0], sheet::Value("La"));
+  });
+  EXPECT_TRUE(read) << "the 500-analysis result was not read back";
 }
 
 // The batches whose QC analyses once drew a "Some elements of QC (...) could be

@@ -7,59 +7,20 @@
 //
 // Exit code 0 when the workbook was read (and, with a truth table, when
 // "Report" holds contents of the unknowns), 1 otherwise.
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <map>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
+#include "tools/samplegen/laser_truth.h"
 #include "ui/help_option.h"
 #include "ui/huge_pages.h"
 
 using namespace peltrix::sheet;
-
-namespace {
-
-struct Truth {
-  std::string sample, role;
-  std::map<std::string, double> content;  // channel label ("Li7") -> µg/g
-};
-
-std::map<std::string, Truth> readTruth(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::map<std::string, Truth> out;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string x;
-    while (std::getline(ss, x, ',')) f.push_back(x);
-    if (f.size() < 7) continue;
-    Truth& t = out[f[0]];
-    t.sample = f[1];
-    t.role = f[2];
-    t.content[f[4] + f[5]] = std::stod(f[6]);
-  }
-  return out;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  const std::size_t h = v.size() / 2;
-  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
-}
-
-}  // namespace
+namespace summary = peltrix::lasersummary;
 
 int main(int argc, char** argv) {
   const char* usage =
@@ -81,8 +42,8 @@ int main(int argc, char** argv) {
     Sheet* info = wb.sheet("Information");
     Sheet* report = wb.sheet("Report");
     Sheet* calc = wb.sheet("Calculation");
-    Sheet* summary = wb.sheet("ElementSummary");
-    if (!info || !report || !calc || !summary) throw std::runtime_error("not a Peltrix laser result workbook");
+    if (!info || !report || !calc || !wb.sheet("ElementSummary"))
+      throw std::runtime_error("not a Peltrix laser result workbook");
     const int N = static_cast<int>(info->value(5, 3).number());
     const int n = static_cast<int>(info->value(3, 3).number());
     std::cout << "Result workbook: " << argv[1] << "\n"
@@ -93,48 +54,19 @@ int main(int argc, char** argv) {
               << "Calibration:     " << info->text(16, 5) << ", " << report->text(2, 2) << "\n";
     if (argc < 3) return 0;
 
-    const auto truth = readTruth(argv[2]);
-    int unknowns = 0, withContents = 0;
-    std::vector<double> all;
+    const auto truth = summary::readTruth(argv[2]);
     std::cout << "Recovery of the unknowns (measured / true content, channels above 1 ug/g):\n";
-    for (int a = 1; a <= N; ++a) {
-      std::string name = report->text(4 + a, 2);
-      auto t = truth.find(name);
-      // A listed name the run shortened for its sheet ("LA25001 RN" as LA25_1) stands in "Information" BB.
-      if (t == truth.end()) {
-        name = info->text(100 + a, 54);
-        t = truth.find(name);
-      }
-      if (t == truth.end() || t->second.role != "Unknown") continue;
-      ++unknowns;
-      std::vector<double> ratios;
-      for (int k = 1; k <= n; ++k) {
-        const std::string label = calc->text(1, 4 + k) + calc->text(2, 4 + k);
-        const auto c = t->second.content.find(label);
-        if (c == t->second.content.end() || c->second < 1) continue;
-        const Value v = report->value(4 + a, 4 + k);
-        if (!v.isNumber()) continue;
-        double ugg = v.number();
-        // Majors stand as oxide wt%: back to element µg/g with the oxide factor.
-        if (report->text(4, 4 + k) == "wt%") ugg = ugg * 10000 / summary->value(9, 4 + k).number();
-        ratios.push_back(ugg / c->second);
-      }
-      if (ratios.empty()) continue;
-      ++withContents;
-      all.insert(all.end(), ratios.begin(), ratios.end());
-      int within = 0;
-      for (double r : ratios) within += std::abs(r - 1) <= 0.1;
-      std::printf("  %-8s %-6s median %.3f, %d of %zu channels within 10%%\n", name.c_str(), t->second.sample.c_str(),
-                  median(ratios), within, ratios.size());
-    }
-    if (withContents == 0) {
-      std::cout << "  \"Report\" holds no contents of the " << unknowns << " unknowns yet.\n";
+    const summary::Recovery recovery = summary::unknownRecoveries(wb, truth);
+    for (const summary::AnalysisRecovery& a : recovery.analyses)
+      std::printf("  %-8s %-6s median %.3f, %d of %zu channels within 10%%\n", a.name.c_str(), a.sample.c_str(),
+                  summary::median(a.ratios), summary::withinTenPercent(a.ratios), a.ratios.size());
+    if (recovery.analyses.empty()) {
+      std::cout << "  \"Report\" holds no contents of the " << recovery.unknowns << " unknowns yet.\n";
       return 1;
     }
-    int within = 0;
-    for (double r : all) within += std::abs(r - 1) <= 0.1;
-    std::printf("  all %d unknowns: median %.3f, %d of %zu values within 10%% of the truth\n", withContents,
-                median(all), within, all.size());
+    const std::vector<double> all = recovery.all();
+    std::printf("  all %zu unknowns: median %.3f, %d of %zu values within 10%% of the truth\n", recovery.analyses.size(),
+                summary::median(all), summary::withinTenPercent(all), all.size());
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "peltrix-demo-summary: " << e.what() << "\n";

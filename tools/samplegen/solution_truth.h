@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sheet/workbook.h"
+#include "tools/samplegen/truth_table.h"
 
 namespace peltrix::solutionsummary {
 
@@ -36,11 +37,7 @@ inline std::vector<TruthRow> readTruth(const std::string& path) {
   if (line.rfind("analysis,id,sample,role,channel", 0) != 0)
     throw std::runtime_error(path + " is not the truth table of a solution batch");
   while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    std::string x;
-    while (std::getline(ss, x, ',')) f.push_back(x);
+    const std::vector<std::string> f = truthtable::fields(line);
     if (f.size() < 11) continue;
     out.push_back({std::stoi(f[0]), f[1], f[2], f[3], f[4], f[5], std::stoi(f[6]), std::stod(f[7]), f[8],
                    std::stod(f[9]), std::stod(f[10])});
@@ -84,11 +81,6 @@ inline std::vector<Recovery> unknownRecoveries(sheet::Sheet& report, const std::
   return out;
 }
 
-inline double median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  const std::size_t h = v.size() / 2;
-  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
-}
+using truthtable::median;
 
 }  // namespace peltrix::solutionsummary
