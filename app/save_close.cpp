@@ -443,6 +443,8 @@ bool CloseSession() {
       std::vector<std::string> withoutSignal;
       std::vector<results::ContentBeyondTheWhole> beyond;
       std::vector<results::AnalysisDeviation> off;
+      // The counting uncertainties both reference checks judge by, read once for the two.
+      results::CountingNoises noises;
       // Contents without a basis, as the calibration window leaves them: empty, and said why.
       const std::string withoutBasis = results::ContentsWithoutBasisNote();
       if (!withoutBasis.empty()) frame::addRunNote(withoutBasis);
@@ -452,7 +454,7 @@ bool CloseSession() {
       ui::ignoreFailure([&] {
         withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
         // Each analysis of a reference material far from its values, by itself.
-        off = results::AnalysisDeviations(*wb);
+        off = results::AnalysisDeviations(*wb, noises);
         results::MarkAnalysisDeviations(*wb, off);
         // The notes of the run as they stand now (the calibration window's choices add some).
         frame::writeRunNotes(*wb);
@@ -466,7 +468,7 @@ bool CloseSession() {
       std::vector<results::ReferenceDeviation> far;
       std::string qcNotice;
       ui::ignoreFailure([&] {
-        far = results::ReferenceDeviations(*wb);
+        far = results::ReferenceDeviations(*wb, noises);
         results::WriteReferenceDeviations(*wb, far);
         beyond = results::ContentsBeyondTheWhole(*wb);
         results::WriteContentsBeyondTheWhole(*wb, beyond);

@@ -332,27 +332,20 @@ struct ContentSheets {
   sheet::Sheet& info;
   sheet::Sheet& rv;
   sheet::Sheet* calc;
-  // The relative counting uncertainties read ahead (readCountingNoises), by analysis and column.
-  std::map<std::pair<int, std::int32_t>, double> relative;
+  CountingNoises& noises;
 };
-std::optional<ContentSheets> contentSheets(sheet::Workbook& wb, const frame::RunGeometry& g) {
+std::optional<ContentSheets> contentSheets(sheet::Workbook& wb, const frame::RunGeometry& g, CountingNoises& noises) {
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");
   if (!es || !info || !rv || g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return std::nullopt;
-  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation"), {}};
+  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation"), noises};
 }
 
-// Reads ahead the relative counting uncertainties of these analyses in these columns: each
-// analysis' windows read once, the analyses side by side (one column asked for alone reads
-// the whole analysis sheet).
+// Reads ahead the relative counting uncertainties of these analyses in these columns.
 void readCountingNoises(ContentSheets& s, const frame::RunGeometry& g, const std::vector<int>& analyses,
                         const std::vector<std::int32_t>& columns) {
-  if (s.calc == nullptr || analyses.empty() || columns.empty()) return;
-  const std::vector<std::vector<calibration::QCValueNoise>> noises =
-      calibration::QCValueNoisesOf(*s.calc, s.info, g, analyses, columns);
-  for (std::size_t i = 0; i < analyses.size(); ++i)
-    for (std::size_t k = 0; k < columns.size(); ++k) s.relative[{analyses[i], columns[k]}] = noises[i][k].relative;
+  if (s.calc != nullptr) s.noises.readAhead(*s.calc, s.info, g, analyses, columns);
 }
 
 // The analyses of these materials, in their order.
@@ -380,21 +373,18 @@ std::optional<Content> contentOf(const ContentSheets& s, const frame::RunGeometr
   const std::optional<double> v = numberIn(s.es.value(g.summaryValueRow + a - 1, c));
   if (!v) return std::nullopt;
   const double found = *v * scale;
-  const auto ahead = s.relative.find({a, c});
-  const double relative = ahead != s.relative.end() ? ahead->second
-                          : s.calc != nullptr    ? calibration::QCValueNoiseOf(*s.calc, s.info, g, a, c).relative
-                                                 : 0;
+  const double relative = s.calc != nullptr ? s.noises.relativeOf(*s.calc, s.info, g, a, c) : 0;
   if (relative > 0) return Content{found, std::isinf(relative) ? relative : relative * std::fabs(found), relative};
   const std::optional<double> u = numberIn(s.es.value(g.summaryUncertRow + a - 1, c));
   return Content{found, u ? std::fabs(*u) * scale : 0, 0};
 }
 
 // The deviations of every material (the mean of its analyses).
-std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedContentsRun& in, CountingNoises& noises) {
   std::vector<ReferenceDeviation> out;
   if (!in.elementContentRun) return out;
   const frame::RunGeometry& g = in.geometry;
-  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   if (in.calculate) in.calculate();
@@ -452,8 +442,34 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
 
 }  // namespace
 
+void CountingNoises::readAhead(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g,
+                               const std::vector<int>& analyses, const std::vector<std::int32_t>& columns) {
+  std::vector<int> unread;
+  for (const int a : analyses)
+    if (std::any_of(columns.begin(), columns.end(), [&](std::int32_t c) { return !relative_.contains({a, c}); }) &&
+        std::find(unread.begin(), unread.end(), a) == unread.end())
+      unread.push_back(a);
+  if (unread.empty() || columns.empty()) return;
+  const std::vector<std::vector<calibration::QCValueNoise>> noises =
+      calibration::QCValueNoisesOf(calc, info, g, unread, columns);
+  for (std::size_t i = 0; i < unread.size(); ++i)
+    for (std::size_t k = 0; k < columns.size(); ++k) relative_[{unread[i], columns[k]}] = noises[i][k].relative;
+}
+
+double CountingNoises::relativeOf(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int a,
+                                  std::int32_t c) {
+  readAhead(calc, info, g, {a}, {c});
+  return relative_.at({a, c});
+}
+
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                    CountingNoises& noises) {
+  return deviations(wb, in, noises);
+}
+
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
-  return deviations(wb, in);
+  CountingNoises noises;
+  return deviations(wb, in, noises);
 }
 
 namespace {
@@ -500,10 +516,11 @@ void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const 
 }
 
 // The analyses of a laser element-content run's reference materials, each by itself.
-std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                       CountingNoises& noises) {
   std::vector<AnalysisDeviation> out;
   const frame::RunGeometry& g = in.geometry;
-  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   const CauseContext ctx = causeContext(wb, in);
@@ -637,12 +654,13 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
 // The materials off the line of the other standards, each as a deviation of
 // its first analysis in the fit; not where one of its analyses is named off
 // its reference value for the element already (that names the cause).
-void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, std::vector<AnalysisDeviation>& out) {
+void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, CountingNoises& noises,
+                              std::vector<AnalysisDeviation>& out) {
   sheet::Sheet* info = wb.sheet("Information");
   const frame::RunGeometry& g = in.geometry;
   const CauseContext ctx = causeContext(wb, in);
   calibration::OffTheLineInputs lines{g, in.calibrationRows};
-  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (in.elementContentRun && sheets) {
     std::vector<int> standards;
     for (const std::optional<int>& a : in.calibrationRows)
@@ -692,13 +710,19 @@ void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, s
 
 }  // namespace
 
-std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                  CountingNoises& noises) {
   if (!in.elementContentRun && !in.solutionRun) return {};
   if (in.calculate) in.calculate();
   std::vector<AnalysisDeviation> out =
-      in.solutionRun ? solutionAnalysisDeviations(wb, in) : laserAnalysisDeviations(wb, in);
-  addStandardsOffTheirLine(wb, in, out);
+      in.solutionRun ? solutionAnalysisDeviations(wb, in) : laserAnalysisDeviations(wb, in, noises);
+  addStandardsOffTheirLine(wb, in, noises, out);
   return out;
+}
+
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+  CountingNoises noises;
+  return AnalysisDeviations(wb, in, noises);
 }
 
 namespace {
