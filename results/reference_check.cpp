@@ -446,9 +446,10 @@ void CountingNoises::readAhead(sheet::Sheet& calc, sheet::Sheet& info, const fra
                                const std::vector<int>& analyses, const std::vector<std::int32_t>& columns) {
   std::vector<int> unread;
   for (const int a : analyses)
-    if (std::any_of(columns.begin(), columns.end(), [&](std::int32_t c) { return !relative_.contains({a, c}); }) &&
-        std::find(unread.begin(), unread.end(), a) == unread.end())
+    if (std::any_of(columns.begin(), columns.end(), [&](std::int32_t c) { return !relative_.contains({a, c}); }))
       unread.push_back(a);
+  std::sort(unread.begin(), unread.end());
+  unread.erase(std::unique(unread.begin(), unread.end()), unread.end());
   if (unread.empty() || columns.empty()) return;
   const std::vector<std::vector<calibration::QCValueNoise>> noises =
       calibration::QCValueNoisesOf(calc, info, g, unread, columns);
@@ -458,6 +459,7 @@ void CountingNoises::readAhead(sheet::Sheet& calc, sheet::Sheet& info, const fra
 
 double CountingNoises::relativeOf(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int a,
                                   std::int32_t c) {
+  if (const auto ahead = relative_.find({a, c}); ahead != relative_.end()) return ahead->second;
   readAhead(calc, info, g, {a}, {c});
   return relative_.at({a, c});
 }
@@ -525,12 +527,16 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   const CauseContext ctx = causeContext(wb, in);
   const std::vector<Material> runMaterials = materialsOfTheRun(*info, *rv, in);
-  readCountingNoises(*sheets, g, analysesOf(runMaterials), ctx.columns);
+  const std::vector<int> referenceAnalyses = analysesOf(runMaterials);
+  readCountingNoises(*sheets, g, referenceAnalyses, ctx.columns);
   std::vector<AnalysisReadings> analyses;
+  analyses.reserve(referenceAnalyses.size());
   for (const Material& m : runMaterials)
     for (const int a : m.analyses) {
       AnalysisReadings& ar = analyses.emplace_back();
       ar.refRow = m.row;
+      ar.readings.reserve(ctx.columns.size());
+      ar.channels.reserve(ctx.columns.size());
       AnalysisDeviation& base = ar.base;
       base.analysis = a;
       base.name = info->text(frame::analysisRow(a), ac::kSheetName);
