@@ -948,10 +948,6 @@ std::vector<std::vector<QCValueNoise>> QCValueNoisesOf(Sheet& calc, Sheet& info,
   return out;
 }
 
-QCValueNoise QCValueNoiseOf(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis, std::int32_t column) {
-  return QCValueNoisesOf(calc, info, g, {analysis}, {column}).front().front();
-}
-
 void ForgetQCNoiseOf(sheet::Workbook& book, std::int32_t column) {
   Sheet* calc = book.sheet("Calculation");
   Sheet* info = book.sheet("Information");

@@ -358,7 +358,7 @@ std::vector<int> analysesOf(const std::vector<Material>& materials) {
 // A content of column c of analysis a in the reference values' unit, with its
 // counting uncertainty at one sigma: the standard errors of its signal and of
 // its background together, as the drift step judges a QC value by them
-// (`relative`, calibration::QCValueNoiseOf). The background
+// (`relative`, calibration::QCValueNoisesOf). The background
 // counts as much as the signal: a content near its gas blank is known no
 // better than that blank, and a detector spike in the gas blank moves the
 // background as far as it raises its standard error. Infinite where the
