@@ -35,6 +35,7 @@
 #include "solution/oxide_correction.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"
+#include "ui/huge_pages.h"
 #include "ui/model.h"
 #include "ui/notice.h"
 #include "ui/program.h"
@@ -416,6 +417,11 @@ bool CloseSession() {
       frame::readCell(*info, frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
     summary->setVisibility(sheet::Visibility::Visible);
   bool saved = true;
+  // The session's last save: what the run's heaps hold free is given back before it.
+  const auto saveLast = [] {
+    ui::releaseFreeMemory();
+    return SaveWorkingWorkbookReported();
+  };
   if (kindIs(DataKind::Solution)) {
     // Standards' analyses far from their reference values: in the notes and comments saved, and in a notice.
     if (wb != nullptr) {
@@ -428,7 +434,7 @@ bool CloseSession() {
       if (!off.empty())
         ui::msgBox(results::AnalysisDeviationNotice(off), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     }
-    saved = SaveWorkingWorkbookReported();
+    saved = saveLast();
   } else if (kindIs(DataKind::Laser)) {
     // The companion summary was opened from its template as a new workbook:
     // it is closed without saving, so no shipped file is ever written over.
@@ -481,7 +487,7 @@ bool CloseSession() {
       if (!far.empty())
         ui::msgBox(results::ReferenceDeviationNotice(far), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     }
-    saved = SaveWorkingWorkbookReported();
+    saved = saveLast();
   }
   if (!saved) {
     view.screenUpdating = true;

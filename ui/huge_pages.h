@@ -191,8 +191,12 @@ inline void adviseThreadHeaps(int count) {
 namespace detail {
 
 // Set once the allocator never gives the main heap's top back to the system (its trim
-// threshold set by useHugePages): a page of the heap's free top stays mapped.
+// threshold set by useHugePages): a page of the heap's free top stays mapped (releaseFreeMemory,
+// at the end of a session, gives it back only once no page of it is being made resident).
 inline std::atomic<bool> mainHeapKept{false};
+
+// The threads making the program's heap resident (prepareOwnHeap) that have not finished.
+inline std::atomic<int> populating{0};
 
 // The next `bytes` of the program's own heap's free top made resident (see
 // prepareOwnHeap), on the calling thread.
@@ -248,11 +252,45 @@ inline constexpr std::size_t kMostPrepared = std::size_t(256) << 20;
 inline void prepareOwnHeap(std::size_t bytes) {
   bytes = std::min(bytes, kMostPrepared);
   if (bytes == 0) return;
+  detail::populating.fetch_add(1);
+  const auto finished = [] {
+    detail::populating.fetch_sub(1);
+    detail::populating.notify_all();
+  };
   try {
-    std::thread([bytes] { detail::populateOwnHeap(bytes); }).detach();
+    std::thread([bytes, finished] {
+      detail::populateOwnHeap(bytes);
+      finished();
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the program's thread takes its pages as it goes.
+    finished();
   }
+}
+
+// What the program's heaps hold free given back to the system, at the end of a session
+// (before its last save): the whole pages of the memory the run freed, and the program's
+// own heap's free top, where pages made resident ahead (prepareOwnHeap) and the memory
+// of the windows' and checks' last steps stay resident unused. The save writes its
+// pieces on the threads' heaps, into what they freed: given back, the run's peak resident
+// memory is that of the run before the save (the realistic 500-analysis run's peak
+// 266.4 MiB before, 259.2 after, ten alternating runs; its time and processor time
+// unchanged; bench/README.md). The program's heap keeps growing in small pages after
+// it. Waits for the heap's pages being made resident, which write into its free top;
+// called on the program's thread, which alone asks for them. Nothing under a
+// sanitizer's allocator.
+inline void releaseFreeMemory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  return;
+#endif
+#endif
+#if defined(__GLIBC__) && defined(__linux__)
+  for (int n = detail::populating.load(); n != 0; n = detail::populating.load()) detail::populating.wait(n);
+  malloc_trim(0);
+#endif
 }
 
 // The allocator's settings for the whole process, called first thing in main.
