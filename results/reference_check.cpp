@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -487,19 +488,29 @@ bool entersCalibration(sheet::Workbook& wb, const SavedContentsRun& in, int a, i
 }
 
 // One analysis' contents held against its reference values (its material's
-// row of "R.V."), each reading with the deviation it would be.
+// row of "R.V."), each reading with its column and its relative counting
+// uncertainty (0 where none is known); the deviation a reading would be is made
+// only for the readings found off (ChannelDeviation).
 struct AnalysisReadings {
   AnalysisDeviation base;
   int refRow = 0;
   std::vector<ChannelReading> readings;
-  std::vector<AnalysisDeviation> channels;
+  std::vector<std::int32_t> columns;
+  std::vector<double> relative;
+  void add(const ChannelReading& reading, std::int32_t column, double relativeUncertainty) {
+    readings.push_back(reading);
+    columns.push_back(column);
+    relative.push_back(relativeUncertainty);
+  }
 };
+// The deviation reading i of an analysis would be.
+using ChannelDeviation = std::function<AnalysisDeviation(const AnalysisReadings&, std::size_t)>;
 
 // The deviations of the analyses, each from its readings, judged with the
 // counting noise of the run's number of contents: every element by one factor
 // (once for the analysis), and those off by themselves.
 void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const CauseContext& ctx,
-                           std::vector<AnalysisDeviation>& out) {
+                           const ChannelDeviation& channelDeviation, std::vector<AnalysisDeviation>& out) {
   std::size_t contents = 0;
   for (const AnalysisReadings& a : analyses) contents += a.readings.size();
   const double noiseMultiple = CountingNoiseMultiple(contents);
@@ -509,7 +520,7 @@ void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const 
     whole.common = commonFactorOf(j, ctx, a.base.material, a.refRow, a.base.analysis);
     if (whole.common.any()) out.push_back(whole);
     for (const std::size_t i : j.offByThemselves) {
-      AnalysisDeviation d = a.channels[i];
+      AnalysisDeviation d = channelDeviation(a, i);
       d.common = whole.common;
       d.cause = channelCause(ctx, d.analysis, d.element, d.channel, d.material);
       out.push_back(std::move(d));
@@ -535,8 +546,6 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
     for (const int a : m.analyses) {
       AnalysisReadings& ar = analyses.emplace_back();
       ar.refRow = m.row;
-      ar.readings.reserve(ctx.columns.size());
-      ar.channels.reserve(ctx.columns.size());
       AnalysisDeviation& base = ar.base;
       base.analysis = a;
       base.name = info->text(frame::analysisRow(a), ac::kSheetName);
@@ -549,22 +558,26 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
         if (!given || !(*given > 0) || !unit) continue;
         const std::optional<Content> v = contentOf(*sheets, g, a, c, *unit);
         if (!v) continue;
-        ar.readings.push_back({v->value, *given, v->uncertainty});
-        AnalysisDeviation d = base;
-        // A QC value whose signal and background its counting statistics know
-        // only to worse than the drift correction takes drives no correction;
-        // the drift step names it with that uncertainty, and so does its line.
-        if (d.role == AnalysisDeviation::Role::QC && v->relative > calibration::kQCNoiseLimit) d.qcNoise = v->relative;
-        d.element = es->text(es_rows::kSymbolRow, c);
-        d.channel = channelOf(*es, c);
-        d.found = v->value;
-        d.reference = *given;
-        d.inCalibration = d.role == AnalysisDeviation::Role::Calibrant && entersCalibration(wb, in, a, c);
-        if (sheets->calc != nullptr) d.drift = calibration::DriftCorrectionOf(*sheets->calc, g, c);
-        ar.channels.push_back(std::move(d));
+        ar.add({v->value, *given, v->uncertainty}, c, v->relative);
       }
     }
-  addAnalysisDeviations(analyses, ctx, out);
+  const auto channelDeviation = [&](const AnalysisReadings& ar, std::size_t i) {
+    const std::int32_t c = ar.columns[i];
+    AnalysisDeviation d = ar.base;
+    // A QC value whose signal and background its counting statistics know
+    // only to worse than the drift correction takes drives no correction;
+    // the drift step names it with that uncertainty, and so does its line.
+    if (d.role == AnalysisDeviation::Role::QC && ar.relative[i] > calibration::kQCNoiseLimit)
+      d.qcNoise = ar.relative[i];
+    d.element = es->text(es_rows::kSymbolRow, c);
+    d.channel = channelOf(*es, c);
+    d.found = ar.readings[i].found;
+    d.reference = ar.readings[i].reference;
+    d.inCalibration = d.role == AnalysisDeviation::Role::Calibrant && entersCalibration(wb, in, d.analysis, c);
+    if (sheets->calc != nullptr) d.drift = calibration::DriftCorrectionOf(*sheets->calc, g, c);
+    return d;
+  };
+  addAnalysisDeviations(analyses, ctx, channelDeviation, out);
   std::stable_sort(out.begin(), out.end(),
                    [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
   return out;
@@ -640,17 +653,20 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
     for (const int c : columns) {
       const std::optional<double> given = numberIn(report->value(st.refRow, c)), v = numberIn(report->value(st.row, c));
       if (!given || !(*given > 0) || !v) continue;
-      ar.readings.push_back({*v, *given, 0});
-      AnalysisDeviation d = base;
-      d.element = report->text(frame::report_rows::kTitleRow, c);
-      d.channel = d.element + report->text(frame::report_rows::kMassRow, c);
-      d.found = *v;
-      d.reference = *given;
-      d.inCalibration = entersCalibration(wb, in, st.analysis, c);
-      ar.channels.push_back(std::move(d));
+      ar.add({*v, *given, 0}, c, 0);
     }
   }
-  addAnalysisDeviations(analyses, ctx, out);
+  const auto channelDeviation = [&](const AnalysisReadings& ar, std::size_t i) {
+    const std::int32_t c = ar.columns[i];
+    AnalysisDeviation d = ar.base;
+    d.element = report->text(frame::report_rows::kTitleRow, c);
+    d.channel = d.element + report->text(frame::report_rows::kMassRow, c);
+    d.found = ar.readings[i].found;
+    d.reference = ar.readings[i].reference;
+    d.inCalibration = entersCalibration(wb, in, d.analysis, c);
+    return d;
+  };
+  addAnalysisDeviations(analyses, ctx, channelDeviation, out);
   // In the order of the analyses.
   std::stable_sort(out.begin(), out.end(),
                    [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
