@@ -63,6 +63,19 @@ inline constexpr std::size_t kMainHeapReserve = std::size_t(1) << 30;
 // on 64-bit systems).
 inline constexpr std::size_t kThreadHeapSize = std::size_t(64) << 20;
 
+// Whether a sanitizer's allocator serves the process: the programs leave it as it is.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kSanitizerAllocator = true;
+#else
+inline constexpr bool kSanitizerAllocator = false;
+#endif
+#else
+inline constexpr bool kSanitizerAllocator = false;
+#endif
+
 // What the program sets itself, given the environment's GLIBC_TUNABLES: each
 // setting the environment names is left as the environment gives it.
 struct AllocatorPlan {
@@ -280,13 +293,7 @@ inline void prepareOwnHeap(std::size_t bytes) {
 // called on the program's thread, which alone asks for them. Nothing under a
 // sanitizer's allocator.
 inline void releaseFreeMemory() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  return;
-#endif
-#endif
+  if constexpr (kSanitizerAllocator) return;
 #if defined(__GLIBC__) && defined(__linux__)
   for (int n = detail::populating.load(); n != 0; n = detail::populating.load()) detail::populating.wait(n);
   malloc_trim(0);
@@ -295,13 +302,7 @@ inline void releaseFreeMemory() {
 
 // The allocator's settings for the whole process, called first thing in main.
 inline void useHugePages() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  return;
-#endif
-#endif
+  if constexpr (kSanitizerAllocator) return;
 #if defined(__GLIBC__) && defined(__linux__)
   const char* const given = std::getenv("GLIBC_TUNABLES");
   const AllocatorPlan plan = allocatorPlan(given ? given : "");
