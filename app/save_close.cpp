@@ -417,7 +417,7 @@ bool CloseSession() {
       frame::readCell(*info, frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
     summary->setVisibility(sheet::Visibility::Visible);
   bool saved = true;
-  // The session's last save: what the run's heaps hold free is given back before it.
+  // The session's last save: the program's heap's free top is given back before it.
   const auto saveLast = [] {
     ui::releaseFreeMemory();
     return SaveWorkingWorkbookReported();

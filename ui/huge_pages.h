@@ -205,8 +205,11 @@ namespace detail {
 
 // Set once the allocator never gives the main heap's top back to the system (its trim
 // threshold set by useHugePages): a page of the heap's free top stays mapped (releaseFreeMemory,
-// at the end of a session, gives it back only once no page of it is being made resident).
+// at the end of a session, has it given back only once no page of it is being made resident).
 inline std::atomic<bool> mainHeapKept{false};
+
+// Set once the main heap keeps the top pad the program sets (kTopPad, not the environment's).
+inline std::atomic<bool> ownTopPad{false};
 
 // The threads making the program's heap resident (prepareOwnHeap) that have not finished.
 inline std::atomic<int> populating{0};
@@ -281,22 +284,32 @@ inline void prepareOwnHeap(std::size_t bytes) {
   }
 }
 
-// What the program's heaps hold free given back to the system, at the end of a session
-// (before its last save): the whole pages of the memory the run freed, and the program's
-// own heap's free top, where pages made resident ahead (prepareOwnHeap) and the memory
-// of the windows' and checks' last steps stay resident unused. The save writes its
-// pieces on the threads' heaps, into what they freed: given back, the run's peak resident
-// memory is that of the run before the save (the realistic 500-analysis run's peak
-// 266.4 MiB before, 259.2 after, ten alternating runs; its time and processor time
-// unchanged; bench/README.md). The program's heap keeps growing in small pages after
-// it. Waits for the heap's pages being made resident, which write into its free top;
-// called on the program's thread, which alone asks for them. Nothing under a
+// The program's own heap's free top given back to the system, at the end of a session
+// (before its last save): pages made resident ahead (prepareOwnHeap) and the memory of the
+// windows' and checks' last steps stay resident there unused, while the save writes its
+// pieces on the threads' heaps (into what they freed, which stays as it is). The run's
+// peak resident memory is then that of the run before the save, or the save's own (the
+// realistic 500-analysis run's peak about 5 MiB lower; bench/README.md). The allocator
+// trims its heap's top itself, under its own lock, when a block of 64 KB or more is freed
+// with the top above its trim threshold, keeping its top pad: both are 0 for one such
+// free, then the program's again; the heap grows in small pages after it. Only under the
+// program's own settings (an environment's threshold or pad leaves the heap to the
+// allocator). Waits for the heap's pages being made resident, which write into its free
+// top; called on the program's thread, which alone asks for them. Nothing under a
 // sanitizer's allocator.
 inline void releaseFreeMemory() {
   if constexpr (kSanitizerAllocator) return;
 #if defined(__GLIBC__) && defined(__linux__)
+  if (!detail::mainHeapKept.load(std::memory_order_acquire) || !detail::ownTopPad.load(std::memory_order_acquire))
+    return;
   for (int n = detail::populating.load(); n != 0; n = detail::populating.load()) detail::populating.wait(n);
-  malloc_trim(0);
+  constexpr std::size_t kTrimmingFree = std::size_t(256) << 10;
+  mallopt(M_TOP_PAD, 0);
+  mallopt(M_TRIM_THRESHOLD, 0);
+  void* volatile block = std::malloc(kTrimmingFree);
+  std::free(block);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
 #endif
 }
 
@@ -311,7 +324,8 @@ inline void useHugePages() {
   if (plan.trimThreshold && mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1)
     detail::mainHeapKept.store(true, std::memory_order_release);
   if (plan.hugePages && plan.topPad) detail::reserveMainHeap();
-  if (plan.topPad) mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
+  if (plan.topPad && mallopt(M_TOP_PAD, static_cast<int>(kTopPad)) == 1)
+    detail::ownTopPad.store(true, std::memory_order_release);
   if (plan.hugePages) detail::adviseThreadHeaps(plan.heaps - 1);
 #endif
 }

@@ -151,7 +151,7 @@ TEST(HugePagesChild, Facts) {
   const std::size_t before = heapResident();
   peltrix::ui::detail::populateOwnHeap(std::size_t(16) << 20);
   const std::size_t prepared = (heapResident() - before) >> 20;
-  // Asked again on a thread of its own, and the heap's free memory given back at once: the
+  // Asked again on a thread of its own, and the heap's free top given back at once: the
   // release waits for that thread, then the pages made resident ahead go back to the system.
   peltrix::ui::prepareOwnHeap(std::size_t(16) << 20);
   const std::size_t ahead = heapResident();
@@ -234,9 +234,12 @@ TEST(HugePagesTest, AllocatorAsTheProgramsSetIt) {
   for (const std::string& facts : {own, given}) {
     EXPECT_GE(number(facts, "prepared_mb"), 14) << facts;
     EXPECT_LE(number(facts, "prepared_mb"), 18) << facts;
-    // Given back at the end of a session: what was made resident ahead, and unused.
-    EXPECT_GE(number(facts, "released_mb"), 14) << facts;
   }
+  // Given back at the end of a session under the program's settings: what was made
+  // resident ahead, and unused; under the environment's threshold the allocator gives
+  // the heap's top back itself, and the release leaves it be.
+  EXPECT_GE(number(own, "released_mb"), 14) << own;
+  EXPECT_EQ(number(given, "released_mb"), 0) << given;
   EXPECT_GE(heaps(own), 1);
   EXPECT_LE(heaps(own), 8) << own;
   EXPECT_GE(heaps(given), 1);
