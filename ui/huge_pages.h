@@ -289,7 +289,7 @@ inline void prepareOwnHeap(std::size_t bytes) {
 // windows' and checks' last steps stay resident there unused, while the save writes its
 // pieces on the threads' heaps (into what they freed, which stays as it is). The run's
 // peak resident memory is then that of the run before the save, or the save's own (the
-// realistic 500-analysis run's peak about 5 MiB lower; bench/README.md). The allocator
+// realistic 500-analysis run's peak about 4 MiB lower; bench/README.md). The allocator
 // trims its heap's top itself, under its own lock, when a block of 64 KB or more is freed
 // with the top above its trim threshold, keeping its top pad: both are 0 for one such
 // free, then the program's again; the heap grows in small pages after it. Only under the
