@@ -177,11 +177,17 @@ double batchGasBlank(const ProposalRun& run);
 double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
 // The readings of an analysis sheet as its proposal reads them: their span
 // (readingSpan from run.g.F0 to run.lastRow) and their trace (readingsTrace
-// of that many readings), read once (`read`; a missing sheet is not).
+// of that many readings), read once (`read`; a missing sheet is not). With
+// them, in the same read, what the batch's gas blank asks of the trace:
+// whether it begins at its signal's level (beginsWithoutGasBlank, no gas blank
+// known), and otherwise the size of its first readings' level where it rises
+// from a gas blank (NaN where it does not).
 struct SheetReadings {
   bool read = false;
   ReadingSpan span;
   std::vector<double> trace;
+  bool beginsAtSignal = false;
+  double gasBlankLevel = std::numeric_limits<double>::quiet_NaN();
 };
 SheetReadings sheetReadings(const frame::AnalysisSheet& s, const ProposalRun& run);
 // The readings of the batch's analyses for the proposals of analyses first to

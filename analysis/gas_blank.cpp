@@ -68,12 +68,21 @@ double signalPlateau(std::span<const double> x) {
 
 double startLevel(std::span<const double> trace) { return trace.empty() ? 0 : windowMedian(trace, 0, 2); }
 
-bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
-  if (trace.size() < kLeastGasBlankReadings || !allFinite(trace)) return false;
-  const double plateau = signalPlateau(trace);
+namespace {
+
+// Whether a trace long enough and finite, whose signal plateau is `plateau`, begins at that level (see
+// beginsWithoutGasBlank).
+bool beginsAtPlateau(std::span<const double> trace, double plateau, double batchGasBlank) {
   const double start = startLevel(trace);
   if (!(plateau > 0 && start >= kHalfPlateau * plateau)) return false;
   return std::isnan(batchGasBlank) || start > kAboveGasBlank * std::abs(batchGasBlank);
+}
+
+}  // namespace
+
+bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
+  if (trace.size() < kLeastGasBlankReadings || !allFinite(trace)) return false;
+  return beginsAtPlateau(trace, signalPlateau(trace), batchGasBlank);
 }
 
 int signalOnset(std::span<const double> trace) {
@@ -343,6 +352,12 @@ SheetReadings sheetReadings(const frame::AnalysisSheet& s, const ProposalRun& ru
   frame::RunGeometry g = run.g;
   g.S = r.span.count;
   r.trace = readingsTrace(s, g);
+  const std::vector<double>& trace = r.trace;
+  if (trace.size() >= kLeastGasBlankReadings && allFinite(trace)) {
+    const double plateau = signalPlateau(trace);
+    r.beginsAtSignal = beginsAtPlateau(trace, plateau, std::numeric_limits<double>::quiet_NaN());
+    if (!r.beginsAtSignal && plateau > 0) r.gasBlankLevel = std::abs(startLevel(trace));
+  }
   return r;
 }
 
@@ -366,23 +381,16 @@ void readAnalyses(const ProposalRun& run, const std::vector<const sheet::Sheet*>
   });
 }
 
-bool beginsAtSignalLevel(const SheetReadings& r) {
-  return r.read && beginsWithoutGasBlank(r.trace, std::numeric_limits<double>::quiet_NaN());
-}
+bool beginsAtSignalLevel(const SheetReadings& r) { return r.read && r.beginsAtSignal; }
 
 // The highest size of the first readings' level among the analyses whose
 // readings rise from a gas blank: readings around 0 (a baseline subtracted)
 // stand below and above it by their noise. NaN where none rises from one.
 double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
   double highest = std::numeric_limits<double>::quiet_NaN();
-  for (const SheetReadings& r : readings) {
-    const std::vector<double>& trace = r.trace;
-    if (!r.read || trace.size() < kLeastGasBlankReadings || !allFinite(trace) || !(signalPlateau(trace) > 0) ||
-        beginsAtSignalLevel(r))
-      continue;
-    const double level = std::abs(startLevel(trace));
-    highest = std::isnan(highest) ? level : std::max(highest, level);
-  }
+  for (const SheetReadings& r : readings)
+    if (r.read && !std::isnan(r.gasBlankLevel))
+      highest = std::isnan(highest) ? r.gasBlankLevel : std::max(highest, r.gasBlankLevel);
   return highest;
 }
 

@@ -35,6 +35,7 @@
 #include "solution/oxide_correction.h"
 #include "ui/failure.h"
 #include "ui/frontend.h"
+#include "ui/huge_pages.h"
 #include "ui/model.h"
 #include "ui/notice.h"
 #include "ui/program.h"
@@ -416,6 +417,11 @@ bool CloseSession() {
       frame::readCell(*info, frame::CellId::ShowElementSummary) == sheet::Value("ShowEleSum"))
     summary->setVisibility(sheet::Visibility::Visible);
   bool saved = true;
+  // The session's last save: the program's heap's free top is given back before it.
+  const auto saveLast = [] {
+    ui::releaseFreeMemory();
+    return SaveWorkingWorkbookReported();
+  };
   if (kindIs(DataKind::Solution)) {
     // Standards' analyses far from their reference values: in the notes and comments saved, and in a notice.
     if (wb != nullptr) {
@@ -428,7 +434,7 @@ bool CloseSession() {
       if (!off.empty())
         ui::msgBox(results::AnalysisDeviationNotice(off), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     }
-    saved = SaveWorkingWorkbookReported();
+    saved = saveLast();
   } else if (kindIs(DataKind::Laser)) {
     // The companion summary was opened from its template as a new workbook:
     // it is closed without saving, so no shipped file is ever written over.
@@ -443,6 +449,8 @@ bool CloseSession() {
       std::vector<std::string> withoutSignal;
       std::vector<results::ContentBeyondTheWhole> beyond;
       std::vector<results::AnalysisDeviation> off;
+      // The counting uncertainties both reference checks judge by, read once for the two.
+      results::CountingNoises noises;
       // Contents without a basis, as the calibration window leaves them: empty, and said why.
       const std::string withoutBasis = results::ContentsWithoutBasisNote();
       if (!withoutBasis.empty()) frame::addRunNote(withoutBasis);
@@ -452,7 +460,7 @@ bool CloseSession() {
       ui::ignoreFailure([&] {
         withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
         // Each analysis of a reference material far from its values, by itself.
-        off = results::AnalysisDeviations(*wb);
+        off = results::AnalysisDeviations(*wb, noises);
         results::MarkAnalysisDeviations(*wb, off);
         // The notes of the run as they stand now (the calibration window's choices add some).
         frame::writeRunNotes(*wb);
@@ -466,7 +474,7 @@ bool CloseSession() {
       std::vector<results::ReferenceDeviation> far;
       std::string qcNotice;
       ui::ignoreFailure([&] {
-        far = results::ReferenceDeviations(*wb);
+        far = results::ReferenceDeviations(*wb, noises);
         results::WriteReferenceDeviations(*wb, far);
         beyond = results::ContentsBeyondTheWhole(*wb);
         results::WriteContentsBeyondTheWhole(*wb, beyond);
@@ -479,7 +487,7 @@ bool CloseSession() {
       if (!far.empty())
         ui::msgBox(results::ReferenceDeviationNotice(far), ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
     }
-    saved = SaveWorkingWorkbookReported();
+    saved = saveLast();
   }
   if (!saved) {
     view.screenUpdating = true;

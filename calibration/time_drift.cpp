@@ -242,21 +242,27 @@ std::optional<WindowReadings> windowReadings(Sheet& calc, Sheet& info, const fra
   const Variant count = frame::readCell(*s, frame::AnalysisCell::ReadingCount);
   const int readings = count.isNumber() ? static_cast<int>(count.number()) : 0;
   if (readings < 1) return std::nullopt;
-  const auto rows = s->cells(g.F0, col::kBackgroundFlag, g.F0 + readings - 1, g.lastChannelCol()).values();
+  // The cell read above calculated what the windows hold (entered formulas, in manual mode): the cells are read
+  // as they stand, a channel's column at a time, each row's windows from its flags.
   const auto flagged = [](const Variant& v, double flag) { return v.isNumber() && v.number() == flag; };
   constexpr double kBackgroundFlag = 1, kSignalFlag = 3;
+  std::vector<std::int32_t> signalRows, backgroundRows;
+  for (std::int32_t r = g.F0; r < g.F0 + readings; ++r) {
+    if (flagged(s->storedValue(r, col::kSignalFlag), kSignalFlag)) signalRows.push_back(r);
+    if (flagged(s->storedValue(r, col::kBackgroundFlag), kBackgroundFlag)) backgroundRows.push_back(r);
+  }
+  const auto numbersIn = [&](const std::vector<std::int32_t>& rows, std::int32_t c, std::vector<double>& out) {
+    out.reserve(rows.size());
+    for (const std::int32_t r : rows)
+      if (const Variant& v = s->storedValue(r, c); v.isNumber()) out.push_back(v.number());
+  };
   WindowReadings w;
   w.signal.resize(static_cast<std::size_t>(g.n));
   w.background.resize(static_cast<std::size_t>(g.n));
-  for (const auto& row : rows) {
-    const bool background = flagged(row[0], kBackgroundFlag);
-    const bool signal = flagged(row[col::kSignalFlag - col::kBackgroundFlag], kSignalFlag);
-    for (std::size_t k = 0; k < w.signal.size() && (background || signal); ++k) {
-      const Variant& v = row[static_cast<std::size_t>(col::kFirstChannel - col::kBackgroundFlag) + k];
-      if (!v.isNumber()) continue;
-      if (signal) w.signal[k].push_back(v.number());
-      if (background) w.background[k].push_back(v.number());
-    }
+  for (std::size_t k = 0; k < w.signal.size(); ++k) {
+    const std::int32_t c = col::kFirstChannel + static_cast<std::int32_t>(k);
+    numbersIn(signalRows, c, w.signal[k]);
+    numbersIn(backgroundRows, c, w.background[k]);
   }
   return w;
 }
@@ -940,10 +946,6 @@ std::vector<std::vector<QCValueNoise>> QCValueNoisesOf(Sheet& calc, Sheet& info,
     for (std::size_t i = 0; i < analyses.size(); ++i) noisesOf(i);
   }
   return out;
-}
-
-QCValueNoise QCValueNoiseOf(Sheet& calc, Sheet& info, const frame::RunGeometry& g, int analysis, std::int32_t column) {
-  return QCValueNoisesOf(calc, info, g, {analysis}, {column}).front().front();
 }
 
 void ForgetQCNoiseOf(sheet::Workbook& book, std::int32_t column) {

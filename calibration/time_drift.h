@@ -95,20 +95,16 @@ struct QCValueNoise {
 // The noise of a value from its window's readings, each in measuring order.
 QCValueNoise WindowNoise(const std::vector<double>& signal, const std::vector<double>& background);
 
-// The noise of analysis a's value in column c of a laser content run's
-// "Calculation", from the readings of its windows on its analysis sheet. Where
-// that sheet is gone (the raw-data sheets deleted), the standard errors of the
-// signal (block 1, at the run's sigma level in "Information") and of the
-// background (block 2) over the signal (block 0), which a rise or fall of the
-// signal raises too. 0 in an inclusion run, whose blocks hold the host's
-// statistics.
-QCValueNoise QCValueNoiseOf(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int analysis,
-                            std::int32_t column);
-// The same for several columns of several analyses (out[i][k] of analyses[i] and columns[k]):
-// each analysis' windows' readings read once (a column asked for alone reads the whole
-// analysis sheet), the analyses side by side once what they read is calculated (one after
-// another where the workbook is calculated by hand); the failure of the first analysis in
-// order that fails is thrown.
+// The noise of the values of these analyses in these columns of a laser content run's
+// "Calculation" (out[i][k] of analyses[i] and columns[k]), from the readings of each
+// analysis' windows on its analysis sheet. Where that sheet is gone (the raw-data sheets
+// deleted), the standard errors of the signal (block 1, at the run's sigma level in
+// "Information") and of the background (block 2) over the signal (block 0), which a rise
+// or fall of the signal raises too. 0 in an inclusion run, whose blocks hold the host's
+// statistics. Each analysis' windows' readings read once (a column asked for alone reads
+// the whole analysis sheet), the analyses side by side once what they read is calculated
+// (one after another where the workbook is calculated by hand); the failure of the first
+// analysis in order that fails is thrown.
 std::vector<std::vector<QCValueNoise>> QCValueNoisesOf(sheet::Sheet& calc, sheet::Sheet& info,
                                                        const frame::RunGeometry& g, const std::vector<int>& analyses,
                                                        const std::vector<std::int32_t>& columns);

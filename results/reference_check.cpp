@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -332,27 +333,20 @@ struct ContentSheets {
   sheet::Sheet& info;
   sheet::Sheet& rv;
   sheet::Sheet* calc;
-  // The relative counting uncertainties read ahead (readCountingNoises), by analysis and column.
-  std::map<std::pair<int, std::int32_t>, double> relative;
+  CountingNoises& noises;
 };
-std::optional<ContentSheets> contentSheets(sheet::Workbook& wb, const frame::RunGeometry& g) {
+std::optional<ContentSheets> contentSheets(sheet::Workbook& wb, const frame::RunGeometry& g, CountingNoises& noises) {
   sheet::Sheet* es = wb.sheet("ElementSummary");
   sheet::Sheet* info = wb.sheet("Information");
   sheet::Sheet* rv = wb.sheet("R.V.");
   if (!es || !info || !rv || g.N < 1 || g.n < 1 || g.summaryValueRow < 1) return std::nullopt;
-  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation"), {}};
+  return ContentSheets{*es, *info, *rv, wb.sheet("Calculation"), noises};
 }
 
-// Reads ahead the relative counting uncertainties of these analyses in these columns: each
-// analysis' windows read once, the analyses side by side (one column asked for alone reads
-// the whole analysis sheet).
+// Reads ahead the relative counting uncertainties of these analyses in these columns.
 void readCountingNoises(ContentSheets& s, const frame::RunGeometry& g, const std::vector<int>& analyses,
                         const std::vector<std::int32_t>& columns) {
-  if (s.calc == nullptr || analyses.empty() || columns.empty()) return;
-  const std::vector<std::vector<calibration::QCValueNoise>> noises =
-      calibration::QCValueNoisesOf(*s.calc, s.info, g, analyses, columns);
-  for (std::size_t i = 0; i < analyses.size(); ++i)
-    for (std::size_t k = 0; k < columns.size(); ++k) s.relative[{analyses[i], columns[k]}] = noises[i][k].relative;
+  if (s.calc != nullptr) s.noises.readAhead(*s.calc, s.info, g, analyses, columns);
 }
 
 // The analyses of these materials, in their order.
@@ -365,7 +359,7 @@ std::vector<int> analysesOf(const std::vector<Material>& materials) {
 // A content of column c of analysis a in the reference values' unit, with its
 // counting uncertainty at one sigma: the standard errors of its signal and of
 // its background together, as the drift step judges a QC value by them
-// (`relative`, calibration::QCValueNoiseOf). The background
+// (`relative`, calibration::QCValueNoisesOf). The background
 // counts as much as the signal: a content near its gas blank is known no
 // better than that blank, and a detector spike in the gas blank moves the
 // background as far as it raises its standard error. Infinite where the
@@ -380,21 +374,18 @@ std::optional<Content> contentOf(const ContentSheets& s, const frame::RunGeometr
   const std::optional<double> v = numberIn(s.es.value(g.summaryValueRow + a - 1, c));
   if (!v) return std::nullopt;
   const double found = *v * scale;
-  const auto ahead = s.relative.find({a, c});
-  const double relative = ahead != s.relative.end() ? ahead->second
-                          : s.calc != nullptr    ? calibration::QCValueNoiseOf(*s.calc, s.info, g, a, c).relative
-                                                 : 0;
+  const double relative = s.calc != nullptr ? s.noises.relativeOf(*s.calc, s.info, g, a, c) : 0;
   if (relative > 0) return Content{found, std::isinf(relative) ? relative : relative * std::fabs(found), relative};
   const std::optional<double> u = numberIn(s.es.value(g.summaryUncertRow + a - 1, c));
   return Content{found, u ? std::fabs(*u) * scale : 0, 0};
 }
 
 // The deviations of every material (the mean of its analyses).
-std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedContentsRun& in, CountingNoises& noises) {
   std::vector<ReferenceDeviation> out;
   if (!in.elementContentRun) return out;
   const frame::RunGeometry& g = in.geometry;
-  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   if (in.calculate) in.calculate();
@@ -452,8 +443,36 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
 
 }  // namespace
 
+void CountingNoises::readAhead(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g,
+                               const std::vector<int>& analyses, const std::vector<std::int32_t>& columns) {
+  std::vector<int> unread;
+  for (const int a : analyses)
+    if (std::any_of(columns.begin(), columns.end(), [&](std::int32_t c) { return !relative_.contains({a, c}); }))
+      unread.push_back(a);
+  std::sort(unread.begin(), unread.end());
+  unread.erase(std::unique(unread.begin(), unread.end()), unread.end());
+  if (unread.empty() || columns.empty()) return;
+  const std::vector<std::vector<calibration::QCValueNoise>> noises =
+      calibration::QCValueNoisesOf(calc, info, g, unread, columns);
+  for (std::size_t i = 0; i < unread.size(); ++i)
+    for (std::size_t k = 0; k < columns.size(); ++k) relative_[{unread[i], columns[k]}] = noises[i][k].relative;
+}
+
+double CountingNoises::relativeOf(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int a,
+                                  std::int32_t c) {
+  if (const auto ahead = relative_.find({a, c}); ahead != relative_.end()) return ahead->second;
+  readAhead(calc, info, g, {a}, {c});
+  return relative_.at({a, c});
+}
+
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                    CountingNoises& noises) {
+  return deviations(wb, in, noises);
+}
+
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
-  return deviations(wb, in);
+  CountingNoises noises;
+  return deviations(wb, in, noises);
 }
 
 namespace {
@@ -469,19 +488,29 @@ bool entersCalibration(sheet::Workbook& wb, const SavedContentsRun& in, int a, i
 }
 
 // One analysis' contents held against its reference values (its material's
-// row of "R.V."), each reading with the deviation it would be.
+// row of "R.V."), each reading with its column and its relative counting
+// uncertainty (0 where none is known); the deviation a reading would be is made
+// only for the readings found off (ChannelDeviation).
 struct AnalysisReadings {
   AnalysisDeviation base;
   int refRow = 0;
   std::vector<ChannelReading> readings;
-  std::vector<AnalysisDeviation> channels;
+  std::vector<std::int32_t> columns;
+  std::vector<double> relative;
+  void add(const ChannelReading& reading, std::int32_t column, double relativeUncertainty) {
+    readings.push_back(reading);
+    columns.push_back(column);
+    relative.push_back(relativeUncertainty);
+  }
 };
+// The deviation reading i of an analysis would be.
+using ChannelDeviation = std::function<AnalysisDeviation(const AnalysisReadings&, std::size_t)>;
 
 // The deviations of the analyses, each from its readings, judged with the
 // counting noise of the run's number of contents: every element by one factor
 // (once for the analysis), and those off by themselves.
 void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const CauseContext& ctx,
-                           std::vector<AnalysisDeviation>& out) {
+                           const ChannelDeviation& channelDeviation, std::vector<AnalysisDeviation>& out) {
   std::size_t contents = 0;
   for (const AnalysisReadings& a : analyses) contents += a.readings.size();
   const double noiseMultiple = CountingNoiseMultiple(contents);
@@ -491,7 +520,7 @@ void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const 
     whole.common = commonFactorOf(j, ctx, a.base.material, a.refRow, a.base.analysis);
     if (whole.common.any()) out.push_back(whole);
     for (const std::size_t i : j.offByThemselves) {
-      AnalysisDeviation d = a.channels[i];
+      AnalysisDeviation d = channelDeviation(a, i);
       d.common = whole.common;
       d.cause = channelCause(ctx, d.analysis, d.element, d.channel, d.material);
       out.push_back(std::move(d));
@@ -500,16 +529,19 @@ void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const 
 }
 
 // The analyses of a laser element-content run's reference materials, each by itself.
-std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                       CountingNoises& noises) {
   std::vector<AnalysisDeviation> out;
   const frame::RunGeometry& g = in.geometry;
-  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (!sheets) return out;
   sheet::Sheet *es = &sheets->es, *info = &sheets->info, *rv = &sheets->rv;
   const CauseContext ctx = causeContext(wb, in);
   const std::vector<Material> runMaterials = materialsOfTheRun(*info, *rv, in);
-  readCountingNoises(*sheets, g, analysesOf(runMaterials), ctx.columns);
+  const std::vector<int> referenceAnalyses = analysesOf(runMaterials);
+  readCountingNoises(*sheets, g, referenceAnalyses, ctx.columns);
   std::vector<AnalysisReadings> analyses;
+  analyses.reserve(referenceAnalyses.size());
   for (const Material& m : runMaterials)
     for (const int a : m.analyses) {
       AnalysisReadings& ar = analyses.emplace_back();
@@ -526,22 +558,26 @@ std::vector<AnalysisDeviation> laserAnalysisDeviations(sheet::Workbook& wb, cons
         if (!given || !(*given > 0) || !unit) continue;
         const std::optional<Content> v = contentOf(*sheets, g, a, c, *unit);
         if (!v) continue;
-        ar.readings.push_back({v->value, *given, v->uncertainty});
-        AnalysisDeviation d = base;
-        // A QC value whose signal and background its counting statistics know
-        // only to worse than the drift correction takes drives no correction;
-        // the drift step names it with that uncertainty, and so does its line.
-        if (d.role == AnalysisDeviation::Role::QC && v->relative > calibration::kQCNoiseLimit) d.qcNoise = v->relative;
-        d.element = es->text(es_rows::kSymbolRow, c);
-        d.channel = channelOf(*es, c);
-        d.found = v->value;
-        d.reference = *given;
-        d.inCalibration = d.role == AnalysisDeviation::Role::Calibrant && entersCalibration(wb, in, a, c);
-        if (sheets->calc != nullptr) d.drift = calibration::DriftCorrectionOf(*sheets->calc, g, c);
-        ar.channels.push_back(std::move(d));
+        ar.add({v->value, *given, v->uncertainty}, c, v->relative);
       }
     }
-  addAnalysisDeviations(analyses, ctx, out);
+  const auto channelDeviation = [&](const AnalysisReadings& ar, std::size_t i) {
+    const std::int32_t c = ar.columns[i];
+    AnalysisDeviation d = ar.base;
+    // A QC value whose signal and background its counting statistics know
+    // only to worse than the drift correction takes drives no correction;
+    // the drift step names it with that uncertainty, and so does its line.
+    if (d.role == AnalysisDeviation::Role::QC && ar.relative[i] > calibration::kQCNoiseLimit)
+      d.qcNoise = ar.relative[i];
+    d.element = es->text(es_rows::kSymbolRow, c);
+    d.channel = channelOf(*es, c);
+    d.found = ar.readings[i].found;
+    d.reference = ar.readings[i].reference;
+    d.inCalibration = d.role == AnalysisDeviation::Role::Calibrant && entersCalibration(wb, in, d.analysis, c);
+    if (sheets->calc != nullptr) d.drift = calibration::DriftCorrectionOf(*sheets->calc, g, c);
+    return d;
+  };
+  addAnalysisDeviations(analyses, ctx, channelDeviation, out);
   std::stable_sort(out.begin(), out.end(),
                    [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
   return out;
@@ -617,17 +653,20 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
     for (const int c : columns) {
       const std::optional<double> given = numberIn(report->value(st.refRow, c)), v = numberIn(report->value(st.row, c));
       if (!given || !(*given > 0) || !v) continue;
-      ar.readings.push_back({*v, *given, 0});
-      AnalysisDeviation d = base;
-      d.element = report->text(frame::report_rows::kTitleRow, c);
-      d.channel = d.element + report->text(frame::report_rows::kMassRow, c);
-      d.found = *v;
-      d.reference = *given;
-      d.inCalibration = entersCalibration(wb, in, st.analysis, c);
-      ar.channels.push_back(std::move(d));
+      ar.add({*v, *given, 0}, c, 0);
     }
   }
-  addAnalysisDeviations(analyses, ctx, out);
+  const auto channelDeviation = [&](const AnalysisReadings& ar, std::size_t i) {
+    const std::int32_t c = ar.columns[i];
+    AnalysisDeviation d = ar.base;
+    d.element = report->text(frame::report_rows::kTitleRow, c);
+    d.channel = d.element + report->text(frame::report_rows::kMassRow, c);
+    d.found = ar.readings[i].found;
+    d.reference = ar.readings[i].reference;
+    d.inCalibration = entersCalibration(wb, in, d.analysis, c);
+    return d;
+  };
+  addAnalysisDeviations(analyses, ctx, channelDeviation, out);
   // In the order of the analyses.
   std::stable_sort(out.begin(), out.end(),
                    [](const AnalysisDeviation& x, const AnalysisDeviation& y) { return x.analysis < y.analysis; });
@@ -637,12 +676,13 @@ std::vector<AnalysisDeviation> solutionAnalysisDeviations(sheet::Workbook& wb, c
 // The materials off the line of the other standards, each as a deviation of
 // its first analysis in the fit; not where one of its analyses is named off
 // its reference value for the element already (that names the cause).
-void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, std::vector<AnalysisDeviation>& out) {
+void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, CountingNoises& noises,
+                              std::vector<AnalysisDeviation>& out) {
   sheet::Sheet* info = wb.sheet("Information");
   const frame::RunGeometry& g = in.geometry;
   const CauseContext ctx = causeContext(wb, in);
   calibration::OffTheLineInputs lines{g, in.calibrationRows};
-  std::optional<ContentSheets> sheets = contentSheets(wb, g);
+  std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (in.elementContentRun && sheets) {
     std::vector<int> standards;
     for (const std::optional<int>& a : in.calibrationRows)
@@ -692,13 +732,19 @@ void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, s
 
 }  // namespace
 
-std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                  CountingNoises& noises) {
   if (!in.elementContentRun && !in.solutionRun) return {};
   if (in.calculate) in.calculate();
   std::vector<AnalysisDeviation> out =
-      in.solutionRun ? solutionAnalysisDeviations(wb, in) : laserAnalysisDeviations(wb, in);
-  addStandardsOffTheirLine(wb, in, out);
+      in.solutionRun ? solutionAnalysisDeviations(wb, in) : laserAnalysisDeviations(wb, in, noises);
+  addStandardsOffTheirLine(wb, in, noises, out);
   return out;
+}
+
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in) {
+  CountingNoises noises;
+  return AnalysisDeviations(wb, in, noises);
 }
 
 namespace {

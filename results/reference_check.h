@@ -23,7 +23,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/standard_checks.h"
@@ -32,6 +35,7 @@
 #include "results/saved_contents.h"
 
 namespace peltrix::sheet {
+class Sheet;
 class Workbook;
 }
 
@@ -94,6 +98,23 @@ struct ReferenceDeviation {
   std::string cause;     // a channel off by itself: its likely cause
 };
 
+// The relative counting uncertainties of a laser run's analyses, by analysis
+// and channel column (calibration::QCValueNoise::relative), each read once for
+// every check that judges by them: the checks of one close read them from a
+// workbook whose windows none of them moves.
+class CountingNoises {
+ public:
+  // Reads those of these analyses in these columns not read yet: each
+  // analysis' windows once, the analyses side by side.
+  void readAhead(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g,
+                 const std::vector<int>& analyses, const std::vector<std::int32_t>& columns);
+  // That of analysis a in column c (read now where it was not read ahead).
+  double relativeOf(sheet::Sheet& calc, sheet::Sheet& info, const frame::RunGeometry& g, int a, std::int32_t c);
+
+ private:
+  std::map<std::pair<int, std::int32_t>, double> relative_;
+};
+
 // The deviations of the calculation workbook of a laser element-content run,
 // from its calculated "ElementSummary" contents and the reference values of
 // "R.V.": the analyses of every reference material (calibrant, QC or
@@ -103,6 +124,9 @@ struct ReferenceDeviation {
 // of the run's means); a material whose elements share a factor
 // once for every element, with the elements off that factor. Empty for other runs.
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in);
+// The same with the counting uncertainties another check of the same close read already.
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                    CountingNoises& noises);
 
 // The notice of the QC material among the deviations: "Some elements of QC
 // (<its analyses>) could be wrong! Please check the integration interval of
@@ -154,6 +178,9 @@ struct AnalysisDeviation {
   calibration::DriftCorrection drift = calibration::DriftCorrection::Corrected;
 };
 std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in);
+// The same with the counting uncertainties another check of the same close read already.
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
+                                                  CountingNoises& noises);
 
 // What one of them says (the note of the run, one line of the notice):
 // "Sr88: LA25001 (NIST-610, calibrant) reads 1.1E+03 µg/g, 2.14 times its reference value 515.5; it entered

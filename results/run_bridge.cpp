@@ -189,4 +189,12 @@ std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb) {
   return AnalysisDeviations(wb, savedContentsRun());
 }
 
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, CountingNoises& noises) {
+  return ReferenceDeviations(wb, savedContentsRun(), noises);
+}
+
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, CountingNoises& noises) {
+  return AnalysisDeviations(wb, savedContentsRun(), noises);
+}
+
 }  // namespace peltrix::results

@@ -63,5 +63,8 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb);
 std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb);
 std::string QCNotice(sheet::Workbook& wb, const std::vector<ReferenceDeviation>& deviations);
 std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb);
+// The same two checks of one close, reading the counting uncertainties once for both.
+std::vector<ReferenceDeviation> ReferenceDeviations(sheet::Workbook& wb, CountingNoises& noises);
+std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, CountingNoises& noises);
 
 }  // namespace peltrix::results

@@ -63,6 +63,19 @@ inline constexpr std::size_t kMainHeapReserve = std::size_t(1) << 30;
 // on 64-bit systems).
 inline constexpr std::size_t kThreadHeapSize = std::size_t(64) << 20;
 
+// Whether a sanitizer's allocator serves the process: the programs leave it as it is.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kSanitizerAllocator = true;
+#else
+inline constexpr bool kSanitizerAllocator = false;
+#endif
+#else
+inline constexpr bool kSanitizerAllocator = false;
+#endif
+
 // What the program sets itself, given the environment's GLIBC_TUNABLES: each
 // setting the environment names is left as the environment gives it.
 struct AllocatorPlan {
@@ -191,8 +204,15 @@ inline void adviseThreadHeaps(int count) {
 namespace detail {
 
 // Set once the allocator never gives the main heap's top back to the system (its trim
-// threshold set by useHugePages): a page of the heap's free top stays mapped.
+// threshold set by useHugePages): a page of the heap's free top stays mapped (releaseFreeMemory,
+// at the end of a session, has it given back only once no page of it is being made resident).
 inline std::atomic<bool> mainHeapKept{false};
+
+// Set once the main heap keeps the top pad the program sets (kTopPad, not the environment's).
+inline std::atomic<bool> ownTopPad{false};
+
+// The threads making the program's heap resident (prepareOwnHeap) that have not finished.
+inline std::atomic<int> populating{0};
 
 // The next `bytes` of the program's own heap's free top made resident (see
 // prepareOwnHeap), on the calling thread.
@@ -248,22 +268,54 @@ inline constexpr std::size_t kMostPrepared = std::size_t(256) << 20;
 inline void prepareOwnHeap(std::size_t bytes) {
   bytes = std::min(bytes, kMostPrepared);
   if (bytes == 0) return;
+  detail::populating.fetch_add(1);
+  const auto finished = [] {
+    detail::populating.fetch_sub(1);
+    detail::populating.notify_all();
+  };
   try {
-    std::thread([bytes] { detail::populateOwnHeap(bytes); }).detach();
+    std::thread([bytes, finished] {
+      detail::populateOwnHeap(bytes);
+      finished();
+    }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the program's thread takes its pages as it goes.
+    finished();
   }
+}
+
+// The program's own heap's free top given back to the system, at the end of a session
+// (before its last save): pages made resident ahead (prepareOwnHeap) and the memory of the
+// windows' and checks' last steps stay resident there unused, while the save writes its
+// pieces on the threads' heaps (into what they freed, which stays as it is). The run's
+// peak resident memory is then that of the run before the save, or the save's own (the
+// realistic 500-analysis run's peak about 4 MiB lower; bench/README.md). The allocator
+// trims its heap's top itself, under its own lock, when a block of 64 KB or more is freed
+// with the top above its trim threshold, keeping its top pad: both are 0 for one such
+// free, then the program's again; the heap grows in small pages after it. Only under the
+// program's own settings (an environment's threshold or pad leaves the heap to the
+// allocator). Waits for the heap's pages being made resident, which write into its free
+// top; called on the program's thread, which alone asks for them. Nothing under a
+// sanitizer's allocator.
+inline void releaseFreeMemory() {
+  if constexpr (kSanitizerAllocator) return;
+#if defined(__GLIBC__) && defined(__linux__)
+  if (!detail::mainHeapKept.load(std::memory_order_acquire) || !detail::ownTopPad.load(std::memory_order_acquire))
+    return;
+  for (int n = detail::populating.load(); n != 0; n = detail::populating.load()) detail::populating.wait(n);
+  constexpr std::size_t kTrimmingFree = std::size_t(256) << 10;
+  mallopt(M_TOP_PAD, 0);
+  mallopt(M_TRIM_THRESHOLD, 0);
+  void* volatile block = std::malloc(kTrimmingFree);
+  std::free(block);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
+#endif
 }
 
 // The allocator's settings for the whole process, called first thing in main.
 inline void useHugePages() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  return;
-#endif
-#endif
+  if constexpr (kSanitizerAllocator) return;
 #if defined(__GLIBC__) && defined(__linux__)
   const char* const given = std::getenv("GLIBC_TUNABLES");
   const AllocatorPlan plan = allocatorPlan(given ? given : "");
@@ -272,7 +324,8 @@ inline void useHugePages() {
   if (plan.trimThreshold && mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1)
     detail::mainHeapKept.store(true, std::memory_order_release);
   if (plan.hugePages && plan.topPad) detail::reserveMainHeap();
-  if (plan.topPad) mallopt(M_TOP_PAD, static_cast<int>(kTopPad));
+  if (plan.topPad && mallopt(M_TOP_PAD, static_cast<int>(kTopPad)) == 1)
+    detail::ownTopPad.store(true, std::memory_order_release);
   if (plan.hugePages) detail::adviseThreadHeaps(plan.heaps - 1);
 #endif
 }

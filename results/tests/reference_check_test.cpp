@@ -6,9 +6,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "frame/analysis_cells.h"
+#include "frame/cell_map.h"
+#include "frame/run_geometry.h"
 #include "results/reference_check.h"
+#include "sheet/workbook.h"
+#include "tests/support/drift_oracle.h"
 
 namespace peltrix::results {
 namespace {
@@ -120,6 +126,77 @@ TEST(JudgeChannels, BeyondTheRunsCountingNoiseAContentShows) {
     EXPECT_DOUBLE_EQ(j.commonFactor, 6);
     EXPECT_EQ(j.offByThemselves.size(), c.off ? 1u : 0u);
   }
+}
+
+namespace col = frame::analysis_sheet_columns;
+
+// Two analyses on three channels, each sheet's windows from its first reading
+// row: background readings of a few counts (flag 1 in column B), signal
+// readings that fall (flag 3 in column C); column k + 4 reads k times the first.
+class CountingNoisesOfARun : public ::testing::Test {
+ protected:
+  static constexpr int kFirstReadingRow = 30, kBackgroundReadings = 12, kSignalReadings = 40;
+  void SetUp() override {
+    g_.N = 2;
+    g_.n = 3;
+    g_.K = 3;
+    g_.F0 = kFirstReadingRow;
+    sheet::Workbook& book = app_.addWorkbook("Run");
+    info_ = &book.addSheet("Information");
+    calc_ = &book.addSheet("Calculation");
+    for (int a = 1; a <= g_.N; ++a) {
+      const std::string name = "A" + std::to_string(a);
+      info_->setValue(frame::analysisRow(a), frame::analysis_columns::kSheetName, name);
+      sheet::Sheet& s = book.addSheet(name);
+      for (int r = 0; r < kBackgroundReadings + kSignalReadings; ++r) {
+        const bool signal = r >= kBackgroundReadings;
+        s.setValue(kFirstReadingRow + r, col::kBackgroundFlag, signal ? 0.0 : 1.0);
+        s.setValue(kFirstReadingRow + r, col::kSignalFlag, signal ? 3.0 : 0.0);
+        for (int k = 1; k <= g_.n; ++k) s.setValue(kFirstReadingRow + r, col::kFirstChannel + k - 1, k * reading(a, r));
+      }
+      frame::writeCell(s, frame::AnalysisCell::ReadingCount, sheet::Value(kBackgroundReadings + kSignalReadings));
+    }
+  }
+  // Reading r of analysis a's first channel, in counts per second at 100 cps a count.
+  static double reading(int a, int r) {
+    return r < kBackgroundReadings ? 100.0 * (r % 3) : 100.0 * (4000 / a - 37 * (r - kBackgroundReadings));
+  }
+  // What the readings of channel column c of analysis sheet a now hold give (the oracle's noise).
+  double oracle(int a, std::int32_t c) {
+    sheet::Sheet& s = *app_.workbook("Run")->sheet("A" + std::to_string(a));
+    std::vector<double> background, signal;
+    for (int r = 0; r < kBackgroundReadings + kSignalReadings; ++r)
+      (r < kBackgroundReadings ? background : signal).push_back(s.value(kFirstReadingRow + r, c).number());
+    return peltrix::testing::relativeNoise(signal, background).relative;
+  }
+  double relativeOf(int a, std::int32_t c) { return noises_.relativeOf(*calc_, *info_, g_, a, c); }
+
+  static constexpr std::int32_t kFirst = col::kFirstChannel;
+  sheet::Application app_;
+  sheet::Sheet* info_ = nullptr;
+  sheet::Sheet* calc_ = nullptr;
+  frame::RunGeometry g_;
+  CountingNoises noises_;
+};
+
+// What the first read of a close gives is what its later checks judge by, its
+// windows read once; a channel no check read ahead is read when asked for,
+// from the readings as they stand then. Each the oracle's noise of its readings.
+TEST_F(CountingNoisesOfARun, ReadOnceForEveryCheckOfAClose) {
+  noises_.readAhead(*calc_, *info_, g_, {1, 2}, {kFirst, kFirst + 1});
+  const double first = oracle(1, kFirst);
+  ASSERT_GT(first, 0);
+  for (const int a : {1, 2})
+    for (const std::int32_t c : {kFirst, kFirst + 1}) EXPECT_NEAR(relativeOf(a, c), oracle(a, c), 1e-12 * oracle(a, c));
+  // A reading moved after the read: what the checks judge by stays that of the first read.
+  sheet::Sheet& a1 = *app_.workbook("Run")->sheet("A1");
+  const int moved = kFirstReadingRow + kBackgroundReadings + 5;
+  for (const std::int32_t c : {kFirst, kFirst + 2}) a1.setValue(moved, c, 10 * a1.value(moved, c).number());
+  noises_.readAhead(*calc_, *info_, g_, {1, 2}, {kFirst});
+  EXPECT_EQ(relativeOf(1, kFirst), first);
+  EXPECT_NE(oracle(1, kFirst), first);
+  // The channel not read ahead: from the readings as they stand now.
+  EXPECT_NEAR(relativeOf(1, kFirst + 2), oracle(1, kFirst + 2), 1e-12 * oracle(1, kFirst + 2));
 }
 
 }  // namespace

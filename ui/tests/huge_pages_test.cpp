@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -149,11 +151,20 @@ TEST(HugePagesChild, Facts) {
   const std::size_t before = heapResident();
   peltrix::ui::detail::populateOwnHeap(std::size_t(16) << 20);
   const std::size_t prepared = (heapResident() - before) >> 20;
+  // Asked again on a thread of its own, and the heap's free top given back at once: the
+  // release waits for that thread, then the pages made resident ahead go back to the system.
+  peltrix::ui::prepareOwnHeap(std::size_t(16) << 20);
+  const std::size_t ahead = heapResident();
+  peltrix::ui::releaseFreeMemory();
+  const std::size_t released = (ahead - std::min(ahead, heapResident())) >> 20;
+  void* const after = std::malloc(std::size_t(4) << 20);  // the heap grows again
+  std::memset(after, 1, std::size_t(4) << 20);
+  std::free(after);
   const Mapping main = mappingOf(reinterpret_cast<std::uintptr_t>(ownThread));
   const Mapping big = mappingOf(reinterpret_cast<std::uintptr_t>(large));
   std::cout << "FACTS main_huge=" << main.hugePages << " thread_huge=" << threadHuge
             << " large_in_heap=" << (big.name == "[heap]")
-            << " prepared_mb=" << prepared << " heaps=" << std::set<std::uintptr_t>(seen.begin(), seen.end()).size() << " END\n";
+            << " prepared_mb=" << prepared << " released_mb=" << released << " heaps=" << std::set<std::uintptr_t>(seen.begin(), seen.end()).size() << " END\n";
   std::free(large);
   std::free(ownThread);
   for (void* p : started) std::free(p);
@@ -224,6 +235,11 @@ TEST(HugePagesTest, AllocatorAsTheProgramsSetIt) {
     EXPECT_GE(number(facts, "prepared_mb"), 14) << facts;
     EXPECT_LE(number(facts, "prepared_mb"), 18) << facts;
   }
+  // Given back at the end of a session under the program's settings: what was made
+  // resident ahead, and unused; under the environment's threshold the allocator gives
+  // the heap's top back itself, and the release leaves it be.
+  EXPECT_GE(number(own, "released_mb"), 14) << own;
+  EXPECT_EQ(number(given, "released_mb"), 0) << given;
   EXPECT_GE(heaps(own), 1);
   EXPECT_LE(heaps(own), 8) << own;
   EXPECT_GE(heaps(given), 1);
