@@ -32,7 +32,7 @@ at going first: the figures of both, measured under the same load.
 Silicate, 29Si as internal standard, BCR-2G as QC), the README's own-batch road.
 
 --check: exits 1 unless, at the largest size, the cold runs (medians) take at
-most 2 % of LibreOffice's open (median), with peak memory at most 275 MiB and
+most 2 % of LibreOffice's open (median), with peak memory at most 275 MB (10^6 bytes) and
 at least 5 cores busy on average, and every size recovers the truth like the
 smallest (median within 1 %, share within 10 %): the project's goals (GOALS).
 The goals hold on a quiet machine (load average at most 2): the load is
@@ -51,7 +51,9 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The project's goals for the largest size's cold run (a quiet machine).
-GOALS = {"share_of_lo_open": 0.02, "peak_mib": 275, "cores_busy": 5.0}
+# The peak in MB (10^6 bytes), as GNU time counts it in KiB: MiB × 1.048576.
+MB_PER_MIB = 1.048576
+GOALS = {"share_of_lo_open": 0.02, "peak_mb": 275, "cores_busy": 5.0}
 
 
 def load_average():
@@ -86,9 +88,9 @@ def goal_failures(results, goals=GOALS):
     if cold["wall_s"] > goals["share_of_lo_open"] * lo_s:
         failures.append("%d analyses: the cold run takes %.3f s, %.2f %% of LibreOffice's open (%.2f s), more than %g %%" %
                         (n, cold["wall_s"], 100 * cold["wall_s"] / lo_s, lo_s, 100 * goals["share_of_lo_open"]))
-    if cold["peak_mib"] > goals["peak_mib"]:
-        failures.append("%d analyses: peak memory %.1f MiB (median), more than %g MiB" % (n, cold["peak_mib"],
-                                                                                         goals["peak_mib"]))
+    if cold["peak_mib"] * MB_PER_MIB > goals["peak_mb"]:
+        failures.append("%d analyses: peak memory %.1f MB (%.1f MiB, median), more than %g MB" %
+                        (n, cold["peak_mib"] * MB_PER_MIB, cold["peak_mib"], goals["peak_mb"]))
     # The goal on the figures measured, not on their rounding (4.95 is fewer than 5).
     if cold["cores_busy"] < goals["cores_busy"]:
         failures.append("%d analyses: %.3f cores busy on average, fewer than %g" % (n, cold["cores_busy"],
@@ -109,7 +111,7 @@ def goal_failures(results, goals=GOALS):
 def describe(label, figures, lo_s):
     return ("%s %.3f s (%s), CPU %.2f s, %.2f cores busy, peak %.1f MiB (%.0f MB; %s), %.2f %% of LibreOffice's open" %
             (label, figures["wall_s"], " ".join("%.3f" % w for w in figures["walls_s"]), figures["cpu_s"],
-             figures["cores_busy"], figures["peak_mib"], figures["peak_mib"] * 1.048576,
+             figures["cores_busy"], figures["peak_mib"], figures["peak_mib"] * MB_PER_MIB,
              " ".join("%.1f" % p for p in figures["peaks_mib"]), 100 * figures["wall_s"] / lo_s))
 
 
@@ -260,8 +262,8 @@ def main():
         for f in failures:
             print("FAILED: " + f)
         if not failures:
-            print("the goals are met: the cold run at most %g %% of LibreOffice's open, at most %g MiB, at least %g "
-                  "cores busy" % (100 * GOALS["share_of_lo_open"], GOALS["peak_mib"], GOALS["cores_busy"]))
+            print("the goals are met: the cold run at most %g %% of LibreOffice's open, at most %g MB, at least %g "
+                  "cores busy" % (100 * GOALS["share_of_lo_open"], GOALS["peak_mb"], GOALS["cores_busy"]))
         sys.exit(1 if failures else 0)
 
 

@@ -31,8 +31,8 @@ class RunGoals(unittest.TestCase):
             ({}, False, None),
             ({"cold_wall": 0.5, "cpu": 2.5}, False, None),            # 2 % of 25 s exactly, 5 cores
             ({"cold_wall": 0.501, "cpu": 2.6}, True, "open"),         # just over 2 %
-            ({"peak": 275.0}, False, None),
-            ({"peak": 275.1}, True, "peak memory"),
+            ({"peak": 262.2}, False, None),                           # 274.9 MB (10^6 bytes)
+            ({"peak": 262.3}, True, "peak memory"),                   # 275.04 MB
             ({"cold_wall": 0.4, "cpu": 1.99}, True, "cores busy"),    # 4.975 cores: the figure, not its rounding
             ({"cold_wall": 0.4, "cpu": 2.0}, False, None),
         ]
@@ -51,7 +51,7 @@ class RunGoals(unittest.TestCase):
         self.assertIn("cold run", found[0])
 
     def test_the_peak_is_the_median_of_the_cold_runs(self):
-        for peaks, missed in [((260.0, 276.0, 262.0), False), ((276.0, 275.5, 262.0), True)]:
+        for peaks, missed in [((250.0, 276.0, 262.0), False), ((276.0, 263.0, 262.0), True)]:
             with self.subTest(peaks=peaks):
                 big = size(500)
                 big["cold"] = compare_run.summarise([{"wall": 0.4, "cpu": 2.4, "peak_mib": p} for p in peaks])
