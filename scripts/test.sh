@@ -81,7 +81,7 @@ python3 bench/compare_run.py --build "$BUILD_DIR" --sizes 30 --runs 1 --realisti
 # each for a short time from its seeds: a crash, hang, leak or sanitizer report fails.
 # One tree builds both, so the libraries they share are compiled once; at -O0 (the
 # same checks at every level): 227 against 488 CPU s at -O1, the readers' tests
-# about 14 CPU s longer and each target 2 to 10 times fewer inputs in its time
+# about 14 CPU s longer and each target 1.3 to 11 times fewer inputs in its time
 # (CMakeLists.txt, bench/README.md).
 SAN_DIR="$BUILD_DIR-fuzz"
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
