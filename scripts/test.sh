@@ -43,6 +43,10 @@ JOBS=${JOBS:-$(( CORES / 2 > 2 ? CORES / 2 : 2 ))}
 # Every tree here is built once and thrown away: built light (line tables only,
 # LLVM's linker, the test files at -O0 without debug information, unity builds
 # of the libraries and test programs; PELTRIX_LEAN_BUILD in CMakeLists.txt).
+# This tree's libraries stay at -O2: the bench below runs its Peltrix. Its test
+# programs (about half its compile) spend their time on their own code, not on
+# headers: a precompiled header and GCC's collector settings did not pay
+# (bench/README.md, "The test command's build, measured again").
 LEAN=-DPELTRIX_LEAN_BUILD=ON
 # Every tree without a compiler warning: a warning fails the build.
 WERROR=-DPELTRIX_WERROR=ON
@@ -75,7 +79,10 @@ python3 bench/compare_run.py --build "$BUILD_DIR" --sizes 30 --runs 1 --realisti
 # The file readers take outside input: their tests run again under AddressSanitizer
 # and UBSan, and the fuzz targets of fuzz/ (libFuzzer with ASan and UBSan, clang-16)
 # each for a short time from its seeds: a crash, hang, leak or sanitizer report fails.
-# One tree builds both, so the libraries they share are compiled once.
+# One tree builds both, so the libraries they share are compiled once; at -O0 (the
+# same checks at every level): 227 against 488 CPU s at -O1, the readers' tests
+# about 14 CPU s longer and each target 1.3 to 11 times fewer inputs in its time
+# (CMakeLists.txt, bench/README.md).
 SAN_DIR="$BUILD_DIR-fuzz"
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
   -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
