@@ -79,10 +79,10 @@ python3 bench/compare_run.py --build "$BUILD_DIR" --sizes 30 --runs 1 --realisti
 # The file readers take outside input: their tests run again under AddressSanitizer
 # and UBSan, and the fuzz targets of fuzz/ (libFuzzer with ASan and UBSan, clang-16)
 # each for a short time from its seeds: a crash, hang, leak or sanitizer report fails.
-# One tree builds both, so the libraries they share are compiled once; at -O0 (the
-# same checks at every level): 227 against 488 CPU s at -O1, the readers' tests
-# about 14 CPU s longer and each target 1.3 to 11 times fewer inputs in its time
-# (CMakeLists.txt, bench/README.md).
+# One tree builds both, so the libraries they share are compiled once; the file
+# readers (sheet/, import/) at -O1, where the targets spend their time, the other
+# libraries at -O0 (the same checks at every level, for less than half the compile;
+# CMakeLists.txt, bench/README.md).
 SAN_DIR="$BUILD_DIR-fuzz"
 CC=clang-16 CXX=clang++-16 cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRIX_FUZZ=ON \
   -DPELTRIX_BUILD_TESTS=ON -DPELTRIX_BUILD_BENCH=OFF "$LEAN" "$WERROR" >/dev/null
