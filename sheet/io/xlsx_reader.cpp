@@ -213,11 +213,18 @@ class Reader {
       return {};
     }
     zip_.read(part, data);
-    constexpr unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    auto res = inPlace ? doc.load_buffer_inplace(data.data(), data.size(), options, pugi::encoding_utf8)
-                       : doc.load_buffer(data.data(), data.size(), options, pugi::encoding_utf8);
+    return parse(part, doc, data, inPlace);
+  }
+  // `data`, the text of `part`, parsed; a damaged part is a FileError.
+  pugi::xml_node parse(const std::string& part, pugi::xml_document& doc, std::string& data, bool inPlace) {
+    const pugi::xml_parse_result res = parseXml(doc, data, inPlace);
     if (!res) throw FileError(path_, "the part " + part + " is damaged (" + res.description() + ")");
     return doc.document_element();
+  }
+  static pugi::xml_parse_result parseXml(pugi::xml_document& doc, std::string& data, bool inPlace) {
+    constexpr unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    return inPlace ? doc.load_buffer_inplace(data.data(), data.size(), options, pugi::encoding_utf8)
+                   : doc.load_buffer(data.data(), data.size(), options, pugi::encoding_utf8);
   }
 
   // Relationship id -> part name, for the rels of `part`.
@@ -227,13 +234,34 @@ class Reader {
   }
 
   // Reads a sheet's part into its job: touches nothing but the job (and the package,
-  // which reads on several threads at once); `text` holds the part's text.
+  // which reads on several threads at once); `text` holds the part's text. The cells
+  // are read straight from the text where it is plain markup, the rest of the part
+  // from its document without them (the document of the whole part otherwise).
   void readSheetPart(SheetJob& job, std::string& text) {
     const std::string& part = job.part;
-    SheetDecor& d = job.decor;
+    zip_.read(part, text);
+    std::size_t begin = 0, end = 0;
+    if (stageCellsFromText(job.cells, job.decor, text, styles_, strings_, stringValues_, path_, begin, end)) {
+      std::string rest;
+      rest.reserve(text.size() - (end - begin));
+      rest.append(text, 0, begin).append(text, end, std::string::npos);
+      pugi::xml_document doc;
+      if (parseXml(doc, rest, true)) {
+        readSheetDocument(job, doc.document_element(), text.size(), true);
+        return;
+      }
+    }
+    job.cells = StagedCells();
+    job.decor = SheetDecor();
     pugi::xml_document doc;
-    auto root = load(part, doc, text, true, true);
-    auto r = rels(part);
+    readSheetDocument(job, parse(part, doc, text, true), text.size(), false);
+  }
+
+  // A sheet's part from its document (`partBytes`: the size of its text); its cells too
+  // unless `cellsStaged`.
+  void readSheetDocument(SheetJob& job, const pugi::xml_node& root, std::size_t partBytes, bool cellsStaged) {
+    SheetDecor& d = job.decor;
+    auto r = rels(job.part);
     if (localName(root) == "chartsheet") {
       d.chartSheet = true;
       if (auto dr = child(root, "drawing")) readDrawing(d, r[attribute(dr, "id").value()], true);
@@ -242,8 +270,9 @@ class Reader {
     if (localName(root) != "worksheet") return;  // dialog/macro sheets: kept as empty sheets
     readSheetView(root, d);
     readColumns(root, d);
-    stageCells(job.cells, d, child(root, "sheetData"), styles_, strings_, stringValues_, path_,
-               dimensionRows(root, text.size()), cellsIn(text.size()));
+    if (!cellsStaged)
+      stageCells(job.cells, d, child(root, "sheetData"), styles_, strings_, stringValues_, path_,
+                 dimensionRows(root, partBytes), cellsIn(partBytes));
     readPageSetup(d.pageSetup, root);
     if (auto f = readAutoFilter(root)) d.autoFilter = *f;
     readMerges(root, d);
