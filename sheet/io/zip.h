@@ -1,4 +1,5 @@
-// Thin zip container access over libzip, with size limits on reading (the
+// Thin zip container access over libzip (deflated parts unpacked by libdeflate where the
+// archive states their checksum), with size limits on reading (the
 // writer is zip_writer.h). Parts may be read from several threads at once:
 // each read takes an archive handle of its own over the same bytes.
 #pragma once
