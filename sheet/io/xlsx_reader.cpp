@@ -39,7 +39,7 @@ struct SheetJob {
 
 class Reader {
  public:
-  Reader(const std::string& path, std::string bytes) : path_(path), zip_(path, std::move(bytes)) {}
+  Reader(const std::string& path, FileBytes bytes) : path_(path), zip_(path, std::move(bytes)) {}
 
   Workbook& read(Application& app) {
     // The workbook part, from the package relationships.
@@ -327,8 +327,7 @@ class Reader {
 }  // namespace
 
 Workbook& openXlsx(Application& app, const std::string& path) {
-  std::string bytes = readFileBytes(path, readLimits().maxFileBytes);
-  Reader reader(path, std::move(bytes));
+  Reader reader(path, readFileSideBySide(path, readLimits().maxFileBytes));
   return reader.read(app);
 }
 

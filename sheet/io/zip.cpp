@@ -73,7 +73,17 @@ void* ZipReader::openHandle() {
   return za;
 }
 
-ZipReader::ZipReader(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
+ZipReader::ZipReader(std::string path, std::string bytes)
+    : path_(std::move(path)), heldText_(std::move(bytes)), bytes_(heldText_) {
+  index();
+}
+
+ZipReader::ZipReader(std::string path, FileBytes bytes)
+    : path_(std::move(path)), heldFile_(std::move(bytes)), bytes_(heldFile_.data.get(), heldFile_.size) {
+  index();
+}
+
+void ZipReader::index() {
   zip_t* za = Z(openHandle());
   zip_ = za;
   zip_int64_t n = zip_get_num_entries(za, 0);
