@@ -326,7 +326,10 @@ class SheetDataStager : public SheetDataSink {
                   const std::vector<Value>& stringValues, const std::string& path, std::int32_t rowsHint,
                   std::size_t reserveBudget)
       : stager_(cells, rowsHint, reserveBudget), d_(d), xfs_(styles.xfs), strings_(strings),
-        stringValues_(stringValues), path_(path) {}
+        stringValues_(stringValues), path_(path) {
+    plainXf_.reserve(xfs_.size());
+    for (const CellFormat& f : xfs_) plainXf_.push_back(f == SheetDecor::defaultFormat());
+  }
 
   void row(const RowMarkup& r) override {
     if (r.hasNumber) row_ = r.number;
@@ -355,9 +358,9 @@ class SheetDataStager : public SheetDataSink {
     if (p.hasFormula) stager_.formula(p.formulaType, p.formulaShared, p.formulaText, row_, col_, std::move(value));
     else stager_.put(row_, col_, std::move(value));
     // Format.
-    const std::size_t xf = p.style;
-    const CellFormat& fmt = xf < xfs_.size() ? xfs_[xf] : xfs_[0];
-    if (!(fmt == SheetDecor::defaultFormat()) || rich) {
+    const std::size_t xf = p.style < xfs_.size() ? p.style : 0;
+    const CellFormat& fmt = xfs_[xf];
+    if (!plainXf_[xf] || rich) {
       auto it = d_.formats.emplace_hint(d_.formats.end(), CellKey{row_, col_}, CellFormat{});
       it->second = fmt;
       if (rich) it->second.runs = rich->runs;
@@ -371,6 +374,7 @@ class SheetDataStager : public SheetDataSink {
   const std::vector<RichText>& strings_;
   const std::vector<Value>& stringValues_;
   const std::string& path_;
+  std::vector<char> plainXf_;  // by style index: the default format
   std::int32_t row_ = 0, col_ = 0;
 
  protected:

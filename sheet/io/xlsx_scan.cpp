@@ -3,6 +3,7 @@
 // text; where the two could differ the scan stops and the document decides.
 #include "sheet/io/xlsx_scan.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,15 +23,25 @@ void expect(bool plain) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNameStart(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c >= 0x80; }
-bool isNameChar(unsigned char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
-}
 
-std::string_view localOf(std::string_view qualified) {
-  const std::size_t colon = qualified.find(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
+// The characters of names: those a name may start with, and those it may go on with.
+enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+constexpr std::array<unsigned char, 256> kNameClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    const bool more = start || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+    t[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (more ? kNameChar : 0));
+  }
+  return t;
+}();
+bool isNameStart(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameStart; }
+bool isNameChar(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameChar; }
+
+// An element's or attribute's name, and its local part ("x:row" -> "row").
+struct Name {
+  std::string_view qualified, local;
+};
 
 // An attribute value the cell reader uses: as it stands, which the document reader
 // would change where it holds an entity or white space other than blanks.
@@ -143,8 +154,7 @@ class Scanner {
       if (*p_ != '?') break;
       skipInstruction();
     }
-    const std::string_view root = name();
-    expect(localOf(root) == "worksheet");
+    expect(name().local == "worksheet");
     expect(!attributes([](std::string_view, std::string_view) {}));
     // The worksheet's elements up to <sheetData> (its <dimension> noted).
     bool dimensionSeen = false;
@@ -153,13 +163,13 @@ class Scanner {
       nextMarkup();
       expect(*p_ != '/');  // a worksheet without <sheetData>: left to the document
       if (skippedMarkup()) continue;
-      const std::string_view n = name();
-      const std::string_view local = localOf(n);
+      const Name n = name();
+      const std::string_view local = n.local;
       if (local == "sheetData") {
         const bool empty = attributes([](std::string_view, std::string_view) {});
         span.begin = span.end = std::size_t(p_ - begin_);
         sink_.sheetData(dimension);
-        if (!empty) sheetData(n, span);
+        if (!empty) sheetData(n.qualified, span);
         return;
       }
       const bool isDimension = local == "dimension" && !dimensionSeen;
@@ -170,7 +180,7 @@ class Scanner {
         refSeen = true;
         if (v.find('&') == std::string_view::npos) dimension = v;  // only a hint: left out where not plain
       });
-      if (!closed) skipContent(n);
+      if (!closed) skipContent(n.qualified);
     }
   }
 
@@ -203,7 +213,7 @@ class Scanner {
   }
   void skipInstruction() {
     ++p_;
-    expect(p_ < end_ && isNameStart(static_cast<unsigned char>(*p_)));
+    expect(p_ < end_ && isNameStart(*p_));
     skipPast(1, "?>");
   }
   bool startsWith(std::string_view s) const {
@@ -217,11 +227,13 @@ class Scanner {
     p_ += at + s.size();
   }
 
-  std::string_view name() {
-    expect(p_ < end_ && isNameStart(static_cast<unsigned char>(*p_)));
+  Name name() {
+    expect(p_ < end_ && isNameStart(*p_));
     const char* start = p_;
-    while (p_ < end_ && isNameChar(static_cast<unsigned char>(*p_))) ++p_;
-    return {start, std::size_t(p_ - start)};
+    const char* local = p_;
+    for (; p_ < end_ && isNameChar(*p_); ++p_)
+      if (*p_ == ':' && local == start) local = p_ + 1;  // after the first colon, as the document's readers take it
+    return {{start, std::size_t(p_ - start)}, {local, std::size_t(p_ - local)}};
   }
 
   // After an element's name: its attributes, each given to `take(localName, value)` as
@@ -243,7 +255,7 @@ class Scanner {
         return true;
       }
       expect(p_ != before);
-      const std::string_view n = name();
+      const Name n = name();
       while (p_ < end_ && isSpace(*p_)) ++p_;
       expect(p_ < end_ && *p_ == '=');
       ++p_;
@@ -253,14 +265,17 @@ class Scanner {
       const void* close = std::memchr(p_, quote, std::size_t(end_ - p_));
       expect(close != nullptr);
       const char* stop = static_cast<const char*>(close);
-      take(localOf(n), std::string_view(p_, std::size_t(stop - p_)));
+      take(n.local, std::string_view(p_, std::size_t(stop - p_)));
       p_ = stop + 1;
     }
   }
 
   // After "</": the end tag of the element named `open`.
   void endTag(std::string_view open) {
-    expect(name() == open);
+    const std::size_t n = open.size();
+    expect(std::size_t(end_ - p_) > n && !isNameChar(p_[n]));
+    for (std::size_t k = 0; k < n; ++k) expect(p_[k] == open[k]);
+    p_ += n;
     while (p_ < end_ && isSpace(*p_)) ++p_;
     expect(p_ < end_ && *p_ == '>');
     ++p_;
@@ -277,8 +292,8 @@ class Scanner {
         endTag(openNames_.back());
         openNames_.pop_back();
       } else if (!skippedMarkup()) {
-        const std::string_view n = name();
-        if (!attributes([](std::string_view, std::string_view) {})) openNames_.push_back(n);
+        const Name n = name();
+        if (!attributes([](std::string_view, std::string_view) {})) openNames_.push_back(n.qualified);
       }
     }
   }
@@ -296,7 +311,7 @@ class Scanner {
   }
 
   // The children of the element named `open` (not closed by its start tag): each element
-  // given to `element(qualifiedName)`, which reads it whole.
+  // given to `element(name)`, which reads it whole.
   template <class Element>
   void children(std::string_view open, Element&& element) {
     for (;;) {
@@ -310,8 +325,8 @@ class Scanner {
     }
   }
 
-  void skipElement(std::string_view n) {
-    if (!attributes([](std::string_view, std::string_view) {})) skipContent(n);
+  void skipElement(const Name& n) {
+    if (!attributes([](std::string_view, std::string_view) {})) skipContent(n.qualified);
   }
 
   void sheetData(std::string_view open, SheetDataSpan& span) {
@@ -324,8 +339,8 @@ class Scanner {
         return;
       }
       if (skippedMarkup()) continue;
-      const std::string_view n = name();
-      if (localOf(n) == "row") row(n);
+      const Name n = name();
+      if (n.local == "row") row(n.qualified);
       else skipElement(n);
     }
   }
@@ -350,8 +365,8 @@ class Scanner {
     });
     sink_.row(r);
     if (closed) return;
-    children(open, [&](std::string_view n) {
-      if (localOf(n) == "c") cell(n);
+    children(open, [&](const Name& n) {
+      if (n.local == "c") cell(n.qualified);
       else skipElement(n);
     });
   }
@@ -372,10 +387,10 @@ class Scanner {
       }
     });
     if (!closed) {
-      children(open, [&](std::string_view n) {
-        const std::string_view local = localOf(n);
-        if (local == "v" && !c.hasValue) value(n, c);
-        else if (local == "f" && !c.hasFormula) formula(n, c);
+      children(open, [&](const Name& n) {
+        const std::string_view local = n.local;
+        if (local == "v" && !c.hasValue) value(n.qualified, c);
+        else if (local == "f" && !c.hasFormula) formula(n.qualified, c);
         else if (local == "is") throw NotPlain{};  // rich text: read from the document
         else skipElement(n);
       });

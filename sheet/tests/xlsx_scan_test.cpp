@@ -122,6 +122,7 @@ TEST(XlsxScan, PlainMarkupStagesAsTheDocumentDoes) {
                 R"(<row r="2" spans="1:3" x14ac:dyDescent="0.25"><![CDATA[<c r="A2"><v>7</v></c>]]>)"
                 R"(<c r="A2"><extLst><ext/></extLst><v>1</v><v>2</v><f>A9</f></c><!-- c -->)"
                 R"(<c r="B2"><f>1+1</f><f>2+2</f><v>2</v></c><foo:bar xmlns:foo="u"><c r="C2"><v>5</v></c></foo:bar>)"
+                R"(<a:b:c r="D2"><v>6</v></a:b:c><c r="E2"><a:b:v>7</a:b:v></c>)"
                 R"(</row></sheetData>)"),
       // Formulas: shared ones by number and by text, a newer function's prefix, text the
       // engine does not read, A1 text that does not convert, a shared formula without its first cell.
