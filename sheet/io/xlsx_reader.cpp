@@ -30,6 +30,7 @@ using namespace io;
 struct SheetJob {
   std::string part;  // empty: the workbook names no part for the sheet
   std::uint64_t size = 0;  // unpacked, as the package states it
+  bool related = false;    // parts of its own (drawings, charts, comments) are read with it
   Sheet* sheet = nullptr;  // where its cells and decor go
   SheetDecor decor;
   StagedCells cells;
@@ -85,6 +86,7 @@ class Reader {
       if (it == bookRels.end()) throw FileError(path_, "the sheet " + entry.name + " has no part");
       jobs[i].part = it->second;
       jobs[i].size = zip_.statedSize(it->second);
+      jobs[i].related = zip_.has(relationshipsPartName(it->second));
       jobs[i].sheet = &s;
       loaded.push_back(&s);
     }
@@ -107,8 +109,9 @@ class Reader {
 
  private:
   // The threads that read the sheets' parts: at most one per core (eight at most). They
-  // take the large parts first (so that none is left alone at the end), then the others
-  // in the workbook's order, the order their cells go in; a part nobody has taken yet
+  // take the large parts first (so that none is left alone at the end; a part with parts
+  // of its own counts as large, its charts' size not in its own), then the others in the
+  // workbook's order, the order their cells go in; a part nobody has taken yet
   // when its cells are due is read by the calling thread itself. join() (also on leaving
   // early, by a damaged part or any error) lets each finish the part it reads and take
   // no other.
@@ -122,7 +125,8 @@ class Reader {
       for (std::size_t i = 0; i < jobs.size(); ++i)
         if (!jobs[i].part.empty()) order_.push_back(i);
       std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-        const bool la = jobs[a].size >= kLargePart, lb = jobs[b].size >= kLargePart;
+        const auto large = [](const SheetJob& j) { return j.size >= kLargePart || j.related; };
+        const bool la = large(jobs[a]), lb = large(jobs[b]);
         if (la != lb) return la;
         return la && jobs[a].size > jobs[b].size;
       });
