@@ -43,6 +43,12 @@ struct Name {
   std::string_view qualified, local;
 };
 
+// Whether a name is the word `w` (its length compared first: most names here are a letter or two).
+template <std::size_t N>
+bool is(std::string_view name, const char (&w)[N]) {
+  return name.size() == N - 1 && std::memcmp(name.data(), w, N - 1) == 0;
+}
+
 // An attribute value the cell reader uses: as it stands, which the document reader
 // would change where it holds an entity or white space other than blanks.
 std::string_view plain(std::string_view value) {
@@ -116,11 +122,9 @@ void appendUtf8(std::string& out, unsigned cp) {
   }
 }
 
-// An element's text with its entities replaced (into `room` where it holds any).
+// An element's text with its entities replaced (into `room`).
 std::string_view decoded(std::string_view raw, std::string& room) {
-  expect(raw.find('\r') == std::string_view::npos);  // line ends the document reader rewrites
   std::size_t amp = raw.find('&');
-  if (amp == std::string_view::npos) return raw;
   room.clear();
   std::size_t from = 0;
   for (; amp != std::string_view::npos; amp = raw.find('&', from)) {
@@ -128,11 +132,11 @@ std::string_view decoded(std::string_view raw, std::string& room) {
     const std::size_t semi = raw.find(';', amp);
     expect(semi != std::string_view::npos);
     const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
-    if (name == "lt") room += '<';
-    else if (name == "gt") room += '>';
-    else if (name == "amp") room += '&';
-    else if (name == "quot") room += '"';
-    else if (name == "apos") room += '\'';
+    if (is(name, "lt")) room += '<';
+    else if (is(name, "gt")) room += '>';
+    else if (is(name, "amp")) room += '&';
+    else if (is(name, "quot")) room += '"';
+    else if (is(name, "apos")) room += '\'';
     else if (!name.empty() && name[0] == '#') appendUtf8(room, codePoint(name.substr(1)));
     else throw NotPlain{};
     from = semi + 1;
@@ -154,7 +158,7 @@ class Scanner {
       if (*p_ != '?') break;
       skipInstruction();
     }
-    expect(name().local == "worksheet");
+    expect(is(name().local, "worksheet"));
     expect(!attributes([](std::string_view, std::string_view) {}));
     // The worksheet's elements up to <sheetData> (its <dimension> noted).
     bool dimensionSeen = false;
@@ -165,14 +169,14 @@ class Scanner {
       if (skippedMarkup()) continue;
       const Name n = name();
       const std::string_view local = n.local;
-      if (local == "sheetData") {
+      if (is(local, "sheetData")) {
         const bool empty = attributes([](std::string_view, std::string_view) {});
         span.begin = span.end = std::size_t(p_ - begin_);
         sink_.sheetData(dimension);
         if (!empty) sheetData(n.qualified, span);
         return;
       }
-      const bool isDimension = local == "dimension" && !dimensionSeen;
+      const bool isDimension = is(local, "dimension") && !dimensionSeen;
       dimensionSeen = dimensionSeen || isDimension;
       bool refSeen = false;
       const bool closed = attributes([&](std::string_view a, std::string_view v) {
@@ -299,15 +303,22 @@ class Scanner {
   }
 
   // The text of the element named `open` up to its end tag: text alone.
+  // Its entities replaced (in `room` where it holds any); line ends, which the document
+  // reader rewrites, are left to it.
   std::string_view text(std::string_view open, std::string& room) {
-    const void* lt = std::memchr(p_, '<', std::size_t(end_ - p_));
-    expect(lt != nullptr);
-    const std::string_view raw(p_, std::size_t(static_cast<const char*>(lt) - p_));
-    p_ = static_cast<const char*>(lt) + 1;
+    const char* start = p_;
+    bool entities = false;
+    for (; p_ < end_ && *p_ != '<'; ++p_) {
+      expect(*p_ != '\r');
+      entities = entities || *p_ == '&';
+    }
+    const std::string_view raw(start, std::size_t(p_ - start));
+    expect(p_ < end_);
+    ++p_;
     expect(p_ < end_ && *p_ == '/');
     ++p_;
     endTag(open);
-    return decoded(raw, room);
+    return entities ? decoded(raw, room) : raw;
   }
 
   // The children of the element named `open` (not closed by its start tag): each element
@@ -340,7 +351,7 @@ class Scanner {
       }
       if (skippedMarkup()) continue;
       const Name n = name();
-      if (n.local == "row") row(n.qualified);
+      if (is(n.local, "row")) row(n.qualified);
       else skipElement(n);
     }
   }
@@ -349,16 +360,16 @@ class Scanner {
     RowMarkup r;
     bool numberSeen = false, hiddenSeen = false, customSeen = false;
     const bool closed = attributes([&](std::string_view a, std::string_view v) {
-      if (a == "r" && !numberSeen) {
+      if (is(a, "r") && !numberSeen) {
         numberSeen = r.hasNumber = true;
         r.number = int(plainNumber(plain(v)));
-      } else if (a == "hidden" && !hiddenSeen) {
+      } else if (is(a, "hidden") && !hiddenSeen) {
         hiddenSeen = true;
         r.hidden = flag(plain(v));
-      } else if (a == "customHeight" && !customSeen) {
+      } else if (is(a, "customHeight") && !customSeen) {
         customSeen = true;
         r.customHeight = flag(plain(v));
-      } else if (a == "ht" && !r.hasHeight) {
+      } else if (is(a, "ht") && !r.hasHeight) {
         r.hasHeight = true;
         r.height = number(plain(v));
       }
@@ -366,7 +377,7 @@ class Scanner {
     sink_.row(r);
     if (closed) return;
     children(open, [&](const Name& n) {
-      if (n.local == "c") cell(n.qualified);
+      if (is(n.local, "c")) cell(n.qualified);
       else skipElement(n);
     });
   }
@@ -375,13 +386,13 @@ class Scanner {
     CellMarkup c;
     bool styleSeen = false, typeSeen = false;
     const bool closed = attributes([&](std::string_view a, std::string_view v) {
-      if (a == "r" && !c.hasAddress) {
+      if (is(a, "r") && !c.hasAddress) {
         c.hasAddress = true;
         c.address = plain(v);
-      } else if (a == "t" && !typeSeen) {
+      } else if (is(a, "t") && !typeSeen) {
         typeSeen = true;
         c.type = plain(v);
-      } else if (a == "s" && !styleSeen) {
+      } else if (is(a, "s") && !styleSeen) {
         styleSeen = true;
         c.style = plainNumber(plain(v));
       }
@@ -389,13 +400,13 @@ class Scanner {
     if (!closed) {
       children(open, [&](const Name& n) {
         const std::string_view local = n.local;
-        if (local == "v" && !c.hasValue) value(n.qualified, c);
-        else if (local == "f" && !c.hasFormula) formula(n.qualified, c);
-        else if (local == "is") throw NotPlain{};  // rich text: read from the document
+        if (is(local, "v") && !c.hasValue) value(n.qualified, c);
+        else if (is(local, "f") && !c.hasFormula) formula(n.qualified, c);
+        else if (is(local, "is")) throw NotPlain{};  // rich text: read from the document
         else skipElement(n);
       });
     }
-    if (c.type == "s" && c.hasValue) c.valueIndex = plainNumber(c.value);
+    if (is(c.type, "s") && c.hasValue) c.valueIndex = plainNumber(c.value);
     sink_.cell(c);
   }
 
@@ -408,10 +419,10 @@ class Scanner {
     c.hasFormula = true;
     bool typeSeen = false, sharedSeen = false;
     const bool closed = attributes([&](std::string_view a, std::string_view v) {
-      if (a == "t" && !typeSeen) {
+      if (is(a, "t") && !typeSeen) {
         typeSeen = true;
         c.formulaType = plain(v);
-      } else if (a == "si" && !sharedSeen) {
+      } else if (is(a, "si") && !sharedSeen) {
         sharedSeen = true;
         c.formulaShared = plain(v);
       }
