@@ -107,6 +107,47 @@ bool Value::operator==(const Value& o) const noexcept {
 // ---------------------------------------------------------------------------
 // Numbers <-> text
 
+namespace {
+
+// A decimal of the shape parseNumber has checked (digits [. digits] [e [sign] digits]) whose
+// digits, as one whole number, are exact in a double (at most 2^53) and whose power of ten is
+// too (10^0 … 10^22): their product or quotient is one correctly rounded operation, the
+// double the text names (the fast path of every correct reader of decimals). False for any
+// other, which from_chars reads.
+bool exactDecimal(std::string_view t, double& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+  constexpr int kMostPower = 22, kMostExponentDigits = 4;
+  std::uint64_t digits = 0;
+  int power = 0;
+  std::size_t i = 0;
+  bool point = false;
+  for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+    if (t[i] == '.') {
+      point = true;
+      continue;
+    }
+    digits = digits * 10 + std::uint64_t(t[i] - '0');
+    if (digits > kExact) return false;
+    if (point) --power;
+  }
+  if (i < t.size()) {
+    const bool negative = t[++i] == '-';
+    if (t[i] == '-' || t[i] == '+') ++i;
+    if (t.size() - i > std::size_t(kMostExponentDigits)) return false;
+    int exponent = 0;
+    for (; i < t.size(); ++i) exponent = exponent * 10 + (t[i] - '0');
+    power += negative ? -exponent : exponent;
+  }
+  if (power < -kMostPower || power > kMostPower) return false;
+  const double whole = double(digits);
+  out = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
+  return true;
+}
+
+}  // namespace
+
 bool parseNumber(std::string_view t, double& out) {
   std::size_t b = 0, e = t.size();
   while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
@@ -140,8 +181,10 @@ bool parseNumber(std::string_view t, double& out) {
   }
   if (i != e) return false;
   double v = 0;
-  auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
-  if (res.ec != std::errc() || res.ptr != t.data() + e || !std::isfinite(v)) return false;
+  if (!exactDecimal(t.substr(b, e - b), v)) {
+    auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != t.data() + e || !std::isfinite(v)) return false;
+  }
   if (neg) v = -v;
   if (percent) v /= 100;
   out = v == 0 ? 0.0 : v;  // no negative zero
