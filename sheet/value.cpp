@@ -109,42 +109,34 @@ bool Value::operator==(const Value& o) const noexcept {
 
 namespace {
 
-// A decimal of the shape parseNumber has checked (digits [. digits] [e [sign] digits]) whose
-// digits, as one whole number, are exact in a double (at most 2^53) and whose power of ten is
-// too (10^0 … 10^22): their product or quotient is one correctly rounded operation, the
-// double the text names (the fast path of every correct reader of decimals). False for any
-// other, which from_chars reads.
-bool exactDecimal(std::string_view t, double& out) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
-  constexpr int kMostPower = 22, kMostExponentDigits = 4;
+// A decimal's digits as one whole number and its power of ten, gathered as its shape is
+// checked: where both are exact in a double (the digits at most 2^53, the power within
+// 10^±22) their product or quotient is one correctly rounded operation, the double the text
+// names (the fast path of every correct reader of decimals); the standard reader reads the
+// others.
+struct ExactDecimal {
+  static constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+  static constexpr int kMostPower = 22;
+  static constexpr std::size_t kMostExponentDigits = 4;
   std::uint64_t digits = 0;
   int power = 0;
-  std::size_t i = 0;
-  bool point = false;
-  for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
-    if (t[i] == '.') {
-      point = true;
-      continue;
-    }
-    digits = digits * 10 + std::uint64_t(t[i] - '0');
-    if (digits > kExact) return false;
-    if (point) --power;
+  bool exact = true;
+
+  void digit(char c) {
+    if (!exact) return;
+    digits = digits * 10 + std::uint64_t(c - '0');
+    exact = digits <= kExact;
   }
-  if (i < t.size()) {
-    const bool negative = t[++i] == '-';
-    if (t[i] == '-' || t[i] == '+') ++i;
-    if (t.size() - i > std::size_t(kMostExponentDigits)) return false;
-    int exponent = 0;
-    for (; i < t.size(); ++i) exponent = exponent * 10 + (t[i] - '0');
-    power += negative ? -exponent : exponent;
+  bool value(double& out) const {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exact || power < -kMostPower || power > kMostPower) return false;
+    out = power < 0 ? double(digits) / kPowers[-power] : double(digits) * kPowers[power];
+    return true;
   }
-  if (power < -kMostPower || power > kMostPower) return false;
-  const double whole = double(digits);
-  out = power < 0 ? whole / kPowers[-power] : whole * kPowers[power];
-  return true;
-}
+};
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -165,23 +157,28 @@ bool parseNumber(std::string_view t, double& out) {
   }
   if (b >= e) return false;
   // Validate the shape: digits [. digits] [e [sign] digits]; at least one mantissa digit.
+  ExactDecimal x;
   std::size_t i = b, mantDigits = 0;
-  while (i < e && t[i] >= '0' && t[i] <= '9') ++i, ++mantDigits;
+  for (; i < e && isDecimalDigit(t[i]); ++i, ++mantDigits) x.digit(t[i]);
   if (i < e && t[i] == '.') {
-    ++i;
-    while (i < e && t[i] >= '0' && t[i] <= '9') ++i, ++mantDigits;
+    for (++i; i < e && isDecimalDigit(t[i]); ++i, ++mantDigits, --x.power) x.digit(t[i]);
   }
   if (mantDigits == 0) return false;
   if (i < e && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
+    const bool negative = i < e && t[i] == '-';
     if (i < e && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < e && t[i] >= '0' && t[i] <= '9') ++i, ++expDigits;
+    int exponent = 0;
+    for (; i < e && isDecimalDigit(t[i]); ++i, ++expDigits)
+      if (expDigits < ExactDecimal::kMostExponentDigits) exponent = exponent * 10 + (t[i] - '0');
     if (expDigits == 0) return false;
+    x.exact = x.exact && expDigits <= ExactDecimal::kMostExponentDigits;
+    x.power += negative ? -exponent : exponent;
   }
   if (i != e) return false;
   double v = 0;
-  if (!exactDecimal(t.substr(b, e - b), v)) {
+  if (!x.value(v)) {
     auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != t.data() + e || !std::isfinite(v)) return false;
   }
