@@ -290,12 +290,19 @@ CellMarkup cellMarkup(const pugi::xml_node& c) {
   return p;
 }
 
+// A <v> of a cell without a type of its own: its number, or its text where it is none.
+Value numberOrText(std::string_view v) {
+  double x;
+  return parseNumber(v, x) ? Value(x) : Value(v);
+}
+
 // The value a cell holds by its type; `rich` points to a shared text with runs.
 Value cellValue(const CellMarkup& p, const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
                 const RichText*& rich) {
   const std::string_view t = p.type;
   const std::string_view v = p.value;
   rich = nullptr;
+  if (t.empty()) return p.hasValue ? numberOrText(v) : Value();  // most cells: no type, a number
   if (t == "s") {
     const std::size_t i = p.valueIndex;
     if (p.hasValue && i < strings.size()) {
@@ -311,11 +318,7 @@ Value cellValue(const CellMarkup& p, const std::vector<RichText>& strings, const
     ErrorCode e;
     return parseErrorText(v, e) ? Value(e) : Value(ErrorCode::NA);
   }
-  if (p.hasValue) {
-    double x;
-    return parseNumber(v, x) ? Value(x) : Value(v);
-  }
-  return Value();
+  return p.hasValue ? numberOrText(v) : Value();
 }
 
 // The rows and cells of a <sheetData> staged one after another, from its document or

@@ -38,6 +38,13 @@ constexpr std::array<unsigned char, 256> kNameClass = [] {
 bool isNameStart(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameStart; }
 bool isNameChar(char c) { return kNameClass[static_cast<unsigned char>(c)] & kNameChar; }
 
+// Where a value's text stops being plain: its end, an entity, a carriage return.
+constexpr std::array<bool, 256> kTextStop = [] {
+  std::array<bool, 256> t{};
+  t['<'] = t['&'] = t['\r'] = true;
+  return t;
+}();
+
 // An element's or attribute's name, and its local part ("x:row" -> "row").
 struct Name {
   std::string_view qualified, local;
@@ -308,12 +315,13 @@ class Scanner {
   std::string_view text(std::string_view open, std::string& room) {
     const char* start = p_;
     bool entities = false;
-    for (; p_ < end_ && *p_ != '<'; ++p_) {
-      expect(*p_ != '\r');
-      entities = entities || *p_ == '&';
+    for (;; ++p_) {
+      while (p_ < end_ && !kTextStop[static_cast<unsigned char>(*p_)]) ++p_;
+      expect(p_ < end_ && *p_ != '\r');
+      if (*p_ == '<') break;
+      entities = true;
     }
     const std::string_view raw(start, std::size_t(p_ - start));
-    expect(p_ < end_);
     ++p_;
     expect(p_ < end_ && *p_ == '/');
     ++p_;
