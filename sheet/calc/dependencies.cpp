@@ -480,7 +480,8 @@ void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
     joiningFrom[k + 1] = joiningFrom[k] + sheets[k]->staged.crossRegister.size();
   // Calls fn(f) for the joining formulas [from, to).
   const auto forJoining = [&](std::size_t from, std::size_t to, auto&& fn) {
-    std::size_t k = std::size_t(std::upper_bound(joiningFrom.begin(), joiningFrom.end(), from) - joiningFrom.begin()) - 1;
+    const auto after = std::upper_bound(joiningFrom.begin(), joiningFrom.end(), from);
+    std::size_t k = std::size_t(after - joiningFrom.begin()) - 1;
     for (std::size_t i = from; i < to; ++i) {
       while (i >= joiningFrom[k + 1]) ++k;
       fn(sheets[k]->staged.crossRegister[i - joiningFrom[k]]);
@@ -494,7 +495,9 @@ void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
   };
   if (threads < 2 || total < kCrossSideBySideMin) {
     for (const auto* u : leaving) unregisterCrossSheet(*u);
-    forJoining(0, joiningFrom.back(), [&](FCell* f) { join(f, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); }); });
+    forJoining(0, joiningFrom.back(), [&](FCell* f) {
+      join(f, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); });
+    });
     return;
   }
   // Each sheet read takes the changes that reach it in the order of the writes (all that leave

@@ -34,7 +34,8 @@ class ReadableFile {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
       int e = errno;
-      throw FileError(path, e == ENOENT ? "the file does not exist" : std::string("cannot open the file: ") + std::strerror(e));
+      throw FileError(path, e == ENOENT ? "the file does not exist"
+                                        : std::string("cannot open the file: ") + std::strerror(e));
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -77,7 +77,9 @@ unsigned plainNumber(std::string_view digits) {
 
 // As the document reader takes a boolean attribute: by its first character.
 bool flag(std::string_view value) {
-  return !value.empty() && (value[0] == '1' || value[0] == 't' || value[0] == 'T' || value[0] == 'y' || value[0] == 'Y');
+  if (value.empty()) return false;
+  const char c = value[0];
+  return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
 }
 
 // As the document reader takes a number attribute: strtod of its text.
@@ -154,7 +156,8 @@ std::string_view decoded(std::string_view raw, std::string& room) {
 
 class Scanner {
  public:
-  Scanner(std::string_view part, SheetDataSink& sink) : p_(part.data()), begin_(part.data()), end_(part.data() + part.size()), sink_(sink) {}
+  Scanner(std::string_view part, SheetDataSink& sink)
+      : p_(part.data()), begin_(part.data()), end_(part.data() + part.size()), sink_(sink) {}
 
   void run(SheetDataSpan& span) {
     expect(std::memchr(begin_, '\0', std::size_t(end_ - begin_)) == nullptr);

@@ -3,33 +3,24 @@
 // (readFileBytes); the size limit holds on both sides; a missing file or a folder is
 // a FileError saying so.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "sheet/io/files.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace peltrix::sheet;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct FileReadFolder {
-  fs::path path;
-  FileReadFolder() {
-    std::string t = (fs::temp_directory_path() / "peltrix-read-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~FileReadFolder() { fs::remove_all(path); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    const std::string p = (path / name).string();
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-};
+std::string writeFile(const peltrix::testing::ScratchFolder& folder, const std::string& name,
+                      const std::string& bytes) {
+  const std::string p = (folder / name).string();
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
 
 std::string reasonOf(const std::string& path, std::uint64_t maxBytes) {
   try {
@@ -44,13 +35,13 @@ std::string reasonOf(const std::string& path, std::uint64_t maxBytes) {
 
 TEST(FileRead, SlicesSideBySideGiveTheFileAsReadWhole) {
   constexpr std::size_t kMiB = std::size_t(1) << 20;
-  FileReadFolder folder;
+  const peltrix::testing::ScratchFolder folder("peltrix-read");
   std::mt19937 rng(11);
   for (std::size_t size : {std::size_t(0), std::size_t(1), kMiB - 1, kMiB + 1, 2 * kMiB, 5 * kMiB + 3, 17 * kMiB + 5}) {
     SCOPED_TRACE(size);
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(rng());
-    const std::string p = folder.write("f" + std::to_string(size), bytes);
+    const std::string p = writeFile(folder, "f" + std::to_string(size), bytes);
     const FileBytes read = readFileSideBySide(p, size);
     ASSERT_EQ(read.size, size);
     EXPECT_TRUE(std::string_view(read.data.get(), read.size) == bytes);
@@ -59,6 +50,6 @@ TEST(FileRead, SlicesSideBySideGiveTheFileAsReadWhole) {
       EXPECT_EQ(reasonOf(p, size - 1), "the file is too large");
     }
   }
-  EXPECT_EQ(reasonOf((folder.path / "missing").string(), 100), "the file does not exist");
-  EXPECT_EQ(reasonOf(folder.path.string(), 100), "not a regular file");
+  EXPECT_EQ(reasonOf((folder / "missing").string(), 100), "the file does not exist");
+  EXPECT_EQ(reasonOf(folder.path().string(), 100), "not a regular file");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -21,7 +22,8 @@ const std::string kScanHead =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
     R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)";
-const std::string kScanTail = R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+const std::string kScanTail =
+    R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
 
 std::string worksheet(const std::string& sheetData) { return kScanHead + sheetData + kScanTail; }
 
@@ -41,6 +43,13 @@ struct Staged {
   SheetDecor decor;
 };
 
+// Two lists staged, entry by entry, as `fields` gives them.
+template <class T, class Fields>
+void expectSameList(const std::vector<T>& text, const std::vector<T>& doc, const char* what, Fields fields) {
+  ASSERT_EQ(text.size(), doc.size()) << what;
+  for (std::size_t k = 0; k < doc.size(); ++k) EXPECT_TRUE(fields(text[k]) == fields(doc[k])) << what << " " << k;
+}
+
 void expectSame(const Staged& text, const Staged& doc, const std::string& part) {
   SCOPED_TRACE(part);
   ASSERT_EQ(text.cells.columns.size(), doc.cells.columns.size());
@@ -49,25 +58,13 @@ void expectSame(const Staged& text, const Staged& doc, const std::string& part) 
     for (std::size_t r = 0; r < doc.cells.columns[c].size(); ++r)
       EXPECT_EQ(text.cells.columns[c][r], doc.cells.columns[c][r]) << "row " << r + 1 << " column " << c + 1;
   }
-  ASSERT_EQ(text.cells.formulas.size(), doc.cells.formulas.size());
-  for (std::size_t k = 0; k < doc.cells.formulas.size(); ++k) {
-    const StagedCells::Formula &a = text.cells.formulas[k], &b = doc.cells.formulas[k];
-    EXPECT_EQ(a.row, b.row);
-    EXPECT_EQ(a.col, b.col);
-    EXPECT_EQ(a.text, b.text);
-    EXPECT_EQ(a.cached, b.cached);
-  }
+  expectSameList(text.cells.formulas, doc.cells.formulas, "formula",
+                 [](const StagedCells::Formula& f) { return std::tie(f.row, f.col, f.text, f.cached); });
   EXPECT_EQ(text.cells.texts, doc.cells.texts);
   EXPECT_EQ(text.cells.a1, doc.cells.a1);
-  ASSERT_EQ(text.cells.copies.size(), doc.cells.copies.size());
-  for (std::size_t k = 0; k < doc.cells.copies.size(); ++k) {
-    const StagedCells::Copy &a = text.cells.copies[k], &b = doc.cells.copies[k];
-    EXPECT_EQ(a.row, b.row);
-    EXPECT_EQ(a.col, b.col);
-    EXPECT_EQ(a.masterRow, b.masterRow);
-    EXPECT_EQ(a.masterCol, b.masterCol);
-    EXPECT_EQ(a.value, b.value);
-  }
+  expectSameList(text.cells.copies, doc.cells.copies, "copy", [](const StagedCells::Copy& c) {
+    return std::tie(c.row, c.col, c.masterRow, c.masterCol, c.value);
+  });
   EXPECT_TRUE(text.decor == doc.decor) << "formats, hidden rows or row heights differ";
 }
 
