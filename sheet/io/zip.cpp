@@ -172,7 +172,8 @@ void ZipReader::readWith(void* z, std::string_view name, std::uint64_t index, st
   // read piece by piece.
   const bool sized = (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) &&
                      (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
-  if (sized && st.size / 1100 > st.comp_size + 1) throw FileError(path_, damaged);
+  // (No part holds more packed bytes than the whole file.)
+  if (sized && (st.size / 1100 > st.comp_size + 1 || st.comp_size > bytes_.size())) throw FileError(path_, damaged);
   if (sized) {
     const std::size_t size = static_cast<std::size_t>(st.size);
     count(size);

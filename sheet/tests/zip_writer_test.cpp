@@ -199,13 +199,14 @@ std::string withHeaderField(std::string zip, const std::string& name, std::size_
 }  // namespace
 
 // A deflated part unpacks only to the size and checksum its headers state: a checksum,
-// a size one off either way, a packed byte changed are a damaged part; the other parts
-// of the same archive read as written.
+// a size one off either way, a packed size beyond the file, a packed byte changed are a
+// damaged part; the other parts of the same archive read as written.
 TEST(ZipReader, ADeflatedPartUnpacksOnlyToItsStatedSizeAndChecksum) {
   const auto parts = sampleParts();
   const std::string good = zipOf(parts, 2, 64u << 20);
   const std::string damagedPart = "xl/worksheets/sheet1.xml";
-  constexpr std::size_t kLocalCrc = 14, kCentralCrc = 16, kLocalSize = 22, kCentralSize = 24;
+  constexpr std::size_t kLocalCrc = 14, kCentralCrc = 16, kLocalPacked = 18, kCentralPacked = 20, kLocalSize = 22,
+                        kCentralSize = 24;
   std::string flipped = good;  // a byte of the part's packed data (which follows its name in its local header)
   const std::size_t header = flipped.find(damagedPart);
   ASSERT_NE(header, std::string::npos);
@@ -217,6 +218,7 @@ TEST(ZipReader, ADeflatedPartUnpacksOnlyToItsStatedSizeAndChecksum) {
       {"checksum", withHeaderField(good, damagedPart, kLocalCrc, kCentralCrc, 1)},
       {"size one larger", withHeaderField(good, damagedPart, kLocalSize, kCentralSize, 1)},
       {"size one smaller", withHeaderField(good, damagedPart, kLocalSize, kCentralSize, std::uint32_t(-1))},
+      {"packed size beyond the file", withHeaderField(good, damagedPart, kLocalPacked, kCentralPacked, 0x7fffffff)},
       {"packed byte", flipped},
   };
   for (const auto& c : cases) {
