@@ -466,8 +466,9 @@ void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
   for (SheetData* s : sheets)
     for (const auto& u : s->staged.crossUnregister) leaving.push_back(&u);
   // The formulas whose references join, each once (a formula written twice is listed twice):
-  // each sheet's list kept to them where it stands, the sheets side by side (its formulas are
-  // its own), then taken in the sheets' order (joiningFrom: where each sheet's begin).
+  // each sheet's list kept to them where it stands, the sheets side by side (a sheet's list
+  // holds its own formulas), then taken in the sheets' order (joiningFrom: where each sheet's
+  // formulas begin among them all).
   sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
     std::erase_if(sheets[k]->staged.crossRegister, [](FCell* f) {
       if (!f->crossPending) return true;
