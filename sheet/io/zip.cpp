@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <new>
 
 #include "sheet/io/files.h"
 
@@ -16,12 +17,6 @@ struct FreeDecompressor {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// Each reading thread's decompressor, kept from one part to the next.
-libdeflate_decompressor* threadDecompressor() {
-  thread_local std::unique_ptr<libdeflate_decompressor, FreeDecompressor> d(libdeflate_alloc_decompressor());
-  return d.get();
-}
-
 // A deflated part whose packed size, unpacked size and checksum the archive states (and
 // which is not encrypted): unpacked by libdeflate in one call (unpackWhole), about
 // twice as fast as libzip's zlib.
@@ -33,11 +28,15 @@ bool wholeDeflated(const zip_stat_t& st) {
 
 // Into `out`, sized for the part: false where the packed bytes do not unpack to
 // exactly that size with the stated checksum.
+// (Each call's decompressor and packed bytes its own, freed when it returns: nothing held by
+// a thread from one part to the next, which a leak check between two reads would take for a
+// leak.)
 bool unpackWhole(zip_t* z, std::uint64_t index, const zip_stat_t& st, std::string& out) {
-  thread_local std::string packed;  // the packed bytes, their memory kept from one part to the next
+  const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
   zip_file_t* f = zip_fopen_index(z, index, ZIP_FL_COMPRESSED);
   if (!f) return false;
-  packed.resize(static_cast<std::size_t>(st.comp_size));
+  std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
   std::size_t have = 0;
   while (have < packed.size()) {
     const zip_int64_t got = zip_fread(f, packed.data() + have, packed.size() - have);
@@ -47,8 +46,8 @@ bool unpackWhole(zip_t* z, std::uint64_t index, const zip_stat_t& st, std::strin
   zip_fclose(f);
   if (have != packed.size()) return false;
   std::size_t written = 0;
-  const libdeflate_result r = libdeflate_deflate_decompress(threadDecompressor(), packed.data(), packed.size(),
-                                                            out.data(), out.size(), &written);
+  const libdeflate_result r =
+      libdeflate_deflate_decompress(decompressor.get(), packed.data(), packed.size(), out.data(), out.size(), &written);
   return r == LIBDEFLATE_SUCCESS && written == out.size() &&
          libdeflate_crc32(0, out.data(), out.size()) == static_cast<std::uint32_t>(st.crc);
 }
