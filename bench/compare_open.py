@@ -8,7 +8,10 @@ openWorkbook alone, wall and CPU seconds, the peak memory during the open) and o
 fresh LibreOffice loading it (lo_load.py: loadComponentFromURL alone). Prints each
 run, the medians, the ratio and the load average before and after.
 Prints the cores busy on average too (CPU over wall seconds). --before DIR: the
-open_bench of another build (DIR/bin) opens the file in the same rounds too.
+open_bench of another build (DIR/bin) opens the file in the same rounds too, the
+two builds taking turns at going first (the open right after LibreOffice's pays
+the most for fresh memory: on this machine a virtual machine hands the memory
+LibreOffice freed back to its host).
 --check: exits 1 unless the reopen (median) takes at most 1.5 % of LibreOffice's
 open (median): the project's goal (GOAL_SHARE), on a quiet machine (load average
 at most 2).
@@ -66,8 +69,10 @@ def main():
                                                                      r["peak_mb"])
 
     for k in range(a.runs):
+        if a.before and k % 2 == 1:
+            before.append(open_bench(a.before, path))
         ours.append(open_bench(a.build, path))
-        if a.before:
+        if a.before and k % 2 == 0:
             before.append(open_bench(a.before, path))
         theirs.append(lo_load(path))
         print("run %d: %s%s, LibreOffice %s" % (k + 1, line("Peltrix", ours[-1]),

@@ -52,8 +52,20 @@ class ChunkList {
   // Appends n entries to be set through operator[] (from several threads, each its own
   // entries); the index of the first.
   std::size_t grow(std::size_t n) {
-    const std::size_t first = size_;
-    while (chunks_.size() * kChunk < first + n) chunks_.emplace_back(new T[kChunk]);
+    return grow(n, [](std::size_t count, auto&& make) {
+      for (std::size_t k = 0; k < count; ++k) make(k);
+    });
+  }
+  // The same, the chunks it adds made by `each(count, make)`, which calls make(k) once for
+  // each k < count: on several threads at once, so that their fresh pages are cleared there
+  // rather than all on the calling thread.
+  template <class Each>
+  std::size_t grow(std::size_t n, Each&& each) {
+    const std::size_t first = size_, had = chunks_.size(), needed = (first + n + kChunk - 1) >> kShift;
+    if (needed > had) {
+      chunks_.resize(needed);
+      each(needed - had, [&](std::size_t k) { chunks_[had + k].reset(new T[kChunk]); });
+    }
     size_ = first + n;
     return first;
   }

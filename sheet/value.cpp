@@ -107,6 +107,39 @@ bool Value::operator==(const Value& o) const noexcept {
 // ---------------------------------------------------------------------------
 // Numbers <-> text
 
+namespace {
+
+// A decimal's digits as one whole number and its power of ten, gathered as its shape is
+// checked: where both are exact in a double (the digits at most 2^53, the power within
+// 10^±22) their product or quotient is one correctly rounded operation, the double the text
+// names (the fast path of every correct reader of decimals); the standard reader reads the
+// others.
+struct ExactDecimal {
+  static constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+  static constexpr int kMostPower = 22;
+  static constexpr std::size_t kMostExponentDigits = 4;
+  std::uint64_t digits = 0;
+  int power = 0;
+  bool exact = true;
+
+  void digit(char c) {
+    if (!exact) return;
+    digits = digits * 10 + std::uint64_t(c - '0');
+    exact = digits <= kExact;
+  }
+  bool value(double& out) const {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exact || power < -kMostPower || power > kMostPower) return false;
+    out = power < 0 ? double(digits) / kPowers[-power] : double(digits) * kPowers[power];
+    return true;
+  }
+};
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 bool parseNumber(std::string_view t, double& out) {
   std::size_t b = 0, e = t.size();
   while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
@@ -124,24 +157,31 @@ bool parseNumber(std::string_view t, double& out) {
   }
   if (b >= e) return false;
   // Validate the shape: digits [. digits] [e [sign] digits]; at least one mantissa digit.
+  ExactDecimal x;
   std::size_t i = b, mantDigits = 0;
-  while (i < e && t[i] >= '0' && t[i] <= '9') ++i, ++mantDigits;
+  for (; i < e && isDecimalDigit(t[i]); ++i, ++mantDigits) x.digit(t[i]);
   if (i < e && t[i] == '.') {
-    ++i;
-    while (i < e && t[i] >= '0' && t[i] <= '9') ++i, ++mantDigits;
+    for (++i; i < e && isDecimalDigit(t[i]); ++i, ++mantDigits, --x.power) x.digit(t[i]);
   }
   if (mantDigits == 0) return false;
   if (i < e && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
+    const bool negative = i < e && t[i] == '-';
     if (i < e && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < e && t[i] >= '0' && t[i] <= '9') ++i, ++expDigits;
+    int exponent = 0;
+    for (; i < e && isDecimalDigit(t[i]); ++i, ++expDigits)
+      if (expDigits < ExactDecimal::kMostExponentDigits) exponent = exponent * 10 + (t[i] - '0');
     if (expDigits == 0) return false;
+    x.exact = x.exact && expDigits <= ExactDecimal::kMostExponentDigits;
+    x.power += negative ? -exponent : exponent;
   }
   if (i != e) return false;
   double v = 0;
-  auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
-  if (res.ec != std::errc() || res.ptr != t.data() + e || !std::isfinite(v)) return false;
+  if (!x.value(v)) {
+    auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != t.data() + e || !std::isfinite(v)) return false;
+  }
   if (neg) v = -v;
   if (percent) v /= 100;
   out = v == 0 ? 0.0 : v;  // no negative zero

@@ -462,24 +462,43 @@ constexpr std::size_t kCrossChunk = 4096;           // formulas resolved per tas
 }  // namespace
 
 void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
-  // The formulas whose references join, each once (a formula written twice is listed twice).
   std::vector<const StagedWrites::Unregister*> leaving;
-  std::vector<FCell*> joining;
   for (SheetData* s : sheets)
     for (const auto& u : s->staged.crossUnregister) leaving.push_back(&u);
-  for (SheetData* s : sheets)
-    for (FCell* f : s->staged.crossRegister)
-      if (f->crossPending) {
-        f->crossPending = false;
-        if (f->prog) joining.push_back(f);
-      }
-  const std::size_t total = leaving.size() + joining.size();
+  // The formulas whose references join, each once (a formula written twice is listed twice):
+  // each sheet's list kept to them where it stands, the sheets side by side (a sheet's list
+  // holds its own formulas), then taken in the sheets' order (joiningFrom: where each sheet's
+  // formulas begin among them all).
+  sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
+    std::erase_if(sheets[k]->staged.crossRegister, [](FCell* f) {
+      if (!f->crossPending) return true;
+      f->crossPending = false;
+      return !f->prog;
+    });
+  });
+  std::vector<std::size_t> joiningFrom(sheets.size() + 1, 0);
+  for (std::size_t k = 0; k < sheets.size(); ++k)
+    joiningFrom[k + 1] = joiningFrom[k] + sheets[k]->staged.crossRegister.size();
+  // Calls fn(f) for the joining formulas [from, to).
+  const auto forJoining = [&](std::size_t from, std::size_t to, auto&& fn) {
+    const auto after = std::upper_bound(joiningFrom.begin(), joiningFrom.end(), from);
+    std::size_t k = std::size_t(after - joiningFrom.begin()) - 1;
+    for (std::size_t i = from; i < to; ++i) {
+      while (i >= joiningFrom[k + 1]) ++k;
+      fn(sheets[k]->staged.crossRegister[i - joiningFrom[k]]);
+    }
+  };
+  const std::size_t total = leaving.size() + joiningFrom.back();
+  const auto join = [](FCell* f, auto&& add) {
+    forEachPrecedent(
+        *f->prog, f->sheet, f->row, f->col, [&](SheetData& t, const CellRect& r) { add(t, r); }, 0,
+        RefScope::OtherSheets);
+  };
   if (threads < 2 || total < kCrossSideBySideMin) {
     for (const auto* u : leaving) unregisterCrossSheet(*u);
-    for (FCell* f : joining)
-      forEachPrecedent(
-          *f->prog, f->sheet, f->row, f->col, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); }, 0,
-          RefScope::OtherSheets);
+    forJoining(0, joiningFrom.back(), [&](FCell* f) {
+      join(f, [f](SheetData& t, const CellRect& r) { addReference(f, t, r); });
+    });
     return;
   }
   // Each sheet read takes the changes that reach it in the order of the writes (all that leave
@@ -507,20 +526,17 @@ void settleCrossSheet(const std::vector<SheetData*>& sheets, unsigned threads) {
       }
       out[lastBucket].changes.push_back(c);
     };
-    const std::size_t end = std::min(total, (k + 1) * kCrossChunk);
-    for (std::size_t i = k * kCrossChunk; i < end; ++i) {
-      if (i < leaving.size()) {
-        const auto& u = *leaving[i];
-        forEachPrecedent(
-            *u.prog, u.f->sheet, u.row, u.col, [&](SheetData& t, const CellRect& r) { put(t, {u.f, r, false}); }, 0,
-            RefScope::OtherSheets);
-      } else {
-        FCell* f = joining[i - leaving.size()];
-        forEachPrecedent(
-            *f->prog, f->sheet, f->row, f->col, [&](SheetData& t, const CellRect& r) { put(t, {f, r, true}); }, 0,
-            RefScope::OtherSheets);
-      }
+    const std::size_t begin = k * kCrossChunk, end = std::min(total, begin + kCrossChunk);
+    for (std::size_t i = begin; i < std::min(end, leaving.size()); ++i) {
+      const auto& u = *leaving[i];
+      forEachPrecedent(
+          *u.prog, u.f->sheet, u.row, u.col, [&](SheetData& t, const CellRect& r) { put(t, {u.f, r, false}); }, 0,
+          RefScope::OtherSheets);
     }
+    if (end > leaving.size())
+      forJoining(std::max(begin, leaving.size()) - leaving.size(), end - leaving.size(), [&](FCell* f) {
+        join(f, [&](SheetData& t, const CellRect& r) { put(t, {f, r, true}); });
+      });
   });
   // The sheets read, and for each the chunks' lists that reach it, in the chunks' order.
   std::unordered_map<SheetData*, std::size_t> targetOf;

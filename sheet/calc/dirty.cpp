@@ -315,7 +315,16 @@ void markPending(AppData& app) {
 
 void joinStagedDirty(AppData& app, const std::vector<SheetData*>& sheets, unsigned threads) {
   std::vector<std::size_t> at(sheets.size());
-  for (std::size_t k = 0; k < sheets.size(); ++k) at[k] = app.dirty.grow(sheets[k]->staged.dirty.size());
+  std::size_t joining = 0;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    at[k] = joining;
+    joining += sheets[k]->staged.dirty.size();
+  }
+  // The list's new chunks made side by side too (a large file's formulas fill megabytes).
+  const std::size_t first = app.dirty.grow(joining, [&](std::size_t count, auto&& make) {
+    sheetsSideBySide(count, threads, make);
+  });
+  for (std::size_t& a : at) a += first;
   sheetsSideBySide(sheets.size(), threads, [&](std::size_t k) {
     const auto& list = sheets[k]->staged.dirty;
     for (std::size_t i = 0; i < list.size(); ++i) app.dirty[at[k] + i] = list[i];

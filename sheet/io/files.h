@@ -5,6 +5,8 @@
 // failed save never leaves a half-written file.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +56,13 @@ void setReadLimits(const ReadLimits& limits);   // tests lower them
 
 // Whole file into memory; FileError when missing, unreadable or above the limit.
 std::string readFileBytes(const std::string& path, std::uint64_t maxBytes);
+// The same, read in slices side by side (a large file's memory filled on several cores,
+// and never cleared first).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+FileBytes readFileSideBySide(const std::string& path, std::uint64_t maxBytes);
 // Writes bytes to path atomically (temporary file in the same folder, fsync, rename).
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 

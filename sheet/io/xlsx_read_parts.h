@@ -128,9 +128,18 @@ std::vector<Value> sharedStringValues(const std::vector<RichText>& strings);
 void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& sheetData, const StylesRead& styles,
                 const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
                 const std::string& path, std::int32_t rowsHint = 0, std::size_t reserveBudget = 0);
-// The last row of a worksheet's <dimension>, trusted no further than a part of
-// `partBytes` bytes can hold cells (0 when absent); cellsIn: the cells it can hold.
+// Reads <sheetData> as stageCells does, straight from the text of its worksheet part
+// (`part`, whose <dimension> hints the rows): false, with `cells` and `d` partly filled,
+// where the part is not the plain markup the scan reads (xlsx_scan.h) or a row or cell
+// is out of the sheet's bounds; the part is then to be read through its document.
+// [sheetDataBegin, sheetDataEnd): the content of <sheetData> in `part`.
+bool stageCellsFromText(StagedCells& cells, SheetDecor& d, std::string_view part, const StylesRead& styles,
+                        const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+                        const std::string& path, std::size_t& sheetDataBegin, std::size_t& sheetDataEnd);
+// The last row of a worksheet's <dimension> (or of its ref), trusted no further than a
+// part of `partBytes` bytes can hold cells (0 when absent); cellsIn: the cells it can hold.
 std::int32_t dimensionRows(const pugi::xml_node& worksheet, std::size_t partBytes);
+std::int32_t dimensionRows(std::string_view ref, std::size_t partBytes);
 inline std::size_t cellsIn(std::size_t partBytes) { return partBytes / 16; }
 // Writes staged cells into their sheet: the constants first (a column at a time into
 // columns still empty), then the formulas (the rows of a column with the same text

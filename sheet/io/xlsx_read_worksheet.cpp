@@ -14,6 +14,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/xlsx_common.h"
 #include "sheet/io/xlsx_read_parts.h"
+#include "sheet/io/xlsx_scan.h"
 #include "sheet/io/xml.h"
 
 namespace peltrix::sheet::io {
@@ -105,18 +106,15 @@ void dropFunctionPrefixes(std::string& text) {
   }
 }
 
-// A formula cell's text: pugixml's text of <f> (entities already replaced).
-std::string formulaText(const pugi::xml_node& f) {
-  std::string t = f.text().get();
-  dropFunctionPrefixes(t);
-  return t;
-}
-
 }  // namespace
 
 std::int32_t dimensionRows(const pugi::xml_node& worksheet, std::size_t partBytes) {
+  return dimensionRows(attribute(child(worksheet, "dimension"), "ref").value(), partBytes);
+}
+
+std::int32_t dimensionRows(std::string_view ref, std::size_t partBytes) {
   CellRect r;
-  if (!parseRectName(attribute(child(worksheet, "dimension"), "ref").value(), r)) return 0;
+  if (!parseRectName(ref, r)) return 0;
   // Each cell takes at least 16 bytes of the part (<c r="A1"><v>1</v></c>).
   return std::int32_t(std::min<std::size_t>(std::size_t(r.row2), cellsIn(partBytes)));
 }
@@ -152,11 +150,15 @@ class CellStager {
     c[row - 1] = detail::cellNumber(std::move(v));
   }
 
-  // A cell with an <f> element: its formula (a shared one's first cell or a further
-  // cell of its group), or its value where the formula holds no text.
-  void formula(const pugi::xml_node& f, std::int32_t row, std::int32_t col, Value&& value) {
-    std::string_view ftype = attribute(f, "t").value();
-    std::string ftext = formulaText(f);
+  void hintRows(std::int32_t rows) { rowsHint_ = rows; }
+
+  // A cell with an <f> element (its t and si attributes, its text): its formula (a shared
+  // one's first cell or a further cell of its group), or its value where the formula
+  // holds no text.
+  void formula(std::string_view ftype, std::string_view si, std::string_view text, std::int32_t row,
+               std::int32_t col, Value&& value) {
+    std::string ftext(text);
+    dropFunctionPrefixes(ftext);
     if (ftype != "shared") {
       if (!ftext.empty())
         cells_.formulas.push_back({row, col, addFormula(std::move(ftext), row, col), std::move(value)});
@@ -164,7 +166,6 @@ class CellStager {
         put(row, col, std::move(value));
       return;
     }
-    std::string_view si = attribute(f, "si").value();
     const std::size_t id = sharedId(si);
     const Shared* group = nullptr;
     if (id < sharedById_.size() && sharedById_[id]) {
@@ -235,107 +236,183 @@ class CellStager {
   std::string converted_;
 };
 
+// A row's attributes as the cell reader takes them from the document.
+RowMarkup rowMarkup(const pugi::xml_node& rn) {
+  RowMarkup r;
+  if (auto a = attribute(rn, "r")) {
+    r.hasNumber = true;
+    r.number = a.as_int();
+  }
+  r.hidden = attribute(rn, "hidden").as_bool();
+  r.customHeight = attribute(rn, "customHeight").as_bool();
+  if (auto a = attribute(rn, "ht")) {
+    r.hasHeight = true;
+    r.height = a.as_double();
+  }
+  return r;
+}
+
 // A cell's attributes and elements that the reader uses, found in one pass over its
 // attributes and one over its elements (local names).
-struct CellParts {
+CellMarkup cellMarkup(const pugi::xml_node& c) {
+  CellMarkup p;
   pugi::xml_attribute ar, at, as;
-  pugi::xml_node vnode, fnode, isnode;
-};
-
-CellParts cellParts(const pugi::xml_node& c) {
-  CellParts p;
+  pugi::xml_node vnode, fnode;
   for (auto a = c.first_attribute(); a; a = a.next_attribute()) {
     const char* n = localPart(a.name());
     if (!n[0] || n[1]) continue;
-    if (n[0] == 'r' && !p.ar) p.ar = a;
-    else if (n[0] == 't' && !p.at) p.at = a;
-    else if (n[0] == 's' && !p.as) p.as = a;
+    if (n[0] == 'r' && !ar) ar = a;
+    else if (n[0] == 't' && !at) at = a;
+    else if (n[0] == 's' && !as) as = a;
   }
   for (auto k = c.first_child(); k; k = k.next_sibling()) {
     if (k.type() != pugi::node_element) continue;
     const char* n = localPart(k.name());
     if (n[0] == 'v' && !n[1]) {
-      if (!p.vnode) p.vnode = k;
+      if (!vnode) vnode = k;
     } else if (n[0] == 'f' && !n[1]) {
-      if (!p.fnode) p.fnode = k;
-    } else if (n[0] == 'i' && n[1] == 's' && !n[2] && !p.isnode) {
-      p.isnode = k;
+      if (!fnode) fnode = k;
+    } else if (n[0] == 'i' && n[1] == 's' && !n[2] && !p.inlineText) {
+      p.inlineText = k;
     }
   }
+  p.hasAddress = bool(ar);
+  p.address = ar.value();
+  p.type = at.value();
+  p.style = as.as_uint();
+  p.hasValue = bool(vnode);
+  p.value = vnode.text().get();
+  if (p.type == "s") p.valueIndex = vnode.text().as_uint();
+  p.hasFormula = bool(fnode);
+  p.formulaType = attribute(fnode, "t").value();
+  p.formulaShared = attribute(fnode, "si").value();
+  p.formulaText = fnode.text().get();
   return p;
 }
 
+// A <v> of a cell without a type of its own: its number, or its text where it is none.
+Value numberOrText(std::string_view v) {
+  double x;
+  return parseNumber(v, x) ? Value(x) : Value(v);
+}
+
 // The value a cell holds by its type; `rich` points to a shared text with runs.
-Value cellValue(const CellParts& p, const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+Value cellValue(const CellMarkup& p, const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
                 const RichText*& rich) {
-  std::string_view t = p.at.value();
-  std::string_view v = p.vnode.text().get();
+  const std::string_view t = p.type;
+  const std::string_view v = p.value;
   rich = nullptr;
+  if (t.empty()) return p.hasValue ? numberOrText(v) : Value();  // most cells: no type, a number
   if (t == "s") {
-    std::size_t i = p.vnode.text().as_uint();
-    if (p.vnode && i < strings.size()) {
+    const std::size_t i = p.valueIndex;
+    if (p.hasValue && i < strings.size()) {
       if (!strings[i].runs.empty()) rich = &strings[i];
       return stringValues[i];
     }
     return Value();
   }
-  if (t == "inlineStr") return Value(readRichText(p.isnode).text);
+  if (t == "inlineStr") return Value(readRichText(p.inlineText).text);
   if (t == "str" || t == "d") return Value(v);
   if (t == "b") return Value(v == "1" || v == "true");
   if (t == "e") {
     ErrorCode e;
     return parseErrorText(v, e) ? Value(e) : Value(ErrorCode::NA);
   }
-  if (p.vnode) {
-    double x;
-    return parseNumber(v, x) ? Value(x) : Value(v);
-  }
-  return Value();
+  return p.hasValue ? numberOrText(v) : Value();
 }
+
+// The rows and cells of a <sheetData> staged one after another, from its document or
+// straight from its text (scanSheetData).
+class SheetDataStager : public SheetDataSink {
+ public:
+  SheetDataStager(StagedCells& cells, SheetDecor& d, const StylesRead& styles, const std::vector<RichText>& strings,
+                  const std::vector<Value>& stringValues, const std::string& path, std::int32_t rowsHint,
+                  std::size_t reserveBudget)
+      : stager_(cells, rowsHint, reserveBudget), d_(d), xfs_(styles.xfs), strings_(strings),
+        stringValues_(stringValues), path_(path) {
+    plainXf_.reserve(xfs_.size());
+    for (const CellFormat& f : xfs_) plainXf_.push_back(f == SheetDecor::defaultFormat());
+  }
+
+  void row(const RowMarkup& r) override {
+    if (r.hasNumber) row_ = r.number;
+    else ++row_;
+    if (row_ < 1 || row_ > kMaxRows) throw FileError(path_, "a row number is out of range");
+    if (r.hidden) d_.hiddenRows.insert(row_);
+    if (r.customHeight) {
+      const double ht = r.hasHeight ? r.height : -1;
+      if (ht >= 0 && ht <= 409.5) d_.rowHeights[row_] = ht;
+    }
+    col_ = 0;
+  }
+
+  void cell(const CellMarkup& p) override {
+    if (p.hasAddress) {
+      std::int32_t rr;
+      if (!parseCellName(p.address, rr, col_))
+        throw FileError(path_, "bad cell address " + std::string(p.address));
+      if (rr != row_) row_ = rr;
+    } else {
+      ++col_;
+    }
+    if (col_ < 1 || col_ > kMaxCols) throw FileError(path_, "a column number is out of range");
+    const RichText* rich = nullptr;
+    Value value = cellValue(p, strings_, stringValues_, rich);
+    if (p.hasFormula) stager_.formula(p.formulaType, p.formulaShared, p.formulaText, row_, col_, std::move(value));
+    else stager_.put(row_, col_, std::move(value));
+    // Format.
+    const std::size_t xf = p.style < xfs_.size() ? p.style : 0;
+    const CellFormat& fmt = xfs_[xf];
+    if (!plainXf_[xf] || rich) {
+      auto it = d_.formats.emplace_hint(d_.formats.end(), CellKey{row_, col_}, CellFormat{});
+      it->second = fmt;
+      if (rich) it->second.runs = rich->runs;
+    }
+  }
+
+ private:
+  CellStager stager_;
+  SheetDecor& d_;
+  const std::vector<CellFormat>& xfs_;
+  const std::vector<RichText>& strings_;
+  const std::vector<Value>& stringValues_;
+  const std::string& path_;
+  std::vector<char> plainXf_;  // by style index: the default format
+  std::int32_t row_ = 0, col_ = 0;
+
+ protected:
+  void hintRows(std::int32_t rows) { stager_.hintRows(rows); }
+};
 
 }  // namespace
 
 void stageCells(StagedCells& cells, SheetDecor& d, const pugi::xml_node& data, const StylesRead& styles,
                 const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
                 const std::string& path, std::int32_t rowsHint, std::size_t reserveBudget) {
-  CellStager stager(cells, rowsHint, reserveBudget);
-  const std::vector<CellFormat>& xfs = styles.xfs;
-  std::int32_t row = 0;
+  SheetDataStager stager(cells, d, styles, strings, stringValues, path, rowsHint, reserveBudget);
   for (auto rn : children(data, "row")) {
-    if (auto a = attribute(rn, "r")) row = a.as_int();
-    else ++row;
-    if (row < 1 || row > kMaxRows) throw FileError(path, "a row number is out of range");
-    if (attribute(rn, "hidden").as_bool()) d.hiddenRows.insert(row);
-    if (attribute(rn, "customHeight").as_bool()) {
-      const double ht = attribute(rn, "ht").as_double(-1);
-      if (ht >= 0 && ht <= 409.5) d.rowHeights[row] = ht;
-    }
-    std::int32_t col = 0;
-    for (auto c : children(rn, "c")) {
-      const CellParts p = cellParts(c);
-      if (p.ar) {
-        std::int32_t rr;
-        if (!parseCellName(p.ar.value(), rr, col))
-          throw FileError(path, std::string("bad cell address ") + p.ar.value());
-        if (rr != row) row = rr;
-      } else {
-        ++col;
-      }
-      if (col < 1 || col > kMaxCols) throw FileError(path, "a column number is out of range");
-      const RichText* rich = nullptr;
-      Value value = cellValue(p, strings, stringValues, rich);
-      if (p.fnode) stager.formula(p.fnode, row, col, std::move(value));
-      else stager.put(row, col, std::move(value));
-      // Format.
-      std::size_t xf = p.as.as_uint();
-      const CellFormat& fmt = xf < xfs.size() ? xfs[xf] : xfs[0];
-      if (!(fmt == SheetDecor::defaultFormat()) || rich) {
-        auto it = d.formats.emplace_hint(d.formats.end(), CellKey{row, col}, CellFormat{});
-        it->second = fmt;
-        if (rich) it->second.runs = rich->runs;
-      }
-    }
+    stager.row(rowMarkup(rn));
+    for (auto c : children(rn, "c")) stager.cell(cellMarkup(c));
   }
+}
+
+bool stageCellsFromText(StagedCells& cells, SheetDecor& d, std::string_view part, const StylesRead& styles,
+                        const std::vector<RichText>& strings, const std::vector<Value>& stringValues,
+                        const std::string& path, std::size_t& sheetDataBegin, std::size_t& sheetDataEnd) {
+  // The rows the <dimension> announces, known when the cells begin.
+  class Stager final : public SheetDataStager {
+   public:
+    using SheetDataStager::SheetDataStager;
+    std::size_t partBytes = 0;
+    void sheetData(std::string_view dimension) override { hintRows(dimensionRows(dimension, partBytes)); }
+  };
+  Stager stager(cells, d, styles, strings, stringValues, path, 0, cellsIn(part.size()));
+  stager.partBytes = part.size();
+  SheetDataSpan span;
+  if (!scanSheetData(part, stager, span)) return false;
+  sheetDataBegin = span.begin;
+  sheetDataEnd = span.end;
+  return true;
 }
 
 void writeStagedCells(Sheet& s, StagedCells&& cells) {

@@ -30,6 +30,7 @@ using namespace io;
 struct SheetJob {
   std::string part;  // empty: the workbook names no part for the sheet
   std::uint64_t size = 0;  // unpacked, as the package states it
+  bool related = false;    // parts of its own (drawings, charts, comments) are read with it
   Sheet* sheet = nullptr;  // where its cells and decor go
   SheetDecor decor;
   StagedCells cells;
@@ -39,7 +40,7 @@ struct SheetJob {
 
 class Reader {
  public:
-  Reader(const std::string& path, std::string bytes) : path_(path), zip_(path, std::move(bytes)) {}
+  Reader(const std::string& path, FileBytes bytes) : path_(path), zip_(path, std::move(bytes)) {}
 
   Workbook& read(Application& app) {
     // The workbook part, from the package relationships.
@@ -85,6 +86,7 @@ class Reader {
       if (it == bookRels.end()) throw FileError(path_, "the sheet " + entry.name + " has no part");
       jobs[i].part = it->second;
       jobs[i].size = zip_.statedSize(it->second);
+      jobs[i].related = zip_.has(relationshipsPartName(it->second));
       jobs[i].sheet = &s;
       loaded.push_back(&s);
     }
@@ -107,8 +109,9 @@ class Reader {
 
  private:
   // The threads that read the sheets' parts: at most one per core (eight at most). They
-  // take the large parts first (so that none is left alone at the end), then the others
-  // in the workbook's order, the order their cells go in; a part nobody has taken yet
+  // take the large parts first (so that none is left alone at the end; a part with parts
+  // of its own counts as large, its charts' size not in its own), then the others in the
+  // workbook's order, the order their cells go in; a part nobody has taken yet
   // when its cells are due is read by the calling thread itself. join() (also on leaving
   // early, by a damaged part or any error) lets each finish the part it reads and take
   // no other.
@@ -122,7 +125,8 @@ class Reader {
       for (std::size_t i = 0; i < jobs.size(); ++i)
         if (!jobs[i].part.empty()) order_.push_back(i);
       std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-        const bool la = jobs[a].size >= kLargePart, lb = jobs[b].size >= kLargePart;
+        const auto large = [](const SheetJob& j) { return j.size >= kLargePart || j.related; };
+        const bool la = large(jobs[a]), lb = large(jobs[b]);
         if (la != lb) return la;
         return la && jobs[a].size > jobs[b].size;
       });
@@ -213,11 +217,18 @@ class Reader {
       return {};
     }
     zip_.read(part, data);
-    constexpr unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    auto res = inPlace ? doc.load_buffer_inplace(data.data(), data.size(), options, pugi::encoding_utf8)
-                       : doc.load_buffer(data.data(), data.size(), options, pugi::encoding_utf8);
+    return parse(part, doc, data, inPlace);
+  }
+  // `data`, the text of `part`, parsed; a damaged part is a FileError.
+  pugi::xml_node parse(const std::string& part, pugi::xml_document& doc, std::string& data, bool inPlace) {
+    const pugi::xml_parse_result res = parseXml(doc, data, inPlace);
     if (!res) throw FileError(path_, "the part " + part + " is damaged (" + res.description() + ")");
     return doc.document_element();
+  }
+  static pugi::xml_parse_result parseXml(pugi::xml_document& doc, std::string& data, bool inPlace) {
+    constexpr unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    return inPlace ? doc.load_buffer_inplace(data.data(), data.size(), options, pugi::encoding_utf8)
+                   : doc.load_buffer(data.data(), data.size(), options, pugi::encoding_utf8);
   }
 
   // Relationship id -> part name, for the rels of `part`.
@@ -227,13 +238,34 @@ class Reader {
   }
 
   // Reads a sheet's part into its job: touches nothing but the job (and the package,
-  // which reads on several threads at once); `text` holds the part's text.
+  // which reads on several threads at once); `text` holds the part's text. The cells
+  // are read straight from the text where it is plain markup, the rest of the part
+  // from its document without them (the document of the whole part otherwise).
   void readSheetPart(SheetJob& job, std::string& text) {
     const std::string& part = job.part;
-    SheetDecor& d = job.decor;
+    zip_.read(part, text);
+    std::size_t begin = 0, end = 0;
+    if (stageCellsFromText(job.cells, job.decor, text, styles_, strings_, stringValues_, path_, begin, end)) {
+      std::string rest;
+      rest.reserve(text.size() - (end - begin));
+      rest.append(text, 0, begin).append(text, end, std::string::npos);
+      pugi::xml_document doc;
+      if (parseXml(doc, rest, true)) {
+        readSheetDocument(job, doc.document_element(), text.size(), true);
+        return;
+      }
+    }
+    job.cells = StagedCells();
+    job.decor = SheetDecor();
     pugi::xml_document doc;
-    auto root = load(part, doc, text, true, true);
-    auto r = rels(part);
+    readSheetDocument(job, parse(part, doc, text, true), text.size(), false);
+  }
+
+  // A sheet's part from its document (`partBytes`: the size of its text); its cells too
+  // unless `cellsStaged`.
+  void readSheetDocument(SheetJob& job, const pugi::xml_node& root, std::size_t partBytes, bool cellsStaged) {
+    SheetDecor& d = job.decor;
+    auto r = rels(job.part);
     if (localName(root) == "chartsheet") {
       d.chartSheet = true;
       if (auto dr = child(root, "drawing")) readDrawing(d, r[attribute(dr, "id").value()], true);
@@ -242,8 +274,9 @@ class Reader {
     if (localName(root) != "worksheet") return;  // dialog/macro sheets: kept as empty sheets
     readSheetView(root, d);
     readColumns(root, d);
-    stageCells(job.cells, d, child(root, "sheetData"), styles_, strings_, stringValues_, path_,
-               dimensionRows(root, text.size()), cellsIn(text.size()));
+    if (!cellsStaged)
+      stageCells(job.cells, d, child(root, "sheetData"), styles_, strings_, stringValues_, path_,
+                 dimensionRows(root, partBytes), cellsIn(partBytes));
     readPageSetup(d.pageSetup, root);
     if (auto f = readAutoFilter(root)) d.autoFilter = *f;
     readMerges(root, d);
@@ -298,8 +331,7 @@ class Reader {
 }  // namespace
 
 Workbook& openXlsx(Application& app, const std::string& path) {
-  std::string bytes = readFileBytes(path, readLimits().maxFileBytes);
-  Reader reader(path, std::move(bytes));
+  Reader reader(path, readFileSideBySide(path, readLimits().maxFileBytes));
   return reader.read(app);
 }
 

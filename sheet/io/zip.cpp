@@ -1,6 +1,10 @@
 #include "sheet/io/zip.h"
 
+#include <libdeflate.h>
 #include <zip.h>
+
+#include <memory>
+#include <new>
 
 #include "sheet/io/files.h"
 
@@ -8,7 +12,46 @@ namespace peltrix::sheet::io {
 
 namespace {
 zip_t* Z(void* p) { return static_cast<zip_t*>(p); }
+
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// A deflated part whose packed size, unpacked size and checksum the archive states (and
+// which is not encrypted): unpacked by libdeflate in one call (unpackWhole), about
+// twice as fast as libzip's zlib.
+bool wholeDeflated(const zip_stat_t& st) {
+  constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                                  ZIP_STAT_ENCRYPTION_METHOD;
+  return (st.valid & needed) == needed && st.comp_method == ZIP_CM_DEFLATE && st.encryption_method == ZIP_EM_NONE;
 }
+
+// Into `out`, sized for the part: false where the packed bytes do not unpack to
+// exactly that size with the stated checksum.
+// (Each call's decompressor and packed bytes its own, freed when it returns: nothing held by
+// a thread from one part to the next, which a leak check between two reads would take for a
+// leak.)
+bool unpackWhole(zip_t* z, std::uint64_t index, const zip_stat_t& st, std::string& out) {
+  const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) throw std::bad_alloc();
+  zip_file_t* f = zip_fopen_index(z, index, ZIP_FL_COMPRESSED);
+  if (!f) return false;
+  std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
+  std::size_t have = 0;
+  while (have < packed.size()) {
+    const zip_int64_t got = zip_fread(f, packed.data() + have, packed.size() - have);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  zip_fclose(f);
+  if (have != packed.size()) return false;
+  std::size_t written = 0;
+  const libdeflate_result r =
+      libdeflate_deflate_decompress(decompressor.get(), packed.data(), packed.size(), out.data(), out.size(), &written);
+  return r == LIBDEFLATE_SUCCESS && written == out.size() &&
+         libdeflate_crc32(0, out.data(), out.size()) == static_cast<std::uint32_t>(st.crc);
+}
+}  // namespace
 
 void* ZipReader::openHandle() {
   zip_error_t err;
@@ -29,7 +72,17 @@ void* ZipReader::openHandle() {
   return za;
 }
 
-ZipReader::ZipReader(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
+ZipReader::ZipReader(std::string path, std::string bytes)
+    : path_(std::move(path)), heldText_(std::move(bytes)), bytes_(heldText_) {
+  index();
+}
+
+ZipReader::ZipReader(std::string path, FileBytes bytes)
+    : path_(std::move(path)), heldFile_(std::move(bytes)), bytes_(heldFile_.data.get(), heldFile_.size) {
+  index();
+}
+
+void ZipReader::index() {
   zip_t* za = Z(openHandle());
   zip_ = za;
   zip_int64_t n = zip_get_num_entries(za, 0);
@@ -106,49 +159,52 @@ void ZipReader::readWith(void* z, std::string_view name, std::uint64_t index, st
     throw FileError(path_, "the part " + std::string(name) + " cannot be read");
   if ((st.valid & ZIP_STAT_SIZE) && st.size > lim.maxPartBytes)
     throw FileError(path_, "the part " + std::string(name) + " is too large when unpacked");
-  zip_file_t* f = zip_fopen_index(Z(z), index, 0);
-  if (!f) throw FileError(path_, "the part " + std::string(name) + " cannot be unpacked");
-  auto fail = [&](const std::string& why) {
-    zip_fclose(f);
-    throw FileError(path_, why);
-  };
+  const std::string damaged = "the part " + std::string(name) + " is damaged or truncated";
   auto count = [&](std::uint64_t got) {
-    if (totalRead_.fetch_add(got) + got > lim.maxTotalBytes) fail("the file unpacks to more data than allowed");
+    if (totalRead_.fetch_add(got) + got > lim.maxTotalBytes)
+      throw FileError(path_, "the file unpacks to more data than allowed");
   };
   // A deflated part's size is known and bounded by its packed size (deflate packs at
-  // most about 1032:1): unpacked straight into the part's text, then one more read
-  // makes sure nothing follows (and lets libzip check the checksum). Other parts
-  // are read piece by piece.
+  // most about 1032:1): unpacked straight into the part's text, by libdeflate where the
+  // archive states its checksum (checked after), else by libzip, where one more read
+  // makes sure nothing follows (and lets libzip check the checksum). Other parts are
+  // read piece by piece.
   const bool sized = (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) &&
                      (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
-  if (sized && st.size / 1100 > st.comp_size + 1) fail("the part " + std::string(name) + " is damaged or truncated");
+  // (No part holds more packed bytes than the whole file.)
+  if (sized && (st.size / 1100 > st.comp_size + 1 || st.comp_size > bytes_.size())) throw FileError(path_, damaged);
   if (sized) {
     const std::size_t size = static_cast<std::size_t>(st.size);
     count(size);
     out.resize(size);  // only what lies beyond the text held before is cleared
+    if (wholeDeflated(st)) {
+      if (!unpackWhole(Z(z), index, st, out)) throw FileError(path_, damaged);
+      return;
+    }
+  }
+  const std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(Z(z), index, 0), &zip_fclose);
+  if (!f) throw FileError(path_, "the part " + std::string(name) + " cannot be unpacked");
+  if (sized) {
     std::size_t have = 0;
-    while (have < size) {
-      zip_int64_t got = zip_fread(f, out.data() + have, size - have);
-      if (got <= 0) fail("the part " + std::string(name) + " is damaged or truncated");
+    while (have < out.size()) {
+      zip_int64_t got = zip_fread(f.get(), out.data() + have, out.size() - have);
+      if (got <= 0) throw FileError(path_, damaged);
       have += static_cast<std::size_t>(got);
     }
     char extra;
-    zip_int64_t got = zip_fread(f, &extra, 1);
-    if (got != 0) fail("the part " + std::string(name) + " is damaged or truncated");
-    zip_fclose(f);
+    if (zip_fread(f.get(), &extra, 1) != 0) throw FileError(path_, damaged);
     return;
   }
   out.clear();
   char buf[65536];
   for (;;) {
-    zip_int64_t got = zip_fread(f, buf, sizeof buf);
-    if (got < 0) fail("the part " + std::string(name) + " is damaged or truncated");
+    zip_int64_t got = zip_fread(f.get(), buf, sizeof buf);
+    if (got < 0) throw FileError(path_, damaged);
     if (got == 0) break;
     out.append(buf, static_cast<std::size_t>(got));
     count(static_cast<std::uint64_t>(got));
-    if (out.size() > lim.maxPartBytes) fail("the file unpacks to more data than allowed");
+    if (out.size() > lim.maxPartBytes) throw FileError(path_, "the file unpacks to more data than allowed");
   }
-  zip_fclose(f);
 }
 
 }  // namespace peltrix::sheet::io

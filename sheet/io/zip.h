@@ -1,4 +1,5 @@
-// Thin zip container access over libzip, with size limits on reading (the
+// Thin zip container access over libzip (deflated parts unpacked by libdeflate where the
+// archive states their checksum), with size limits on reading (the
 // writer is zip_writer.h). Parts may be read from several threads at once:
 // each read takes an archive handle of its own over the same bytes.
 #pragma once
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/io/files.h"
+
 namespace peltrix::sheet::io {
 
 class ZipReader {
@@ -19,6 +22,7 @@ class ZipReader {
   // Opens zip bytes held in memory; throws FileError(path, ...) when they are
   // no zip archive.
   ZipReader(std::string path, std::string bytes);
+  ZipReader(std::string path, FileBytes bytes);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
@@ -33,13 +37,16 @@ class ZipReader {
   std::uint64_t statedSize(std::string_view name);
 
  private:
+  void index();        // the first handle and the parts' names
   void* openHandle();  // a fresh archive handle over bytes_
   void* takeHandle();  // an idle handle, or a fresh one
   void giveBack(void* z);
   void readWith(void* z, std::string_view name, std::uint64_t index, std::string& out);
 
   std::string path_;
-  std::string bytes_;
+  std::string heldText_;  // the bytes, as one of the two
+  FileBytes heldFile_;
+  std::string_view bytes_;
   void* zip_ = nullptr;
   std::mutex idleMutex_;
   std::vector<void*> idle_;  // handles for the reads of other threads

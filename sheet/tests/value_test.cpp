@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace peltrix::sheet {
 namespace {
@@ -160,6 +165,37 @@ TEST(Value, ParseNumber) {
                           "%", "1,5"}) {
     double d;
     EXPECT_FALSE(parseNumber(bad, d)) << bad;
+  }
+}
+
+// Every decimal reads as the double it names, bit for bit as the standard library's reader
+// reads it: those whose digits and power of ten are exact in a double (read by one
+// multiplication or division) and those beyond either limit, on both sides of each.
+TEST(Value, ParseNumberGivesTheDoubleTheDecimalNames) {
+  const auto oracle = [](const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+    return v;
+  };
+  std::vector<std::string> texts = {
+      "9007199254740992", "9007199254740993", "900719925474099.3", "900719925474099.2", "1e22", "1e23", "1e-22",
+      "1e-23", "4.35e22", "123e-22", "123e-23", "0.0000000000000000000001", "0.00000000000000000000001",
+      "17976931348623157e292", "5e-324", "2.2250738585072014e-308", "29.414705882352944", "19.61176470588235",
+      "312559666.7", "0.30000000000000004", "1e0022", "1e00022", "000000000000000000000001.5",
+      "1.5000000000000000000000"};
+  std::mt19937_64 rng(5);
+  for (int k = 0; k < 20000; ++k) {
+    char buf[40];
+    const double x = std::ldexp(double(rng() >> 11), int(rng() % 120) - 100);
+    std::snprintf(buf, sizeof buf, k % 3 == 0 ? "%.15g" : k % 3 == 1 ? "%.17g" : "%.6f", x);
+    texts.push_back(buf);
+  }
+  for (const std::string& text : texts) {
+    double d = -1;
+    ASSERT_TRUE(parseNumber(text, d)) << text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(oracle(text))) << text;
+    ASSERT_TRUE(parseNumber("-" + text, d)) << text;
+    EXPECT_EQ(d, text.find_first_not_of("0.e") == std::string::npos ? 0.0 : -oracle(text)) << text;
   }
 }
 

@@ -175,3 +175,61 @@ TEST(AtomicFile, ReplacesTheTargetWithTheBytesGivenOnlyAtCommit) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
 }
+
+namespace {
+
+// The zip with a 32-bit field of `name`'s local and central headers changed by `delta`:
+// `localAt` and `centralAt` are the field's offsets in either header.
+std::string withHeaderField(std::string zip, const std::string& name, std::size_t localAt, std::size_t centralAt,
+                            std::uint32_t delta) {
+  auto patch = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(zip[at + std::size_t(k)]);
+    v += delta;
+    for (int k = 0; k < 4; ++k) zip[at + std::size_t(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  constexpr std::size_t kLocalName = 30, kCentralName = 46;
+  for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4))
+    if (zip.compare(at + kLocalName, name.size(), name) == 0) patch(at + localAt);
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4))
+    if (zip.compare(at + kCentralName, name.size(), name) == 0) patch(at + centralAt);
+  return zip;
+}
+
+}  // namespace
+
+// A deflated part unpacks only to the size and checksum its headers state: a checksum,
+// a size one off either way, a packed size beyond the file, a packed byte changed are a
+// damaged part; the other parts of the same archive read as written.
+TEST(ZipReader, ADeflatedPartUnpacksOnlyToItsStatedSizeAndChecksum) {
+  const auto parts = sampleParts();
+  const std::string good = zipOf(parts, 2, 64u << 20);
+  const std::string damagedPart = "xl/worksheets/sheet1.xml";
+  constexpr std::size_t kLocalCrc = 14, kCentralCrc = 16, kLocalPacked = 18, kCentralPacked = 20, kLocalSize = 22,
+                        kCentralSize = 24;
+  std::string flipped = good;  // a byte of the part's packed data (which follows its name in its local header)
+  const std::size_t header = flipped.find(damagedPart);
+  ASSERT_NE(header, std::string::npos);
+  flipped[header + damagedPart.size() + 500] = static_cast<char>(~flipped[header + damagedPart.size() + 500]);
+  const struct {
+    const char* what;
+    std::string zip;
+  } cases[] = {
+      {"checksum", withHeaderField(good, damagedPart, kLocalCrc, kCentralCrc, 1)},
+      {"size one larger", withHeaderField(good, damagedPart, kLocalSize, kCentralSize, 1)},
+      {"size one smaller", withHeaderField(good, damagedPart, kLocalSize, kCentralSize, std::uint32_t(-1))},
+      {"packed size beyond the file", withHeaderField(good, damagedPart, kLocalPacked, kCentralPacked, 0x7fffffff)},
+      {"packed byte", flipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZipReader reader("test.xlsx", c.zip);
+    try {
+      reader.read(damagedPart);
+      ADD_FAILURE() << "read a damaged part";
+    } catch (const FileError& e) {
+      EXPECT_NE(e.reason().find("damaged"), std::string::npos) << e.reason();
+    }
+    EXPECT_EQ(reader.read("xl/worksheets/sheet2.xml"), parts[4].second);
+  }
+}
