@@ -47,7 +47,11 @@ bool numericValue(const Variant& v, double& out) {
   return false;
 }
 
-const Variant kError("error");
+// The text an age that cannot be had reads as, made where it is returned: a value's
+// text is held behind a tagged pointer, which the leak checker of the sanitizer
+// builds cannot see, so a value kept for the whole program would be reported as a
+// leak whenever the fuzzers' leak check runs.
+Variant errorText() { return Variant("error"); }
 
 bool isErrorText(const Variant& v) { return v.isText() && v.text() == "error"; }
 
@@ -59,10 +63,10 @@ double Pb76ModelRatio(double t) {
 
 Variant Pb76Age(const Variant& ratio) {
   double r = 0;
-  if (!numericValue(ratio, r)) return kError;
-  if (!(r > 0.046 && r < 0.69)) return kError;
+  if (!numericValue(ratio, r)) return errorText();
+  if (!(r > 0.046 && r < 0.69)) return errorText();
   double lo = 0.1, hi = 4800.0;
-  if (r <= Pb76ModelRatio(lo) || r >= Pb76ModelRatio(hi)) return kError;
+  if (r <= Pb76ModelRatio(lo) || r >= Pb76ModelRatio(hi)) return errorText();
   // R(t) rises with t: bisection keeps the root inside [lo, hi].
   for (int pass = 0; pass < 200 && hi - lo > 1e-10; ++pass) {
     const double mid = 0.5 * (lo + hi);
@@ -76,11 +80,11 @@ Variant Pb76Age(const Variant& ratio) {
 
 Variant Pb76AgeError(const Variant& ratio, const Variant& sigma) {
   double r = 0, s = 0;
-  if (!numericValue(ratio, r) || !numericValue(sigma, s)) return kError;
+  if (!numericValue(ratio, r) || !numericValue(sigma, s)) return errorText();
   const Variant hi = Pb76Age(Variant(r + s));
   const Variant lo = Pb76Age(Variant(r - s));
   const bool hiBad = isErrorText(hi), loBad = isErrorText(lo);
-  if (hiBad && loBad) return kError;
+  if (hiBad && loBad) return errorText();
   if (!hiBad && !loBad) return Variant((hi.number() - lo.number()) / 2.0);
   const Variant mid = Pb76Age(Variant(r));
   if (isErrorText(mid)) return Variant();
