@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet/functions/text_util.h"
 #include "sheet/io/files.h"
 
 namespace peltrix::sheet::io {
@@ -113,24 +114,6 @@ unsigned codePoint(std::string_view ref) {
   return cp;
 }
 
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 // An element's text with its entities replaced (into `room`).
 std::string_view decoded(std::string_view raw, std::string& room) {
   std::size_t amp = raw.find('&');
@@ -146,7 +129,7 @@ std::string_view decoded(std::string_view raw, std::string& room) {
     else if (is(name, "amp")) room += '&';
     else if (is(name, "quot")) room += '"';
     else if (is(name, "apos")) room += '\'';
-    else if (!name.empty() && name[0] == '#') appendUtf8(room, codePoint(name.substr(1)));
+    else if (!name.empty() && name[0] == '#') textutil::appendUtf8(room, codePoint(name.substr(1)));
     else throw NotPlain{};
     from = semi + 1;
   }
