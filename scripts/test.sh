@@ -46,7 +46,9 @@ JOBS=${JOBS:-$(( CORES / 2 > 2 ? CORES / 2 : 2 ))}
 # This tree's libraries stay at -O2: the bench below runs its Peltrix. Its test
 # programs (about half its compile) spend their time on their own code, not on
 # headers: a precompiled header and GCC's collector settings did not pay
-# (bench/README.md, "The test command's build, measured again").
+# (bench/README.md, "The test command's build, measured again"); clang, where
+# installed, compiles their files at -O0 in about 60 % of GCC's time
+# (scripts/compile_tests_with.sh), the libraries staying GCC's.
 LEAN=-DPELTRIX_LEAN_BUILD=ON
 # Every tree without a compiler warning: a warning fails the build.
 WERROR=-DPELTRIX_WERROR=ON

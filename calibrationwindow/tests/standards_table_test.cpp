@@ -99,7 +99,7 @@ TEST_F(StandardsTable, MeansErrorsAndPages) {
 TEST_F(StandardsTable, FewMaterialsAndTheCalibrationsCount) {
   buildSolution(ProDataType::CountsMEleStand);
   resultsBlock({{"A", {9, 11}, Value(10.0)}, {"B", {1}, Value(2.0)}});
-  const Value counted = run().CaliStdAnalysisNum;
+  const int counted = run().CaliStdAnalysisNum;
   S("Information").setValue(18, 5, Value(99));  // a template cell nothing writes
   open();
   pickElement("La139");

@@ -179,7 +179,7 @@ TEST_F(LoadList, ReadsADelimitedTextList) {
   ASSERT_EQ(run().AnalysisNum, 3);
   EXPECT_EQ(run().AnalysisTable(1).name, "AB12001");
   EXPECT_EQ(run().AnalysisTable(1).sample, "SRM 610");
-  EXPECT_EQ(run().AnalysisTable(3).ordinal, sheet::Value(3));
+  EXPECT_EQ(run().AnalysisTable(3).ordinal, 3);
 }
 
 TEST_F(LoadList, ReadsAWorkbookListByDisplayedText) {

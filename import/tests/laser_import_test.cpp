@@ -229,7 +229,7 @@ TEST_F(LoadLaser, MissingFileAsksAndTheRunGoesOnWithoutIt) {
             "The raw file " + (folder / "PL009.csv").string() + " does not exist. " + noDataQuestion("PL009"));
   EXPECT_EQ(run().AnalysisNum, 1);
   EXPECT_EQ(run().AnalysisTable(1).name, "PL001");
-  EXPECT_EQ(run().AnalysisTable(1).ordinal, Value(1));
+  EXPECT_EQ(run().AnalysisTable(1).ordinal, 1);
   EXPECT_EQ(info().value(101, 1), Value("PL001"));
   // The run is named after the first analysis that holds data.
   EXPECT_EQ(run().CurrentDataPath, (folder / "PL001.csv").string());

@@ -26,7 +26,8 @@ TEST(Value, TextIsSharedAndSurvivesCopiesAndMoves) {
   a = Value(3.0);  // releases one reference
   EXPECT_EQ(c.text(), "Sample 12");
   EXPECT_EQ(d.text(), "Sample 12");
-  c = c;  // self-assignment keeps the text
+  const Value& same = c;
+  c = same;  // self-assignment keeps the text
   EXPECT_EQ(c.text(), "Sample 12");
   d = std::move(c);
   EXPECT_EQ(d.text(), "Sample 12");
