@@ -662,7 +662,7 @@ class ResolvedAhead {
   void abandon() noexcept;
   // Registers f, cell k of the area (one of the cells last resolved), as registerDependencies(f, skip).
   void registerCell(FCell* f, std::size_t k, std::uint64_t skip) const;
-  // Gives back the memory of a large write.
+  // Gives back the memory of the cells resolved.
   void release();
 
  private:

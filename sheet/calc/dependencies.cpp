@@ -457,10 +457,9 @@ void ResolvedAhead::registerCell(FCell* f, std::size_t k, std::uint64_t skip) co
 }
 
 void ResolvedAhead::release() {
-  // Past a few chunks' worth the memory goes back (a run of large writes keeps what one needs).
-  constexpr std::size_t kKeptRefs = std::size_t(1) << 16;
-  for (Slice& sl : slices_)
-    if (sl.refs.capacity() > kKeptRefs) sl = Slice();
+  // All of it: kept until the next large write, a chunk's references (a megabyte or two,
+  // on the threads' heaps) were memory the save could not take again, and the peak grew.
+  std::vector<Slice>().swap(slices_);
 }
 
 void registerCrossSheet(FCell* f) {
