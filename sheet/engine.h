@@ -305,12 +305,14 @@ struct StagedWrites {
   };
   std::vector<Unregister> crossUnregister;  // references to other sheets of formulas replaced
   // Formulas of other sheets that this sheet's changes reach, each with its sheet (the round
-  // that follows groups them by sheet without reading each formula again).
+  // that follows groups them by sheet without reading each formula again); in 4 KB chunks, as
+  // the dirty list: a sheet reaching a hundred thousand listed them in a vector grown and
+  // copied on fresh pages, two fifths of a large marking's time.
   struct ForeignMark {
     FCell* f;
     SheetData* sheet;
   };
-  std::vector<ForeignMark> foreignDirty;
+  ChunkList<ForeignMark, 8> foreignDirty;
   bool empty() const {
     return dirty.empty() && entered.empty() && crossRegister.empty() && crossUnregister.empty() &&
            foreignDirty.empty();
