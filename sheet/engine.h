@@ -305,12 +305,14 @@ struct StagedWrites {
   };
   std::vector<Unregister> crossUnregister;  // references to other sheets of formulas replaced
   // Formulas of other sheets that this sheet's changes reach, each with its sheet (the round
-  // that follows groups them by sheet without reading each formula again).
+  // that follows groups them by sheet without reading each formula again); in 4 KB chunks, as
+  // the dirty list: a sheet reaching a hundred thousand listed them in a vector grown and
+  // copied on fresh pages, two fifths of a large marking's time.
   struct ForeignMark {
     FCell* f;
     SheetData* sheet;
   };
-  std::vector<ForeignMark> foreignDirty;
+  ChunkList<ForeignMark, 8> foreignDirty;
   bool empty() const {
     return dirty.empty() && entered.empty() && crossRegister.empty() && crossUnregister.empty() &&
            foreignDirty.empty();
@@ -530,6 +532,25 @@ inline unsigned calculationThreads(const AppData& app) {
 // call from another thread, or from one of them). A job that no kept thread is free to take
 // is run here after job(0). The jobs must not throw.
 bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job);
+// Jobs handed to the kept threads while this thread goes on with work of its own: start()
+// hands out job(0) … job(n - 1) and returns at once (false, with nothing handed out, when
+// the kept threads are busy or jobs of this object are still out); finish(), on the same
+// thread, runs the jobs no kept thread has taken yet and waits for the others. Meanwhile a
+// call of this thread's own (onKeptThreads) finds the kept threads busy. The jobs must not
+// throw; the destructor finishes.
+class KeptJobs {
+ public:
+  KeptJobs() = default;
+  KeptJobs(const KeptJobs&) = delete;
+  KeptJobs& operator=(const KeptJobs&) = delete;
+  ~KeptJobs() { finish(); }
+  bool start(unsigned n, std::function<void(unsigned)> job);
+  void finish();
+
+ private:
+  std::function<void(unsigned)> job_;
+  bool running_ = false;
+};
 
 // Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
 // on any of them (the memory running out) is handed to this thread and thrown here once
@@ -632,12 +653,26 @@ class ResolvedAhead {
   // the engine's threads are busy).
   void resolve(const Program& prog, SheetData& own, const CellRect& area, std::size_t first, std::size_t count,
                unsigned threads);
+  // The same on up to `threads` of the engine's threads alone, returning at once, so that this
+  // thread registers the cells resolved before meanwhile (resolved here, before it returns,
+  // when the engine's threads are busy); wait() before registering any of these cells.
+  void resolveBeside(const Program& prog, SheetData& own, const CellRect& area, std::size_t first, std::size_t count,
+                     unsigned threads);
+  // Waits for resolveBeside's cells (a slice's failure, the memory running out, is thrown here).
+  void wait();
+  // Waits for them and drops any failure (a write that failed itself leaving).
+  void abandon() noexcept;
   // Registers f, cell k of the area (one of the cells last resolved), as registerDependencies(f, skip).
   void registerCell(FCell* f, std::size_t k, std::uint64_t skip) const;
-  // Gives back the memory of a large write.
+  // Gives back the memory of the cells resolved.
   void release();
 
  private:
+  // Sets out cells [first, first + count) in slices; returns how many slices.
+  std::size_t plan(const Program& prog, SheetData& own, const CellRect& area, std::size_t first, std::size_t count,
+                   unsigned threads);
+  void resolveSlice(std::size_t k);  // a failure is kept in failed_[k]: the engine's threads' jobs must not throw
+  void throwFailure();
   struct Ref {
     SheetData* t;
     CellRect r;
@@ -649,7 +684,12 @@ class ResolvedAhead {
     std::vector<std::uint32_t> ends;  // per cell: the end of its references in refs
   };
   std::vector<Slice> slices_;
-  std::size_t first_ = 0, perSlice_ = 1;
+  std::size_t first_ = 0, perSlice_ = 1, count_ = 0;
+  const Program* prog_ = nullptr;
+  SheetData* own_ = nullptr;
+  CellRect area_{};
+  std::vector<std::exception_ptr> failed_;
+  KeptJobs beside_;
 };
 // The registration of the references to other sheets that waited (parallel writes).
 void registerCrossSheet(FCell* f);

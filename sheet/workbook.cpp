@@ -3,6 +3,7 @@
 #include "sheet/numfmt.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "sheet/engine.h"
@@ -964,6 +965,54 @@ namespace {
 constexpr std::size_t kResolveAheadMin = 2048;
 constexpr std::size_t kResolveAheadChunk = 4096;
 
+// The references of a large area's cells, taken in order, resolved a chunk at a time: the
+// first chunk on the engine's threads and this one, each next on the engine's threads alone
+// while this thread registers the cells of the chunk before.
+class AheadByChunks {
+ public:
+  AheadByChunks(const Program& p, SheetData& d, const CellRect& area, unsigned threads)
+      : p_(p), d_(d), area_(area), cells_(std::size_t(area.rows()) * std::size_t(area.cols())), threads_(threads) {}
+  AheadByChunks(const AheadByChunks&) = delete;
+  AheadByChunks& operator=(const AheadByChunks&) = delete;
+  ~AheadByChunks() {
+    for (int i = 0; i < 2; ++i) {
+      buffer(i).abandon();  // nothing out but after a failure of the write
+      buffer(i).release();
+    }
+  }
+  // The resolved references of cell k; called for k = 0, 1, … in turn.
+  const ResolvedAhead& cell(std::size_t k) {
+    if (k == resolvedTo_) advance(k);
+    return buffer(current_);
+  }
+
+ private:
+  static ResolvedAhead& buffer(int i) {
+    static thread_local ResolvedAhead buffers[2];
+    return buffers[i];
+  }
+  void advance(std::size_t k) {
+    const std::size_t chunk = std::min(kResolveAheadChunk, cells_ - k);
+    if (k == 0) {
+      buffer(current_).resolve(p_, d_, area_, 0, chunk, threads_);
+    } else {
+      current_ ^= 1;
+      buffer(current_).wait();
+    }
+    resolvedTo_ = k + chunk;
+    if (resolvedTo_ < cells_)
+      buffer(current_ ^ 1).resolveBeside(p_, d_, area_, resolvedTo_, std::min(kResolveAheadChunk, cells_ - resolvedTo_),
+                                         threads_ - 1);
+  }
+  const Program& p_;
+  SheetData& d_;
+  const CellRect area_;
+  const std::size_t cells_;
+  const unsigned threads_;
+  std::size_t resolvedTo_ = 0;
+  int current_ = 0;
+};
+
 }  // namespace
 
 void Range::setFormula(std::string_view text, Notation n) {
@@ -983,15 +1032,17 @@ void Range::setFormula(std::string_view text, Notation n) {
   // In automatic mode (nothing calculated as it is entered) what reads the column is marked
   // once for its rows, after they are written, instead of once per cell.
   // A large area written by the program's thread has its references resolved ahead on the
-  // engine's threads, a chunk of cells at a time (the writers of parallel writes resolve
-  // their own: the engine's threads may be theirs).
+  // engine's threads, a chunk of cells at a time, the next chunk while the cells of one are
+  // registered (the writers of parallel writes resolve their own: the engine's threads may
+  // be theirs).
   const unsigned threads = app.parallelWrites ? 1 : calculationThreads(app);
-  static thread_local ResolvedAhead ahead;
   auto writeColumns = [&](std::vector<FCell*>* wasDirty, bool markByColumn) {
     for (const auto& a : areas_) {
       const std::size_t cells = std::size_t(a.rows()) * std::size_t(a.cols());
-      const bool resolveAhead = threads >= 2 && cells >= kResolveAheadMin && !(p->refs.empty() && p->hulls.empty());
-      std::size_t k = 0, resolvedTo = 0;
+      std::optional<AheadByChunks> ahead;
+      if (threads >= 2 && cells >= kResolveAheadMin && !(p->refs.empty() && p->hulls.empty()))
+        ahead.emplace(*p, d, a, threads);
+      std::size_t k = 0;
       for (std::int32_t c = a.col1; c <= a.col2; ++c) {
         const ColumnShares shares = columnShares(d, c, a.row1, a.row2, p);
         for (std::int32_t r = a.row1; r <= a.row2; ++r, ++k) {
@@ -999,21 +1050,14 @@ void Range::setFormula(std::string_view text, Notation n) {
             FCell* old = d.formulaAt(r, c);
             if (old && old->state == FCell::Dirty) wasDirty->push_back(old);
           }
-          if (!resolveAhead) {
+          if (ahead)
+            setCellProgram(d, r, c, p, ahead->cell(k), k, shares.skip(), !markByColumn);
+          else
             setCellProgram(d, r, c, p, shares.skip(), !markByColumn);
-            continue;
-          }
-          if (k == resolvedTo) {
-            const std::size_t chunk = std::min(kResolveAheadChunk, cells - k);
-            ahead.resolve(*p, d, a, k, chunk, threads);
-            resolvedTo = k + chunk;
-          }
-          setCellProgram(d, r, c, p, ahead, k, shares.skip(), !markByColumn);
         }
         registerColumnShares(d, c, a.row1, a.row2, p, shares);
         if (markByColumn) markRowsDependentsDirty(d, a.row1, a.row2, c);
       }
-      if (resolveAhead) ahead.release();
     }
   };
   if (app.mode != CalcMode::Manual) {

@@ -378,37 +378,68 @@ void registerDependencies(FCell* f, std::uint64_t skip, RefScope scope) {
       [f](SheetData& t, const CellRect& r, bool unique) { addReference(f, t, r, unique); }, skip, scopeNow(f, scope));
 }
 
-void ResolvedAhead::resolve(const Program& prog, SheetData& own, const CellRect& area, std::size_t first,
-                            std::size_t count, unsigned threads) {
-  const std::size_t rows = std::size_t(area.rows());
+std::size_t ResolvedAhead::plan(const Program& prog, SheetData& own, const CellRect& area, std::size_t first,
+                                std::size_t count, unsigned threads) {
+  prog_ = &prog;
+  own_ = &own;
+  area_ = area;
   first_ = first;
-  perSlice_ = std::max<std::size_t>(1, (count + threads - 1) / threads);
+  count_ = count;
+  perSlice_ = std::max<std::size_t>(1, (count + threads - 1) / std::max(threads, 1u));
   const std::size_t sliceCount = (count + perSlice_ - 1) / perSlice_;
   if (slices_.size() < sliceCount) slices_.resize(sliceCount);
-  // A slice that fails (the memory running out) hands its failure to this thread: the kept
-  // threads' jobs must not throw.
-  std::vector<std::exception_ptr> failed(sliceCount);
-  const std::function<void(unsigned)> job = [&](unsigned k) {
-    Slice& sl = slices_[k];
-    sl.refs.clear();
-    sl.ends.clear();
-    const std::size_t from = first + k * perSlice_, to = std::min(first + count, from + perSlice_);
-    try {
-      for (std::size_t i = from; i < to; ++i) {
-        const std::int32_t row = area.row1 + std::int32_t(i % rows), col = area.col1 + std::int32_t(i / rows);
-        forEachPrecedent(prog, &own, row, col, [&sl](SheetData& t, const CellRect& r, bool unique, std::size_t index) {
-          sl.refs.push_back(Ref{&t, r, std::uint16_t(std::min<std::size_t>(index, kHull)), unique});
-        });
-        sl.ends.push_back(std::uint32_t(sl.refs.size()));
-      }
-    } catch (...) {
-      failed[k] = std::current_exception();
+  failed_.assign(sliceCount, nullptr);
+  return sliceCount;
+}
+
+void ResolvedAhead::resolveSlice(std::size_t k) {
+  Slice& sl = slices_[k];
+  sl.refs.clear();
+  sl.ends.clear();
+  const std::size_t rows = std::size_t(area_.rows());
+  const std::size_t from = first_ + k * perSlice_, to = std::min(first_ + count_, from + perSlice_);
+  try {
+    for (std::size_t i = from; i < to; ++i) {
+      const std::int32_t row = area_.row1 + std::int32_t(i % rows), col = area_.col1 + std::int32_t(i / rows);
+      forEachPrecedent(*prog_, own_, row, col, [&sl](SheetData& t, const CellRect& r, bool unique, std::size_t index) {
+        sl.refs.push_back(Ref{&t, r, std::uint16_t(std::min<std::size_t>(index, kHull)), unique});
+      });
+      sl.ends.push_back(std::uint32_t(sl.refs.size()));
     }
-  };
-  if (sliceCount < 2 || !onKeptThreads(unsigned(sliceCount), job))
-    for (unsigned k = 0; k < sliceCount; ++k) job(k);
-  for (const std::exception_ptr& e : failed)
+  } catch (...) {
+    failed_[k] = std::current_exception();
+  }
+}
+
+void ResolvedAhead::throwFailure() {
+  for (const std::exception_ptr& e : failed_)
     if (e) std::rethrow_exception(e);
+}
+
+void ResolvedAhead::resolve(const Program& prog, SheetData& own, const CellRect& area, std::size_t first,
+                            std::size_t count, unsigned threads) {
+  const std::size_t sliceCount = plan(prog, own, area, first, count, threads);
+  const std::function<void(unsigned)> job = [this](unsigned k) { resolveSlice(k); };
+  if (sliceCount < 2 || !onKeptThreads(unsigned(sliceCount), job))
+    for (std::size_t k = 0; k < sliceCount; ++k) resolveSlice(k);
+  throwFailure();
+}
+
+void ResolvedAhead::resolveBeside(const Program& prog, SheetData& own, const CellRect& area, std::size_t first,
+                                  std::size_t count, unsigned threads) {
+  const std::size_t sliceCount = plan(prog, own, area, first, count, threads);
+  if (!beside_.start(unsigned(sliceCount), [this](unsigned k) { resolveSlice(k); }))
+    for (std::size_t k = 0; k < sliceCount; ++k) resolveSlice(k);
+}
+
+void ResolvedAhead::wait() {
+  beside_.finish();
+  throwFailure();
+}
+
+void ResolvedAhead::abandon() noexcept {
+  beside_.finish();
+  failed_.clear();
 }
 
 void ResolvedAhead::registerCell(FCell* f, std::size_t k, std::uint64_t skip) const {
@@ -426,10 +457,9 @@ void ResolvedAhead::registerCell(FCell* f, std::size_t k, std::uint64_t skip) co
 }
 
 void ResolvedAhead::release() {
-  // Past a few chunks' worth the memory goes back (a run of large writes keeps what one needs).
-  constexpr std::size_t kKeptRefs = std::size_t(1) << 16;
-  for (Slice& sl : slices_)
-    if (sl.refs.capacity() > kKeptRefs) sl = Slice();
+  // All of it: kept until the next large write, a chunk's references (a megabyte or two,
+  // on the threads' heaps) were memory the save could not take again, and the peak grew.
+  std::vector<Slice>().swap(slices_);
 }
 
 void registerCrossSheet(FCell* f) {

@@ -235,7 +235,8 @@ MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
   const SheetData* last = nullptr;
   std::uint32_t lastAt = 0;
   for (const SheetData* s : sheets)
-    for (const StagedWrites::ForeignMark& m : s->staged.foreignDirty) {
+    for (std::size_t j = 0; j < s->staged.foreignDirty.size(); ++j) {
+      const StagedWrites::ForeignMark& m = s->staged.foreignDirty[j];
       if (m.sheet != last) {
         auto [it, added] = next.index.try_emplace(m.sheet, next.sheets.size());
         if (added) {
@@ -252,7 +253,8 @@ MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
   for (std::size_t k = 0; k < counts.size(); ++k) next.roots[k].formulas.reserve(counts[k]);
   i = 0;
   for (SheetData* s : sheets) {
-    for (const StagedWrites::ForeignMark& m : s->staged.foreignDirty) next.roots[at[i++]].formulas.push_back(m.f);
+    for (std::size_t j = 0; j < s->staged.foreignDirty.size(); ++j)
+      next.roots[at[i++]].formulas.push_back(s->staged.foreignDirty[j].f);
     s->staged = StagedWrites();
   }
   next.count = total;
@@ -280,6 +282,7 @@ void markInRounds(AppData& app, MarkRoots roots) {
       work.clear();
       fresh.clear();
       for (const MarkRoots::Cell& c : roots.roots[k].cells) work.push_back({&s, c.col, c.row, c.row});
+      fresh.reserve(roots.roots[k].formulas.size());  // at once: hundreds of thousands grown step by step were copied
       for (FCell* f : roots.roots[k].formulas) {
         if (f->prog && f->state == FCell::Clean) {
           f->state = FCell::Dirty;

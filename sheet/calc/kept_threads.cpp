@@ -47,6 +47,42 @@ void keptThreadLoop(KeptThreads& k) {
   }
 }
 
+// Hands jobs first … count - 1 of `job` to the kept threads (at least `threads` of them
+// started, where the system gives them).
+void handOut(KeptThreads& k, unsigned threads, const std::function<void(unsigned)>& job, unsigned first,
+             unsigned count) {
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    for (; k.started < threads; ++k.started) {
+      try {
+        std::thread(keptThreadLoop, std::ref(k)).detach();
+      } catch (const std::system_error&) {
+        break;  // no more threads: the jobs they would take are run by the caller
+      }
+    }
+    k.job = &job;
+    k.next = first;
+    k.count = count;
+    k.running = 0;
+  }
+  k.wake.notify_all();
+}
+
+// Runs here the jobs of the call that no kept thread has taken, then waits for the others.
+void finishCall(KeptThreads& k) {
+  std::unique_lock<std::mutex> lock(k.m);
+  while (k.next < k.count) {
+    const unsigned t = k.next++;
+    ++k.running;
+    lock.unlock();
+    (*k.job)(t);
+    lock.lock();
+    --k.running;
+  }
+  k.done.wait(lock, [&] { return k.running == 0; });
+  k.job = nullptr;
+}
+
 }  // namespace
 
 bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job) {
@@ -58,34 +94,32 @@ bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job) {
     Calling() { onKeptThread = true; }
     ~Calling() { onKeptThread = false; }
   } calling;
-  {
-    std::lock_guard<std::mutex> lock(k.m);
-    for (; k.started + 1 < n; ++k.started) {
-      try {
-        std::thread(keptThreadLoop, std::ref(k)).detach();
-      } catch (const std::system_error&) {
-        break;  // no more threads: the jobs they would take are run here
-      }
-    }
-    k.job = &job;
-    k.next = 1;
-    k.count = n;
-    k.running = 0;
-  }
-  k.wake.notify_all();
+  handOut(k, n > 0 ? n - 1 : 0, job, 1, n);
   job(0);
-  std::unique_lock<std::mutex> lock(k.m);
-  while (k.next < k.count) {
-    const unsigned t = k.next++;
-    ++k.running;
-    lock.unlock();
-    job(t);
-    lock.lock();
-    --k.running;
-  }
-  k.done.wait(lock, [&] { return k.running == 0; });
-  k.job = nullptr;
+  finishCall(k);
   return true;
+}
+
+bool KeptJobs::start(unsigned n, std::function<void(unsigned)> job) {
+  if (onKeptThread || running_) return false;
+  KeptThreads& k = kept();
+  if (!k.inUse.try_lock()) return false;
+  // Until the jobs are finished this thread holds the kept threads: a call of its own
+  // meanwhile (onKeptThreads) finds them busy rather than waiting for itself.
+  onKeptThread = true;
+  running_ = true;
+  job_ = std::move(job);
+  handOut(k, n, job_, 0, n);
+  return true;
+}
+
+void KeptJobs::finish() {
+  if (!running_) return;
+  KeptThreads& k = kept();
+  finishCall(k);
+  running_ = false;
+  onKeptThread = false;
+  k.inUse.unlock();
 }
 
 }  // namespace peltrix::sheet::detail

@@ -46,8 +46,13 @@ constexpr std::size_t kRoundsMin = 2048;
 // Returns how many it calculated.
 std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
   // A piece of work is one sheet's run of the list (a long run cut in pieces), so that a
-  // sheet's formulas, which read each other, are mostly calculated by one thread.
+  // sheet's formulas, which read each other, are mostly calculated by one thread. The pieces
+  // shrink along the list, each a share of what is left after it starts: the threads take
+  // them in order, and the last ones, small, leave no thread calculating alone for long at
+  // the end of a round (of equal pieces, the last thread's took up to 20 ms after the first
+  // had found none left).
   constexpr std::size_t kPieceMin = 256;
+  constexpr std::size_t kPiecesPerThreadOfWhatIsLeft = 4;
   // Rounds that calculated few and went on for the formulas held up in them, at most (each
   // calculates at least the cells that held those up, but a sheet whose formulas kept
   // meeting each other's would go round after round).
@@ -59,10 +64,14 @@ std::size_t calculateInRounds(std::vector<FCell*>& left, unsigned threads) {
   const std::size_t given = left.size();
   unsigned heldUpRounds = 0;
   while (left.size() >= kRoundsMin) {
-    const std::size_t n = left.size(), piece = std::max(kPieceMin, n / (4 * threads));
+    const std::size_t n = left.size();
     starts.clear();
+    std::size_t pieceEnd = 0;
     for (std::size_t i = 0; i < n; ++i)
-      if (starts.empty() || left[i]->sheet != left[i - 1]->sheet || i - starts.back() >= piece) starts.push_back(i);
+      if (starts.empty() || left[i]->sheet != left[i - 1]->sheet || i >= pieceEnd) {
+        starts.push_back(i);
+        pieceEnd = i + std::max(kPieceMin, (n - i) / (kPiecesPerThreadOfWhatIsLeft * threads));
+      }
     const std::size_t pieces = starts.size();
     starts.push_back(n);
     kept.assign(pieces, 0);

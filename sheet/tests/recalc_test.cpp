@@ -2,10 +2,12 @@
 // across ranges, sheets and workbooks, manual mode and circular references.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sheet/engine.h"
@@ -788,6 +790,64 @@ TEST(RecalcThreads, LargeAreasWrittenAtOnceRegisterEveryReference) {
       s.setValue(kLastRow - 3, 1, in.a[kLastRow - 4]);
       check("written again, then a cell changed");
     }
+}
+
+// An area of several chunks of cells (each next chunk resolved while the cells of the one
+// before are registered) and a second area of one chunk: each cell registers its own
+// references, with the engine's threads free and with them held by another thread
+// throughout (every chunk then resolved on the writing thread alone).
+TEST(RecalcThreads, AnAreaOfManyChunksRegistersEachCellsOwnReferences) {
+  constexpr int kFirstRow = 2, kLastRow = 101, kFirstCol = 3, kLastCol = 132;  // 13,000 cells: four chunks
+  constexpr int kSecondFirstCol = 140, kSecondLastCol = 160;                   // 2,100 cells
+  for (const bool busy : {false, true}) {
+    Application app;
+    app.setCalculationThreads(8);
+    Workbook& wb = app.addWorkbook("W");
+    Sheet& s = wb.addSheet("Sheet1");
+    std::vector<double> a(kLastRow + 1);
+    double b = 0.5;
+    for (int r = 1; r <= kLastRow; ++r) {
+      a[r] = r * r;
+      s.setValue(r, 1, a[r]);
+    }
+    s.setValue(1, 2, b);
+    // The engine's threads held by another thread until the area is written.
+    std::atomic<bool> held{false}, written{false};
+    bool heldThem = false;
+    std::thread holder;
+    if (busy) {
+      holder = std::thread([&] {
+        heldThem = onEngineThreads(2, [&](unsigned t) {
+          if (t != 0) return;
+          held = true;
+          while (!written) std::this_thread::yield();
+        });
+      });
+      while (!held) std::this_thread::yield();
+    }
+    Range(s, {CellRect{kFirstRow, kFirstCol, kLastRow, kLastCol}, CellRect{kFirstRow, kSecondFirstCol, kLastRow,
+                                                                             kSecondLastCol}})
+        .setFormula("=RC1+R1C2+SUM(R[-1]C1:RC1)");
+    if (busy) {
+      written = true;
+      holder.join();
+      ASSERT_TRUE(heldThem);
+    }
+    const auto check = [&](const char* after) {
+      for (const auto& [first, last] : {std::pair{kFirstCol, kLastCol}, std::pair{kSecondFirstCol, kSecondLastCol}})
+        for (int c = first; c <= last; ++c)
+          for (int r = kFirstRow; r <= kLastRow; ++r)
+            ASSERT_EQ(s.value(r, c), Value(2 * a[r] + b + a[r - 1]))
+                << after << ", R" << r << "C" << c << (busy ? ", the engine's threads busy" : "");
+    };
+    check("written");
+    a[60] = -3;  // read by rows 60 and 61 of every column
+    s.setValue(60, 1, a[60]);
+    check("a cell of column 1 changed");
+    b = 7;
+    s.setValue(1, 2, b);
+    check("the absolute cell changed");
+  }
 }
 
 TEST_F(RecalcTest, ManualMode) {
