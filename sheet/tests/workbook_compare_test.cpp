@@ -1,7 +1,7 @@
 // The comparison of two saves of one result (tests/support/workbook_compare.h,
 // which peltrix-wbcompare prints): each cell that differs in its formula, its
 // value or both is named once for each, whether it holds a formula or a
-// constant; equal cells, constants as formulas, are not.
+// constant; equal cells, constants and formulas alike, are not.
 #include <gtest/gtest.h>
 
 #include <string>
