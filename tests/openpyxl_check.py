@@ -9,7 +9,8 @@ For each workbook:
 - openpyxl loads it with its formulas: every cell that holds a formula in the file
   (<f>, written once for a run of cells as a shared formula) comes with its own
   formula text;
-- openpyxl loads it with the values the file holds (data_only);
+- openpyxl loads it with the values the file holds (data_only, read only, as pandas
+  loads a workbook);
 - the workbook openpyxl read is saved again by openpyxl (each cell's formula
   written out whole, without values; an empty text constant, which openpyxl
   would leave out, as the formula ="") and LibreOffice calculates that copy:
@@ -66,27 +67,36 @@ def column_letters(column):
     return letters
 
 
-def error_codes(doc, name, top, left, bottom, right):
-    """LibreOffice's error code of each cell of the sheet `name` from (top, left) to (bottom, right)
-    (numbered from 0): rows of codes, None where the cell holds no error. A scratch sheet, removed
-    after, holds at the same places ERRORTYPE of each cell, read in one call."""
+def add_scratch_sheet(doc):
+    """A sheet added at the end of the document (closed unsaved after), under a name none of its sheets
+    has, for error_codes. One for the whole document: each sheet added or removed makes LibreOffice
+    update every formula of the document."""
     sheets = doc.Sheets
-    scratch_name = "openpyxl-check-errors"
-    while sheets.hasByName(scratch_name):
-        scratch_name += "-"
-    sheets.insertNewByName(scratch_name, sheets.getCount())
+    name = "openpyxl-check-errors"
+    while sheets.hasByName(name):
+        name += "-"
+    sheets.insertNewByName(name, sheets.getCount())
+    return sheets.getByName(name)
+
+
+def error_codes(scratch, name, top, left, bottom, right):
+    """LibreOffice's error code of each cell of the sheet `name` from (top, left) to (bottom, right)
+    (numbered from 0): rows of codes, None where the cell holds no error. The scratch sheet
+    (add_scratch_sheet) holds at the same places ERRORTYPE of each cell, read in one call and
+    cleared after."""
+    from com.sun.star.sheet.CellFlags import FORMULA
+    area = scratch.getCellRangeByPosition(left, top, right, bottom)
+    prefix = "$'%s'." % name.replace("'", "''")
+    area.setFormulaArray(tuple(tuple("=ERRORTYPE(%s%s%d)" % (prefix, column_letters(c + 1), r + 1)
+                                     for c in range(left, right + 1))
+                               for r in range(top, bottom + 1)))
     try:
-        area = sheets.getByName(scratch_name).getCellRangeByPosition(left, top, right, bottom)
-        prefix = "$'%s'." % name.replace("'", "''")
-        area.setFormulaArray(tuple(tuple("=ERRORTYPE(%s%s%d)" % (prefix, column_letters(c + 1), r + 1)
-                                         for c in range(left, right + 1))
-                                   for r in range(top, bottom + 1)))
         return area.getDataArray()
     finally:
-        sheets.removeByName(scratch_name)
+        area.clearContents(FORMULA)
 
 
-def error_texts(doc, name, sheet, rows, cols):
+def error_texts(scratch, name, sheet, rows, cols):
     """{(row, column): the text LibreOffice shows} of the formula cells in error among the sheet's first
     rows x cols. The text of an error follows from its code alone: the codes come in one piece
     (error_codes) and one cell of each code is asked for its text (a call to LibreOffice per cell
@@ -98,7 +108,7 @@ def error_texts(doc, name, sheet, rows, cols):
     if not cells:
         return {}
     top, left = min(r for r, _ in cells), min(c for _, c in cells)
-    codes = error_codes(doc, name, top, left, max(r for r, _ in cells), max(c for _, c in cells))
+    codes = error_codes(scratch, name, top, left, max(r for r, _ in cells), max(c for _, c in cells))
     text_of_code = {}
     texts = {}
     for r, c in cells:
@@ -112,65 +122,81 @@ def error_texts(doc, name, sheet, rows, cols):
     return texts
 
 
+def formula_cells(book):
+    """{sheet name: [(row, column) of each cell with a formula]} of the workbook openpyxl loaded with
+    its formulas. openpyxl writes no cell for a text constant that is empty (""), which the formulas
+    that read it would take for an empty cell (0): such a cell is given the formula ="" on the way, for
+    the copy LibreOffice calculates."""
+    formulas = {}
+    for ws in book.worksheets:
+        cells = formulas[ws.title] = []
+        for row in ws.iter_rows():
+            for c in row:
+                if not isinstance(c.value, str):
+                    continue
+                if c.value.startswith("="):
+                    cells.append((c.row, c.column))
+                elif c.value == "":
+                    c.value = '=""'
+    return formulas
+
+
+def differences(doc, scratch, book, values, name, cells):
+    """What differs on the sheet `name`: the value of each formula cell the result holds (openpyxl's
+    `values`) against the value LibreOffice computes in `doc` from openpyxl's formula (`book`)."""
+    sheet = doc.Sheets.getByName(name)
+    rows = max(r for r, _ in cells)
+    cols = max(c for _, c in cells)
+    shown = sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).getDataArray()
+    held = list(values[name].iter_rows(min_row=1, max_row=rows, min_col=1, max_col=cols, values_only=True))
+    errors = error_texts(scratch, name, sheet, rows, cols)
+    wrong = []
+    for r, c in cells:
+        v = held[r - 1][c - 1]
+        s = errors.get((r, c), shown[r - 1][c - 1])
+        if not same(v, s):
+            cell = book[name].cell(r, c)
+            wrong.append("%s!%s: the result holds %r, LibreOffice computes %r from openpyxl's formula %s" %
+                         (name, cell.coordinate, v, s, cell.value))
+    if len(wrong) > SHOW:
+        return wrong[:SHOW] + ["%s: ... %d more" % (name, len(wrong) - SHOW)]
+    return wrong
+
+
 def check(office, path, work):
     import openpyxl
     problems = []
     in_file = formula_cells_in_file(path)
     try:
         book = openpyxl.load_workbook(path)
-        values = openpyxl.load_workbook(path, data_only=True)
+        # The values as pandas loads them: read only, those the file holds.
+        values = openpyxl.load_workbook(path, data_only=True, read_only=True)
     except Exception as e:  # what a script that loads the workbook would meet
         print("  openpyxl cannot load it: %s: %s" % (type(e).__name__, e))
         print("%s: DIFFERENT" % path)
         return False
-    formulas = {}
-    for ws in book.worksheets:
-        cells = [(c.row, c.column) for row in ws.iter_rows() for c in row
-                 if isinstance(c.value, str) and c.value.startswith("=")]
-        formulas[ws.title] = cells
-        if len(cells) != in_file.get(ws.title, 0):
+    formulas = formula_cells(book)
+    for name, cells in formulas.items():
+        if len(cells) != in_file.get(name, 0):
             problems.append("%s: %d formula cells in the file, %d with a formula in openpyxl" %
-                            (ws.title, in_file.get(ws.title, 0), len(cells)))
-    # openpyxl writes no cell for a text constant that is empty (""), which the
-    # formulas that read it would take for an empty cell (0): the copy holds it as ="".
-    for ws in book.worksheets:
-        for row in ws.iter_rows():
-            for c in row:
-                if c.value == "":
-                    c.value = '=""'
+                            (name, in_file.get(name, 0), len(cells)))
     copy = os.path.join(work, "openpyxl-" + os.path.basename(path))
     book.save(copy)
     doc = office.open(copy)
     try:
         doc.calculateAll()
-        compared = 0
+        scratch = add_scratch_sheet(doc)
         for name, cells in formulas.items():
-            if not cells:
-                continue
-            sheet = doc.Sheets.getByName(name)
-            held = values[name]
-            rows = max(r for r, _ in cells)
-            cols = max(c for _, c in cells)
-            shown = sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).getDataArray()
-            errors = error_texts(doc, name, sheet, rows, cols)
-            wrong = []
-            for r, c in cells:
-                v = held.cell(r, c).value
-                s = errors.get((r, c), shown[r - 1][c - 1])
-                if not same(v, s):
-                    wrong.append("%s!%s: the result holds %r, LibreOffice computes %r from openpyxl's formula %s" %
-                                 (name, held.cell(r, c).coordinate, v, s, book[name].cell(r, c).value))
-            compared += len(cells)
-            problems += wrong[:SHOW]
-            if len(wrong) > SHOW:
-                problems.append("%s: ... %d more" % (name, len(wrong) - SHOW))
+            if cells:
+                problems += differences(doc, scratch, book, values, name, cells)
     finally:
         doc.close(True)
+        values.close()
     for p in problems:
         print("  " + p)
     print("%s: %s (%d sheets, %d formula cells)" %
           (path, "DIFFERENT" if problems else "openpyxl reads its formulas and LibreOffice computes its values",
-           len(formulas), compared))
+           len(formulas), sum(len(cells) for cells in formulas.values())))
     return not problems
 
 

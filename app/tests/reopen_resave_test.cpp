@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,15 +317,19 @@ TEST_P(BatchResultReopenResave, IsTheSavedOne) {
       << said_;
   EXPECT_NE(said_.find("The results were saved as " + result.string()), std::string::npos) << said_;
 
-  const WorkbookDifferences d = compareWorkbooks(saved, result);
-  std::string shown;
-  for (const std::string& line : d.first) shown += line + "\n";
-  EXPECT_EQ(d.count, 0) << d.count << " differences in " << d.cells << " cells, the first:\n" << shown;
-  EXPECT_GT(d.cells, 10000);
-  // The program that compares two saves says so too.
+  // Compared once, by the program that compares two saves (the comparison of
+  // tests/support/workbook_compare.h): equal, and over more than 10,000 cells.
+  const fs::path compared = dir_ / "compare.txt";
   const std::string compare = shellQuoted((binFolder() / "peltrix-wbcompare").string()) + " " +
-                              shellQuoted(saved.string()) + " " + shellQuoted(result.string()) + " >/dev/null";
-  EXPECT_EQ(runCommand(compare), 0);
+                              shellQuoted(saved.string()) + " " + shellQuoted(result.string()) + " >" +
+                              shellQuoted(compared.string());
+  EXPECT_EQ(runCommand(compare), 0) << readAll(compared);
+  long cells = 0;
+  const std::string said = readAll(compared);
+  const std::size_t equal = said.rfind("equal: ");
+  ASSERT_NE(equal, std::string::npos) << said;
+  ASSERT_EQ(std::sscanf(said.c_str() + equal, "equal: %*d sheets, %ld cells", &cells), 1) << said;
+  EXPECT_GT(cells, 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunTypes, BatchResultReopenResave,

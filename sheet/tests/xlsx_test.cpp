@@ -566,12 +566,16 @@ TEST(Xlsx, DateSystemIsKeptAndShownAsLibreOfficeShowsIt) {
   const Case cases[] = {{DateSystem::From1900, 45728.375, "2025-03-12 09:00:00"},
                         {DateSystem::From1904, 45728.375 - kDays1900To1904, "2025-03-12 09:00:00"},
                         {DateSystem::From1904, 45728.375, "2029-03-13 09:00:00"}};
-  const std::string office = peltrix::testing::officeCommand(dir.path / "profile", 180);
+  // Each case's texts as the engine shows them, written and read back; then
+  // the three files converted by one LibreOffice (its start costs more than a
+  // conversion) and its texts held to the engine's.
+  std::vector<std::vector<std::string>> shown(std::size(cases));
+  std::string files;
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     SCOPED_TRACE(c.shown);
     const std::string name = "dates" + std::to_string(k);
-    std::vector<std::string> texts;
+    std::vector<std::string>& texts = shown[k];
     {
       Application app;
       Workbook& wb = app.addWorkbook("Dates");
@@ -593,17 +597,24 @@ TEST(Xlsx, DateSystemIsKeptAndShownAsLibreOfficeShowsIt) {
     Sheet& s = back.sheetAt(0);
     saveDelimited(s, dir.file(name + "-engine.csv"), ',');
     const auto engineCsv = csvRows(readAll(dir.file(name + "-engine.csv")));
-    const std::string cmd = "cd " + dir.path.string() + " && " + office +
-                            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' "
-                            "--outdir " + dir.path.string() + " " + dir.file(name + ".xlsx") + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const auto officeCsv = csvRows(readAll(dir.file(name + ".csv")));
     for (int r = 1; r <= static_cast<int>(texts.size()); ++r) {
       EXPECT_EQ(s.text(r, 1), texts[r - 1]) << r;
       ASSERT_LT(static_cast<std::size_t>(r - 1), engineCsv.size());
       EXPECT_EQ(engineCsv[r - 1][0], texts[r - 1]) << r;
+    }
+    files += " " + dir.file(name + ".xlsx");
+  }
+  const std::string cmd = "cd " + dir.path.string() + " && " +
+                          peltrix::testing::officeCommand(dir.path / "profile", 180) +
+                          " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' "
+                          "--outdir " + dir.path.string() + files + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].shown);
+    const auto officeCsv = csvRows(readAll(dir.file("dates" + std::to_string(k) + ".csv")));
+    for (int r = 1; r <= static_cast<int>(shown[k].size()); ++r) {
       ASSERT_LT(static_cast<std::size_t>(r - 1), officeCsv.size());
-      EXPECT_EQ(officeCsv[r - 1][0], texts[r - 1]) << r;
+      EXPECT_EQ(officeCsv[r - 1][0], shown[k][r - 1]) << r;
     }
   }
 }

@@ -63,11 +63,14 @@ inline WorkbookDifferences compareWorkbooks(sheet::Workbook& wa, sheet::Workbook
     for (std::int32_t r = 1; r <= r2; ++r)
       for (std::int32_t c = 1; c <= c2; ++c) {
         ++d.cells;
-        const std::string fa = sa.formula(r, c), fb = sb.formula(r, c);
         const sheet::Value va = sa.value(r, c), vb = sb.value(r, c);
-        const std::string where = sa.name() + "!R" + std::to_string(r) + "C" + std::to_string(c);
-        if (fa != fb) report(where + ": formula " + fa + " vs " + fb);
-        if (!(va == vb)) report(where + ": value " + describeValue(va) + " vs " + describeValue(vb));
+        // A constant's text follows from its value: two equal constants are
+        // the same cell, and only formulas and differing constants are written out.
+        if (!sa.hasFormula(r, c) && !sb.hasFormula(r, c) && va == vb) continue;
+        const std::string fa = sa.formula(r, c), fb = sb.formula(r, c);
+        const auto where = [&] { return sa.name() + "!R" + std::to_string(r) + "C" + std::to_string(c); };
+        if (fa != fb) report(where() + ": formula " + fa + " vs " + fb);
+        if (!(va == vb)) report(where() + ": value " + describeValue(va) + " vs " + describeValue(vb));
       }
   }
   return d;
