@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -61,6 +62,11 @@ std::unique_ptr<Desktop> Desktop::start(int& argc, char** argv) {
 
 Desktop::Desktop(int& argc, char** argv) {
   qapp_ = std::make_unique<QApplication>(argc, argv);
+  // Qt sets the C library's locale from the environment (setlocale(LC_ALL, "")). Numbers
+  // keep their point whatever the analyst's language: under a locale that writes decimals
+  // with a comma the C library would read "0.5" in a formula, an .xlsx file or an
+  // instrument's export as 0 and write 0.5 as "0,5".
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);  // the model decides when the program ends
   if (QStyle* s = QStyleFactory::create("Fusion")) QApplication::setStyle(s);
   frontEnd_ = std::make_unique<QtFrontEnd>(ui::app());
