@@ -157,13 +157,21 @@ class Reader {
     }
 
    private:
+    // A large part's text given back once its cells are staged, before they are written:
+    // the sheet's cells and formulas take its memory (not fresh memory); the small parts'
+    // text is kept from one part to the next.
+    static void releaseLarge(std::string& text) {
+      if (text.capacity() >= kLargePart) std::string().swap(text);
+    }
     // Reads the job's part and writes it into its sheet (the only sheet this thread
-    // writes). `text`: the memory of the part's text, kept from one part to the next.
+    // writes). `text`: the memory of the part's text, kept from one part to the next
+    // unless large.
     SheetJob read(const SheetJob& job, std::string& text) {
       SheetJob result;
       result.part = job.part;
       try {
         reader_.readSheetPart(result, text);
+        releaseLarge(text);
         job.sheet->decor() = std::move(result.decor);
         writeStagedCells(*job.sheet, std::move(result.cells));
       } catch (...) {

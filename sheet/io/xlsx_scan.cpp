@@ -4,13 +4,13 @@
 #include "sheet/io/xlsx_scan.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "sheet/functions/text_util.h"
 #include "sheet/io/files.h"
+#include "sheet/value.h"
 
 namespace peltrix::sheet::io {
 
@@ -83,14 +83,13 @@ bool flag(std::string_view value) {
   return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
 }
 
-// As the document reader takes a number attribute: strtod of its text.
-constexpr std::size_t kNumberChars = 64;
-double number(std::string_view value) {
-  expect(value.size() < kNumberChars);
-  char buf[kNumberChars];
-  std::memcpy(buf, value.data(), value.size());
-  buf[value.size()] = '\0';
-  return std::strtod(buf, nullptr);
+// A number attribute in plain decimals (digits and a point): the double the document
+// reader's strtod reads from it too (both give the double nearest the decimal); any other
+// shape (a sign, an exponent, blanks, "%") is left to the document.
+double decimal(std::string_view value) {
+  double x = 0;
+  expect(value.find_first_not_of("0123456789.") == std::string_view::npos && parseNumber(value, x));
+  return x;
 }
 
 // A numeric character reference's code point (the text between "&#" and ";"): decimal,
@@ -365,7 +364,7 @@ class Scanner {
         r.customHeight = flag(plain(v));
       } else if (is(a, "ht") && !r.hasHeight) {
         r.hasHeight = true;
-        r.height = number(plain(v));
+        r.height = decimal(plain(v));
       }
     });
     sink_.row(r);

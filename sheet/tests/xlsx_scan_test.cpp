@@ -133,6 +133,12 @@ TEST(XlsxScan, PlainMarkupStagesAsTheDocumentDoes) {
       worksheet(R"(<sheetViews><sheetView workbookViewId="0"><!-- <sheetData> --><pane xSplit="1" state="frozen"/>)"
                 R"(</sheetView></sheetViews><sheetData><row r="1"><c r="A1" t="str"><v>&lt;/sheetData&gt;</v></c>)"
                 R"(</row></sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)"),
+      // Row heights in plain decimals, as many digits as a writer may give.
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht=".5"/><row r="2" customHeight="1" ht="5."/>)"
+                R"(<row r="3" customHeight="1" ht="0015.50"/><row r="4" customHeight="1" ht="409.5"/>)"
+                R"(<row r="5" customHeight="1" ht="409.50000000000001"/>)"
+                R"(<row r="6" customHeight="1" ht="12.345678901234567890123"/>)"
+                R"(<row r="7" customHeight="1" ht="409.6"/></sheetData>)"),
       // A worksheet without cells.
       worksheet(R"(<sheetData/>)"),
       worksheet(R"(<sheetData></sheetData>)"),
@@ -153,7 +159,8 @@ TEST(XlsxScan, PlainMarkupStagesAsTheDocumentDoes) {
 // What the scan does not read as the document would, or where the part is damaged or out
 // of the sheet's bounds, it leaves to the document (false): markup inside a value or
 // formula, inline strings, line ends and entities the document rewrites, numbers not in
-// plain digits, no <sheetData>, a document type, a byte order mark, a null byte.
+// plain digits (row heights not in plain decimals), no <sheetData>, a document type, a
+// byte order mark, a null byte.
 TEST(XlsxScan, AnythingButPlainMarkupIsLeftToTheDocument) {
   const Reading in;
   const std::string cell = R"(<sheetData><row r="1">)";
@@ -176,6 +183,13 @@ TEST(XlsxScan, AnythingButPlainMarkupIsLeftToTheDocument) {
       worksheet(cell + R"(<c r="A1" t="s"><v> 1</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="s"><v></v></c></row></sheetData>)"),
       worksheet(R"(<sheetData><row r="1e3"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="1e1"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="15%"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="+15"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht=" 15"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="-0"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="1.2.3"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht=""/></sheetData>)"),
       worksheet(R"(<sheetData><row r="0"/></sheetData>)"),
       worksheet(R"(<sheetData><row r="1048577"/></sheetData>)"),
       worksheet(cell + R"(<c r="XFE1"><v>1</v></c></row></sheetData>)"),
