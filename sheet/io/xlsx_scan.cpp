@@ -294,6 +294,12 @@ class Scanner {
     }
   }
 
+  // Where a text from `from` on stops being plain: its end, an entity, a carriage return.
+  const char* plainTextEnd(const char* from) const {
+    while (from < end_ && !kTextStop[static_cast<unsigned char>(*from)]) ++from;
+    return from;
+  }
+
   // The text of the element named `open` up to its end tag: text alone.
   // Its entities replaced (in `room` where it holds any); line ends, which the document
   // reader rewrites, are left to it.
@@ -301,7 +307,7 @@ class Scanner {
     const char* start = p_;
     bool entities = false;
     for (;; ++p_) {
-      while (p_ < end_ && !kTextStop[static_cast<unsigned char>(*p_)]) ++p_;
+      p_ = plainTextEnd(p_);
       expect(p_ < end_ && *p_ != '\r');
       if (*p_ == '<') break;
       entities = true;
@@ -377,6 +383,10 @@ class Scanner {
 
   void cell(std::string_view open) {
     CellMarkup c;
+    if (plainValueCell(open, c)) {
+      sink_.cell(c);
+      return;
+    }
     bool styleSeen = false, typeSeen = false;
     const bool closed = attributes([&](std::string_view a, std::string_view v) {
       if (is(a, "r") && !c.hasAddress) {
@@ -401,6 +411,21 @@ class Scanner {
     }
     if (is(c.type, "s") && c.hasValue) c.valueIndex = plainNumber(c.value);
     sink_.cell(c);
+  }
+
+  // The cell most parts hold most of, "<c><v>text</v></c>" (no prefix, attribute or white
+  // space, its text without an entity or carriage return), read at once after its name: the
+  // cell the reading below makes of it. Anything else is left to that reading (false, nothing read).
+  bool plainValueCell(std::string_view open, CellMarkup& c) {
+    static constexpr std::string_view kStart = "><v>", kEnd = "</v></c>";
+    if (open.size() != 1 || !startsWith(kStart)) return false;
+    const char* const text = p_ + kStart.size();
+    const char* const stop = plainTextEnd(text);
+    if (std::size_t(end_ - stop) < kEnd.size() || std::memcmp(stop, kEnd.data(), kEnd.size()) != 0) return false;
+    c.hasValue = true;
+    c.value = std::string_view(text, std::size_t(stop - text));
+    p_ = stop + kEnd.size();
+    return true;
   }
 
   void value(std::string_view open, CellMarkup& c) {

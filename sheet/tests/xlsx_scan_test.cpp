@@ -133,6 +133,11 @@ TEST(XlsxScan, PlainMarkupStagesAsTheDocumentDoes) {
       worksheet(R"(<sheetViews><sheetView workbookViewId="0"><!-- <sheetData> --><pane xSplit="1" state="frozen"/>)"
                 R"(</sheetView></sheetViews><sheetData><row r="1"><c r="A1" t="str"><v>&lt;/sheetData&gt;</v></c>)"
                 R"(</row></sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)"),
+      // Cells of a value alone, and near them: an entity, white space, an empty or missing
+      // value, a value that is no number, the cell's end tag or the value's start tag spaced.
+      worksheet(R"(<sheetData><row r="1"><c><v>1</v></c><c><v></v></c><c><v>a&amp;b</v></c><c><v>2</v> </c>)"
+                R"(<c><v>3</v></c ><c ><v>4</v></c><c><v >5</v></c><c><v>text</v></c><c></c><c><v>6</v></c></row>)"
+                R"(<row><c><v>7</v></c></row></sheetData>)"),
       // Row heights in plain decimals, as many digits as a writer may give.
       worksheet(R"(<sheetData><row r="1" customHeight="1" ht=".5"/><row r="2" customHeight="1" ht="5."/>)"
                 R"(<row r="3" customHeight="1" ht="0015.50"/><row r="4" customHeight="1" ht="409.5"/>)"
@@ -170,6 +175,7 @@ TEST(XlsxScan, AnythingButPlainMarkupIsLeftToTheDocument) {
       worksheet(cell + R"(<c r="A1"><v><b/>1</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="inlineStr"><is><t>abc</t></is></c></row></sheetData>)"),
       worksheet(cell + "<c r=\"A1\"><f>A2+\r\nA3</f></c></row></sheetData>"),
+      worksheet(cell + "<c><v>1\r\n</v></c></row></sheetData>"),
       worksheet(cell + R"(<c r="A1" t="str"><v>a&nbsp;b</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="str"><v>&#X41;</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="str"><v>&#0;</v></c></row></sheetData>)"),
