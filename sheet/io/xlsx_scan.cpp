@@ -24,6 +24,7 @@ void expect(bool plain) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The characters of names: those a name may start with, and those it may go on with.
 enum : unsigned char { kNameStart = 1, kNameChar = 2 };
@@ -70,7 +71,7 @@ unsigned plainNumber(std::string_view digits) {
   expect(!digits.empty() && digits.size() <= kPlainDigits);
   unsigned n = 0;
   for (char c : digits) {
-    expect(c >= '0' && c <= '9');
+    expect(isDigit(c));
     n = n * 10 + unsigned(c - '0');
   }
   return n;
@@ -104,7 +105,7 @@ unsigned codePoint(std::string_view ref) {
   for (char c : ref) {
     const unsigned lower = unsigned(c | 0x20);
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+    if (isDigit(c)) digit = unsigned(c - '0');
     else if (hex && lower >= 'a' && lower <= 'f') digit = lower - 'a' + 10;
     else throw NotPlain{};
     cp = cp * (hex ? 16 : 10) + digit;
@@ -212,8 +213,9 @@ class Scanner {
     expect(p_ < end_ && isNameStart(*p_));
     skipPast(1, "?>");
   }
-  bool startsWith(std::string_view s) const {
-    return std::size_t(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+  bool startsWith(std::string_view s) const { return startsAt(p_, s); }
+  bool startsAt(const char* at, std::string_view s) const {
+    return std::size_t(end_ - at) >= s.size() && std::memcmp(at, s.data(), s.size()) == 0;
   }
   // Past the first `s` after the `opened` characters at p_.
   void skipPast(std::size_t opened, std::string_view s) {
@@ -383,7 +385,7 @@ class Scanner {
 
   void cell(std::string_view open) {
     CellMarkup c;
-    if (plainValueCell(open, c)) {
+    if (plainCell(open, c)) {
       sink_.cell(c);
       return;
     }
@@ -413,19 +415,60 @@ class Scanner {
     sink_.cell(c);
   }
 
-  // The cell most parts hold most of, "<c><v>text</v></c>" (no prefix, attribute or white
-  // space, its text without an entity or carriage return), read at once after its name: the
-  // cell the reading below makes of it. Anything else is left to that reading (false, nothing read).
-  bool plainValueCell(std::string_view open, CellMarkup& c) {
-    static constexpr std::string_view kStart = "><v>", kEnd = "</v></c>";
-    if (open.size() != 1 || !startsWith(kStart)) return false;
-    const char* const text = p_ + kStart.size();
+  // The cells most parts hold most of, read at once after their name: a value alone, or
+  // with the address and a further cell of a shared formula before it,
+  //   <c[ r="ADDRESS"]>[<f t="shared" si="DIGITS"/>]<v>TEXT</v></c>
+  // written just so (no prefix, no other attribute or white space; the address in letters,
+  // digits and "$", the text without an entity or carriage return): the cell the reading
+  // below makes of it. Anything else is left to that reading (false, nothing read).
+  bool plainCell(std::string_view open, CellMarkup& c) {
+    static constexpr std::string_view kAddress = " r=\"", kShared = "<f t=\"shared\" si=\"", kSharedEnd = "\"/>",
+                                      kValue = "<v>", kEnd = "</v></c>";
+    if (open.size() != 1) return false;
+    const char* at = p_;
+    std::string_view address;
+    const bool addressed = startsAt(at, kAddress);
+    if (addressed) {
+      address = stretch(at + kAddress.size(), isAddressChar);
+      at = address.data() + address.size();
+      if (at == end_ || *at != '"') return false;
+      ++at;
+    }
+    if (at == end_ || *at != '>') return false;
+    ++at;
+    std::string_view shared;
+    const bool sharedFormula = startsAt(at, kShared);
+    if (sharedFormula) {
+      shared = stretch(at + kShared.size(), isDigit);
+      at = shared.data() + shared.size();
+      if (shared.empty() || !startsAt(at, kSharedEnd)) return false;
+      at += kSharedEnd.size();
+    }
+    if (!startsAt(at, kValue)) return false;
+    const char* const text = at + kValue.size();
     const char* const stop = plainTextEnd(text);
-    if (std::size_t(end_ - stop) < kEnd.size() || std::memcmp(stop, kEnd.data(), kEnd.size()) != 0) return false;
+    if (!startsAt(stop, kEnd)) return false;
+    c.hasAddress = addressed;
+    c.address = address;
+    if (sharedFormula) {
+      c.hasFormula = true;
+      c.formulaType = "shared";
+      c.formulaShared = shared;
+    }
     c.hasValue = true;
     c.value = std::string_view(text, std::size_t(stop - text));
     p_ = stop + kEnd.size();
     return true;
+  }
+  // The characters from `from` on that `is` takes.
+  template <class Is>
+  std::string_view stretch(const char* from, Is&& is) const {
+    const char* to = from;
+    while (to < end_ && is(*to)) ++to;
+    return std::string_view(from, std::size_t(to - from));
+  }
+  static bool isAddressChar(char ch) {
+    return isDigit(ch) || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '$';
   }
 
   void value(std::string_view open, CellMarkup& c) {
