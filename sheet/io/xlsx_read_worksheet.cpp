@@ -151,6 +151,11 @@ class CellStager {
         c.reserve(std::size_t(rowsHint_));
         reserveBudget_ -= std::size_t(rowsHint_);
       }
+      // The row after the column's last (most cells): appended.
+      if (std::size_t(row) == c.size() + 1) {
+        c.push_back(detail::cellNumber(std::move(v)));
+        return;
+      }
       c.resize(row);
     }
     c[row - 1] = detail::cellNumber(std::move(v));
