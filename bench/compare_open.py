@@ -11,7 +11,7 @@ Prints the cores busy on average too (CPU over wall seconds). --before DIR: the
 open_bench of another build (DIR/bin) opens the file in the same rounds too, the
 two builds taking turns at going first (the open right after LibreOffice's pays
 the most for fresh memory: on this machine a virtual machine hands the memory
-LibreOffice freed back to its host).
+LibreOffice freed back to its host); each run's line marks the one that went first.
 --check: exits 1 unless the reopen (median) takes at most 1.5 % of LibreOffice's
 open (median): the project's goal (GOAL_SHARE), on a quiet machine (load average
 at most 2).
@@ -69,15 +69,18 @@ def main():
                                                                      r["peak_mb"])
 
     for k in range(a.runs):
-        if a.before and k % 2 == 1:
+        before_first = bool(a.before) and k % 2 == 1
+        if before_first:
             before.append(open_bench(a.before, path))
         ours.append(open_bench(a.build, path))
-        if a.before and k % 2 == 0:
+        if a.before and not before_first:
             before.append(open_bench(a.before, path))
         theirs.append(lo_load(path))
-        print("run %d: %s%s, LibreOffice %s" % (k + 1, line("Peltrix", ours[-1]),
-                                                ", " + line("before", before[-1]) if a.before else "",
-                                                json.dumps(theirs[-1])), flush=True)
+        # "first": the build that opened first in the round (from the second round on, right
+        # after LibreOffice's open: the one that pays the most for fresh memory).
+        mine = line("Peltrix", ours[-1]) + (" (first)" if a.before and not before_first else "")
+        other = ", " + line("before", before[-1]) + (" (first)" if before_first else "") if a.before else ""
+        print("run %d: %s%s, LibreOffice %s" % (k + 1, mine, other, json.dumps(theirs[-1])), flush=True)
     l = statistics.median(r["load_s"] for r in theirs)
 
     def medians(label, runs):

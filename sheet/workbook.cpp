@@ -306,11 +306,14 @@ bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& value
 }
 
 void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
+  // What reads a column of the block is marked once for its rows, after they are written
+  // (nothing reads or calculates meanwhile), not once per cell.
   for (std::int32_t c = r.col1; c <= r.col2; ++c) {
     s.reserveRows(r.row2, c, true);
     const ColumnShares shares = columnShares(s, c, r.row1, r.row2, prog);
-    for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shares.skip());
+    for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shares.skip(), false);
     registerColumnShares(s, c, r.row1, r.row2, prog, shares);
+    markRowsDependentsDirty(s, r.row1, r.row2, c);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "sheet/engine.h"
 #include "sheet/formula/program.h"
@@ -133,7 +134,12 @@ namespace {
 class CellStager {
  public:
   CellStager(StagedCells& cells, std::int32_t rowsHint, std::size_t reserveBudget)
-      : cells_(cells), rowsHint_(rowsHint), reserveBudget_(reserveBudget) {}
+      : cells_(cells), rowsHint_(rowsHint), reserveBudget_(reserveBudget) {
+    // Room for as many formulas as the part can hold cells: its list is not grown by
+    // doubling (each growth a fresh block, the one before left behind); only the memory
+    // its formulas fill is touched.
+    cells_.formulas.reserve(reserveBudget);
+  }
 
   // A constant (nothing for an empty value).
   void put(std::int32_t row, std::int32_t col, Value&& v) {
@@ -144,6 +150,11 @@ class CellStager {
       if (c.capacity() == 0 && rowsHint_ >= row && reserveBudget_ >= std::size_t(rowsHint_)) {
         c.reserve(std::size_t(rowsHint_));
         reserveBudget_ -= std::size_t(rowsHint_);
+      }
+      // The row after the column's last (most cells): appended.
+      if (std::size_t(row) == c.size() + 1) {
+        c.push_back(detail::cellNumber(std::move(v)));
+        return;
       }
       c.resize(row);
     }
@@ -415,6 +426,22 @@ bool stageCellsFromText(StagedCells& cells, SheetDecor& d, std::string_view part
   return true;
 }
 
+namespace {
+
+// The indices of `fs` column by column (`columns`: the last column), each column's in the
+// order they stand in `fs`: counted out by column, with no sort.
+std::vector<std::uint32_t> formulasByColumn(const std::vector<StagedCells::Formula>& fs, std::size_t columns) {
+  std::vector<std::size_t> next(columns + 1, 0);  // [col]: where the column's next index goes
+  for (const StagedCells::Formula& f : fs) ++next[f.col];
+  std::size_t at = 0;
+  for (std::size_t& n : next) at += std::exchange(n, at);
+  std::vector<std::uint32_t> out(fs.size());
+  for (std::size_t i = 0; i < fs.size(); ++i) out[next[fs[i].col]++] = std::uint32_t(i);
+  return out;
+}
+
+}  // namespace
+
 void writeStagedCells(Sheet& s, StagedCells&& cells) {
   detail::SheetData& d = s.data();
   // The constants, a column at a time where the column is still empty.
@@ -446,52 +473,73 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
     }
     return programs[f.text];
   };
-  // Writes fs[i..j) (one text) as the rectangle from fs[i] to fs[j - 1].
-  auto write = [&](std::size_t i, std::size_t j) {
-    const StagedCells::Formula& f = fs[i];
-    if (const detail::Program* p = program(f)) {
-      detail::loadFormulaBlock(d, CellRect{f.row, f.col, fs[j - 1].row, fs[j - 1].col}, p);
+  // Writes the formulas of one text from `first` to `last` (a rectangle) at once; where the
+  // text is no formula the engine reads, each cell that `cellsOf` gives keeps it.
+  auto write = [&](const StagedCells::Formula& first, const StagedCells::Formula& last, auto&& cellsOf) {
+    if (const detail::Program* p = program(first)) {
+      detail::loadFormulaBlock(d, CellRect{first.row, first.col, last.row, last.col}, p);
       return;
     }
-    for (std::size_t k = i; k < j; ++k)
-      s.keepUnreadableFormula(fs[k].row, fs[k].col, cells.texts[f.text], Notation::R1C1, problems[f.text], fs[k].cached,
-                              readable[f.text] != 0);
+    cellsOf([&](const StagedCells::Formula& f) {
+      s.keepUnreadableFormula(f.row, f.col, cells.texts[first.text], Notation::R1C1, problems[first.text], f.cached,
+                              readable[first.text] != 0);
+    });
   };
   // Each column's storage sized once for its last formula.
-  {
-    std::vector<std::int32_t> lastRow;
-    for (const StagedCells::Formula& f : fs) {
-      if (std::size_t(f.col) > lastRow.size()) lastRow.resize(f.col, 0);
-      lastRow[f.col - 1] = std::max(lastRow[f.col - 1], f.row);
-    }
-    for (std::size_t k = 0; k < lastRow.size(); ++k)
-      if (lastRow[k] > 0) d.reserveRows(lastRow[k], std::int32_t(k + 1), true);
+  std::vector<std::int32_t> lastRow;
+  for (const StagedCells::Formula& f : fs) {
+    if (std::size_t(f.col) > lastRow.size()) lastRow.resize(f.col, 0);
+    lastRow[f.col - 1] = std::max(lastRow[f.col - 1], f.row);
   }
-  std::vector<StagedCells::Formula> singles;
-  std::stable_sort(fs.begin(), fs.end(), [](const StagedCells::Formula& a, const StagedCells::Formula& b) {
-    return a.col != b.col ? a.col < b.col : a.row < b.row;
-  });
-  for (std::size_t i = 0; i < fs.size();) {
-    const StagedCells::Formula& f = fs[i];
+  for (std::size_t k = 0; k < lastRow.size(); ++k)
+    if (lastRow[k] > 0) d.reserveRows(lastRow[k], std::int32_t(k + 1), true);
+  // The formulas in the order of their cells, row by row (as files hold them; sorted where
+  // a file holds them otherwise), and column by column through `byColumn`.
+  const auto rowByRow = [](const StagedCells::Formula& a, const StagedCells::Formula& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  };
+  if (!std::is_sorted(fs.begin(), fs.end(), rowByRow)) std::stable_sort(fs.begin(), fs.end(), rowByRow);
+  const std::vector<std::uint32_t> byColumn = formulasByColumn(fs, lastRow.size());
+  // The rows of a column that hold the same R1C1 text one after the other, at once; a
+  // formula in none is left for the rows (`single`).
+  std::vector<char> single(fs.size(), 0);
+  for (std::size_t i = 0; i < byColumn.size();) {
+    const StagedCells::Formula& f = fs[byColumn[i]];
     if (cells.a1[f.text]) {
       setFormula(s, f.row, f.col, cells.texts[f.text], Notation::A1, f.cached);
       ++i;
       continue;
     }
     std::size_t j = i + 1;
-    while (j < fs.size() && fs[j].col == f.col && fs[j].text == f.text && fs[j].row == fs[j - 1].row + 1) ++j;
-    if (j - i == 1) singles.push_back(f);
-    else write(i, j);
+    while (j < byColumn.size()) {
+      const StagedCells::Formula& g = fs[byColumn[j]];
+      if (g.col != f.col || g.text != f.text || g.row != fs[byColumn[j - 1]].row + 1) break;
+      ++j;
+    }
+    if (j - i == 1) {
+      single[byColumn[i]] = 1;
+    } else {
+      write(f, fs[byColumn[j - 1]], [&](auto&& cell) {
+        for (std::size_t k = i; k < j; ++k) cell(fs[byColumn[k]]);
+      });
+    }
     i = j;
   }
-  fs = std::move(singles);
-  std::stable_sort(fs.begin(), fs.end(), [](const StagedCells::Formula& a, const StagedCells::Formula& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
-  });
-  for (std::size_t i = 0; i < fs.size();) {
-    std::size_t j = i + 1;
-    while (j < fs.size() && fs[j].row == fs[i].row && fs[j].text == fs[i].text && fs[j].col == fs[j - 1].col + 1) ++j;
-    write(i, j);
+  // Then the cells of a row likewise, among the formulas left.
+  const auto nextSingle = [&](std::size_t k) {
+    while (k < fs.size() && !single[k]) ++k;
+    return k;
+  };
+  for (std::size_t i = nextSingle(0); i < fs.size();) {
+    std::size_t last = i, j = nextSingle(i + 1);
+    while (j < fs.size() && fs[j].row == fs[i].row && fs[j].text == fs[i].text && fs[j].col == fs[last].col + 1) {
+      last = j;
+      j = nextSingle(j + 1);
+    }
+    write(fs[i], fs[last], [&](auto&& cell) {
+      for (std::size_t k = i; k <= last; ++k)
+        if (single[k]) cell(fs[k]);
+    });
     i = j;
   }
   // The cells of shared formulas whose first cell's text is A1 as written: the first

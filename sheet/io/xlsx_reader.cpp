@@ -109,12 +109,12 @@ class Reader {
 
  private:
   // The threads that read the sheets' parts: at most one per core (eight at most). They
-  // take the large parts first (so that none is left alone at the end; a part with parts
-  // of its own counts as large, its charts' size not in its own), then the others in the
-  // workbook's order, the order their cells go in; a part nobody has taken yet
-  // when its cells are due is read by the calling thread itself. join() (also on leaving
-  // early, by a damaged part or any error) lets each finish the part it reads and take
-  // no other.
+  // take the large parts first (a part with parts of its own counts as large, its charts'
+  // size not in its own), then the others, each kind the largest first (so that no long
+  // part is left alone at the end; parts of one size in the workbook's order); a part
+  // nobody has taken yet when its cells are due is read by the calling thread itself,
+  // in the workbook's order. join() (also on leaving early, by a damaged part or any
+  // error) lets each finish the part it reads and take no other.
   class Workers {
    public:
     static constexpr std::uint64_t kLargePart = 1u << 20;
@@ -128,7 +128,7 @@ class Reader {
         const auto large = [](const SheetJob& j) { return j.size >= kLargePart || j.related; };
         const bool la = large(jobs[a]), lb = large(jobs[b]);
         if (la != lb) return la;
-        return la && jobs[a].size > jobs[b].size;
+        return jobs[a].size > jobs[b].size;
       });
       const std::size_t n = std::min<std::size_t>(order_.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
       if (n <= 1) return;  // one part or one core: each read on the calling thread when due
@@ -157,13 +157,21 @@ class Reader {
     }
 
    private:
+    // A large part's text given back once its cells are staged, before they are written:
+    // the sheet's cells and formulas take its memory (not fresh memory); the small parts'
+    // text is kept from one part to the next.
+    static void releaseLarge(std::string& text) {
+      if (text.capacity() >= kLargePart) std::string().swap(text);
+    }
     // Reads the job's part and writes it into its sheet (the only sheet this thread
-    // writes). `text`: the memory of the part's text, kept from one part to the next.
+    // writes). `text`: the memory of the part's text, kept from one part to the next
+    // unless large.
     SheetJob read(const SheetJob& job, std::string& text) {
       SheetJob result;
       result.part = job.part;
       try {
         reader_.readSheetPart(result, text);
+        releaseLarge(text);
         job.sheet->decor() = std::move(result.decor);
         writeStagedCells(*job.sheet, std::move(result.cells));
       } catch (...) {

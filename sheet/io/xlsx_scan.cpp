@@ -4,13 +4,13 @@
 #include "sheet/io/xlsx_scan.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "sheet/functions/text_util.h"
 #include "sheet/io/files.h"
+#include "sheet/value.h"
 
 namespace peltrix::sheet::io {
 
@@ -24,6 +24,7 @@ void expect(bool plain) {
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The characters of names: those a name may start with, and those it may go on with.
 enum : unsigned char { kNameStart = 1, kNameChar = 2 };
@@ -70,7 +71,7 @@ unsigned plainNumber(std::string_view digits) {
   expect(!digits.empty() && digits.size() <= kPlainDigits);
   unsigned n = 0;
   for (char c : digits) {
-    expect(c >= '0' && c <= '9');
+    expect(isDigit(c));
     n = n * 10 + unsigned(c - '0');
   }
   return n;
@@ -83,14 +84,13 @@ bool flag(std::string_view value) {
   return c == '1' || c == 't' || c == 'T' || c == 'y' || c == 'Y';
 }
 
-// As the document reader takes a number attribute: strtod of its text.
-constexpr std::size_t kNumberChars = 64;
-double number(std::string_view value) {
-  expect(value.size() < kNumberChars);
-  char buf[kNumberChars];
-  std::memcpy(buf, value.data(), value.size());
-  buf[value.size()] = '\0';
-  return std::strtod(buf, nullptr);
+// A number attribute in plain decimals (digits and a point): the double the document
+// reader's strtod reads from it too (both give the double nearest the decimal); any other
+// shape (a sign, an exponent, blanks, "%") is left to the document.
+double decimal(std::string_view value) {
+  double x = 0;
+  expect(value.find_first_not_of("0123456789.") == std::string_view::npos && parseNumber(value, x));
+  return x;
 }
 
 // A numeric character reference's code point (the text between "&#" and ";"): decimal,
@@ -105,7 +105,7 @@ unsigned codePoint(std::string_view ref) {
   for (char c : ref) {
     const unsigned lower = unsigned(c | 0x20);
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+    if (isDigit(c)) digit = unsigned(c - '0');
     else if (hex && lower >= 'a' && lower <= 'f') digit = lower - 'a' + 10;
     else throw NotPlain{};
     cp = cp * (hex ? 16 : 10) + digit;
@@ -213,8 +213,9 @@ class Scanner {
     expect(p_ < end_ && isNameStart(*p_));
     skipPast(1, "?>");
   }
-  bool startsWith(std::string_view s) const {
-    return std::size_t(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+  bool startsWith(std::string_view s) const { return startsAt(p_, s); }
+  bool startsAt(const char* at, std::string_view s) const {
+    return std::size_t(end_ - at) >= s.size() && std::memcmp(at, s.data(), s.size()) == 0;
   }
   // Past the first `s` after the `opened` characters at p_.
   void skipPast(std::size_t opened, std::string_view s) {
@@ -295,6 +296,12 @@ class Scanner {
     }
   }
 
+  // Where a text from `from` on stops being plain: its end, an entity, a carriage return.
+  const char* plainTextEnd(const char* from) const {
+    while (from < end_ && !kTextStop[static_cast<unsigned char>(*from)]) ++from;
+    return from;
+  }
+
   // The text of the element named `open` up to its end tag: text alone.
   // Its entities replaced (in `room` where it holds any); line ends, which the document
   // reader rewrites, are left to it.
@@ -302,7 +309,7 @@ class Scanner {
     const char* start = p_;
     bool entities = false;
     for (;; ++p_) {
-      while (p_ < end_ && !kTextStop[static_cast<unsigned char>(*p_)]) ++p_;
+      p_ = plainTextEnd(p_);
       expect(p_ < end_ && *p_ != '\r');
       if (*p_ == '<') break;
       entities = true;
@@ -365,7 +372,7 @@ class Scanner {
         r.customHeight = flag(plain(v));
       } else if (is(a, "ht") && !r.hasHeight) {
         r.hasHeight = true;
-        r.height = number(plain(v));
+        r.height = decimal(plain(v));
       }
     });
     sink_.row(r);
@@ -378,6 +385,10 @@ class Scanner {
 
   void cell(std::string_view open) {
     CellMarkup c;
+    if (plainCell(open, c)) {
+      sink_.cell(c);
+      return;
+    }
     bool styleSeen = false, typeSeen = false;
     const bool closed = attributes([&](std::string_view a, std::string_view v) {
       if (is(a, "r") && !c.hasAddress) {
@@ -402,6 +413,62 @@ class Scanner {
     }
     if (is(c.type, "s") && c.hasValue) c.valueIndex = plainNumber(c.value);
     sink_.cell(c);
+  }
+
+  // The cells most parts hold most of, read at once after their name: a value alone, or
+  // with the address and a further cell of a shared formula before it,
+  //   <c[ r="ADDRESS"]>[<f t="shared" si="DIGITS"/>]<v>TEXT</v></c>
+  // written just so (no prefix, no other attribute or white space; the address in letters,
+  // digits and "$", the text without an entity or carriage return): the cell the reading
+  // below makes of it. Anything else is left to that reading (false, nothing read).
+  bool plainCell(std::string_view open, CellMarkup& c) {
+    static constexpr std::string_view kAddress = " r=\"", kShared = "<f t=\"shared\" si=\"", kSharedEnd = "\"/>",
+                                      kValue = "<v>", kEnd = "</v></c>";
+    if (open.size() != 1) return false;
+    const char* at = p_;
+    std::string_view address;
+    const bool addressed = startsAt(at, kAddress);
+    if (addressed) {
+      address = stretch(at + kAddress.size(), isAddressChar);
+      at = address.data() + address.size();
+      if (at == end_ || *at != '"') return false;
+      ++at;
+    }
+    if (at == end_ || *at != '>') return false;
+    ++at;
+    std::string_view shared;
+    const bool sharedFormula = startsAt(at, kShared);
+    if (sharedFormula) {
+      shared = stretch(at + kShared.size(), isDigit);
+      at = shared.data() + shared.size();
+      if (shared.empty() || !startsAt(at, kSharedEnd)) return false;
+      at += kSharedEnd.size();
+    }
+    if (!startsAt(at, kValue)) return false;
+    const char* const text = at + kValue.size();
+    const char* const stop = plainTextEnd(text);
+    if (!startsAt(stop, kEnd)) return false;
+    c.hasAddress = addressed;
+    c.address = address;
+    if (sharedFormula) {
+      c.hasFormula = true;
+      c.formulaType = "shared";
+      c.formulaShared = shared;
+    }
+    c.hasValue = true;
+    c.value = std::string_view(text, std::size_t(stop - text));
+    p_ = stop + kEnd.size();
+    return true;
+  }
+  // The characters from `from` on that `is` takes.
+  template <class Is>
+  std::string_view stretch(const char* from, Is&& is) const {
+    const char* to = from;
+    while (to < end_ && is(*to)) ++to;
+    return std::string_view(from, std::size_t(to - from));
+  }
+  static bool isAddressChar(char ch) {
+    return isDigit(ch) || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '$';
   }
 
   void value(std::string_view open, CellMarkup& c) {

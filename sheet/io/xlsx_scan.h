@@ -4,9 +4,9 @@
 // entities and numeric character references, comments and processing instructions
 // between rows). Whatever else could make the document read differently (a comment
 // or CDATA inside a value or formula, an inline string, a carriage return, an
-// attribute the cell reader uses with an entity in it, a number not in plain digits,
-// a document type, a byte order mark, a null byte) stops the scan, and the caller
-// reads the part through its document as before.
+// attribute the cell reader uses with an entity in it, a number not in plain digits, a
+// row height not in plain decimals, a document type, a byte order mark, a null byte)
+// stops the scan, and the caller reads the part through its document as before.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -36,18 +37,20 @@ bool unpackWhole(zip_t* z, std::uint64_t index, const zip_stat_t& st, std::strin
   if (!decompressor) throw std::bad_alloc();
   zip_file_t* f = zip_fopen_index(z, index, ZIP_FL_COMPRESSED);
   if (!f) return false;
-  std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
+  // The packed bytes copied into memory not cleared first (the copy writes every byte).
+  const std::size_t packedSize = static_cast<std::size_t>(st.comp_size);
+  const auto packed = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(packedSize, 1));
   std::size_t have = 0;
-  while (have < packed.size()) {
-    const zip_int64_t got = zip_fread(f, packed.data() + have, packed.size() - have);
+  while (have < packedSize) {
+    const zip_int64_t got = zip_fread(f, packed.get() + have, packedSize - have);
     if (got <= 0) break;
     have += static_cast<std::size_t>(got);
   }
   zip_fclose(f);
-  if (have != packed.size()) return false;
+  if (have != packedSize) return false;
   std::size_t written = 0;
   const libdeflate_result r =
-      libdeflate_deflate_decompress(decompressor.get(), packed.data(), packed.size(), out.data(), out.size(), &written);
+      libdeflate_deflate_decompress(decompressor.get(), packed.get(), packedSize, out.data(), out.size(), &written);
   return r == LIBDEFLATE_SUCCESS && written == out.size() &&
          libdeflate_crc32(0, out.data(), out.size()) == static_cast<std::uint32_t>(st.crc);
 }

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -332,6 +334,73 @@ TEST(XlsxReadParts, CellsReachFormulasThatReadThemAndRunsComeOutAsWritten) {
   EXPECT_EQ(s.value(3, 3), Value(40.0));
   EXPECT_EQ(s.value(5, 4), Value(41.0));
   EXPECT_EQ(s.value(1, 5), Value(43.0));
+}
+
+// Formulas a file holds in any order of their cells come out as those of a file holding
+// them row by row: runs down a column and across a row (of a function the engine does not
+// know too, each cell with the value the file holds for it), and formulas read before
+// that read the cells written see them.
+TEST(XlsxReadParts, FormulasInAnyOrderComeOutAsRowByRow) {
+  struct Cell {
+    const char* address;
+    const char* formula;  // none: a constant
+    const char* value;
+  };
+  const std::vector<Cell> cells = {
+      {"A1", nullptr, "1"},      {"A2", nullptr, "2"},    {"A3", nullptr, "4"},
+      {"C1", "A1*2", "0"},       {"C2", "A2*2", "0"},     {"C3", "A3*2", "0"},         // down column C
+      {"D5", "C1+C3", "0"},      {"E5", "E$1+A1", "0"},   {"F5", "F$1+A1", "0"},       // D5 alone, then across row 5
+      {"G5", "G$1+A1", "0"},     {"H1", "FOO(A1)", "7"},  {"H2", "FOO(A2)", "8"},      // down H, unknown function
+      {"A7", "FOO(A$1)", "5"},   {"B7", "FOO(B$1)", "6"}};                             // across row 7, likewise
+  const auto sheetData = [&](bool rowByRow) {
+    std::map<int, std::string> rows;
+    for (const Cell& c : cells) {
+      const int row = std::stoi(std::string(c.address + 1));
+      const std::string f = c.formula ? std::string("<f>") + c.formula + "</f>" : "";
+      const std::string markup = std::string("<c r=\"") + c.address + "\">" + f + "<v>" + c.value + "</v></c>";
+      rows[row] = rowByRow ? rows[row] + markup : markup + rows[row];
+    }
+    std::string out;
+    for (const auto& [row, markup] : rows) {
+      const std::string r = "<row r=\"" + std::to_string(row) + "\">" + markup + "</row>";
+      out = rowByRow ? out + r : r + out;
+    }
+    return "<sheetData>" + out + "</sheetData>";
+  };
+  Application app;
+  app.setCalculation(CalcMode::Manual);
+  Workbook& wb = app.addWorkbook();
+  const auto read = [&](const std::string& name, bool rowByRow) -> Sheet& {
+    Sheet& s = wb.addSheet(name);
+    s.setFormula(1, 9, "=SUM(R1C3:R3C3)");  // I1 over C1:C3
+    s.setFormula(2, 9, "=R5C6*1");          // I2 on F5
+    app.calculate();
+    Xml x(sheetData(rowByRow));
+    readCells(s, x.root(), StylesRead{}, {}, "file.xlsx");
+    app.calculate();
+    return s;
+  };
+  Sheet& inOrder = read("InOrder", true);
+  Sheet& reversed = read("Reversed", false);
+  for (Sheet* s : {&inOrder, &reversed}) {
+    SCOPED_TRACE(s->name());
+    EXPECT_EQ(s->formula(3, 3, Notation::A1), "=A3*2");
+    EXPECT_EQ(s->value(3, 3), Value(8.0));
+    EXPECT_EQ(s->formula(5, 7, Notation::A1), "=G$1+A1");
+    EXPECT_EQ(s->value(5, 4), Value(10.0));
+    EXPECT_TRUE(s->hasUnreadableFormula(2, 8));
+    EXPECT_EQ(s->value(2, 8), Value(8.0)) << "each cell of a run the engine cannot calculate keeps its own value";
+    EXPECT_EQ(s->formula(7, 2, Notation::A1), "=FOO(B$1)");
+    EXPECT_EQ(s->value(7, 2), Value(6.0));
+    EXPECT_EQ(s->value(1, 9), Value(14.0)) << "a formula over a column of formulas read sees them";
+    EXPECT_EQ(s->value(2, 9), Value(1.0)) << "a formula on a cell of a row of formulas read sees it";
+  }
+  for (std::int32_t row = 1; row <= 7; ++row)
+    for (std::int32_t col = 1; col <= 9; ++col) {
+      EXPECT_EQ(reversed.formula(row, col, Notation::A1), inOrder.formula(row, col, Notation::A1)) << row << "," << col;
+      EXPECT_EQ(reversed.value(row, col), inOrder.value(row, col)) << row << "," << col;
+      EXPECT_EQ(reversed.hasUnreadableFormula(row, col), inOrder.hasUnreadableFormula(row, col)) << row << "," << col;
+    }
 }
 
 // The rows a <dimension> announces are trusted only as far as the part can hold cells.

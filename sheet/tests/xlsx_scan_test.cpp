@@ -133,6 +133,29 @@ TEST(XlsxScan, PlainMarkupStagesAsTheDocumentDoes) {
       worksheet(R"(<sheetViews><sheetView workbookViewId="0"><!-- <sheetData> --><pane xSplit="1" state="frozen"/>)"
                 R"(</sheetView></sheetViews><sheetData><row r="1"><c r="A1" t="str"><v>&lt;/sheetData&gt;</v></c>)"
                 R"(</row></sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)"),
+      // Cells of a value alone, and near them: an entity, white space, an empty or missing
+      // value, a value that is no number, the cell's end tag or the value's start tag spaced.
+      worksheet(R"(<sheetData><row r="1"><c><v>1</v></c><c><v></v></c><c><v>a&amp;b</v></c><c><v>2</v> </c>)"
+                R"(<c><v>3</v></c ><c ><v>4</v></c><c><v >5</v></c><c><v>text</v></c><c></c><c><v>6</v></c></row>)"
+                R"(<row><c><v>7</v></c></row></sheetData>)"),
+      // Cells with their address and further cells of a shared formula, and near them: the
+      // attribute in single quotes or spaced, another attribute, the formula's attributes in
+      // another order or spaced, its number not in digits, its own text, the address in "$".
+      worksheet(R"(<sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><f t="shared" ref="B1:B6" si="0">A1*2</f>)"
+                R"(<v>2</v></c><c r="C1"><f t="shared" ref="C1:C2" si="x">A1+1</f><v>2</v></c></row>)"
+                R"(<row r="2"><c r="B2"><f t="shared" si="0"/><v>4</v></c><c r='C2'><f t="shared" si="x"/><v>3</v></c>)"
+                R"(<c r="D2" ><v>5</v></c><c r="E2" s="1"><v>6</v></c><c r="$F$2"><v>7</v></c></row>)"
+                R"(<row r="3"><c r="B3"><f si="0" t="shared"/><v>8</v></c>)"
+                R"(<c r="C3"><f t="shared" si="0" /><v>9</v></c><c r="D3"><f t="shared" si=""/><v>10</v></c>)"
+                R"(<c r="E3"><f t="shared" si="0">A9</f><v>11</v></c></row>)"
+                R"(<row r="4"><c r="B4"><f t="shared" si="0"/><v>a&lt;b</v></c><c r="C4"><f t="shared" si="0"/></c>)"
+                R"(<c r="D4"><f t="shared" si="12"/><v>12</v></c></row></sheetData>)"),
+      // Row heights in plain decimals, as many digits as a writer may give.
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht=".5"/><row r="2" customHeight="1" ht="5."/>)"
+                R"(<row r="3" customHeight="1" ht="0015.50"/><row r="4" customHeight="1" ht="409.5"/>)"
+                R"(<row r="5" customHeight="1" ht="409.50000000000001"/>)"
+                R"(<row r="6" customHeight="1" ht="12.345678901234567890123"/>)"
+                R"(<row r="7" customHeight="1" ht="409.6"/></sheetData>)"),
       // A worksheet without cells.
       worksheet(R"(<sheetData/>)"),
       worksheet(R"(<sheetData></sheetData>)"),
@@ -153,7 +176,8 @@ TEST(XlsxScan, PlainMarkupStagesAsTheDocumentDoes) {
 // What the scan does not read as the document would, or where the part is damaged or out
 // of the sheet's bounds, it leaves to the document (false): markup inside a value or
 // formula, inline strings, line ends and entities the document rewrites, numbers not in
-// plain digits, no <sheetData>, a document type, a byte order mark, a null byte.
+// plain digits (row heights not in plain decimals), no <sheetData>, a document type, a
+// byte order mark, a null byte.
 TEST(XlsxScan, AnythingButPlainMarkupIsLeftToTheDocument) {
   const Reading in;
   const std::string cell = R"(<sheetData><row r="1">)";
@@ -163,6 +187,7 @@ TEST(XlsxScan, AnythingButPlainMarkupIsLeftToTheDocument) {
       worksheet(cell + R"(<c r="A1"><v><b/>1</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="inlineStr"><is><t>abc</t></is></c></row></sheetData>)"),
       worksheet(cell + "<c r=\"A1\"><f>A2+\r\nA3</f></c></row></sheetData>"),
+      worksheet(cell + "<c><v>1\r\n</v></c></row></sheetData>"),
       worksheet(cell + R"(<c r="A1" t="str"><v>a&nbsp;b</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="str"><v>&#X41;</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="str"><v>&#0;</v></c></row></sheetData>)"),
@@ -176,10 +201,18 @@ TEST(XlsxScan, AnythingButPlainMarkupIsLeftToTheDocument) {
       worksheet(cell + R"(<c r="A1" t="s"><v> 1</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="s"><v></v></c></row></sheetData>)"),
       worksheet(R"(<sheetData><row r="1e3"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="1e1"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="15%"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="+15"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht=" 15"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="-0"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht="1.2.3"/></sheetData>)"),
+      worksheet(R"(<sheetData><row r="1" customHeight="1" ht=""/></sheetData>)"),
       worksheet(R"(<sheetData><row r="0"/></sheetData>)"),
       worksheet(R"(<sheetData><row r="1048577"/></sheetData>)"),
       worksheet(cell + R"(<c r="XFE1"><v>1</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="1A"><v>1</v></c></row></sheetData>)"),
+      worksheet(cell + R"(<c r=""><v>1</v></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1"><v>1</v></c></row></sheetData><sheetData/>)").substr(0, kScanHead.size() + 30),
       worksheet(cell + R"(<c r="A1"><v>1</x></c></row></sheetData>)"),
       worksheet(cell + R"(<c r="A1" t="s><v>1</v></c></row></sheetData>)"),
