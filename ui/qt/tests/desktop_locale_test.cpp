@@ -46,6 +46,10 @@ TEST(DesktopLocale, NumbersKeepTheirPointUnderALanguageOfDecimalCommas) {
   EnvFor path("LOCPATH", locales.path().string());
   EnvFor language("LC_ALL", "de_DE.UTF-8");
   EnvFor offscreen("QT_QPA_PLATFORM", "offscreen");
+  // Qt sets the process's locale from the environment at its first application only; a
+  // program that made one before (another test of this process) runs in it already.
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
   static char name[] = "Peltrix";
   static char* argv[] = {name, nullptr};
   static int argc = 1;
@@ -61,7 +65,7 @@ TEST(DesktopLocale, NumbersKeepTheirPointUnderALanguageOfDecimalCommas) {
   EXPECT_EQ(sheet::toText(sheet::Value(0.25)), "0.25");
 
   desktop.reset();
-  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace
