@@ -51,6 +51,7 @@ void keptThreadLoop(KeptThreads& k) {
 // started, where the system gives them).
 void handOut(KeptThreads& k, unsigned threads, const std::function<void(unsigned)>& job, unsigned first,
              unsigned count) {
+  bool wakeAll = false;
   {
     std::lock_guard<std::mutex> lock(k.m);
     for (; k.started < threads; ++k.started) {
@@ -64,8 +65,15 @@ void handOut(KeptThreads& k, unsigned threads, const std::function<void(unsigned
     k.next = first;
     k.count = count;
     k.running = 0;
+    wakeAll = count - first >= k.started;
   }
-  k.wake.notify_all();
+  // As many threads woken as there are jobs: a wake costs the waking thread (on a virtual
+  // machine tens of microseconds a thread), and a call of two jobs woke all seven.
+  if (wakeAll) {
+    k.wake.notify_all();
+  } else {
+    for (unsigned j = first; j < count; ++j) k.wake.notify_one();
+  }
 }
 
 // Runs here the jobs of the call that no kept thread has taken, then waits for the others.
