@@ -874,6 +874,30 @@ TEST(RecalcThreads, ACallOfFewJobsRunsThemOnKeptThreads) {
   }
 }
 
+// Jobs handed out beside the calling thread (KeptJobs) wake one kept thread, which wakes the
+// next as it takes its job, and so on: all of them run at once on kept threads (each waits
+// until every one has started) while the caller waits, none left to its finish.
+TEST(RecalcThreads, JobsHandedOutBesideTheCallerAllRunAtOnce) {
+  constexpr auto kPatience = std::chrono::seconds(10);  // far beyond any wake; the jobs end either way
+  for (const unsigned n : {7u, 1u, 3u, 8u, 2u}) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    std::vector<std::atomic<int>> runs(n);
+    std::atomic<unsigned> started{0}, together{0}, ended{0};
+    detail::KeptJobs jobs;
+    ASSERT_TRUE(jobs.start(n, [&](unsigned t) {
+      ++runs[t];
+      ++started;
+      while (started < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      if (started == n) ++together;
+      ++ended;
+    }));
+    while (ended < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    jobs.finish();
+    EXPECT_EQ(together, n) << n << " jobs: not all of them ran at once beside the caller";
+    for (unsigned t = 0; t < n; ++t) EXPECT_EQ(runs[t], 1) << "job " << t << " of " << n;
+  }
+}
+
 TEST_F(RecalcTest, ManualMode) {
   s->setValue(1, 1, 1.0);
   s->setFormula(2, 1, "=R1C1+1");
