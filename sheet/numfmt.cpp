@@ -300,6 +300,8 @@ std::string formatValue(const Value& v, std::string_view rawCode, DateSystem sys
     case Value::Type::Error: return std::string(errorText(v.error()));
     default: break;
   }
+  // The General format, most cells' by far, shown without taking its code apart.
+  if (isGeneral(rawCode)) return v.isText() ? std::string(v.text()) : formatGeneralNumber(v.number());
   std::string code = normalizeFormatCode(rawCode);
   auto parts = splitSections(code);
   if (v.isText()) {

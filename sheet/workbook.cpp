@@ -794,7 +794,9 @@ bool Sheet::hasFormula(std::int32_t row, std::int32_t col) const { return d_->fo
 
 // The displayed text: the value rendered through the cell's number format.
 std::string Sheet::text(std::int32_t row, std::int32_t col) {
-  return formatValue(value(row, col), d_->decor.numberFormat(row, col), d_->book->dateSystem());
+  const Value v = value(row, col);
+  if (v.isEmpty()) return {};  // under any format: its cell's format not looked up
+  return formatValue(v, d_->decor.numberFormat(row, col), d_->book->dateSystem());
 }
 
 void Sheet::clearContents(const CellRect& r) {

@@ -188,14 +188,21 @@ struct MarkRoots {
   struct Cell {
     std::int32_t row, col;
   };
-  // A sheet's roots: the cells that changed and the formulas reached (8 bytes each: a round
-  // reaching hundreds of thousands of formulas lists them on fresh memory).
+  // Entries begin..end of held[list]: formulas reached, all of one sheet.
+  struct Run {
+    std::uint32_t list, begin, end;
+  };
+  // A sheet's roots: the cells that changed and the runs of formulas reached (read where the
+  // round before listed them: a round reaching hundreds of thousands of formulas copied them
+  // onto fresh memory, on the program's thread).
   struct SheetRoots {
     std::vector<Cell> cells;
-    std::vector<FCell*> formulas;
+    std::vector<Run> reached;
+    std::size_t reachedCount = 0;
   };
   std::vector<SheetData*> sheets;
   std::vector<SheetRoots> roots;
+  std::vector<ChunkList<StagedWrites::ForeignMark, 8>> held;  // the lists the runs read
   std::unordered_map<SheetData*, std::size_t> index;
   std::size_t count = 0;
   SheetData* last = nullptr;  // the sheet of the last root, and where it is listed
@@ -220,45 +227,36 @@ struct MarkRoots {
 constexpr std::size_t kMarkSideBySideRoots = 1024;
 
 // The roots of the next round: the formulas of other sheets that the marked sheets reached
-// (StagedWrites::foreignDirty), in the sheets' order. The sheets' staged lists are emptied.
+// (StagedWrites::foreignDirty), in the sheets' order, as runs of the lists they were listed
+// on, which the roots hold. The sheets' staged lists are emptied.
 MarkRoots foreignRoots(const std::vector<SheetData*>& sheets) {
   MarkRoots next;
-  // The sheet of each formula reached (its place in next.sheets) and how many each sheet
-  // gets, first: each sheet's roots then take their whole length at once (a list of a few
-  // hundred thousand grown and copied as it filled cost more than the rest of the round).
-  static thread_local std::vector<std::uint32_t> at;
-  std::size_t total = 0;
-  for (const SheetData* s : sheets) total += s->staged.foreignDirty.size();
-  at.resize(total);
-  std::vector<std::size_t> counts;
-  std::size_t i = 0;
-  const SheetData* last = nullptr;
-  std::uint32_t lastAt = 0;
-  for (const SheetData* s : sheets)
-    for (std::size_t j = 0; j < s->staged.foreignDirty.size(); ++j) {
-      const StagedWrites::ForeignMark& m = s->staged.foreignDirty[j];
-      if (m.sheet != last) {
-        auto [it, added] = next.index.try_emplace(m.sheet, next.sheets.size());
-        if (added) {
-          next.sheets.push_back(m.sheet);
-          counts.push_back(0);
-        }
-        last = m.sheet;
-        lastAt = std::uint32_t(it->second);
-      }
-      at[i++] = lastAt;
-      ++counts[lastAt];
-    }
-  next.roots.resize(next.sheets.size());
-  for (std::size_t k = 0; k < counts.size(); ++k) next.roots[k].formulas.reserve(counts[k]);
-  i = 0;
+  next.held.reserve(sheets.size());
   for (SheetData* s : sheets) {
-    for (std::size_t j = 0; j < s->staged.foreignDirty.size(); ++j)
-      next.roots[at[i++]].formulas.push_back(s->staged.foreignDirty[j].f);
+    if (!s->staged.foreignDirty.empty()) {
+      const auto list = std::uint32_t(next.held.size());
+      const auto& reached = next.held.emplace_back(std::move(s->staged.foreignDirty));
+      MarkRoots::SheetRoots* to = nullptr;
+      const SheetData* last = nullptr;
+      for (std::size_t j = 0; j < reached.size(); ++j) {
+        const StagedWrites::ForeignMark& m = reached[j];
+        if (m.sheet != last) {
+          auto [it, added] = next.index.try_emplace(m.sheet, next.sheets.size());
+          if (added) {
+            next.sheets.push_back(m.sheet);
+            next.roots.emplace_back();
+          }
+          last = m.sheet;
+          to = &next.roots[it->second];
+          to->reached.push_back({list, std::uint32_t(j), std::uint32_t(j)});
+        }
+        ++to->reached.back().end;
+        ++to->reachedCount;
+      }
+      next.count += reached.size();
+    }
     s->staged = StagedWrites();
   }
-  next.count = total;
-  release(at);
   return next;
 }
 
@@ -282,14 +280,16 @@ void markInRounds(AppData& app, MarkRoots roots) {
       work.clear();
       fresh.clear();
       for (const MarkRoots::Cell& c : roots.roots[k].cells) work.push_back({&s, c.col, c.row, c.row});
-      fresh.reserve(roots.roots[k].formulas.size());  // at once: hundreds of thousands grown step by step were copied
-      for (FCell* f : roots.roots[k].formulas) {
-        if (f->prog && f->state == FCell::Clean) {
-          f->state = FCell::Dirty;
-          s.staged.dirty.push_back(f);
-          fresh.push_back(f);
+      fresh.reserve(roots.roots[k].reachedCount);  // at once: hundreds of thousands grown step by step were copied
+      for (const MarkRoots::Run& run : roots.roots[k].reached)
+        for (std::uint32_t j = run.begin; j < run.end; ++j) {
+          FCell* f = roots.held[run.list][j].f;
+          if (f->prog && f->state == FCell::Clean) {
+            f->state = FCell::Dirty;
+            s.staged.dirty.push_back(f);
+            fresh.push_back(f);
+          }
         }
-      }
       markFromWork(s, work, fresh, true);
       release(work);
       release(fresh);

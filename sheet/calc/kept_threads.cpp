@@ -21,6 +21,7 @@ struct KeptThreads {
   const std::function<void(unsigned)>* job = nullptr;
   unsigned next = 0, count = 0;  // the next job to be taken, and the jobs of this call
   unsigned running = 0;          // jobs taken and not ended
+  bool chained = false;          // each thread that takes a job wakes the next (KeptJobs)
 };
 
 thread_local bool onKeptThread = false;  // a kept thread, or a thread whose call is running
@@ -39,8 +40,10 @@ void keptThreadLoop(KeptThreads& k) {
     k.wake.wait(lock, [&] { return k.job != nullptr && k.next < k.count; });
     const unsigned t = k.next++;
     const std::function<void(unsigned)>& job = *k.job;
+    const bool wakeNext = k.chained && k.next < k.count;
     ++k.running;
     lock.unlock();
+    if (wakeNext) k.wake.notify_one();
     job(t);
     lock.lock();
     if (--k.running == 0 && k.next >= k.count) k.done.notify_all();
@@ -48,9 +51,14 @@ void keptThreadLoop(KeptThreads& k) {
 }
 
 // Hands jobs first … count - 1 of `job` to the kept threads (at least `threads` of them
-// started, where the system gives them).
+// started, where the system gives them). A wake costs the waking thread (on a virtual machine
+// tens of microseconds a thread woken): as many threads are woken as there are jobs (a call
+// of two jobs woke all seven), and `chained` jobs wake one, which wakes the next as it takes
+// its job, and so on (KeptJobs: the caller goes on with work of its own meanwhile; the
+// program's thread resolving a large write's next chunk woke seven threads for each chunk).
 void handOut(KeptThreads& k, unsigned threads, const std::function<void(unsigned)>& job, unsigned first,
-             unsigned count) {
+             unsigned count, bool chained) {
+  bool wakeAll = false;
   {
     std::lock_guard<std::mutex> lock(k.m);
     for (; k.started < threads; ++k.started) {
@@ -64,8 +72,16 @@ void handOut(KeptThreads& k, unsigned threads, const std::function<void(unsigned
     k.next = first;
     k.count = count;
     k.running = 0;
+    k.chained = chained;
+    wakeAll = count - first >= k.started;
   }
-  k.wake.notify_all();
+  if (chained) {
+    if (count > first) k.wake.notify_one();
+  } else if (wakeAll) {
+    k.wake.notify_all();
+  } else {
+    for (unsigned j = first; j < count; ++j) k.wake.notify_one();
+  }
 }
 
 // Runs here the jobs of the call that no kept thread has taken, then waits for the others.
@@ -94,7 +110,7 @@ bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job) {
     Calling() { onKeptThread = true; }
     ~Calling() { onKeptThread = false; }
   } calling;
-  handOut(k, n > 0 ? n - 1 : 0, job, 1, n);
+  handOut(k, n > 0 ? n - 1 : 0, job, 1, n, false);
   job(0);
   finishCall(k);
   return true;
@@ -109,7 +125,7 @@ bool KeptJobs::start(unsigned n, std::function<void(unsigned)> job) {
   onKeptThread = true;
   running_ = true;
   job_ = std::move(job);
-  handOut(k, n, job_, 0, n);
+  handOut(k, n, job_, 0, n, true);
   return true;
 }
 

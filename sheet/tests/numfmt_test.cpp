@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "sheet/numfmt.h"
@@ -33,6 +34,11 @@ TEST(NumberFormat, DisplayedText) {
       {0.2, "0.0", "0.2"},
       {1e20, "0", "100000000000000000000"},
       {0.1 + 0.2, "General", "0.3"},
+      {-1234.5, "general", "-1234.5"},  // General in any case, as the file formats write it
+      {Value("a;b"), "General", "a;b"},
+      {Value("text"), "", "text"},  // no code: General
+      {Value(), "General", ""},
+      {std::numeric_limits<double>::infinity(), "General", "#NUM!"},
       {1.0 / 3, "G/通用格式", "0.333333333333333"},
       {42, "@", "42"},
       {Value("text"), "0.00", "text"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -847,6 +848,53 @@ TEST(RecalcThreads, AnAreaOfManyChunksRegistersEachCellsOwnReferences) {
     b = 7;
     s.setValue(1, 2, b);
     check("the absolute cell changed");
+  }
+}
+
+// Calls of fewer jobs than the engine keeps threads wake as many threads as they have jobs:
+// each job runs once, and job 1 runs on a kept thread while job 0 waits for it on the
+// calling thread (a call that woke no thread would leave job 1 to the caller after job 0).
+TEST(RecalcThreads, ACallOfFewJobsRunsThemOnKeptThreads) {
+  constexpr auto kPatience = std::chrono::seconds(10);  // far beyond any wake; the call ends either way
+  for (const unsigned n : {8u, 2u, 3u, 1u, 9u, 2u, 7u}) {
+    std::vector<std::atomic<int>> runs(n);
+    std::atomic<bool> secondRan{false};
+    bool secondBeside = true;
+    const bool held = onEngineThreads(n, [&](unsigned t) {
+      ++runs[t];
+      if (t == 1) secondRan = true;
+      if (t != 0 || n < 2) return;
+      const auto until = std::chrono::steady_clock::now() + kPatience;
+      while (!secondRan && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      secondBeside = secondRan;
+    });
+    ASSERT_TRUE(held) << n << " jobs";
+    EXPECT_TRUE(secondBeside) << n << " jobs: job 1 did not run beside job 0";
+    for (unsigned t = 0; t < n; ++t) EXPECT_EQ(runs[t], 1) << "job " << t << " of " << n;
+  }
+}
+
+// Jobs handed out beside the calling thread (KeptJobs) wake one kept thread, which wakes the
+// next as it takes its job, and so on: all of them run at once on kept threads (each waits
+// until every one has started) while the caller waits, none left to its finish.
+TEST(RecalcThreads, JobsHandedOutBesideTheCallerAllRunAtOnce) {
+  constexpr auto kPatience = std::chrono::seconds(10);  // far beyond any wake; the jobs end either way
+  for (const unsigned n : {7u, 1u, 3u, 8u, 2u}) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    std::vector<std::atomic<int>> runs(n);
+    std::atomic<unsigned> started{0}, together{0}, ended{0};
+    detail::KeptJobs jobs;
+    ASSERT_TRUE(jobs.start(n, [&](unsigned t) {
+      ++runs[t];
+      ++started;
+      while (started < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      if (started == n) ++together;
+      ++ended;
+    }));
+    while (ended < n && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    jobs.finish();
+    EXPECT_EQ(together, n) << n << " jobs: not all of them ran at once beside the caller";
+    for (unsigned t = 0; t < n; ++t) EXPECT_EQ(runs[t], 1) << "job " << t << " of " << n;
   }
 }
 
