@@ -983,7 +983,8 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
     EXPECT_EQ(result.get<ui::ScrollBar>("SignalEnd").value(), endBefore);
 
     // The integrating time after the start moved a page later, then far later
-    // (to the end of the ablation or of the readings).
+    // (to the end of the ablation or of the readings), each in one move, as
+    // the analyst drags the bar.
     sheet::Sheet& s = *run().ExcelBook->sheet(result.get<ui::ComboBox>("Analyses").text());
     auto* label = qobject_cast<QLabel*>(widget(result, "CheckTime"));
     const int fixed = result.get<ui::ScrollBar>("InteTime").value();
@@ -993,7 +994,7 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
     const std::string prefix = "Integrating time: ";
     bool cut = false;
     for (const int steps : {start->pageStep(), 100}) {
-      for (int i = 0; i < steps; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      start->setValue(start->value() + steps * start->singleStep());
       QApplication::processEvents();
       const int readings = static_cast<int>(s.value(17, 3).number() - s.value(16, 3).number());
       const std::string shown = label->text().toStdString();
@@ -1216,7 +1217,10 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         ASSERT_TRUE(label != nullptr && end != nullptr);
         const QString before = label->text();
         auto* start = qobject_cast<QScrollBar*>(widget(ci, "SignalStart"));
-        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        // A hundred readings on in one move, as the analyst drags the bar (each
+        // move recalculates the analysis).
+        const int from = start->value();
+        start->setValue(from + 100 * start->singleStep());
         EXPECT_TRUE(waitUntil(
             [&] {
               return label->text() != before &&
@@ -1227,7 +1231,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
             << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
             << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
         // Back where it was, and the label with it (the pictures show the proposal).
-        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        start->setValue(from);
         EXPECT_TRUE(waitUntil([&] { return label->text() == before; })) << label->text().toStdString();
       }
       QWidget* book = desktop_->workbookWindow();
