@@ -199,8 +199,7 @@ class DesktopRun : public ::testing::Test {
           EXPECT_LE(need + 4, list->viewport()->width()) << control << ": \"" << box->itemText(i).toStdString()
                                                          << "\" cut in its list";
         }
-        list->window()->grab().save(
-            QString::fromStdString((shots_ / ("sample-types-" + shots + ".png")).string()));
+        saveShot(list->window()->grab(), shots_ / ("sample-types-" + shots + ".png"));
         box->hidePopup();
       }
     }
@@ -794,8 +793,8 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
         SCOPED_TRACE(std::string(table));
         if (fe.widgetOf(*w)->isVisible())
-          fe.widgetOf(*w)->grab().save(QString::fromStdString(
-              (shots_ / ("captions-" + std::string(table) + (chinese ? "-zh" : "-en") + ".png")).string()));
+          saveShot(fe.widgetOf(*w)->grab(),
+                   shots_ / ("captions-" + std::string(table) + (chinese ? "-zh" : "-en") + ".png"));
         EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         EXPECT_EQ(crossedCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         if (chinese) {
@@ -966,7 +965,7 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
       return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
     };
     const QImage endShown = onScreen(end), startShown = onScreen(start);
-    endShown.save(QString::fromStdString((shots_ / "signal-end-disabled.png").string()));
+    saveShot(endShown, shots_ / "signal-end-disabled.png");
     EXPECT_GT(greySpread(startShown), 100) << "the start's bar is not on the screen";
     EXPECT_LT(greySpread(endShown), greySpread(startShown) / 2) << "the end's bar is drawn as an enabled one";
 
@@ -1345,7 +1344,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         if (!large) {
           table->scrollTo(view->model()->index(frame::analysisRow(1) - 1, ac::kAcquired - 1));
           QApplication::processEvents();
-          book->grab().save(QString::fromStdString((shots_ / ("workbook-acquired-" + lang.tag + ".png")).string()));
+          saveShot(book->grab(), shots_ / ("workbook-acquired-" + lang.tag + ".png"));
         }
       }
       if (view->showSheet("SignalSelection")) {
@@ -1564,8 +1563,8 @@ TEST_P(DesktopRunOnScreen, EveryWindowIsWholeOnTheScreenAndPainted) {
             EXPECT_FALSE(frameOnScreen(shown[i].second).intersects(frameOnScreen(shown[j].second)))
                 << item << ": " << shown[i].first << " and " << shown[j].first << " cover each other";
       }
-      QGuiApplication::primaryScreen()->grabWindow(0).save(
-          QString::fromStdString((shots_ / ("screen-windows-" + lang.tag + "-" + screen() + ".png")).string()));
+      saveShot(QGuiApplication::primaryScreen()->grabWindow(0),
+               shots_ / ("screen-windows-" + lang.tag + "-" + screen() + ".png"));
       // The calibration window is the result window now: closing it asks the close question.
       fe.widgetOf(*ui::app().findWindow("CaliFigure"))->close();
       desktop_->exec();
