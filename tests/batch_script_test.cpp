@@ -26,6 +26,7 @@
 #include "sheet/workbook.h"
 #include "tests/support/child_process.h"
 #include "tests/support/drift_oracle.h"
+#include "tests/support/office_profile.h"
 #include "tests/support/program_files.h"
 #include "tests/support/real_session.h"
 #include "tools/samplegen/batch_generator.h"
@@ -974,7 +975,9 @@ TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
       << said();
   results.push_back(result());
 
-  std::string cmd = "/usr/bin/python3 " + shellQuoted(std::string(PELTRIX_SOURCE_DIR) + "/tests/openpyxl_check.py");
+  officeProfile(dir_ / "profile");
+  std::string cmd = "/usr/bin/python3 " + shellQuoted(std::string(PELTRIX_SOURCE_DIR) + "/tests/openpyxl_check.py") +
+                    " --profile " + shellQuoted((dir_ / "profile").string());
   for (const fs::path& r : results) {
     ASSERT_TRUE(fs::is_regular_file(r)) << r;
     cmd += " " + shellQuoted(r.string());
