@@ -14,7 +14,7 @@
 // again, about 0.15 CPU s more in every test that converts. The set-up
 // profile is made once for all test programs and kept under the temporary
 // folder (a LibreOffice started and ended at once, tests/support/shared_work.h's
-// sharedFolder), anew for another LibreOffice or another language of the
+// sharedFolder), one for each LibreOffice and each language of the
 // environment (the language LibreOffice takes for its profile).
 #pragma once
 
@@ -69,8 +69,13 @@ inline std::string setUpIdentity() {
 }
 
 // A profile folder LibreOffice has set up (started on it and ended at once).
+// Its family is named after its identity as well: the test programs of other
+// trees (another language) keep theirs, where sharedFolder would remove the
+// folders of another identity.
 inline std::filesystem::path setUpProfile() {
-  return sharedFolder("peltrix_office_profile_", setUpIdentity(), [](const std::filesystem::path& folder) {
+  const std::string identity = setUpIdentity();
+  const std::string family = "peltrix_office_profile_" + shared_work_detail::hexHash(identity) + "_";
+  return sharedFolder(family, identity, [](const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "user");
     write(settingsOf(folder), std::string(kSettingsHead) + kSettingsEnd + "\n");
     const std::string cmd = "timeout 120 soffice -env:UserInstallation=file://" + folder.string() +

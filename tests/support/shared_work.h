@@ -77,6 +77,8 @@ inline std::filesystem::path sharedFolder(const std::string& family, const std::
     explicit Lock(const fs::path& file) : fd(::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
       if (fd >= 0) ::flock(fd, LOCK_EX);
     }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
     ~Lock() {
       if (fd < 0) return;
       ::flock(fd, LOCK_UN);
