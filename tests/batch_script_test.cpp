@@ -1581,8 +1581,9 @@ TEST_F(BatchScript, SessionsWithoutGasBlankRecoverTheirTruthEachAnalysisMarked) 
     sheet::Application app;
     sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
     // As the clean batch: the unknowns' median within 2 % of the truth.
-    if (c.kind == samplegen::Kind::ElementContent)
+    if (c.kind == samplegen::Kind::ElementContent) {
       EXPECT_NEAR(unknownsMedian(wb, dir_ / c.name / "truth.csv"), 1.0, 0.02) << said();
+    }
     app.calculateFull();
     sheet::Sheet& report = *wb.sheet("Report");
     for (int a = 1; a <= 20; ++a)
