@@ -24,10 +24,11 @@ XCU = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class Office:
-    """A running soffice.bin: proc (its process), desktop (the UNO Desktop), profile (its folder)."""
+    """A running soffice.bin: proc (its process), desktop (the UNO Desktop), profile (its folder, removed
+    by close() when the office made it)."""
 
-    def __init__(self, proc, desktop, profile):
-        self.proc, self.desktop, self.profile = proc, desktop, profile
+    def __init__(self, proc, desktop, profile, own_profile=True):
+        self.proc, self.desktop, self.profile, self.own_profile = proc, desktop, profile, own_profile
 
     def open(self, path):
         """The workbook at path, loaded hidden (loadComponentFromURL)."""
@@ -39,7 +40,7 @@ class Office:
                                                  (hidden,))
 
     def close(self):
-        """Ends soffice.bin (killed after 120 s) and removes its profile."""
+        """Ends soffice.bin (killed after 120 s) and removes the profile it made."""
         try:
             self.desktop.terminate()
         except Exception:
@@ -49,18 +50,23 @@ class Office:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
-        subprocess.run(["rm", "-rf", self.profile])
+        if self.own_profile:
+            subprocess.run(["rm", "-rf", self.profile])
 
 
-def start(name):
+def start(name, profile=None):
     """A fresh soffice.bin listening on a pipe named after name and this process; exits the
-    program with a message when it ends or does not answer within a minute."""
+    program with a message when it ends or does not answer within a minute. Its profile: the
+    folder `profile` as it stands and kept (a test's own, tests/support/office_profile.h), or by
+    default a new one with the settings above."""
     import uno
 
-    profile = tempfile.mkdtemp(prefix="peltrix-lo-%s-" % name)
-    os.makedirs(os.path.join(profile, "user"))
-    with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w") as f:
-        f.write(XCU)
+    own_profile = profile is None
+    if own_profile:
+        profile = tempfile.mkdtemp(prefix="peltrix-lo-%s-" % name)
+        os.makedirs(os.path.join(profile, "user"))
+        with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w") as f:
+            f.write(XCU)
     pipe = "peltrix%s%d" % (name, os.getpid())
     args = [SOFFICE_BIN, "-env:UserInstallation=file://" + profile, "--headless", "--invisible", "--nologo",
             "--norestore", "--nodefault", "--nolockcheck",
@@ -78,13 +84,15 @@ def start(name):
                 if proc.returncode == 81:  # first start of a new profile: soffice restarts itself
                     proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     continue
-                subprocess.run(["rm", "-rf", profile])
+                if own_profile:
+                    subprocess.run(["rm", "-rf", profile])
                 raise SystemExit("soffice.bin exited with %s" % proc.returncode)
             time.sleep(0.05)
     if ctx is None:
         proc.kill()
         proc.wait()
-        subprocess.run(["rm", "-rf", profile])
+        if own_profile:
+            subprocess.run(["rm", "-rf", profile])
         raise SystemExit("could not connect to soffice.bin")
     desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-    return Office(proc, desktop, profile)
+    return Office(proc, desktop, profile, own_profile)

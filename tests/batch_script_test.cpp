@@ -26,9 +26,11 @@
 #include "sheet/workbook.h"
 #include "tests/support/child_process.h"
 #include "tests/support/drift_oracle.h"
+#include "tests/support/office_profile.h"
 #include "tests/support/program_files.h"
 #include "tests/support/real_session.h"
 #include "tools/samplegen/batch_generator.h"
+#include "tools/samplegen/laser_truth.h"
 #include "tools/samplegen/solution_batch.h"
 #include "tools/samplegen/solution_truth.h"
 
@@ -135,16 +137,18 @@ class BatchScript : public ::testing::Test {
     std::string path = out_.substr(at + mark.size());
     return path.substr(0, path.find('\n'));
   }
-  // The median of the unknowns' measured / true contents, as peltrix-demo-summary reports it.
+  // The median of the unknowns' measured / true contents of a laser result
+  // opened as `wb` (the values it holds, before any recalculation), by
+  // peltrix-demo-summary's own code (tools/samplegen/laser_truth.h): the test
+  // reads the result once, not the summary program again; 0 without contents.
+  static double unknownsMedian(sheet::Workbook& wb, const fs::path& truth) {
+    const lasersummary::Recovery recovery = lasersummary::unknownRecoveries(wb, lasersummary::readTruth(truth.string()));
+    return recovery.analyses.empty() ? 0 : lasersummary::median(recovery.all());
+  }
+  // The same of the result the route named.
   double unknownsMedian(const fs::path& truth) const {
-    const std::string summary = (dir_ / "summary.txt").string();
-    const std::string cmd = shellQuoted((binFolder() / "peltrix-demo-summary").string()) + " " +
-                            shellQuoted(result().string()) + " " + shellQuoted(truth.string()) + " >" +
-                            shellQuoted(summary);
-    if (runCommand(cmd) != 0) return 0;
-    std::smatch m;
-    const std::string text = readAll(summary);
-    return std::regex_search(text, m, std::regex(R"(unknowns: median ([0-9.]+))")) ? std::stod(m[1]) : 0;
+    sheet::Application app;
+    return unknownsMedian(sheet::openWorkbook(app, result().string()), truth);
   }
 
   fs::path dir_;
@@ -232,10 +236,10 @@ TEST_P(EveryLaserMake, RunsToItsResultWithoutAnAnswer) {
   for (const char* mark : {"No gas blank", "flat top", "time column"})
     EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
   for (const char* mark : kDamagedInputMarks) EXPECT_EQ(err_.find(mark), std::string::npos) << mark << "\n" << said();
-  EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
-
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  EXPECT_NEAR(unknownsMedian(wb, dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
+
   app.calculateFull();
   sheet::Sheet& calc = *wb.sheet("Calculation");
   sheet::Sheet& report = *wb.sheet("Report");
@@ -971,7 +975,9 @@ TEST_F(BatchScript, SavedResultsLoadInOpenpyxlWithFormulasThatGiveTheirValues) {
       << said();
   results.push_back(result());
 
-  std::string cmd = "/usr/bin/python3 " + shellQuoted(std::string(PELTRIX_SOURCE_DIR) + "/tests/openpyxl_check.py");
+  officeProfile(dir_ / "profile");
+  std::string cmd = "/usr/bin/python3 " + shellQuoted(std::string(PELTRIX_SOURCE_DIR) + "/tests/openpyxl_check.py") +
+                    " --profile " + shellQuoted((dir_ / "profile").string());
   for (const fs::path& r : results) {
     ASSERT_TRUE(fs::is_regular_file(r)) << r;
     cmd += " " + shellQuoted(r.string());
@@ -1386,8 +1392,8 @@ TEST_F(BatchScript, SilicateRunWithoutSomeMajorsKeepsItsContentsNamingThem) {
     bool noted = false;
     for (int r = 1; r <= report.usedRange().row2; ++r) noted = noted || report.text(r, 1) == "Element contents " + caveat + ".";
     EXPECT_TRUE(noted) << "the notes of Report say it";
+    EXPECT_NEAR(unknownsMedian(wb, dir_ / "partial" / "truth.csv"), 1.0, 0.03) << said();
   }
-  EXPECT_NEAR(unknownsMedian(dir_ / "partial" / "truth.csv"), 1.0, 0.03) << said();
   int compared = 0;
   for (const auto& a : b.analyses) {
     SCOPED_TRACE(a.name + " " + a.sample);
@@ -1480,6 +1486,7 @@ TEST_F(BatchScript, RawFileMissingOrWithoutReadings) {
     EXPECT_NE(err_.find("  " + analysis + ": "), std::string::npos) << said();
     sheet::Application app;
     sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    EXPECT_NEAR(unknownsMedian(wb, dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
     app.calculateFull();
     sheet::Sheet& report = *wb.sheet("Report");
     sheet::Sheet& info = *wb.sheet("Information");
@@ -1490,7 +1497,6 @@ TEST_F(BatchScript, RawFileMissingOrWithoutReadings) {
       noted = noted || report.text(r, 1).find("No data: left out of the run: " + analysis) == 0;
     }
     EXPECT_TRUE(noted) << "Report notes the analysis the run went on without";
-    EXPECT_NEAR(unknownsMedian(dir_ / "batch" / "truth.csv"), 1.0, 0.05) << said();
     fs::remove(result());
   }
 }
@@ -1574,15 +1580,15 @@ TEST_F(BatchScript, SessionsWithoutGasBlankRecoverTheirTruthEachAnalysisMarked) 
     EXPECT_NE(err_.find("No background is subtracted from them, none is taken from their signal"), std::string::npos);
     sheet::Application app;
     sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    // As the clean batch: the unknowns' median within 2 % of the truth.
+    if (c.kind == samplegen::Kind::ElementContent) {
+      EXPECT_NEAR(unknownsMedian(wb, dir_ / c.name / "truth.csv"), 1.0, 0.02) << said();
+    }
     app.calculateFull();
     sheet::Sheet& report = *wb.sheet("Report");
     for (int a = 1; a <= 20; ++a)
       EXPECT_NE(report.text(4 + a, 4).find("No gas blank"), std::string::npos) << "analysis " << a;
-    if (c.kind == samplegen::Kind::ElementContent) {
-      // As the clean batch: the unknowns' median within 2 % of the truth.
-      EXPECT_NEAR(unknownsMedian(dir_ / c.name / "truth.csv"), 1.0, 0.02) << said();
-      continue;
-    }
+    if (c.kind == samplegen::Kind::ElementContent) continue;
     // Every spot's 206Pb/238U age within 2 % of the truth, the primary's spots
     // within their own scatter (a background taken from the signal puts them
     // 18 to 80 % off their mean, the unknowns a thousand Ma and more).

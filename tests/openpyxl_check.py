@@ -3,7 +3,10 @@
 python3-openpyxl, the library pandas reads .xlsx with), checked against LibreOffice.
 Run with Debian's /usr/bin/python3 (python3-openpyxl, python3-uno).
 
-usage: openpyxl_check.py RESULT.xlsx [RESULT.xlsx ...]
+usage: openpyxl_check.py [--profile DIR] RESULT.xlsx [RESULT.xlsx ...]
+
+--profile: LibreOffice's profile folder, set up already (a test's own,
+tests/support/office_profile.h); by default one of its own (bench/lo_office.py).
 
 For each workbook:
 - openpyxl loads it with its formulas: every cell that holds a formula in the file
@@ -201,17 +204,21 @@ def check(office, path, work):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    profile = None
+    if args[:1] == ["--profile"] and len(args) > 1:
+        profile, args = args[1], args[2:]
+    if not args:
         sys.exit(__doc__)
     try:
         import openpyxl  # noqa: F401
     except ImportError:
         sys.exit("openpyxl_check: python3-openpyxl is missing (bash scripts/setup.sh test installs it)")
-    office = lo_office.start("openpyxl")
+    office = lo_office.start("openpyxl", profile)
     work = tempfile.mkdtemp(prefix="peltrix-openpyxl-")
     ok = True
     try:
-        for path in sys.argv[1:]:
+        for path in args:
             ok = check(office, path, work) and ok
     finally:
         office.close()

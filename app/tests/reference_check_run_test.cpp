@@ -124,10 +124,12 @@ class ReferenceCheckRun : public RunTest {
     sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
     std::string all;
     for (const char* name : {"Report", "Information"})
-      if (sheet::Sheet* s = wb.sheet(name))
-        for (int r = 1; r <= s->usedRange().row2; ++r)
+      if (sheet::Sheet* s = wb.sheet(name)) {
+        const int last = s->usedRange().row2;  // a walk of every column: once, not at every row
+        for (int r = 1; r <= last; ++r)
           for (int c : {1, frame::analysis_columns::kComment})
             if (const std::string t = s->text(r, c); !t.empty()) all += t + "\n";
+      }
     return all;
   }
   fs::path laserResult() const { return laserOut() / (run().RunName + "_DataSummary.xlsx"); }

@@ -101,7 +101,7 @@ TEST_F(CalibrationWindowDesktop, TheWindowOnTheScreen) {
     EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
     if (QWidget* book = desktop->workbookWindow()) {
       const QImage sheet = book->grab().toImage();
-      sheet.save(QString::fromStdString((shots / "calibration-workbook.png").string()));
+      saveShot(sheet, shots / "calibration-workbook.png");
     }
     // The notes box takes several lines.
     EXPECT_NE(qobject_cast<QPlainTextEdit*>(fe.widgetOf(w.control("Ccomments"))), nullptr);

@@ -310,14 +310,14 @@ TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
     EXPECT_TRUE(waitUntil([&] { return chartsFill(book).empty(); }))
         << "U-Pb charts at " << size << ":" << chartsFill(book);
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
-    window->grab().save(QString::fromStdString((shots / ("upb-charts-" + size + ".png")).string()));
+    saveShot(window->grab(), shots / ("upb-charts-" + size + ".png"));
 
     // Shrunk: the charts still fill the window, their texts readable.
     window->resize(900, 650);
     EXPECT_TRUE(waitUntil([&] { return window->width() <= 900 && chartsFill(book).empty(); }))
         << "U-Pb charts at 900 x 650:" << chartsFill(book);
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
-    window->grab().save(QString::fromStdString((shots / ("upb-charts-900x650-" + size + ".png")).string()));
+    saveShot(window->grab(), shots / ("upb-charts-900x650-" + size + ".png"));
 
     // The calibration window and its chart, the workbook window laid out beside it anew.
     signalwindow::ChooseIntegral().menu("ShowCaliFigure").choose();
@@ -332,7 +332,7 @@ TEST_P(ChartsOnScreen, ChartsFillTheWorkbookWindowAndKeepReadableLabels) {
         }))
         << "the calibration chart at " << size << ":" << chartsFill(book);
     EXPECT_GE(smallestChartText(book), ui::qt::kMinChartTextPixels);
-    window->grab().save(QString::fromStdString((shots / ("calibration-chart-" + size + ".png")).string()));
+    saveShot(window->grab(), shots / ("calibration-chart-" + size + ".png"));
     checked = true;
     calibrationwindow::CaliFigure().unload();  // "No" to the save: the program ends
   });

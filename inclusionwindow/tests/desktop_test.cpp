@@ -127,7 +127,7 @@ TEST_F(InclusionWindowDesktop, TheWindowOnTheScreen) {
       if (english)
         savePicture(image, shots / "inclusion-window.png", "desktop-inclusion-window");
       else
-        image.save(QString::fromStdString((shots / "inclusion-window-zh.png").string()));
+        saveShot(image, shots / "inclusion-window-zh.png");
       EXPECT_GT(colourCount(image), 8);
       // Each caption of the windows shown whole and clear of the others.
       EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});

@@ -86,7 +86,7 @@ class IsotopeDesktop : public DesktopTest {
     if (docsName != nullptr && lang.english)
       savePicture(image, shots_ / name, docsName);
     else
-      image.save(QString::fromStdString((shots_ / name).string()));
+      saveShot(image, shots_ / name);
     EXPECT_GT(colourCount(image), 8) << file;
     EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{}) << file;
     return top;
@@ -206,7 +206,7 @@ TEST_F(IsotopeDesktop, UPbWindows) {
             return port.adjusted(-2, -2, 2, 2).contains(concordia->geometry());
           }))
           << "the concordia is cut by the workbook window";
-      concordia->grab().save(QString::fromStdString((shots_ / ("concordia-" + lang.tag + ".png")).string()));
+      saveShot(concordia->grab(), shots_ / ("concordia-" + lang.tag + ".png"));
 
       auto& analyses = ci.get<ui::ComboBox>("Analyses");
       analyses.pick(analyses.findItem("LA25006"));  // Plešovice with common lead

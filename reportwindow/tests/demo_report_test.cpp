@@ -174,7 +174,8 @@ TEST_F(DemoReports, TheMainJobsLaserReport) {
   sheet::Sheet& source = *resultBook.sheet("Report");
   EXPECT_EQ(resultBook.sheet("Information")->text(17, 6), "Reported");
   sheet::Sheet& trace = *sheet::openWorkbook(app, report.string()).sheet("TraceEle");
-  const lo::Sheets shown = lo::asShown(report, dir_ / "lo", dir_ / "profile", {"TraceEle"});
+  const lo::ShownAndPrinted converted = lo::shownAndPrinted(report, dir_ / "lo", dir_ / "profile", {"TraceEle"});
+  const lo::Sheets& shown = converted.shown;
   // The channel columns up to the Pb isotopes stand where they stand in "Report".
   std::int32_t firstPb = 5;
   while (firstPb < 200 && trace.text(2, firstPb) != "Pb") ++firstPb;
@@ -207,7 +208,7 @@ TEST_F(DemoReports, TheMainJobsLaserReport) {
   }, titleRows[2] + N + 2, firstPb - 1);
   EXPECT_GT(compared, 1000);
   // Printed whole, the laboratory's contract on the last page.
-  const std::vector<lo::Page> pages = lo::printedPages(report, dir_ / "pdf", dir_ / "profile");
+  const std::vector<lo::Page>& pages = converted.pages;
   ASSERT_FALSE(pages.empty());
   lo::expectPrintedWhole(pages);
   lo::expectReadableSize(pages);

@@ -76,12 +76,9 @@ struct Sheets {
   }
 };
 
-inline Sheets asShown(const fs::path& workbook, const fs::path& out, const fs::path& profile,
-                      const std::vector<std::string>& sheets) {
-  fs::create_directories(out);
-  soffice(profile,
-          "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' --outdir " +
-              out.string() + " " + workbook.string());
+// The sheets of a workbook converted to CSV in `out` (`<name>-<sheet>.csv`),
+// each as rows of fields.
+inline Sheets shownIn(const fs::path& out, const fs::path& workbook, const std::vector<std::string>& sheets) {
   Sheets result;
   for (const std::string& s : sheets) {
     std::istringstream in(read(out / (workbook.stem().string() + "-" + s + ".csv")));
@@ -93,6 +90,15 @@ inline Sheets asShown(const fs::path& workbook, const fs::path& out, const fs::p
     }
   }
   return result;
+}
+
+inline Sheets asShown(const fs::path& workbook, const fs::path& out, const fs::path& profile,
+                      const std::vector<std::string>& sheets) {
+  fs::create_directories(out);
+  soffice(profile,
+          "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1' --outdir " +
+              out.string() + " " + workbook.string());
+  return shownIn(out, workbook, sheets);
 }
 
 // The printed pages: the PDF's text and the share of dark pixels of each page.
@@ -210,6 +216,26 @@ inline std::vector<std::vector<Page>> printedPages(const std::vector<fs::path>& 
 
 inline std::vector<Page> printedPages(const fs::path& workbook, const fs::path& out, const fs::path& profile) {
   return printedPages(std::vector<fs::path>{workbook}, out, profile).front();
+}
+
+// A workbook as LibreOffice shows its sheets (asShown) and prints it
+// (printedPages), both from one LibreOffice that loads it once
+// (office_convert.py): its command line converts to one format a start, and a
+// start with its load costs more than a report's conversion.
+struct ShownAndPrinted {
+  Sheets shown;
+  std::vector<Page> pages;
+};
+inline ShownAndPrinted shownAndPrinted(const fs::path& workbook, const fs::path& out, const fs::path& profile,
+                                       const std::vector<std::string>& sheets) {
+  fs::create_directories(out);
+  peltrix::testing::officeProfile(profile);
+  const fs::path script = fs::path(PELTRIX_SOURCE_DIR) / "reportwindow" / "tests" / "office_convert.py";
+  const std::string cmd = peltrix::testing::officeAllocator() + "timeout 300 /usr/bin/python3 " + script.string() +
+                          " " + profile.string() + " " + out.string() + " " + workbook.string() + " >" +
+                          (out / "office_convert.txt").string() + " 2>&1";
+  EXPECT_EQ(runCommand(cmd), 0) << read(out / "office_convert.txt");
+  return {shownIn(out, workbook, sheets), pdfPages(out / (workbook.stem().string() + ".pdf"), out)};
 }
 
 // Every printed page is printed whole: some ink on it, and nothing drawn

@@ -155,7 +155,8 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   EXPECT_EQ(rep.sheet("Cover")->text(13, 8), std::to_string(samples) + "(Silicate)");
 
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
-  const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"TraceEle"});
+  const lo::ShownAndPrinted converted = lo::shownAndPrinted(file, dir_ / "lo", dir_ / "profile", {"TraceEle"});
+  const lo::Sheets& shown = converted.shown;
   sheet::Sheet& report = sheetOf("Report");
   sheet::Sheet& trace = *rep.sheet("TraceEle");
   const std::int32_t N = run().AnalysisNum;
@@ -187,7 +188,7 @@ TEST_F(ReportRuns, LaserReportOpensInLibreOfficeWithTheValuesOfReport) {
   lo::expectReadableNumbers(shown, "TraceEle");
 
   // The printed pages: the cover, the results and the notice are not blank.
-  const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
+  const std::vector<lo::Page>& pages = converted.pages;
   lo::expectReadablePages(pages);
   ASSERT_FALSE(pages.empty());
   const auto pageWith = [&](const std::string& text) -> const lo::Page* {
@@ -415,7 +416,8 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   // LibreOffice shows each number of "Age" (the values of "Report" above)
   // through the report's format: the ratios, uncertainties and ages in full.
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
-  const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"Age"});
+  const lo::ShownAndPrinted converted = lo::shownAndPrinted(file, dir_ / "lo", dir_ / "profile", {"Age"});
+  const lo::Sheets& shown = converted.shown;
   int shownCompared = 0, rhoShown = 0;
   for (std::int32_t r = 5; r <= g.N + 4; ++r)
     for (std::int32_t c = 4; c <= age.usedRange().col2; ++c) {
@@ -432,7 +434,7 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   EXPECT_GT(rhoShown, g.N / 2) << "Rho is printed in a few digits";
   // Every page whole and readable; each page of "Age" under its title, each
   // of "TraceEle" under the title of its block.
-  const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
+  const std::vector<lo::Page>& pages = converted.pages;
   lo::expectPrintedWhole(pages);
   lo::expectReadableSize(pages);
   int agePages = 0, tracePages = 0;
@@ -516,7 +518,8 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
   for (const std::string& name : leftOut) EXPECT_NE(line.find(name), std::string::npos) << line;
   EXPECT_NE(line.find("no element reference material was analysed"), std::string::npos) << line;
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
-  const lo::Sheets shown = lo::asShown(file, dir_ / "lo", dir_ / "profile", {"Hf Isotope"});
+  const lo::ShownAndPrinted converted = lo::shownAndPrinted(file, dir_ / "lo", dir_ / "profile", {"Hf Isotope"});
+  const lo::Sheets& shown = converted.shown;
   int compared = 0, sixDecimals = 0;
   for (std::int32_t r = 1; r <= N + 4; ++r)
     for (const auto& [c, k] : columnOf) {
@@ -538,7 +541,7 @@ TEST_F(ReportRuns, HfReportOpensInLibreOfficeWithTheValuesOfReport) {
   EXPECT_GE(compared, 5 * N);
   EXPECT_GE(sixDecimals, N) << "the ratios";
   // Its pages whole and readable, each under the table's title.
-  const std::vector<lo::Page> pages = lo::printedPages(file, dir_ / "pdf", dir_ / "profile");
+  const std::vector<lo::Page>& pages = converted.pages;
   lo::expectPrintedWhole(pages);
   lo::expectReadableSize(pages);
   for (const lo::Page& p : pages) {
@@ -677,7 +680,8 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   EXPECT_EQ(rep.sheet("CoverInformation")->text(3, 2), "ICP-MS分析报告");
 
   if (!lo::available()) GTEST_SKIP() << "soffice or pdftoppm absent";
-  const lo::Sheets shown = lo::asShown(report, dir_ / "lo", dir_ / "profile", {"Report"});
+  const lo::ShownAndPrinted converted = lo::shownAndPrinted(report, dir_ / "lo", dir_ / "profile", {"Report"});
+  const lo::Sheets& shown = converted.shown;
   sheet::Sheet& source = sheetOf("Report");
   const std::int32_t n = run().IsotopeNum;
   const std::string corner = sheetOf("Information").text(17, 8);
@@ -705,7 +709,7 @@ TEST_F(ReportRuns, SolutionReportOpensInLibreOfficeWithTheValuesOfReport) {
   EXPECT_GT(compared, 300);
   lo::expectReadableNumbers(shown, "Report", static_cast<std::size_t>(x));
 
-  const std::vector<lo::Page> pages = lo::printedPages(report, dir_ / "pdf", dir_ / "profile");
+  const std::vector<lo::Page>& pages = converted.pages;
   lo::expectReadablePages(pages);
   const auto pageWith = [&](const std::string& text) -> const lo::Page* {
     for (const lo::Page& p : pages)

@@ -59,7 +59,7 @@ TEST_F(SolutionDesktop, TheSettingsWindowInBothLanguages) {
       ASSERT_TRUE(waitShown(top)) << picture;
       QApplication::processEvents();
       const QImage image = top->grab().toImage();
-      image.save(QString::fromStdString((shots / (picture + "-" + tag + ".png")).string()));
+      saveShot(image, shots / (picture + "-" + tag + ".png"));
       EXPECT_GT(colourCount(image), 8) << picture;
       EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{}) << picture;
     };

@@ -113,22 +113,25 @@ inline int runCommand(const std::string& command, std::chrono::milliseconds limi
   return -1;
 }
 
-// Whether a program of that name is on the PATH (as the shell's `command -v`
-// finds it, without starting a shell).
-inline bool onPath(std::string_view program) {
+// The file the shell's `command -v` finds for a program of that name on the
+// PATH (found without starting a shell); empty where there is none.
+inline std::string pathOf(std::string_view program) {
   const char* path = std::getenv("PATH");
   std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
   while (!dirs.empty()) {
     const std::size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
-    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
+    std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + std::string(program);
     struct stat file {};
     if (::stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return true;
+      return candidate;
     if (colon == std::string_view::npos) break;
     dirs.remove_prefix(colon + 1);
   }
-  return false;
+  return {};
 }
+
+// Whether a program of that name is on the PATH.
+inline bool onPath(std::string_view program) { return !pathOf(program).empty(); }
 
 }  // namespace peltrix::testing

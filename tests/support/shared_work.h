@@ -8,7 +8,8 @@
 // the shipped parameter files and the demo's script: a rebuilt program, a
 // changed parameter file or script does the work anew, and the folders of
 // older builds of the same program go. A process that dies in the middle leaves no finished mark: the
-// next one starts over.
+// next one starts over. sharedFolder() does the same for work that every test
+// program shares (LibreOffice's set-up profile, tests/support/office_profile.h).
 #pragma once
 
 #include <fcntl.h>
@@ -59,26 +60,34 @@ inline std::string newestUnder(const std::filesystem::path& dir) {
 
 }  // namespace shared_work_detail
 
-inline std::filesystem::path sharedWork(const std::string& name,
-                                        const std::function<void(const std::filesystem::path&)>& make) {
+// The folder `family` + a hash of `identity` under the temporary folder, made
+// by `make` once: the first process to ask makes it, the others wait for it (a
+// file lock, given back should `make` throw) and then find it finished. The
+// folders of the same family with another identity go.
+inline std::filesystem::path sharedFolder(const std::string& family, const std::string& identity,
+                                          const std::function<void(const std::filesystem::path&)>& make) {
   namespace fs = std::filesystem;
   namespace d = shared_work_detail;
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  const std::string family = "peltrix_shared_" + d::hexHash(self.string() + "|" + name) + "_";
-  std::string identity = d::stamp(self) + "|" + d::stamp(binFolder() / "Peltrix") + "|" +
-                         d::stamp(binFolder() / "Ostrelle");
-  for (const char* folder : {"CommonParameters", "PersonalizedSetting"})
-    identity += "|" + d::newestUnder(fs::path(PELTRIX_SOURCE_DIR) / folder);
-  identity += "|" + d::stamp(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");  // the script large runs take
   const fs::path tmp = fs::temp_directory_path();
   const fs::path folder = tmp / (family + d::hexHash(identity));
   const fs::path done = folder / ".finished";
 
-  const int lock = ::open((tmp / (family + "lock")).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-  if (lock >= 0) ::flock(lock, LOCK_EX);
+  struct Lock {
+    int fd;
+    explicit Lock(const fs::path& file) : fd(::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+      if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() {
+      if (fd < 0) return;
+      ::flock(fd, LOCK_UN);
+      ::close(fd);
+    }
+  } lock(tmp / (family + "lock"));
   if (!fs::exists(done)) {
     std::error_code ec;
-    // What older builds of this program left, and a half-done try of this one.
+    // What older builds left, and a half-done try of this one.
     for (const auto& e : fs::directory_iterator(tmp, ec))
       if (e.path().filename().string().rfind(family, 0) == 0 && e.path() != tmp / (family + "lock"))
         fs::remove_all(e.path(), ec);
@@ -86,11 +95,20 @@ inline std::filesystem::path sharedWork(const std::string& name,
     make(folder);
     std::ofstream(done) << identity << "\n";
   }
-  if (lock >= 0) {
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
-  }
   return folder;
+}
+
+inline std::filesystem::path sharedWork(const std::string& name,
+                                        const std::function<void(const std::filesystem::path&)>& make) {
+  namespace fs = std::filesystem;
+  namespace d = shared_work_detail;
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::string identity = d::stamp(self) + "|" + d::stamp(binFolder() / "Peltrix") + "|" +
+                         d::stamp(binFolder() / "Ostrelle");
+  for (const char* folder : {"CommonParameters", "PersonalizedSetting"})
+    identity += "|" + d::newestUnder(fs::path(PELTRIX_SOURCE_DIR) / folder);
+  identity += "|" + d::stamp(fs::path(PELTRIX_SOURCE_DIR) / "scripts" / "demo.ui");  // the script large runs take
+  return sharedFolder("peltrix_shared_" + d::hexHash(self.string() + "|" + name) + "_", identity, make);
 }
 
 }  // namespace peltrix::testing

@@ -199,8 +199,7 @@ class DesktopRun : public ::testing::Test {
           EXPECT_LE(need + 4, list->viewport()->width()) << control << ": \"" << box->itemText(i).toStdString()
                                                          << "\" cut in its list";
         }
-        list->window()->grab().save(
-            QString::fromStdString((shots_ / ("sample-types-" + shots + ".png")).string()));
+        saveShot(list->window()->grab(), shots_ / ("sample-types-" + shots + ".png"));
         box->hidePopup();
       }
     }
@@ -794,8 +793,8 @@ TEST_F(DesktopRun, EveryCaptionOfTheCaptionTablesInBothLanguages) {
         if (w == nullptr || !w->loaded() || fe.widgetOf(*w) == nullptr) continue;
         SCOPED_TRACE(std::string(table));
         if (fe.widgetOf(*w)->isVisible())
-          fe.widgetOf(*w)->grab().save(QString::fromStdString(
-              (shots_ / ("captions-" + std::string(table) + (chinese ? "-zh" : "-en") + ".png")).string()));
+          saveShot(fe.widgetOf(*w)->grab(),
+                   shots_ / ("captions-" + std::string(table) + (chinese ? "-zh" : "-en") + ".png"));
         EXPECT_EQ(cutCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         EXPECT_EQ(crossedCaptions(fe.widgetOf(*w)), std::vector<std::string>{});
         if (chinese) {
@@ -966,7 +965,7 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
       return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
     };
     const QImage endShown = onScreen(end), startShown = onScreen(start);
-    endShown.save(QString::fromStdString((shots_ / "signal-end-disabled.png").string()));
+    saveShot(endShown, shots_ / "signal-end-disabled.png");
     EXPECT_GT(greySpread(startShown), 100) << "the start's bar is not on the screen";
     EXPECT_LT(greySpread(endShown), greySpread(startShown) / 2) << "the end's bar is drawn as an enabled one";
 
@@ -983,7 +982,8 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
     EXPECT_EQ(result.get<ui::ScrollBar>("SignalEnd").value(), endBefore);
 
     // The integrating time after the start moved a page later, then far later
-    // (to the end of the ablation or of the readings).
+    // (to the end of the ablation or of the readings), each in one move, as
+    // the analyst drags the bar.
     sheet::Sheet& s = *run().ExcelBook->sheet(result.get<ui::ComboBox>("Analyses").text());
     auto* label = qobject_cast<QLabel*>(widget(result, "CheckTime"));
     const int fixed = result.get<ui::ScrollBar>("InteTime").value();
@@ -993,7 +993,7 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
     const std::string prefix = "Integrating time: ";
     bool cut = false;
     for (const int steps : {start->pageStep(), 100}) {
-      for (int i = 0; i < steps; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      start->setValue(start->value() + steps * start->singleStep());
       QApplication::processEvents();
       const int readings = static_cast<int>(s.value(17, 3).number() - s.value(16, 3).number());
       const std::string shown = label->text().toStdString();
@@ -1216,7 +1216,10 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         ASSERT_TRUE(label != nullptr && end != nullptr);
         const QString before = label->text();
         auto* start = qobject_cast<QScrollBar*>(widget(ci, "SignalStart"));
-        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        // A hundred readings on in one move, as the analyst drags the bar (each
+        // move recalculates the analysis).
+        const int from = start->value();
+        start->setValue(from + 100 * start->singleStep());
         EXPECT_TRUE(waitUntil(
             [&] {
               return label->text() != before &&
@@ -1227,7 +1230,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
             << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
             << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
         // Back where it was, and the label with it (the pictures show the proposal).
-        for (int i = 0; i < 100; ++i) start->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        start->setValue(from);
         EXPECT_TRUE(waitUntil([&] { return label->text() == before; })) << label->text().toStdString();
       }
       QWidget* book = desktop_->workbookWindow();
@@ -1341,7 +1344,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
         if (!large) {
           table->scrollTo(view->model()->index(frame::analysisRow(1) - 1, ac::kAcquired - 1));
           QApplication::processEvents();
-          book->grab().save(QString::fromStdString((shots_ / ("workbook-acquired-" + lang.tag + ".png")).string()));
+          saveShot(book->grab(), shots_ / ("workbook-acquired-" + lang.tag + ".png"));
         }
       }
       if (view->showSheet("SignalSelection")) {
@@ -1560,8 +1563,8 @@ TEST_P(DesktopRunOnScreen, EveryWindowIsWholeOnTheScreenAndPainted) {
             EXPECT_FALSE(frameOnScreen(shown[i].second).intersects(frameOnScreen(shown[j].second)))
                 << item << ": " << shown[i].first << " and " << shown[j].first << " cover each other";
       }
-      QGuiApplication::primaryScreen()->grabWindow(0).save(
-          QString::fromStdString((shots_ / ("screen-windows-" + lang.tag + "-" + screen() + ".png")).string()));
+      saveShot(QGuiApplication::primaryScreen()->grabWindow(0),
+               shots_ / ("screen-windows-" + lang.tag + "-" + screen() + ".png"));
       // The calibration window is the result window now: closing it asks the close question.
       fe.widgetOf(*ui::app().findWindow("CaliFigure"))->close();
       desktop_->exec();
