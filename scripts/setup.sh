@@ -9,7 +9,7 @@ case "${1:-}" in --help|-h) echo "usage: bash scripts/setup.sh [run|test]"; echo
 WHAT=${1:-test}
 RUN=(
   build-essential cmake ninja-build pkg-config
-  libzip-dev libdeflate-dev libpugixml-dev libfreexl-dev zlib1g-dev
+  libzip-dev libdeflate-dev libisal-dev libpugixml-dev libfreexl-dev zlib1g-dev
   libicu-dev
   qt6-base-dev libgl-dev fonts-liberation fonts-wqy-microhei
 )

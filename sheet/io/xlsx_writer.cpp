@@ -25,10 +25,10 @@ namespace {
 
 using namespace io;
 
-// Deflate level 1: on the saved result of 500 analyses (248 MB of parts) the
-// package comes out 13 % larger than at the usual level 6 (40.8 against
-// 36.2 MB; 2 % larger than at level 3) and is deflated 3 times faster than at
-// level 6 (1.5 times faster than at level 3).
+// igzip's level 1: the parts of the saved result of 500 analyses (204 MB) deflate
+// to 26.6 MB, 1 % more than libdeflate's fastest level gave (26.2 MB), in 0.4 of
+// its time (one thread: 0.18 against 0.43-0.48 s); igzip's level 0 gives 34.5 MB
+// for 6 % less time, level 2 26.5 MB for 4 % more, level 3 26.1 MB for 3.4 times.
 constexpr int kDeflateLevel = 1;
 
 const char* const kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";

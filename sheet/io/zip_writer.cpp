@@ -1,12 +1,13 @@
 #include "sheet/io/zip_writer.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
-#include "sheet/io/deflate_stream.h"
 #include "sheet/io/files.h"
 
 namespace peltrix::sheet::io {
@@ -51,7 +52,27 @@ std::string localHeader(std::string_view name, std::uint32_t crc, std::uint32_t 
 // from part to part of one name.
 constexpr std::size_t kCrcAt = 14, kSizesEnd = 26;
 
+// The most a text of `n` bytes takes deflated: igzip writes stored blocks where
+// deflating would make it larger (5 bytes of header for each 65,535 bytes), after
+// a block header it may have begun.
+std::size_t deflatedBound(std::size_t n) { return n + 5 * (n / 65535 + 2) + ISAL_DEF_MAX_HDR_SIZE + 64; }
+
 }  // namespace
+
+// A compressing thread's igzip state: its level and the level's buffer (its hash
+// tables), made once and used for every part the thread deflates.
+struct ZipStreamWriter::Compressor {
+  int level;
+  std::size_t bufferSize;
+  std::unique_ptr<std::uint8_t[]> buffer;
+  explicit Compressor(int lvl)
+      : level(lvl),
+        bufferSize(lvl == 0   ? 0
+                   : lvl == 1 ? ISAL_DEF_LVL1_DEFAULT
+                   : lvl == 2 ? ISAL_DEF_LVL2_DEFAULT
+                              : ISAL_DEF_LVL3_DEFAULT),
+        buffer(bufferSize ? std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize) : nullptr) {}
+};
 
 bool beginsWithPartWrittenHere(std::string_view head, std::string_view name) {
   const std::string expected = localHeader(name, 0, 0, 0);
@@ -88,12 +109,11 @@ struct ZipStreamWriter::Entry {
 
 ZipStreamWriter::ZipStreamWriter(Output out, std::string pathForErrors, ZipOptions options)
     : out_(std::move(out)), path_(std::move(pathForErrors)), options_(options) {
-  options_.level = std::clamp(options_.level, 1, 12);
+  options_.level = std::clamp(options_.level, 0, 3);
   unsigned n = options_.threads;
   if (n == 0) n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   if (n <= 1) {
-    inlineCompressor_ = libdeflate_alloc_compressor(options_.level);
-    if (!inlineCompressor_) throw FileError(path_, "cannot start the compression");
+    inlineCompressor_ = std::make_unique<Compressor>(options_.level);
     return;
   }
   for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { worker(); });
@@ -106,47 +126,58 @@ ZipStreamWriter::~ZipStreamWriter() {
   }
   workAvailable_.notify_all();
   for (auto& t : workers_) t.join();
-  if (inlineCompressor_) libdeflate_free_compressor(static_cast<libdeflate_compressor*>(inlineCompressor_));
 }
 
 // Deflates `text` into the thread's scratch buffer: the deflated bytes' count, 0 when
-// they do not fit. (The scratch buffer is never cleared: only the pages the compressed
-// bytes reach take memory.)
-std::size_t ZipStreamWriter::deflateInto(std::string_view text, void* compressor, Scratch& scratch) {
-  auto* c = static_cast<libdeflate_compressor*>(compressor);
+// they do not fit. `ends`: the text ends the stream (its last block the final one);
+// otherwise the stream goes on, as a full flush leaves it (its last block not final,
+// ending on a byte boundary; nothing after it reaches back into this text). (The
+// scratch buffer is never cleared: only the pages the compressed bytes reach take memory.)
+std::size_t ZipStreamWriter::deflateInto(std::string_view text, Compressor& c, Scratch& scratch, bool ends) {
+  if (text.size() > UINT32_MAX) return 0;
   // Room for a quarter of the text first (the parts' text deflates to about a
   // ninth), for the most the deflated bytes can take only when that is short.
-  const std::size_t bound = libdeflate_deflate_compress_bound(c, text.size());
-  std::size_t n = 0;
+  const std::size_t bound = deflatedBound(text.size());
   for (std::size_t room : {std::min(bound, text.size() / 4 + 4096), bound}) {
     if (scratch.size < room) {
       scratch.bytes = std::make_unique_for_overwrite<char[]>(room);
       scratch.size = room;
     }
-    n = libdeflate_deflate_compress(c, text.data(), text.size(), scratch.bytes.get(), scratch.size);
-    if (n != 0 || scratch.size >= bound) break;
+    isal_zstream z;
+    isal_deflate_stateless_init(&z);
+    z.level = static_cast<std::uint32_t>(c.level);
+    z.level_buf = c.buffer.get();
+    z.level_buf_size = static_cast<std::uint32_t>(c.bufferSize);
+    z.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<std::uint32_t>(text.size());
+    z.end_of_stream = ends ? 1 : 0;
+    z.flush = ends ? NO_FLUSH : FULL_FLUSH;
+    z.next_out = reinterpret_cast<std::uint8_t*>(scratch.bytes.get());
+    z.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(scratch.size, UINT32_MAX));
+    const int r = isal_deflate_stateless(&z);
+    if (r == COMP_OK) return z.total_out;
+    if (r != STATELESS_OVERFLOW || scratch.size >= bound) break;
   }
-  return n;
+  return 0;
 }
 
 // Deflates the part and keeps a copy of just the compressed bytes, so that no
 // part-sized buffer is allocated per part.
-void ZipStreamWriter::compress(Entry& e, void* compressor, Scratch& scratch) {
+void ZipStreamWriter::compress(Entry& e, Compressor& compressor, Scratch& scratch) {
   e.size = e.data.size();
   e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, e.data.data(), e.data.size()));
-  const std::size_t n = deflateInto(e.data, compressor, scratch);
+  const std::size_t n = deflateInto(e.data, compressor, scratch, true);
   e.failed = n == 0;
   e.compressed.assign(scratch.bytes.get(), n);
   std::string().swap(e.data);
 }
 
-// Writes piece k of a part and deflates it whole: every piece but the last is
-// then made a stream that goes on (its final block no longer final, an empty
-// stored block after it ending on a byte boundary, as a sync flush ends a
-// piece), the last ends the stream. (Each piece starts afresh: its matches
-// never reach back into the piece before, which costs a little size at the
-// start of each piece.) A part of one piece is deflated whole, as a part given whole.
-void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch) {
+// Writes piece k of a part and deflates it whole: every piece but the last ends
+// with a full flush (its last block not final, on a byte boundary), the last ends
+// the stream. (Each piece starts afresh: its matches never reach back into the
+// piece before, which costs a little size at the start of each piece.) A part of
+// one piece is deflated whole, as a part given whole.
+void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, Compressor* compressor, Scratch& scratch) {
   Piece& p = e.pieces[k];
   const bool last = k + 1 == e.pieces.size();
   try {
@@ -156,7 +187,7 @@ void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, S
     if (e.pieces.size() == 1) {
       if (text.size() > kZip32Limit) throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
       e.data = std::move(text);
-      compress(e, compressor, scratch);
+      compress(e, *compressor, scratch);
       if (e.failed) throw FileError(path_, "cannot compress the part " + e.name);
       p.size = e.size;
       p.crc = e.crc;
@@ -166,18 +197,21 @@ void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, void* compressor, S
     if (text.size() > UINT_MAX) throw FileError(path_, "the part " + e.name + " is too large for the file format (over 4 GB)");
     p.size = text.size();
     p.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, text.data(), text.size()));
-    const std::size_t n = deflateInto(text, compressor, scratch);
+    const std::size_t n = deflateInto(text, *compressor, scratch, last);
     if (n == 0) throw FileError(path_, "cannot compress the part " + e.name);
-    p.compressed.reserve(n + (last ? 0 : kContinuationBytes));
     p.compressed.assign(scratch.bytes.get(), n);
-    if (!last && !continueDeflateStream(p.compressed)) throw FileError(path_, "cannot compress the part " + e.name);
   } catch (...) {
     p.error = std::current_exception();
   }
 }
 
 void ZipStreamWriter::worker() {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(options_.level);
+  std::unique_ptr<Compressor> c;
+  try {
+    c = std::make_unique<Compressor>(options_.level);
+  } catch (const std::bad_alloc&) {
+    // No room for the level's tables: the parts this thread takes fail the save.
+  }
   Scratch scratch;
   constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
   for (;;) {
@@ -196,8 +230,8 @@ void ZipStreamWriter::worker() {
         if (nextPiece_ == e->pieces.size()) ++nextToCompress_, nextPiece_ = 0;
       }
     }
-    if (piece != kWhole) compressPiece(*e, piece, c, scratch);
-    else if (c) compress(*e, c, scratch);
+    if (piece != kWhole) compressPiece(*e, piece, c.get(), scratch);
+    else if (c) compress(*e, *c, scratch);
     else e->failed = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -218,7 +252,6 @@ void ZipStreamWriter::worker() {
     }
     if (wake) entryDone_.notify_one();
   }
-  if (c) libdeflate_free_compressor(c);
 }
 
 void ZipStreamWriter::add(std::string name, std::string data) {
@@ -228,7 +261,7 @@ void ZipStreamWriter::add(std::string name, std::string data) {
   e->name = std::move(name);
   e->data = std::move(data);
   if (inlineCompressor_) {
-    compress(*e, inlineCompressor_, inlineScratch_);
+    compress(*e, *inlineCompressor_, inlineScratch_);
     writeEntry(*e);
     return;
   }
@@ -245,7 +278,7 @@ void ZipStreamWriter::addPieces(std::string name, std::vector<PieceWriter> piece
   for (std::size_t k = 0; k < pieces.size(); ++k) e->pieces[k].write = std::move(pieces[k]);
   e->piecesLeft = pieces.size();
   if (inlineCompressor_) {
-    for (std::size_t k = 0; k < e->pieces.size(); ++k) compressPiece(*e, k, inlineCompressor_, inlineScratch_);
+    for (std::size_t k = 0; k < e->pieces.size(); ++k) compressPiece(*e, k, inlineCompressor_.get(), inlineScratch_);
     writeEntry(*e);
     return;
   }

@@ -1,11 +1,11 @@
 // Writes a zip package as its parts arrive: each part is deflated on a small
-// pool of threads (libdeflate) while the caller produces the next one, and
+// pool of threads (ISA-L's igzip) while the caller produces the next one, and
 // written to the output in the order the parts were added. A large part given
 // in pieces (addPieces) has its pieces written and deflated side by side on
 // the same threads, each piece a run of deflate blocks ending on a byte
-// boundary as a sync flush ends them (deflate_stream.h; the last piece ends the
-// stream), so that the pieces joined are the part's one deflate stream; their
-// CRC-32s are combined.
+// boundary as a full flush ends them (the last piece ends the stream), so that
+// the pieces joined are the part's one deflate stream; their CRC-32s are
+// combined.
 // Only a bounded amount of part data is held at a time, never the whole package.
 #pragma once
 
@@ -25,7 +25,7 @@
 namespace peltrix::sheet::io {
 
 struct ZipOptions {
-  int level = 6;                              // deflate level, 1 (fastest) .. 12 (smallest)
+  int level = 1;                              // igzip's deflate level, 0 (fastest) .. 3 (smallest)
   unsigned threads = 0;                       // compressing threads; 0: one per core (at most 8), 1: none
   std::size_t maxBytesInFlight = 4u << 20;    // parts added but not yet written
   // Parts given in pieces, added but not yet written, as their texts were
@@ -57,6 +57,7 @@ class ZipStreamWriter : public PartSink {
  private:
   struct Entry;
   struct Piece;
+  struct Compressor;
   struct Scratch {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
@@ -66,9 +67,9 @@ class ZipStreamWriter : public PartSink {
     std::uint32_t crc, compressedSize, size, offset;
   };
   void worker();
-  static std::size_t deflateInto(std::string_view text, void* compressor, Scratch& scratch);
-  static void compress(Entry& e, void* compressor, Scratch& scratch);
-  void compressPiece(Entry& e, std::size_t k, void* compressor, Scratch& scratch);
+  static std::size_t deflateInto(std::string_view text, Compressor& compressor, Scratch& scratch, bool ends);
+  static void compress(Entry& e, Compressor& compressor, Scratch& scratch);
+  void compressPiece(Entry& e, std::size_t k, Compressor* compressor, Scratch& scratch);
   void queue(std::unique_ptr<Entry> e);
   void writeReady(bool all);
   // Whether the writing thread waits for the head of the queue (with mutex_ held).
@@ -91,7 +92,7 @@ class ZipStreamWriter : public PartSink {
   bool writerWaiting_ = false;                 // the writing thread waits on entryDone_
   bool writerWritesAll_ = false;               // and for every part (finish)
   std::vector<std::thread> workers_;
-  void* inlineCompressor_ = nullptr;           // threads == 1
+  std::unique_ptr<Compressor> inlineCompressor_;  // threads == 1
   Scratch inlineScratch_;
   std::uint64_t offset_ = 0;
   std::vector<CentralRecord> central_;

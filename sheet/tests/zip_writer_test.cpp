@@ -45,9 +45,11 @@ std::vector<std::pair<std::string, std::string>> sampleParts() {
   return parts;
 }
 
-std::string zipOf(const std::vector<std::pair<std::string, std::string>>& parts, unsigned threads, std::size_t inFlight) {
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& parts, unsigned threads, std::size_t inFlight,
+                  int level = ZipOptions().level) {
   std::string out;
   ZipOptions o;
+  o.level = level;
   o.threads = threads;
   o.maxBytesInFlight = inFlight;
   ZipStreamWriter zip([&](std::string_view b) { out.append(b); }, "test.xlsx", o);
@@ -69,6 +71,18 @@ TEST(ZipWriter, PartsComeBackInOrderWhateverTheThreads) {
   ZipReader reader("test.xlsx", one);
   for (const auto& [name, data] : parts) EXPECT_EQ(reader.read(name), data) << name;
   EXPECT_EQ(reader.names().size(), parts.size());
+}
+
+// Every level of the compressor (and one beyond each end, taken as the nearest)
+// gives parts that the reader unpacks to what was written, its checksum checked.
+TEST(ZipWriter, EveryLevelGivesThePartsBack) {
+  const auto parts = sampleParts();
+  for (int level : {-1, 0, 1, 2, 3, 4}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const std::string zip = zipOf(parts, 4, 64u << 20, level);
+    ZipReader reader("test.xlsx", zip);
+    for (const auto& [name, data] : parts) EXPECT_EQ(reader.read(name), data) << name;
+  }
 }
 
 TEST(ZipWriter, AFailingOutputIsReportedAndTheWriterStops) {
