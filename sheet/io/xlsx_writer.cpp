@@ -27,8 +27,9 @@ using namespace io;
 
 // igzip's level 1: the parts of the saved result of 500 analyses (204 MB) deflate
 // to 26.6 MB, 1 % more than libdeflate's fastest level gave (26.2 MB), in 0.4 of
-// its time (one thread: 0.18 against 0.43-0.48 s); igzip's level 0 gives 34.5 MB
-// for 6 % less time, level 2 26.5 MB for 4 % more, level 3 26.1 MB for 3.4 times.
+// its time (one thread: 0.18 against 0.43-0.48 s); those of a real U-Pb session's
+// result (10.7 MB) to 1.97 MB against 1.82. igzip's level 0 gives 34.5 MB for 6 %
+// less time, level 2 26.5 MB for 4 % more, level 3 26.1 MB for 3.4 times.
 constexpr int kDeflateLevel = 1;
 
 const char* const kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
