@@ -317,6 +317,12 @@ elif [ "$MAKE" != "Agilent" ]; then
   [ ${#found[@]} -eq 1 ] && FORMAT=${found[0]}
 fi
 
+# The functions below answer in a variable, not on their output: each $(...) starts a shell of its
+# own, which on some machines costs more than the rest of the script's work before the run.
+trimmed() {  # into TRIMMED: $1 without the leading and trailing characters of the set $2
+  TRIMMED=${1#"${1%%[!$2]*}"}
+  TRIMMED=${TRIMMED%"${TRIMMED##*[!$2]}"}
+}
 # A file of data-file names, each with a number (comma, semicolon or tab between them; a first line that
 # holds no such number is a header): prints "line<TAB>name<TAB>number" per line, or dies naming the line.
 # $1 the option, $2 the file, $3 the awk test of the number v, $4 what a number must be, $5 what it is.
@@ -333,7 +339,10 @@ named_values() {
     line=${line%$'\r'}
     [ -n "${line//[ ,;$'\t']/}" ] || continue
     IFS=',;'$'\t' read -r name value rest <<<"$line"
-    name=$(echo "$name" | sed 's/^ *"\{0,1\}//; s/"\{0,1\} *$//') value=${value// /}
+    # The name without the spaces around it, and then one quote at each end.
+    trimmed "$name" ' '
+    name=${TRIMMED#\"} value=${value// /}
+    name=${name%\"}
     if ! [[ "$value" =~ ^[0-9]+([.][0-9]+)?$ ]] || ! awk -v v="$value" "BEGIN { exit !($test) }"; then
       [ "$n" = 1 ] && continue  # a header line
       die "$option $file, line $n: \"$value\" is no $must"
@@ -367,29 +376,37 @@ fi
 # it on one channel; where on two ("Lu175 -> 175", "Lu175 -> 257") the run names each whole.
 # The labels are those of the first raw file of the batch; a value the files do not hold stays as
 # given, and the run refuses it naming its channels.
-isotope_key() {  # the isotope a label names, as "El Mass" (nothing when it names none)
-  local t=$1
-  t=${t%%->*}
-  t=$(echo "$t" | sed 's/^[ "]*//; s/[ "]*$//')
+isotope_key() {  # into KEY: the isotope a label names, as "El Mass" (empty when it names none)
+  trimmed "${1%%->*}" ' "'
+  local t=$TRIMMED
+  KEY=""
   if [[ "$t" =~ ^([A-Z][a-z]?)\ *\(?\ *([0-9]{1,3})\ *\)?$ ]]; then
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+    KEY="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
   elif [[ "$t" =~ ^([0-9]{1,3})\ *([A-Z][a-z]?)$ ]]; then
-    echo "${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
+    KEY="${BASH_REMATCH[2]} ${BASH_REMATCH[1]}"
   fi
 }
 RAW_LABELS=""  # the first raw file's channel labels: "El Mass<TAB>label<TAB>isotope part" a line
 raw_labels() {
-  local file
+  local file="" pattern path lists=0 IFS=""
   if [ "$MAKE" = Agilent ]; then
-    file=$(compgen -G "$FOLDER/${PREFIX}*.D/*.csv" | head -n 1 || true)
+    pattern="$FOLDER/${PREFIX}*.D/*.csv"
   elif [ -n "$FORMAT" ]; then
     anycase "$FORMAT"
-    file=$(compgen -G "$FOLDER/${PREFIX}*.$GLOB" | head -n 1 || true)
+    pattern="$FOLDER/${PREFIX}*.$GLOB"
   else
-    file=$(compgen -G "$FOLDER/${PREFIX}*.*" | grep -v -i -e '_List\.[^/]*$' | head -n 1 || true)
+    pattern="$FOLDER/${PREFIX}*.*" lists=1
   fi
+  # The first file the pattern names, as compgen -G lists them (the analysis list left out): the
+  # pattern expanded whole (IFS empty), without a shell of its own.
+  for path in $pattern; do
+    [ -e "$path" ] || continue  # the pattern itself, where it names nothing
+    [ "$lists" = 0 ] || [[ "${path##*/}" != *_[Ll][Ii][Ss][Tt].* ]] || continue
+    file=$path
+    break
+  done
   [ -n "$file" ] || return 0
-  RAW_LABELS=$(head -n 60 "$file" | LC_ALL=C awk -F'[,;\t]' '{
+  RAW_LABELS=$(LC_ALL=C awk -F'[,;\t]' 'FNR > 60 { exit } {
     for (i = 1; i <= NF; i++) {
       f = $i; gsub(/\r/, "", f); gsub(/^[ "]+|[ "]+$/, "", f)
       iso = f; sub(/ *->.*$/, "", iso)
@@ -401,26 +418,28 @@ raw_labels() {
       }
       if (key != "" && !seen[f]++) print key "\t" f "\t" iso
     }
-  }' || true)
+  }' "$file" || true)
 }
-channel_of() {  # the option's value; prints the run's channel
-  local given=$1 key product k label iso plain="" msms=() whole=""
-  key=$(isotope_key "$given")
-  [ -n "$key" ] && [ -n "$RAW_LABELS" ] || { echo "$given"; return; }
-  [[ "$given" != *'->'* ]] || product=$(echo "${given#*->}" | sed 's/^ *//; s/ *$//')
+channel_of() {  # the option's value; into CHANNEL: the run's channel
+  local given=$1 key product="" k label iso plain="" msms=() whole=""
+  isotope_key "$given"
+  key=$KEY
+  CHANNEL=$given
+  [ -n "$key" ] && [ -n "$RAW_LABELS" ] || return 0
+  [[ "$given" != *'->'* ]] || { trimmed "${given#*->}" ' '; product=$TRIMMED; }
   while IFS=$'\t' read -r k label iso; do
     [ "$k" = "$key" ] || continue
     if [[ "$label" == *'->'* ]]; then
       msms+=("$iso")
-      [ "$(echo "${label#*->}" | sed 's/^ *//')" != "${product:-}" ] || whole=$label
+      trimmed "${label#*->}" ' '
+      [ "$TRIMMED" != "$product" ] || whole=$label
     else
       plain=$label
     fi
   done <<<"$RAW_LABELS"
-  if [ -n "$plain" ]; then echo "$plain"
-  elif [ ${#msms[@]} -eq 1 ]; then echo "${msms[0]}"
-  elif [ -n "$whole" ]; then echo "$whole"
-  else echo "$given"
+  if [ -n "$plain" ]; then CHANNEL=$plain
+  elif [ ${#msms[@]} -eq 1 ]; then CHANNEL=${msms[0]}
+  elif [ -n "$whole" ]; then CHANNEL=$whole
   fi
 }
 # The channels whose drift correction --drift keeps, as the run names them (none: on or off).
@@ -431,10 +450,12 @@ drift_channels() {
   labels=$(printf '%s\n' "$RAW_LABELS" | awk -F'\t' 'NF { print $2 }' | paste -sd, - | sed 's/,/, /g')
   IFS=',' read -ra given <<<"$DRIFT"
   for ch in "${given[@]}"; do
-    ch=$(echo "$ch" | sed 's/^ *//; s/ *$//')
-    [ -n "$(isotope_key "$ch")" ] ||
+    trimmed "$ch" ' '
+    isotope_key "$TRIMMED"
+    [ -n "$KEY" ] ||
       die "--drift is on, off or the channels to correct (e.g. Fe57,Ni60; the run's channels: ${labels:-those of its raw files}), not $DRIFT"
-    ch=$(channel_of "$ch")
+    channel_of "$TRIMMED"
+    ch=$CHANNEL
     [ -z "$RAW_LABELS" ] || printf '%s\n' "$RAW_LABELS" | awk -F'\t' -v c="$ch" '$2 == c { f = 1 } END { exit !f }' ||
       die "--drift $DRIFT: $ch is no channel of the run; its channels: $labels"
     DRIFT_CHANNELS+=("$ch")
@@ -443,24 +464,31 @@ drift_channels() {
 if [ "$RUN" = elements ] || [ "$RUN" = upb ]; then
   raw_labels
   drift_channels
-  [ -z "$IS" ] || IS=$(channel_of "$IS")
+  [ -z "$IS" ] || { channel_of "$IS"; IS=$CHANNEL; }
   if [ -n "$NORMALISE" ]; then
-    NORMALISE=$(channel_of "$NORMALISE")
+    channel_of "$NORMALISE"
+    NORMALISE=$CHANNEL
   elif [ -z "$IS" ] && [ "$RUN" = elements ]; then
     # The default: the run's Si29, else its one Si channel; a carbonate's Ca43, else its one Ca
     # channel (a carbonate has no Si: its carbonates make up the total).
     element=Si mass=29
     [ "$MATRIX" != Carbonate ] || element=Ca mass=43
-    NORMALISE=$(channel_of "$element$mass")
+    channel_of "$element$mass"
+    NORMALISE=$CHANNEL
     if [ "$NORMALISE" = "$element$mass" ] && [ -n "$RAW_LABELS" ]; then
-      one=$(printf '%s\n' "$RAW_LABELS" | awk -F'\t' -v el="$element" '$1 ~ "^" el " " { print $1 }' | sort -u)
-      [ -z "$one" ] || [ "$(printf '%s\n' "$one" | wc -l)" != 1 ] || NORMALISE=$(channel_of "${one% *}${one#* }")
+      one="" several=0
+      while IFS=$'\t' read -r element_key _; do
+        [[ "$element_key" == "$element "* ]] || continue
+        if [ -z "$one" ]; then one=$element_key; elif [ "$element_key" != "$one" ]; then several=1; fi
+      done <<<"$RAW_LABELS"
+      [ -z "$one" ] || [ "$several" = 1 ] || { channel_of "${one% *}${one#* }"; NORMALISE=$CHANNEL; }
     fi
   fi
   # A zircon's Si or Zr as internal standard: the content of a zircon, which the zircon standards of the
   # tables (isotope reference materials, without element contents) share with the unknowns.
   if [ "$RUN" = upb ] && [ -n "$IS" ] && [ -z "$IS_CONTENT" ] && [ "$MATRIX" = Zircon ]; then
-    case "$(isotope_key "$IS")" in
+    isotope_key "$IS"
+    case "$KEY" in
       "Si "*) IS_CONTENT=15.3 ;;
       "Zr "*) IS_CONTENT=48.97 ;;
     esac

@@ -145,6 +145,10 @@ std::size_t ZipStreamWriter::deflateInto(std::string_view text, Compressor& c, S
     }
     isal_zstream z;
     isal_deflate_stateless_init(&z);
+    // The window: the format's whole 32 KB (0). The stateless start leaves this field as
+    // the memory held it, and a small number there shrinks the window: the bytes of a
+    // save then differed from run to run, and compressed worse.
+    z.hist_bits = 0;
     z.level = static_cast<std::uint32_t>(c.level);
     z.level_buf = c.buffer.get();
     z.level_buf_size = static_cast<std::uint32_t>(c.bufferSize);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,13 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& parts,
   return out;
 }
 
+// Leaves the stack below the caller holding small numbers (9 in every 16 bits), which a
+// compressor reading a field of its state it was never given would take as a setting.
+[[gnu::noinline]] void dirtyStack() {
+  volatile std::uint16_t words[1 << 17];
+  for (auto& w : words) w = 9;
+}
+
 }  // namespace
 
 TEST(ZipWriter, PartsComeBackInOrderWhateverTheThreads) {
@@ -83,6 +91,22 @@ TEST(ZipWriter, EveryLevelGivesThePartsBack) {
     ZipReader reader("test.xlsx", zip);
     for (const auto& [name, data] : parts) EXPECT_EQ(reader.read(name), data) << name;
   }
+}
+
+// A part's matches reach back across the format's whole window (32 KB) whatever the stack
+// held before: letters that come again 20 KB on deflate to about one copy (the window of
+// the compressor's state is set, not read from what its memory held, which made the bytes
+// of a save differ from one run to the next).
+TEST(ZipWriter, MatchesReachAcrossTheWholeWindowWhateverTheStackHeld) {
+  std::mt19937 rng(3);
+  std::string letters(20000, '\0');
+  for (char& c : letters) c = static_cast<char>('a' + rng() % 26);
+  const std::string twice = letters + letters;
+  dirtyStack();
+  const std::string zip = zipOf({{"twice.xml", twice}}, 1, 64u << 20);
+  const std::string once = zipOf({{"twice.xml", letters}}, 1, 64u << 20);
+  EXPECT_EQ(ZipReader("test.xlsx", zip).read("twice.xml"), twice);
+  EXPECT_LT(zip.size(), once.size() + 1000);  // the second copy as matches of 258 bytes at most
 }
 
 TEST(ZipWriter, AFailingOutputIsReportedAndTheWriterStops) {
