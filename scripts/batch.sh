@@ -447,16 +447,21 @@ DRIFT_CHANNELS=()
 drift_channels() {
   local given ch labels
   case "$DRIFT" in on|off) return ;; esac
-  labels=$(printf '%s\n' "$RAW_LABELS" | awk -F'\t' 'NF { print $2 }' | paste -sd, - | sed 's/,/, /g')
+  # The run's channels as channel_of names them: a label as the raw files write it, an ICP-MS/MS
+  # channel by its isotope where the files measure that isotope on one channel.
+  labels=$(printf '%s\n' "$RAW_LABELS" | awk -F'\t' 'NF { key[NR] = $1; label[NR] = $2; iso[NR] = $3; if ($2 ~ /->/) tandem[$1]++ }
+    END { for (i = 1; i <= NR; i++) if (i in label) print (label[i] ~ /->/ && tandem[key[i]] == 1) ? iso[i] : label[i] }' |
+    paste -sd, - | sed 's/,/, /g')
   IFS=',' read -ra given <<<"$DRIFT"
   for ch in "${given[@]}"; do
     trimmed "$ch" ' '
-    isotope_key "$TRIMMED"
+    ch=$TRIMMED
+    isotope_key "$ch"
     [ -n "$KEY" ] ||
       die "--drift is on, off or the channels to correct (e.g. Fe57,Ni60; the run's channels: ${labels:-those of its raw files}), not $DRIFT"
-    channel_of "$TRIMMED"
+    channel_of "$ch"
     ch=$CHANNEL
-    [ -z "$RAW_LABELS" ] || printf '%s\n' "$RAW_LABELS" | awk -F'\t' -v c="$ch" '$2 == c { f = 1 } END { exit !f }' ||
+    [ -z "$RAW_LABELS" ] || [[ ", $labels, " == *", $ch, "* ]] ||
       die "--drift $DRIFT: $ch is no channel of the run; its channels: $labels"
     DRIFT_CHANNELS+=("$ch")
   done

@@ -2296,6 +2296,42 @@ TEST_F(BatchScript, TheDriftOptionGivesTheWindowsChoices) {
 // A QC glass measured at the session's start only: its drift lines reach the
 // analyses after it far beyond it; the route says which analyses and how
 // --drift leaves the line out, and says nothing of it with --drift off.
+// On an ICP-MS/MS batch --drift names a channel as the run does: an isotope measured on one
+// channel by the isotope, in any form ("Ti47->113", "24Mg"); one measured on two ("Lu175 -> 175",
+// "Lu175 -> 257") by the whole label of the one meant, the isotope alone refused naming the run's
+// channels. (The check took the raw files' labels for the run's channels and refused "Ti47".)
+TEST_F(BatchScript, TheDriftOptionNamesICPMSMSChannelsAsTheRunDoes) {
+  samplegen::Options o;
+  o.analyses = 12;
+  o.layout = samplegen::Layout::MsMs;
+  generate("msms", o);
+  struct Case {
+    std::string drift;
+    std::vector<std::string> picked;  // the drift's channels picked in the window, in order
+  };
+  const Case cases[] = {{" Ti47->113 , 24Mg, Lu175 -> 257", {"Ti47", "Mg24", "Lu175 -> 257"}},
+                        {"Lu 175 -> 175", {"Lu175 -> 175"}},
+                        {"Lu175", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drift);
+    const int code = batch(shellQuoted((dir_ / "msms").string()) + " --prefix LA25 --script-only --drift " +
+                           shellQuoted(c.drift));
+    if (c.picked.empty()) {
+      EXPECT_EQ(code, 2) << said();
+      EXPECT_NE(err_.find("Lu175 is no channel of the run; its channels: "), std::string::npos) << said();
+      EXPECT_NE(err_.find("Ti47, "), std::string::npos) << said();
+      EXPECT_NE(err_.find("Lu175 -> 175, Lu175 -> 257"), std::string::npos) << said();
+      continue;
+    }
+    ASSERT_EQ(code, 0) << said();
+    const std::string drift = out_.substr(out_.find("# The drift correction"));
+    std::vector<std::string> picked;
+    const std::regex pick("pick CaliFigure.ElementName \"([^\"]+)\"");
+    for (std::sregex_iterator it(drift.begin(), drift.end(), pick), end; it != end; ++it) picked.push_back((*it)[1]);
+    EXPECT_EQ(picked, c.picked);
+  }
+}
+
 TEST_F(BatchScript, AnExtrapolatedDriftLineIsSaidWithTheAnalysesItReaches) {
   samplegen::Options o;
   o.analyses = 12;
