@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <system_error>
 
 #include "sheet/io/files.h"
 #include "sheet/io/xlsx_parts.h"
@@ -30,9 +31,13 @@ constexpr bool patternIsTheMark() {
 }
 static_assert(patternIsTheMark(), "the pattern of the temporary files' mark is the mark");
 constexpr std::size_t kBufferBytes = 1 << 20;
-// Written bytes handed to the disk as the file grows, so that the sync before the
-// rename waits for the last few megabytes only, not for the whole file (a result of
-// 500 analyses, 22 MB: 30-60 ms at the end of the save).
+// Written bytes handed to the disk as the file grows, and made durable by a sync on a
+// thread of its own while the rest is written, so that the sync before the rename stores
+// the last few megabytes only. Handed to the disk is not yet on it: a disk with a cache of
+// its own (a virtual machine's, whose host keeps what it is given in memory) stores what it
+// holds when a sync asks, and a sync at the end alone waited for the whole file there (a
+// result of 500 analyses, 26.6 MB: 16-18 ms, the last of the save, on no processor; with
+// the syncs beside, 0.4-2 ms).
 constexpr std::size_t kWritebackBytes = std::size_t(4) << 20;
 }
 
@@ -56,6 +61,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
 }
 
 AtomicFile::~AtomicFile() {
+  awaitSyncBeside();
   if (fd_ >= 0) {
     ::close(fd_);
     ::unlink(tmp_.c_str());
@@ -72,10 +78,32 @@ void AtomicFile::writeAll(std::string_view bytes) {
   }
   written_ += bytes.size();
   if (written_ - handedToDisk_ >= kWritebackBytes) {
-    // Started, not waited for; a failure shows in the sync of commit().
+    // Started, not waited for; a failure shows in a sync beside or in that of commit().
     ::sync_file_range(fd_, off_t(handedToDisk_), off_t(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
     handedToDisk_ = written_;
+    // One sync beside at a time: while one runs, the next waits for more bytes.
+    if (syncBesideDone_.load(std::memory_order_acquire)) startSyncBeside();
   }
+}
+
+void AtomicFile::startSyncBeside() {
+  awaitSyncBeside();
+  if (syncBesideError_ != 0) return;  // commit() reports it
+  syncBesideDone_.store(false, std::memory_order_relaxed);
+  try {
+    syncBeside_ = std::thread([this, fd = fd_] {
+      if (::fdatasync(fd) != 0) syncBesideError_ = errno;
+      syncBesideDone_.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the sync of commit() stores the whole file, as it would anyway.
+    syncBesideDone_.store(true, std::memory_order_relaxed);
+  }
+}
+
+// The sync beside, if one runs, ended (its failure, which its thread wrote, is read after this).
+void AtomicFile::awaitSyncBeside() {
+  if (syncBeside_.joinable()) syncBeside_.join();
 }
 
 void AtomicFile::flush() {
@@ -98,8 +126,15 @@ void AtomicFile::write(std::string_view bytes) {
 void AtomicFile::commit() {
   if (fd_ < 0) throw FileError(path_, "the file is closed");
   flush();
-  bool synced = ::fsync(fd_) == 0;
-  int e = errno;
+  // A failure of a sync beside is reported here: the kernel tells a failed write once, and
+  // the sync below, coming after it, would find nothing wrong.
+  awaitSyncBeside();
+  int e = syncBesideError_;
+  bool synced = e == 0;
+  if (synced && ::fsync(fd_) != 0) {
+    synced = false;
+    e = errno;
+  }
   bool closed = ::close(fd_) == 0;
   if (!closed) e = errno;
   fd_ = -1;

@@ -3,10 +3,12 @@
 // half-written file. Every failure is a FileError naming the target.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace peltrix::sheet::io {
 
@@ -27,10 +29,18 @@ class AtomicFile {
  private:
   void flush();
   void writeAll(std::string_view bytes);
+  void startSyncBeside();
+  void awaitSyncBeside();
   std::string path_, tmp_;
   int fd_ = -1;
   std::string buffer_;
   std::size_t written_ = 0, handedToDisk_ = 0;  // bytes written; of them, handed to the disk's writeback
+  // A large file's bytes made durable as it grows, by a sync on a thread of its own while the
+  // rest is written (the sync of commit() then finds little left): the thread, whether its
+  // sync has returned, and its failure (an errno, reported by commit()).
+  std::thread syncBeside_;
+  std::atomic<bool> syncBesideDone_{true};
+  int syncBesideError_ = 0;
 };
 
 // A new empty file beside `target` under a temporary name of this program's

@@ -163,7 +163,8 @@ TEST(ZipWriter, NonFiniteNumbersAreSavedAsNumError) {
 
 // The file a save writes: every byte given, in order, whatever the sizes of the
 // pieces (small ones gathered, large ones written through, the written part handed
-// to the disk as the file grows), and the target replaced only by commit().
+// to the disk as the file grows and made durable beside the writing), and the target
+// replaced only by commit().
 TEST(AtomicFile, ReplacesTheTargetWithTheBytesGivenOnlyAtCommit) {
   const fs::path dir = fs::temp_directory_path() / ("peltrix-atomic-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -179,7 +180,7 @@ TEST(AtomicFile, ReplacesTheTargetWithTheBytesGivenOnlyAtCommit) {
   std::string expected;
   {
     AtomicFile file(target);
-    const std::size_t sizes[] = {1, 4095, 300000, 1 << 20, 1500000, 7, 3 << 20, 250000, 1};
+    const std::size_t sizes[] = {1, 4095, 300000, 1 << 20, 1500000, 7, 3 << 20, 250000, 1, 9 << 20, 5 << 20, 3};
     for (const std::size_t n : sizes) {
       std::string piece(n, '\0');
       for (char& c : piece) c = static_cast<char>(rng());
@@ -205,9 +206,10 @@ TEST(AtomicFile, ReplacesTheTargetWithTheBytesGivenOnlyAtCommit) {
   }
   EXPECT_EQ(contents(target), expected);
   {
-    // Given up before commit: the target stays, no temporary file is left.
+    // Given up before commit (a sync beside the writing may still run): the target stays,
+    // no temporary file is left.
     AtomicFile file(target);
-    file.write(std::string(2 << 20, 'x'));
+    file.write(std::string(10 << 20, 'x'));
   }
   EXPECT_EQ(contents(target), expected);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
