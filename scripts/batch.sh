@@ -445,13 +445,15 @@ channel_of() {  # the option's value; into CHANNEL: the run's channel
 # The channels whose drift correction --drift keeps, as the run names them (none: on or off).
 DRIFT_CHANNELS=()
 drift_channels() {
-  local given ch labels
+  local given ch labels="" label
   case "$DRIFT" in on|off) return ;; esac
-  # The run's channels as channel_of names them: a label as the raw files write it, an ICP-MS/MS
-  # channel by its isotope where the files measure that isotope on one channel.
-  labels=$(printf '%s\n' "$RAW_LABELS" | awk -F'\t' 'NF { key[NR] = $1; label[NR] = $2; iso[NR] = $3; if ($2 ~ /->/) tandem[$1]++ }
-    END { for (i = 1; i <= NR; i++) if (i in label) print (label[i] ~ /->/ && tandem[key[i]] == 1) ? iso[i] : label[i] }' |
-    paste -sd, - | sed 's/,/, /g')
+  # The run's channels, each raw label named as channel_of names it (an ICP-MS/MS channel by its
+  # isotope where the files measure that isotope on one channel).
+  while IFS=$'\t' read -r _ label _; do
+    [ -n "$label" ] || continue
+    channel_of "$label"
+    [[ ", $labels, " == *", $CHANNEL, "* ]] || labels+=${labels:+, }$CHANNEL
+  done <<<"$RAW_LABELS"
   IFS=',' read -ra given <<<"$DRIFT"
   for ch in "${given[@]}"; do
     trimmed "$ch" ' '

@@ -2293,9 +2293,6 @@ TEST_F(BatchScript, TheDriftOptionGivesTheWindowsChoices) {
   }
 }
 
-// A QC glass measured at the session's start only: its drift lines reach the
-// analyses after it far beyond it; the route says which analyses and how
-// --drift leaves the line out, and says nothing of it with --drift off.
 // On an ICP-MS/MS batch --drift names a channel as the run does: an isotope measured on one
 // channel by the isotope, in any form ("Ti47->113", "24Mg"); one measured on two ("Lu175 -> 175",
 // "Lu175 -> 257") by the whole label of the one meant, the isotope alone refused naming the run's
@@ -2332,6 +2329,9 @@ TEST_F(BatchScript, TheDriftOptionNamesICPMSMSChannelsAsTheRunDoes) {
   }
 }
 
+// A QC glass measured at the session's start only: its drift lines reach the
+// analyses after it far beyond it; the route says which analyses and how
+// --drift leaves the line out, and says nothing of it with --drift off.
 TEST_F(BatchScript, AnExtrapolatedDriftLineIsSaidWithTheAnalysesItReaches) {
   samplegen::Options o;
   o.analyses = 12;
