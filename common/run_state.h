@@ -417,9 +417,11 @@ struct RunState {
     std::string fixedBackgroundEnd = "Fixed background: the end follows the seconds of \"Fixed background\"";
     std::string pooledBackgroundOnly = "Only Sr isotope-ratio runs pool the backgrounds of all analyses";
     std::string rawSheetsDeleted = "The raw-data sheets were deleted";
-    // After the integrating time of a fixed interval cut short: why it is shorter.
-    std::string signalEndsWithAblation = ", to the ablation's end";
-    std::string signalEndsWithReadings = ", to the last reading";
+    // The tip of the integrating time of a fixed interval cut short: why it is shorter.
+    std::string signalEndsWithAblation = "The interval ends with the ablation, before its fixed length";
+    std::string signalEndsWithReadings = "The interval ends with the last reading, before its fixed length";
+    // The tip of the signal selection window's page bar.
+    std::string pageBarTip = "Steps through the analyses (the pages of the REE patterns while they are shown)";
   } Messages;
 
   // ---- Working values of single procedures -----------------------------------

@@ -49,6 +49,8 @@ struct Texts {
   const char* heading;
   const char* solutionLabel;
   const char* laserLabel;
+  const char* solutionTip;
+  const char* laserTip;
   const char* next;
   const char* cancel;
   const char* help;
@@ -70,6 +72,8 @@ constexpr Texts kEnglish{
     "Please set the default folders for saving the calculated data file",
     "Default folder for solutoin analysis data",
     "Default folder for laser analysis data",
+    "Backup folder of the solution data",
+    "Backup folder of the laser data",
     "Next",
     "Cancel",
     "Browse to a folder in the list and click into a box to take it. The folders can be changed later in "
@@ -92,6 +96,8 @@ constexpr Texts kChinese{
     "请设置保存计算数据文件的默认文件夹",
     "溶液分析数据的默认文件夹",
     "激光分析数据的默认文件夹",
+    "溶液数据备份文件夹",
+    "激光数据备份文件夹",
     "下一步",
     "取消",
     "在左侧列表中选择文件夹，再点击文本框即可填入。以后可在 PersonalizedSetting/Setting.txt 中修改这两个文件夹。",
@@ -217,10 +223,10 @@ void design(ui::Window& w) {
   heading.setForeColor(colors::Blue);
   w.add<Label>("Label2", nullptr, {4680, 840, 4935, 255}).setCaption(t.solutionLabel);
   auto& solution = w.add<TextBox>("SolutionDir", nullptr, {4680, 1080, 4935, 375});
-  solution.setToolTip("溶液数据备份文件夹");
+  solution.setToolTip(t.solutionTip);
   w.add<Label>("Label3", nullptr, {4680, 1680, 4935, 255}).setCaption(t.laserLabel);
   auto& laser = w.add<TextBox>("LaserDir", nullptr, {4680, 1920, 4935, 375});
-  laser.setToolTip("激光数据备份文件夹");
+  laser.setToolTip(t.laserTip);
   auto& nextButton = w.add<CommandButton>("SetupPeltrixP", nullptr, {6480, 5400, 1575, 500});
   nextButton.setCaption(t.next);
   auto& cancel = w.add<CommandButton>("Command1", nullptr, {8280, 5400, 1335, 495});

@@ -179,6 +179,7 @@ const CaptionRow kChooseIntegralTable[] = {
     {"SampleAgeFe", "Label", "Fe2+/total Fe", "Fe2+/全铁"},
     {"FixedBKG", "CheckBox", "FixedBG", "固定背景"},
     {"RFP", "Label", "Ratio of Filter/(Filter+Particle)", "滤峰比例"},
+    {"ChangPageLab", "Label", "Analysis", "样品"},
     {"FRValFixed", "CheckBox", "Fixed", "固定"},
     {"SAM0", "Menu", "Sample Signal", "样品信号"},
     {"Selectedsample", "Menu", "SELECTED ANALYSIS", "当前分析"},
@@ -428,8 +429,9 @@ void ChineseSharedCaptions() {
   r.Messages.fixedBackgroundEnd = "固定背景：终点由“固定背景积分长度”的秒数确定";
   r.Messages.pooledBackgroundOnly = "仅Sr同位素比值计算汇总所有分析的背景";
   r.Messages.rawSheetsDeleted = "原始数据工作表已删除";
-  r.Messages.signalEndsWithAblation = "，止于剥蚀结束";
-  r.Messages.signalEndsWithReadings = "，止于最后读数";
+  r.Messages.signalEndsWithAblation = "积分区间止于剥蚀结束，短于固定积分长度";
+  r.Messages.signalEndsWithReadings = "积分区间止于最后读数，短于固定积分长度";
+  r.Messages.pageBarTip = "逐个切换样品（显示REE分配曲线时翻页）";
   r.MsgTitle = "提示信息";
   ui::app().setButtonLanguage(ui::ButtonLanguage::Chinese);
   r.Captions[Caption::ShowActiveAnalysis] = "显示当前分析";

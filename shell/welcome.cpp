@@ -190,7 +190,7 @@ std::string FoldersNotSetMessage(const fs::path& settingFile, bool withWindows) 
   if (withWindows) {
     if (!EnglishInterface())
       return "正在设置结果文件夹：" + file +
-             " 尚不存在。请在窗口“Setting Peltrix”中选择激光和溶液结果文件夹，点击“Next”确认，然后重新启动 Peltrix。";
+             " 尚不存在。请在窗口“设置 Peltrix”中选择激光和溶液结果文件夹，点击“下一步”确认，然后重新启动 Peltrix。";
     return "The result folders are being set up: " + file +
            " does not exist yet. Choose the laser and solution result folders in the window "
            "\"Setting Peltrix\" and confirm them with \"Next\", then start Peltrix again.";

@@ -414,21 +414,27 @@ void UpdateIntegratingTimeLabel() {
   const auto window = [&](int readings) {
     return prefix + variantText(Variant(std::floor(total * readings / slices))) + "s (" + std::to_string(readings) + ")";
   };
+  std::string why;
   if (w.menu("FixedInteTime").checked()) {
     // No time of the analysis: the label stays. An interval moved so far that
     // it meets the analysis' last reading or the end of its ablation
     // integrates fewer readings than the fixed length: the label says how
-    // many, and why.
+    // many of the fixed length's ("20s (69/126)"), its tip why.
     if (total != 0) {
       const double fixedReadings = std::floor(slices * inte / total);
-      if (const std::optional<ShortFixedInterval> cut = shortFixedInterval(w, fixedReadings))
-        label.setCaption(window(cut->readings) + *cut->why);
-      else
+      if (const std::optional<ShortFixedInterval> cut = shortFixedInterval(w, fixedReadings)) {
+        std::string shown = window(cut->readings);
+        shown.insert(shown.size() - 1, "/" + variantText(Variant(fixedReadings)));
+        label.setCaption(shown);
+        why = *cut->why;
+      } else {
         label.setCaption(prefix + std::to_string(inte) + "s (" + variantText(Variant(fixedReadings)) + ")");
+      }
     }
   } else if (slices != 0) {  // no readings: the label stays
     label.setCaption(window(bar(w, "SignalEnd").value() - bar(w, "SignalStart").value()));
   }
+  label.setToolTip(why);
   r.FixedIntegrationTime = inte;
   ShowBarPositions();
 }

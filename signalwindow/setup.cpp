@@ -1,5 +1,6 @@
 // The set-up of the signal selection window (Form Load) and the companion
 // summary workbook of U-Th-Pb and isotope-ratio runs.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -228,6 +229,23 @@ std::string CompanionActiveFlagFormula(const std::string& workbookName) {
 
 namespace {
 
+constexpr int kPageNameGap = 30;  // twips between the bar, its name and the window's lower edge
+
+// The page bar switches the analysis shown: its name under it, as long as the
+// bar is in this layout, its tip saying what it does, and the window tall
+// enough to show the name (the rows below stay out of view as before).
+void nameThePageBar(ui::Window& w) {
+  const ui::Rect bar = w.control("ChangPage").geometry();
+  auto& name = w.get<ui::Label>("ChangPageLab");
+  ui::Rect at = name.geometry();
+  at.top = bar.top + bar.height + kPageNameGap;
+  name.setGeometry(at);
+  w.control("ChangPage").setToolTip(run().Messages.pageBarTip);
+  ui::Rect outer = w.geometry();
+  outer.height = std::max(outer.height, at.top + at.height + kPageNameGap + kFrameHeight);
+  w.setGeometry(outer);
+}
+
 // Set-up steps 9 and 10: the window's layout for on-line runs and for the
 // inclusion and sulfide samples.
 void layoutForSampleType(ui::Window& w) {
@@ -255,7 +273,7 @@ void layoutForSampleType(ui::Window& w) {
   } else if (r.SampleType.is(SampleKind::Sulfide)) {
     w.get<ui::Label>("SampleAgeFe").setCaption("S/Fe Ratio");
   }
-
+  nameThePageBar(w);
 }
 
 // Set-up steps 11 to 14: the analysis and element lists, the curve box and the page bar.

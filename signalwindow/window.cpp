@@ -1,6 +1,8 @@
 // The window ChooseIntegral: controls, menus, and which handler each event runs.
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "frame/program_hooks.h"
 #include "navigation/navigation.h"
@@ -162,12 +164,17 @@ void designIntervalControls(Window& w) {
   hbar(w, "SignalEnd", {960, 3360, 2300, 350}, 120, 1, 5);
   hbar(w, "HostEnd", {960, 3360, 2300, 350}, 100, 1, 1).setVisible(false);
   // Where each interval bar stands: its time and reading, right of the bar.
-  for (const auto& [name, top] : {std::pair{"BKStartAt", 2340}, {"BKEndAt", 2700}, {"SignalStartAt", 3063},
-                                  {"SignalEndAt", 3423}}) {
+  for (const auto& [name, top, bar] : {std::tuple{"BKStartAt", 2340, "BKStart"}, {"BKEndAt", 2700, "BKEnd"},
+                                       {"SignalStartAt", 3063, "SignalStart"}, {"SignalEndAt", 3423, "SignalEnd"}}) {
     auto& at = w.add<Label>(name, nullptr, {3265, top, 900, 225});  // ends clear of "FixedBG"
     at.setAlignment(Alignment::Right);
     at.setToolTip("Time (s) and reading of the bar");
+    at.setLabelFor(w.control(bar));
   }
+  // Each bar's name is drawn disabled while its bar is.
+  for (const auto& [name, bar] : {std::pair{"Label1", "BKStart"}, {"Label2", "BKEnd"}, {"SigSLab", "SignalStart"},
+                                  {"SigELab", "SignalEnd"}, {"Label5", "HostStart"}, {"Label9", "HostEnd"}})
+    w.get<Label>(name).setLabelFor(w.control(bar));
 }
 
 // The page bar, the standard and analysis switches and the filter proportion.
@@ -182,6 +189,12 @@ void designPageControls(Window& w) {
   auto& page = w.addScrollBar("ChangPage", true, nullptr, {5280, 120, 495, 3600});
   page.setRange(3, 200);
   page.setValue(3);
+  // The bar switches the analysis shown: its name stands under it (the set-up
+  // places it under the bar as the run's layout leaves it).
+  auto& pageName = w.add<Label>("ChangPageLab", nullptr, {5145, 3750, 765, 225});
+  pageName.setCaption("Analysis");
+  pageName.setAlignment(Alignment::Center);
+  pageName.setLabelFor(page);
   auto& load = w.add<CommandButton>("LoadOneNewData", nullptr, {3720, 4080, 2055, 495});
   load.setCaption("Load Data");
   load.setVisible(false);
@@ -191,6 +204,7 @@ void designPageControls(Window& w) {
   fp.setRange(0, 100);
   fp.setValue(0);
   fp.setLargeChange(10);
+  w.get<Label>("RFP").setLabelFor(fp);
   w.add<CheckBox>("FRValFixed", nullptr, {5040, 4680, 735, 375}).setCaption("Fixed");
 }
 

@@ -177,7 +177,13 @@ void Control::setEnabled(bool e, std::string whyNot) {
   const bool stateChanged = e != enabled_, reasonChanged = whyNot != disabledReason_;
   enabled_ = e;
   disabledReason_ = std::move(whyNot);
-  if (stateChanged) notify(Property::Enabled);
+  if (stateChanged) {
+    notify(Property::Enabled);
+    // The captions of this control are drawn as it is.
+    for (const auto& c : window_.controls())
+      if (c->kind() == ControlKind::Label && static_cast<Label&>(*c).labelFor() == this)
+        c->notify(Property::Enabled);
+  }
   if (reasonChanged) notify(Property::ToolTip);
 }
 void Control::setVisible(bool v) {
@@ -251,6 +257,12 @@ Label::Label(Window& w, Container* p, std::string name) : CaptionedControl(w, p,
 void Label::setAutoSize(bool a) { if (a != autoSize_) { autoSize_ = a; notify(Property::Style); } }
 void Label::setAlignment(Alignment a) { if (a != alignment_) { alignment_ = a; notify(Property::Style); } }
 void Label::setTransparent(bool t) { if (t != transparent_) { transparent_ = t; notify(Property::Style); } }
+void Label::setLabelFor(Control& c) {
+  if (&c.window() != &window()) throw std::logic_error("a label names a control of its own window: " + c.name());
+  if (&c == labelFor_) return;
+  labelFor_ = &c;
+  notify(Property::Enabled);
+}
 
 // ---------------------------------------------------------------- TextBox
 

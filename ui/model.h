@@ -320,11 +320,18 @@ class Label : public CaptionedControl {
   void setAlignment(Alignment a);
   bool transparent() const { return transparent_; }
   void setTransparent(bool t);  // the container shows through the label
+  // The control this label is the caption of (a scroll bar's name beside
+  // it), of its own window: the label is drawn disabled while that control is.
+  Control* labelFor() const { return labelFor_; }
+  void setLabelFor(Control& c);
+  // Drawn as an enabled caption: enabled itself, and so is the control it names.
+  bool drawnEnabled() const { return enabled() && (labelFor_ == nullptr || labelFor_->enabled()); }
 
  private:
   bool autoSize_ = false;
   Alignment alignment_ = Alignment::Left;
   bool transparent_ = false;
+  Control* labelFor_ = nullptr;
 };
 
 class TextBox : public Control {

@@ -2,6 +2,9 @@
 // content-viewer menus, update records and the progress line.
 #include "fixture.h"
 
+#include <algorithm>
+
+#include "setup/folder_setup.h"
 #include "shell/captions.h"
 #include "ui/notice.h"
 
@@ -61,15 +64,22 @@ TEST_F(Welcome, MissingOrShortSettingFileEndsWithAMessage) {
 
 // The very first start, folders not set yet, ends in one box saying what to
 // do next (choose the folders in Ostrelle's window, confirm, start again), in
-// the interface's language with a title in the same language: a fresh
-// configuration's box is Chinese, titled "提示信息".
+// the interface's language with a title in the same language, naming the
+// window and its button as they read in that language: a fresh
+// configuration's box is Chinese, titled "提示信息" (the folder window's own
+// texts are checked against it in setup/tests).
 TEST_F(Welcome, FirstStartBoxSpeaksTheInterfaceLanguage) {
   struct Case {
     const char* persisted;  // CEV; empty: never chosen
     const char* title;
     const char* says;
-  } cases[] = {{"", "提示信息", "正在设置结果文件夹"},
-               {"English", "Information", "The result folders are being set up"}};
+    const char* window;
+    const char* next;
+    const char* otherWindow;  // the names of the other language, which the box does not use
+    const char* otherNext;
+  } cases[] = {{"", "提示信息", "正在设置结果文件夹", "“设置 Peltrix”", "“下一步”", "Setting Peltrix", "Next"},
+               {"English", "Information", "The result folders are being set up", "\"Setting Peltrix\"", "\"Next\"",
+                "设置 Peltrix", "下一步"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     shell::InstallShellWindows();
@@ -86,7 +96,22 @@ TEST_F(Welcome, FirstStartBoxSpeaksTheInterfaceLanguage) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].second, c.title);
     EXPECT_EQ(boxes[0].first.rfind(c.says, 0), 0u) << boxes[0].first;
-    EXPECT_NE(boxes[0].first.find("Setting Peltrix"), std::string::npos) << boxes[0].first;
+    for (const char* name : {c.window, c.next}) EXPECT_NE(boxes[0].first.find(name), std::string::npos) << name;
+    for (const char* name : {c.otherWindow, c.otherNext})
+      EXPECT_EQ(boxes[0].first.find(name), std::string::npos) << name << " in " << boxes[0].first;
+    // As Ostrelle's window reads in the same language.
+    setup::InstallSetupWindow();
+    ui::Window& folders = setup::SetupPeltrix();
+    folders.load();
+    EXPECT_NE(boxes[0].first.find(folders.caption()), std::string::npos) << folders.caption();
+    const std::string next = folders.get<ui::CommandButton>("SetupPeltrixP").caption();
+    EXPECT_NE(boxes[0].first.find(next), std::string::npos) << next;
+    // The window's tips in that language too.
+    for (const char* box : {"SolutionDir", "LaserDir"}) {
+      const std::string tip = folders.control(box).toolTip();
+      const bool ascii = std::all_of(tip.begin(), tip.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+      EXPECT_EQ(ascii, *c.persisted != 0) << box << ": " << tip;
+    }
   }
 }
 

@@ -55,6 +55,15 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   EXPECT_EQ(w.control("SignalEnd").geometry().top, c.hostBars ? 4080 : 3360);
   EXPECT_EQ(w.control("SigSLab").geometry().top, c.hostBars ? 3783 : 3063);
   EXPECT_EQ(w.control("ChangPage").geometry().height, c.hostBars ? 4320 : 3600);
+  // The page bar named under it, in the window, its tip saying what it does.
+  const ui::Rect page = w.control("ChangPage").geometry(), name = w.control("ChangPageLab").geometry();
+  EXPECT_EQ(name.top, page.top + page.height + 30);
+  EXPECT_LE(name.top + name.height, c.height - 750);
+  EXPECT_TRUE(name.left <= page.left && name.left + name.width >= page.left + page.width);
+  EXPECT_EQ(w.get<ui::Label>("ChangPageLab").caption(), "Analysis");
+  EXPECT_EQ(w.get<ui::Label>("ChangPageLab").labelFor(), &w.control("ChangPage"));
+  EXPECT_EQ(w.control("ChangPage").toolTip(),
+            "Steps through the analyses (the pages of the REE patterns while they are shown)");
   EXPECT_EQ(w.menu("CalculateIHRatio").visible(), c.ihRatio);
   EXPECT_EQ(w.get<ui::ComboBox>("ElementList").listCount(), c.elementCount);
   EXPECT_EQ(w.menu("ExportIntensity").caption(), c.exportIntensity);
@@ -78,7 +87,11 @@ TEST_P(Layout, ControlsMenusAndHeights) {
   EXPECT_EQ(excel->calculation(), sheet::CalcMode::Automatic);
 }
 
-constexpr int kDefault = 3840 + 750;
+// The window's outer height: the page bar (120 twips down, 3600 high; 4320 beside
+// the host's bars), its name under it (225 high, 30 twips either side) and the
+// frame (750), where the layout leaves no more room below.
+constexpr int kDefault = 120 + 3600 + 30 + 225 + 30 + 750;
+constexpr int kHostBars = 120 + 4320 + 30 + 225 + 30 + 750;
 
 INSTANTIATE_TEST_SUITE_P(
     TypesAndSamples, Layout,
@@ -86,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         //          type                  system sample                    height  fe    ree    isoS   conc   raw    hf     rb85   upb    host   ihr  el  exportIntensity          expRep setEn  showR  cSheet companion                      sampleAgeFe
         LayoutCase{ProDataType::LaserElementContent, "", "Silicate", kDefault, true, true, false, false, false, false, false, false, false, false, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
         LayoutCase{ProDataType::LaserElementContent, "", "Sulfide", kDefault, true, true, false, false, false, false, false, false, false, false, 3, "Export intensity", true, true, true, false, "", "S/Fe Ratio"},
-        LayoutCase{ProDataType::LaserElementContent, "", "Inclusion", 5400, true, true, false, false, false, false, false, false, true, true, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::LaserElementContent, "", "Inclusion", kHostBars, true, true, false, false, false, false, false, false, true, true, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
         LayoutCase{ProDataType::LaserElementContent, "", "Precipitation particle", 6150, true, true, false, false, false, false, false, false, true, false, 3, "Export intensity", true, true, true, false, "", "Fe2+/total Fe"},
         LayoutCase{ProDataType::LaserIsotopeAge, "", "Silicate", kDefault, true, true, true, true, false, false, false, true, false, false, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
-        LayoutCase{ProDataType::LaserIsotopeAge, "", "Inclusion", 5400, true, true, true, true, false, false, false, true, true, true, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
+        LayoutCase{ProDataType::LaserIsotopeAge, "", "Inclusion", kHostBars, true, true, true, true, false, false, false, true, true, true, 3, "Export intensity", true, true, true, false, "16TempFileForUPbAge1", "Fe2+/total Fe"},
         LayoutCase{ProDataType::CalFractFactor, "", "Silicate", kDefault, false, false, false, false, false, false, false, false, false, false, 3, "Export intensity(FF)", false, false, false, true, "", "Fe2+/total Fe"},
         LayoutCase{ProDataType::CalFractFactor, "", "Precipitation particle", 6150, false, false, false, false, false, false, false, false, true, false, 3, "Export intensity(FF)", false, false, false, true, "", "Fe2+/total Fe"},
         LayoutCase{ProDataType::SrIsoRatio, "Sr", "Silicate", kDefault, false, false, true, true, true, false, true, false, false, false, 4, "Export intensity", true, true, true, false, "16TempFileForIsotopeRatios1", "Fe2+/total Fe"},

@@ -312,9 +312,11 @@ inline bool waitFramed(QWidget* top, bool windowManager) {
 
 // Captions that stand over another caption or run into the next one on
 // their line (closer than a few pixels), across the edge of a group box
-// they do not belong to, or over the title or the border of their own group
-// (each as the text takes room on the screen: a box's indicator and text, a
-// label's text where its alignment puts it).
+// they do not belong to, over the title or the border of their own group,
+// under a control that takes input (a scroll bar, a text or list box), or
+// past the edge of the window or picture that holds them (each as the text
+// takes room on the screen: a box's indicator and text, a label's text where
+// its alignment puts it).
 inline std::vector<std::string> crossedCaptions(QWidget* top) {
   struct Drawn {
     QWidget* widget;
@@ -323,8 +325,13 @@ inline std::vector<std::string> crossedCaptions(QWidget* top) {
   };
   std::vector<Drawn> drawn;
   std::vector<QGroupBox*> groups;
+  std::vector<QWidget*> inputs;  // the window's controls that take input (named as their controls)
   for (QWidget* q : top->findChildren<QWidget*>()) {
     if (!q->isVisibleTo(top)) continue;
+    if ((q->inherits("QAbstractSlider") || q->inherits("QLineEdit") || q->inherits("QAbstractScrollArea") ||
+         q->inherits("QComboBox")) &&
+        !q->objectName().isEmpty() && !q->objectName().startsWith("qt_"))
+      inputs.push_back(q);
     const QFontMetrics fm = q->fontMetrics();
     const QRect at(q->mapTo(top, QPoint(0, 0)), q->size());
     if (auto* g = qobject_cast<QGroupBox*>(q)) groups.push_back(g);
@@ -379,6 +386,22 @@ inline std::vector<std::string> crossedCaptions(QWidget* top) {
       const QRect box(g->mapTo(top, QPoint(0, 0)), g->size());
       if (!g->isAncestorOf(drawn[i].widget) && drawn[i].rect.intersects(box) && !box.contains(drawn[i].rect))
         out.push_back(name(drawn[i]) + " across the group " + g->objectName().toStdString());
+    }
+    // Under (or over) a control that takes input beside it: a bar, a box, a list.
+    for (QWidget* c : inputs)
+      if (c != drawn[i].widget && !c->isAncestorOf(drawn[i].widget) && !drawn[i].widget->isAncestorOf(c)) {
+        const QRect box(c->mapTo(top, QPoint(0, 0)), c->size());
+        if (drawn[i].rect.intersects(box))
+          out.push_back(name(drawn[i]) + " under " + c->objectName().toStdString() + " (" +
+                        std::to_string(drawn[i].rect.intersected(box).width()) + " px)");
+      }
+    // Past the edge of what holds it (a caption wholly outside is not shown).
+    if (QWidget* holder = drawn[i].widget->parentWidget();
+        holder != nullptr && holder != top && qobject_cast<QGroupBox*>(holder) == nullptr) {
+      const QRect room(holder->mapTo(top, QPoint(0, 0)), holder->size());
+      if (drawn[i].rect.intersects(room) && !room.contains(drawn[i].rect))
+        out.push_back(name(drawn[i]) + " cut by the edge of " +
+                      (holder->objectName().isEmpty() ? std::string("the window") : holder->objectName().toStdString()));
     }
   }
   return out;

@@ -789,7 +789,10 @@ void QtFrontEnd::syncWindow(WindowView& v, Property p) {
     case Property::Colors: {
       QPalette pal = v.client->palette();
       pal.setColor(QPalette::Window, toQColor(w.backColor()));
-      pal.setColor(QPalette::WindowText, toQColor(w.foreColor()));
+      // The text of the controls on it while they are enabled: a disabled
+      // caption (a label, a box's text) keeps the toolkit's disabled colour.
+      for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(group, QPalette::WindowText, toQColor(w.foreColor()));
       v.client->setPalette(pal);
       v.client->setAutoFillBackground(true);
       break;
@@ -831,6 +834,11 @@ void QtFrontEnd::syncWindow(WindowView& v, Property p) {
         top->setWindowFlags(flags);
         if (wasShown) top->show();
       }
+      // A window of a fixed border keeps the size its controls were laid out
+      // for (enlarged, it would only put its inside in the middle of a larger
+      // frame); a sizable one may be enlarged.
+      const bool sizable = b == BorderStyle::Sizable || b == BorderStyle::SizableToolWindow;
+      top->layout()->setSizeConstraint(sizable ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
       top->adjustSize();
       if (w.startPosition() == StartPosition::Manual) top->move(twipsToPixels(g.left), twipsToPixels(g.top));
       break;
@@ -1013,7 +1021,10 @@ void setEnabledColor(QPalette& pal, QPalette::ColorRole role, const QColor& colo
 // A control's back and fore colours (a label's back filled unless transparent).
 void syncColors(Control& c, QWidget* w) {
   QPalette pal = w->palette();
-  if (c.kind() != ControlKind::Line) {
+  if (c.kind() == ControlKind::Label) {
+    pal.setColor(backRole(c.kind()), toQColor(c.backColor()));  // a label's ground stays when it is disabled
+    setEnabledColor(pal, foreRole(c.kind()), toQColor(c.foreColor()));
+  } else if (c.kind() != ControlKind::Line) {
     setEnabledColor(pal, backRole(c.kind()), toQColor(c.backColor()));
     setEnabledColor(pal, foreRole(c.kind()), toQColor(c.foreColor()));
   }
@@ -1170,7 +1181,12 @@ void QtFrontEnd::syncControl(WindowView& v, Control& c, QWidget* w, Property p) 
   const QSignalBlocker block(w);
   switch (p) {
     case Property::Geometry: syncGeometry(c, w); break;
-    case Property::Enabled: w->setEnabled(c.enabled()); break;
+    case Property::Enabled: {
+      // A caption is drawn as the control it names is (a bar's name faded with its bar).
+      const auto* lab = dynamic_cast<const Label*>(&c);
+      w->setEnabled(lab != nullptr ? lab->drawnEnabled() : c.enabled());
+      break;
+    }
     case Property::Visible: w->setVisible(c.visible()); break;
     case Property::ToolTip: w->setToolTip(qs(c.shownToolTip())); break;
     case Property::Font:

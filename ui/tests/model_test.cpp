@@ -426,3 +426,41 @@ TEST_F(ModelTest, TypingRespectsMaxLengthButCodeDoesNot) {
   EXPECT_EQ(t.text(), "123");
   EXPECT_EQ(w.get<TextBox>("AdminPassword").passwordChar(), "*");
 }
+
+// A label that names a control (a bar's name beside it) is drawn enabled only
+// while that control is: the front end hears of the label when the control's
+// state changes (not when only its reason does), the label's own flag stays
+// as it is, and a label names controls of its own window only.
+TEST_F(ModelTest, ALabelIsDrawnAsTheControlItNames) {
+  struct Recorder : HeadlessFrontEnd {
+    std::vector<std::string> log;
+    void controlChanged(Control& c, Property p) override {
+      if (p == Property::Enabled) log.push_back(c.name());
+    }
+  } rec;
+  Window w("Bars");
+  w.setDesign([](Window& w) {
+    auto& bar = w.addScrollBar("SignalEnd", false);
+    w.add<Label>("SigELab").setLabelFor(bar);
+    w.add<Label>("Other");
+  });
+  w.load();
+  app().setFrontEnd(&rec);
+  auto& name = w.get<Label>("SigELab");
+  EXPECT_EQ(name.labelFor(), &w.control("SignalEnd"));
+  EXPECT_TRUE(name.drawnEnabled());
+  w.control("SignalEnd").setEnabled(false, "the end follows the start");
+  EXPECT_FALSE(name.drawnEnabled());
+  EXPECT_TRUE(name.enabled());
+  w.control("SignalEnd").setEnabled(false, "another reason");
+  w.control("SignalEnd").setEnabled(true);
+  EXPECT_TRUE(name.drawnEnabled());
+  name.setEnabled(false);
+  EXPECT_FALSE(name.drawnEnabled());
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"SignalEnd", "SigELab", "SignalEnd", "SigELab", "SigELab"}));
+  app().setFrontEnd(nullptr);
+  Window other("Other");
+  other.setDesign([](Window& o) { o.add<TextBox>("Box"); });
+  other.load();
+  EXPECT_THROW(w.get<Label>("Other").setLabelFor(other.control("Box")), std::logic_error);
+}

@@ -968,6 +968,22 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
     saveShot(endShown, shots_ / "signal-end-disabled.png");
     EXPECT_GT(greySpread(startShown), 100) << "the start's bar is not on the screen";
     EXPECT_LT(greySpread(endShown), greySpread(startShown) / 2) << "the end's bar is drawn as an enabled one";
+    // Its name and its position beside it drawn disabled with it: "SIG End"
+    // not in the blue of "SIG Start".
+    const auto bluePoints = [](const QImage& image) {
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb p = image.pixel(x, y);
+          n += qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110;
+        }
+      return n;
+    };
+    EXPECT_GT(bluePoints(onScreen(widget(result, "SigSLab"))), 5) << "\"SIG Start\" is not drawn blue";
+    EXPECT_EQ(bluePoints(onScreen(widget(result, "SigELab"))), 0) << "\"SIG End\" is drawn as an enabled caption";
+    EXPECT_FALSE(widget(result, "SigELab")->isEnabled());
+    EXPECT_FALSE(widget(result, "SignalEndAt")->isEnabled());
+    EXPECT_TRUE(widget(result, "SigSLab")->isEnabled() && widget(result, "SignalStartAt")->isEnabled());
 
     // The mouse over it: the tip says why it does not move.
     const std::string why = "Fixed integrate interval: the end follows the start";
@@ -983,7 +999,10 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
 
     // The integrating time after the start moved a page later, then far later
     // (to the end of the ablation or of the readings), each in one move, as
-    // the analyst drags the bar.
+    // the analyst drags the bar: cut short, the readings of the fixed length
+    // it integrates, its tip why; whole in the window, clear of the page bar.
+    const std::set<std::string> whys = {"The interval ends with the ablation, before its fixed length",
+                                        "The interval ends with the last reading, before its fixed length"};
     sheet::Sheet& s = *run().ExcelBook->sheet(result.get<ui::ComboBox>("Analyses").text());
     auto* label = qobject_cast<QLabel*>(widget(result, "CheckTime"));
     const int fixed = result.get<ui::ScrollBar>("InteTime").value();
@@ -1000,14 +1019,16 @@ TEST_F(DesktopRun, TheSignalEndOfAFixedIntervalIsDrawnDisabledAndSaysWhy) {
       SCOPED_TRACE(shown);
       if (readings == fixedReadings) {
         EXPECT_EQ(shown, prefix + std::to_string(fixed) + "s (" + std::to_string(fixedReadings) + ")");
+        EXPECT_TRUE(label->toolTip().isEmpty()) << label->toolTip().toStdString();
       } else {
         cut = true;
         ASSERT_LT(readings, fixedReadings);
         const std::string seconds = std::to_string(static_cast<int>(std::floor(total * readings / slices)));
-        EXPECT_TRUE(shown == prefix + seconds + "s (" + std::to_string(readings) + "), to the ablation's end" ||
-                    shown == prefix + seconds + "s (" + std::to_string(readings) + "), to the last reading");
+        EXPECT_EQ(shown, prefix + seconds + "s (" + std::to_string(readings) + "/" + std::to_string(fixedReadings) + ")");
+        EXPECT_TRUE(whys.count(label->toolTip().toStdString())) << label->toolTip().toStdString();
       }
       EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+      EXPECT_EQ(captionFaultsOfShownWindows(desktop_->frontEnd()), std::vector<std::string>{});
     }
     EXPECT_TRUE(cut) << "the interval never met the end of the analysis";
     resultWindow->close();  // "No": the program ends unsaved
@@ -1203,12 +1224,17 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
       QWidget* resultWindow = runToResultWindow(lang.tag);
       ASSERT_NE(resultWindow, nullptr);
       EXPECT_EQ(fe.actionOf(shell::WelcomeF().menu("MainFun"))->text().toStdString(), lang.startMenu);
+      // The signal selection window: every caption whole, clear of the
+      // others and of the controls (the docs show the laptop's picture).
       if (!large) {
         EXPECT_TRUE(titledShot(resultWindow, "desktop-signal-window-" + lang.tag));
+      } else {
+        saveShot(resultWindow->grab(), shots_ / ("desktop-signal-window-" + lang.tag + size + ".png"));
       }
+      EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
       // The integrating time follows the interval the analyst moves (here to
       // the analysis' last reading, where fewer readings than the fixed
-      // length are integrated), whole in its label.
+      // length are integrated), whole in its label and in the window.
       {
         ui::Window& ci = *ui::app().findWindow("ChooseIntegral");
         auto* label = qobject_cast<QLabel*>(widget(ci, "CheckTime"));
@@ -1229,6 +1255,8 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
             << "the label reads \"" << label->text().toStdString() << "\" in " << label->width() << " px, was \""
             << before.toStdString() << "\"; the window's caption \"" << ci.get<ui::Label>("CheckTime").caption()
             << "\", the end at " << ci.get<ui::ScrollBar>("SignalEnd").value() << " (" << end->value() << " on the screen)";
+        EXPECT_EQ(captionFaultsOfShownWindows(fe), std::vector<std::string>{});
+        saveShot(resultWindow->grab(), shots_ / ("signal-window-interval-cut-" + lang.tag + size + ".png"));
         // Back where it was, and the label with it (the pictures show the proposal).
         start->setValue(from);
         EXPECT_TRUE(waitUntil([&] { return label->text() == before; })) << label->text().toStdString();

@@ -113,6 +113,10 @@ struct Fixture : OffscreenTest {
       auto& scroll = win.addScrollBar("Scr", false, nullptr, {150, 2700, 3000, 255});
       scroll.setRange(0, 100);
       scroll.on(Event::Change, count("Scr Change"));
+      auto& scrollName = win.add<Label>("ScrLab", nullptr, {3300, 2700, 1500, 255});
+      scrollName.setCaption("The bar's name");
+      scrollName.setForeColor(colors::Blue);
+      scrollName.setLabelFor(scroll);
       auto& hidden = win.add<CommandButton>("Hid", nullptr, {150, 3100, 1000, 375});
       hidden.setVisible(false);
       auto& off = win.add<CommandButton>("Off", nullptr, {1300, 3100, 1000, 375});
@@ -247,6 +251,47 @@ TEST_F(Fixture, CodeChangesReachWidgetsAndRaiseOnce) {
                                         {"Cmb Click", 1},  {"Lst Click", 1}, {"Scr Change", 1}};
   EXPECT_EQ(runs, once);
   EXPECT_EQ(afterActions, 0) << "a change by code was taken for a user action";
+}
+
+// A caption is drawn as the control it names: in its colour while the
+// control is enabled, in the toolkit's disabled colour while it is not (its
+// own flag untouched); a window of a fixed border keeps its size, a sizable one
+// may be enlarged.
+TEST_F(Fixture, ACaptionIsDrawnAsItsControlAndAFixedWindowKeepsItsSize) {
+  const auto bluePoints = [](QWidget* q) {
+    const QImage image = q->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        n += qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110;
+      }
+    return n;
+  };
+  auto* name = widget<QLabel>("ScrLab");
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(name->isEnabled());
+  EXPECT_GT(bluePoints(name), 5);
+  w.get<ScrollBar>("Scr").setEnabled(false, "why not");
+  EXPECT_FALSE(name->isEnabled());
+  EXPECT_EQ(bluePoints(name), 0) << "the name of a disabled bar is drawn in its colour";
+  EXPECT_TRUE(w.control("ScrLab").enabled());
+  EXPECT_FALSE(w.get<Label>("ScrLab").drawnEnabled());
+  w.get<ScrollBar>("Scr").setEnabled(true);
+  EXPECT_TRUE(name->isEnabled());
+  EXPECT_GT(bluePoints(name), 5);
+  // A disabled label of the window's text colour is drawn disabled too.
+  w.control("Lab").setEnabled(false);
+  QLabel* lab = widget<QLabel>("Lab");
+  EXPECT_NE(lab->palette().color(QPalette::Disabled, QPalette::WindowText),
+            lab->palette().color(QPalette::Active, QPalette::WindowText));
+
+  QWidget* top = fe->widgetOf(w);
+  EXPECT_NE(top->minimumSize(), top->maximumSize()) << "a window of the default sizable border cannot be enlarged";
+  w.setBorderStyle(BorderStyle::FixedSingle);
+  QApplication::processEvents();
+  EXPECT_EQ(top->minimumSize(), top->maximumSize()) << "a window of a fixed border can be enlarged";
+  EXPECT_EQ(top->size(), top->minimumSize());
 }
 
 TEST_F(Fixture, UserActionsRaiseHandlersOnce) {

@@ -119,7 +119,8 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
         << "chart " << chartOnScreen.x() << "," << chartOnScreen.y() << " " << chartOnScreen.width() << "x"
         << chartOnScreen.height() << "; window " << windowOnScreen.x() << "," << windowOnScreen.y();
     window->raise();
-    EXPECT_TRUE(waitUntil([window] { return paintedOnScreen(window); })) << "the window is not painted on the screen";
+    EXPECT_TRUE(waitUntil([window, book] { return paintedOnScreen(window) && paintedOnScreen(book); }))
+        << "the windows are not painted on the screen";
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_GT(colourCount(screen), 8);
     save(screen, "desktop-signal-screen");
@@ -153,6 +154,9 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
     signalMenu->popup(at);
     ASSERT_TRUE(waitUntil([&] { return signalMenu->isVisible(); }));
     EXPECT_FALSE(signalMenu->geometry().intersects(filter->menu()->geometry())) << "the submenu covers the menu";
+    // Both drawn on the screen before the picture is taken.
+    EXPECT_TRUE(waitUntil([&] { return paintedOnScreen(filter->menu()) && paintedOnScreen(signalMenu); }))
+        << "the menus are not painted on the screen";
     const QRect around =
         windowOnScreen.united(signalMenu->geometry()).united(filter->menu()->geometry()).adjusted(-4, -4, 4, 4);
     const QImage menuShot =
