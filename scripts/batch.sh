@@ -37,7 +37,9 @@
 #   --system EL         ratio runs: the isotope system, Hf, Sr, Nd, Pb, Li or Os
 #   --isotope-qc MATERIAL  U-Pb and ratio runs: the isotope standard the ratios are calibrated on
 #                       (default 91500 for U-Pb and Hf, NIST SRM 987 Sr, JNdi-1 Nd, NIST SRM 981 Pb,
-#                       L-SVEC Li, DROsS Os)
+#                       L-SVEC Li, DROsS Os); one the batch lacks, or one without its line of the
+#                       run's system in the isotope reference table (CommonParameters/PbIsotopeRatios.csv,
+#                       ...), stops the run before anything is saved (exit code 2), naming what it needs
 #   --common-pb CSV     U-Pb runs: the analyses corrected for common Pb by 204Pb, a line each of
 #                       data-file name and the age (Ma) of the Stacey-Kramers lead it is corrected with
 #   --file EXPORT       solution runs: the export of the instrument software in FOLDER (*.xls, *.xlsx,
@@ -531,6 +533,7 @@ build_script() {
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
   [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
   [ -z "$ISOQC" ] || emit "default No \" was not found! Would you like to use \"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  [ -z "$ISOQC" ] || emit "default No \"is no isotope reference material of this run: \"" "--isotope-qc $ISOQC (the isotope reference table has no line of it)"
   [ "$RUN" != upb ] || emit "default No \"The data is not for U-Pb isotopic dating!\"" "--run upb (the batch holds no U-Pb data)"
   [ "$RUN" = solution ] || emit "default No \"You forget to set the normalizing (IS) element\"" "the element contents' basis (none that fits the run: give --is or --normalise; their columns stay empty)"
   emit "menu WelcomeF MainFun > CalRawData" "the start of the run"
@@ -737,6 +740,13 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
   fi
   if [ -n "$ISOQC" ] && grep -q -e "^answered No: The selected standard (" -e "^answered No: .* was not found! Would you like to use " "$WORK/notices.txt"; then
     die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
+  fi
+  # A material of the batch that its isotope reference table has no line of: nothing calibrates on it.
+  if [ -n "$ISOQC" ]; then
+    while IFS= read -r line; do
+      [[ "$line" =~ ^answered\ No:\ (.*)\ is\ no\ isotope\ reference\ material\ of\ this\ run:\ ([^ ]*)\ has\ no\ line\ of\ it\ \((.*)\ then\ its\ reference\ ratios\) ]] || continue
+      die "--isotope-qc $ISOQC: ${BASH_REMATCH[1]} is no isotope reference material of this run: $BIN/CommonParameters/${BASH_REMATCH[2]} has no line of it (${BASH_REMATCH[3]} then its reference ratios), which the calibration on it needs; no result was saved. Add that line with its reference ratios, or give with --isotope-qc an isotope standard of ${BASH_REMATCH[2]} that the batch measured"
+    done <"$WORK/notices.txt"
   fi
   if grep -q "^answered No: The data is not for U-Pb isotopic dating!" "$WORK/notices.txt"; then
     die "$FOLDER/$LIST holds no U-Pb data (the channels of a U-Pb run: 206Pb, 207Pb, 238U …): a U-Pb run does not fit it, and no result was saved. Run it for its element contents (--run elements)."

@@ -582,6 +582,153 @@ TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
     }
 }
 
+// An isotope standard named on the route that stands in the batch but has no
+// line of the run's system in its isotope reference table cannot calibrate a
+// ratio: the route stops before anything is saved, naming the material, the
+// table and the line it needs, as for a material the batch lacks (a zircon
+// session named on its NIST SRM 610 glass spots, a calcite session on its
+// primary). On the desktop, where the analyst answers Yes and goes on, every
+// ratio and age heading and its sigma's says "not calibrated (as measured)" in
+// the summary, "Report" and the printed report, 91500 keeps its standard mark
+// and the notes of "Report" say why.
+TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNotCalibrated) {
+  samplegen::Options zircon;
+  zircon.kind = samplegen::Kind::UPb;
+  zircon.analyses = 20;
+  zircon.glassSpots = 4;
+  const samplegen::Batch glass = generate("zircon", zircon);
+  samplegen::Options calcite;
+  calcite.kind = samplegen::Kind::CarbonateUPb;
+  calcite.analyses = 16;
+  const samplegen::Batch primary = generate("calcite", calcite);
+  std::string calr;
+  for (const auto& a : primary.analyses)
+    if (a.role == "ExternalStandard") calr = a.sample;
+  ASSERT_FALSE(calr.empty());
+  const std::string table = (dir_ / "build" / "bin" / "CommonParameters" / "PbIsotopeRatios.csv").string();
+  for (const auto& [sub, material] : {std::pair<std::string, std::string>{"zircon", "NIST-610"}, {"calcite", calr}}) {
+    SCOPED_TRACE(sub);
+    EXPECT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --run upb --prefix LA25 --isotope-qc " + material), 2)
+        << said();
+    expectSaidOnce("batch: --isotope-qc " + material + ": " + material + " is no isotope reference material of this run: " +
+                   table + " has no line of it (U-Pb," + material + "," + material +
+                   "_Ref,reference value, then its reference ratios), which the calibration on it needs; no result "
+                   "was saved.");
+    EXPECT_EQ(err_.find("exit code"), std::string::npos) << said();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+
+  // The desktop: the route's own script, the question answered Yes, the printed report made before the save.
+  ASSERT_EQ(batch(shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix LA25 --isotope-qc NIST-610 --script-only"),
+            0)
+      << said();
+  std::string script = out_;
+  const std::string declined = "default No \"is no isotope reference material of this run: \"";
+  const std::size_t at = script.find(declined);
+  ASSERT_NE(at, std::string::npos) << script;
+  script.replace(at, declined.size(), "default Yes \"is no isotope reference material of this run: \"");
+  const std::string save = "answer Yes \"Do you want to save the results? \"";
+  ASSERT_NE(script.find(save), std::string::npos) << script;
+  fs::create_directories(dir_ / "reports");
+  script.insert(script.find(save), "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
+                                   "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
+                                       (dir_ / "reports").string() +
+                                       "\"\nclick OutputReport.FormatData\nclick OutputReport.Command1\n");
+  fs::create_directories(dir_ / "config" / "VetraApp");
+  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
+  ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
+  fs::path saved;
+  for (const auto& f : fs::directory_iterator(dir_ / "results" / "laser"))
+    if (f.path().extension() == ".xlsx") saved = f.path();
+  ASSERT_FALSE(saved.empty()) << readAll(dir_ / "stderr.txt");
+  const std::string notCalibrated = "not calibrated (as measured)";
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  app.calculateFull();
+  // The summary: no plain "Ratio" or "Age (Ma)" left, each heading of the five ratios and four ages says so.
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  int ratioHeadings = 0, ageHeadings = 0;
+  for (int r = 1; r <= es.usedRange().row2; ++r)
+    for (int c = 1; c <= es.usedRange().col2; ++c) {
+      const std::string t = es.text(r, c);
+      EXPECT_TRUE(t != "Ratio" && t != "Age (Ma)") << "ElementSummary R" << r << "C" << c;
+      ratioHeadings += t == "Ratio " + notCalibrated;
+      ageHeadings += t == "Age (Ma) " + notCalibrated;
+    }
+  EXPECT_EQ(ratioHeadings, 5);
+  EXPECT_EQ(ageHeadings, 4);
+  // "Report": every column of the value and the uncertainty block with a ratio's name over it.
+  sheet::Sheet& report = *wb.sheet("Report");
+  const int N = static_cast<int>(glass.analyses.size());
+  int headings = 0;
+  for (const int block : {0, N + 4})
+    for (int c = 5; c <= report.usedRange().col2; ++c) {
+      if (report.text(block + 2, c).find('/') == std::string::npos) continue;
+      EXPECT_NE(report.text(block + 3, c).find(notCalibrated), std::string::npos)
+          << "Report R" << block + 3 << "C" << c << ": " << report.text(block + 3, c);
+      ++headings;
+    }
+  EXPECT_EQ(headings, 2 * (5 + 4));
+  for (int a = 1; a <= N; ++a) {
+    const samplegen::AnalysisTruth& t = glass.analyses[static_cast<std::size_t>(a - 1)];
+    EXPECT_EQ(report.text(4 + a, 3), t.sample + (t.sample == "91500" ? "std" : "")) << t.name;
+  }
+  bool noted = false;
+  for (int r = 1; r <= report.usedRange().row2; ++r)
+    noted = noted || report.text(r, 1).rfind("NIST-610 is no isotope reference material of this run "
+                                             "(PbIsotopeRatios.csv has no line U-Pb,NIST-610,NIST-610_Ref,reference "
+                                             "value,",
+                                             0) == 0;
+  EXPECT_TRUE(noted) << "the notes of Report";
+  // The printed report: the "Age" sheet, every ratio's and age's column with its sigma.
+  sheet::Application printedApp;
+  sheet::Workbook& printed = sheet::openWorkbook(printedApp, (dir_ / "reports" / "LA25_Report_Zircon.xlsx").string());
+  sheet::Sheet* age = printed.sheet("Age");
+  ASSERT_NE(age, nullptr);
+  int printedHeadings = 0;
+  for (int c = 5; c <= age->usedRange().col2; ++c) {
+    if (age->text(2, c).find('/') == std::string::npos) continue;
+    EXPECT_NE(age->text(3, c).find(notCalibrated), std::string::npos) << "Age C" << c << ": " << age->text(3, c);
+    ++printedHeadings;
+  }
+  EXPECT_GE(printedHeadings, 2 * (4 + 4));
+}
+
+// An Hf batch with one grain of 91500 zoned in Yb where the spot drills
+// through it (its 176Yb/177Hf three times the others' near its bottom): each
+// analysis of the standard is judged against the median of the standard's,
+// which that one spot cannot pull, so only it is named ("Maybe wrong!" and one
+// notice), though it pulled the material's mean so far that every analysis of
+// 91500 lay 10 % off it. The same batch drilled through without the zoning,
+// and the clean batch, name none.
+TEST_F(BatchScript, OneZonedStandardAnalysisAloneIsNamed) {
+  struct Case {
+    const char* what;
+    bool drill;
+    double zoning;
+  };
+  for (const Case& c : {Case{"clean", false, 1}, Case{"drilled through", true, 1}, Case{"zoned", true, 3}}) {
+    SCOPED_TRACE(c.what);
+    samplegen::Options o;
+    o.kind = samplegen::Kind::Hf;
+    o.analyses = 30;
+    o.drillThrough = c.drill;
+    o.ybZoning = c.zoning;
+    const samplegen::Batch b = generate(c.what, o);
+    std::vector<std::string> zoned;
+    for (const auto& a : b.analyses)
+      if (a.sample == "91500" && a.timeline.drillThrough == a.timeline.drillThrough && c.zoning > 1) zoned.push_back(a.name);
+    ASSERT_EQ(zoned.size(), c.zoning > 1 ? 1u : 0u);
+    ASSERT_EQ(batch(shellQuoted((dir_ / c.what).string()) + " --run ratio --system Hf --prefix LA25"), 0) << said();
+    const std::string wrong = "for external calibration could be wrong";
+    std::size_t named = 0;
+    for (std::size_t at = err_.find(wrong); at != std::string::npos; at = err_.find(wrong, at + 1)) ++named;
+    EXPECT_EQ(named, zoned.size()) << said();
+    for (const std::string& name : zoned)
+      expectSaidOnce("notice: Isotopic reference material " + name + "(91500) " + wrong);
+  }
+}
+
 // A U-Pb or isotope-ratio batch whose list names its isotope standard once:
 // nothing brackets the unknowns, no drift can be corrected, every ratio (and
 // age) rests on that one spot. The run says so in a notice and in the notes of
