@@ -37,9 +37,11 @@
 #   --system EL         ratio runs: the isotope system, Hf, Sr, Nd, Pb, Li or Os
 #   --isotope-qc MATERIAL  U-Pb and ratio runs: the isotope standard the ratios are calibrated on
 #                       (default 91500 for U-Pb and Hf, NIST SRM 987 Sr, JNdi-1 Nd, NIST SRM 981 Pb,
-#                       L-SVEC Li, DROsS Os); one the batch lacks, or one without its line of the
-#                       run's system in the isotope reference table (CommonParameters/PbIsotopeRatios.csv,
-#                       ...), stops the run before anything is saved (exit code 2), naming what it needs
+#                       L-SVEC Li, DROsS Os); one the batch lacks (but in a Sr, Nd or Os run, which
+#                       then corrects each analysis by its own mass bias), or one without its line of
+#                       the run's system in the isotope reference table (CommonParameters/
+#                       PbIsotopeRatios.csv, ...), stops the run before anything is saved (exit code 2),
+#                       naming what it needs
 #   --common-pb CSV     U-Pb runs: the analyses corrected for common Pb by 204Pb, a line each of
 #                       data-file name and the age (Ma) of the Stacey-Kramers lead it is corrected with
 #   --file EXPORT       solution runs: the export of the instrument software in FOLDER (*.xls, *.xlsx,
@@ -511,9 +513,9 @@ listed_and() {  # into TEXT: the arguments as "a, b and c"
   done
 }
 if [ "$RUN" = ratio ]; then
-  # A batch that does not fit the isotope system, refused before the run starts: its first raw file measures
-  # none of the channels the system's run cannot go without (a batch whose files name no channels the route
-  # can read is left to the run).
+  # A batch that does not fit the isotope system, refused before the run starts: its first raw file lacks a
+  # channel the system's run cannot go without (a batch whose files name no channels the route can read is
+  # left to the run).
   raw_labels
   if [ -n "$RAW_LABELS" ]; then
     system_lacks "$SYSTEM"
