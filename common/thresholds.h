@@ -382,9 +382,9 @@ inline constexpr Threshold kShortWindowShare{
     "window is measured otherwise than the unknowns: left out of the first calibration."};
 inline constexpr Threshold kIsotopeStandardDeviation{
     "kIsotopeStandardDeviation", 0.1, "%", &kIsotopeStandards,
-    "An analysis of the isotope standard whose third ratio lies more than this off the mean of the material is "
+    "An analysis of the isotope standard whose third ratio lies more than this off the median of the material is "
     "\"Maybe wrong!\" (its interval, most likely): the analyses of one standard in one session agree within per "
-    "cents."};
+    "cents, and one far off cannot pull the median of the others as it pulls their mean."};
 inline constexpr Threshold kCommonPbShareNamed{
     "kCommonPbShareNamed", 0.01, "%", &kIsotopeStandards,
     "A U-Th-Pb run's isotope standard whose analyses hold this share of their 206Pb as common Pb or more (by their "

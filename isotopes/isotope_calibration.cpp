@@ -18,6 +18,7 @@
 #include "frame/sheet_cells.h"
 #include "import/standards.h"
 #include "isotopes/common_pb.h"
+#include "results/isotope_ratios.h"
 #include "results/sheet_access.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
@@ -305,7 +306,7 @@ int signalWindow(const Calibration& c, long long a) {
 // measures its analyses the way the unknowns are measured: an analysis whose
 // signal window is shorter than kShortWindowShare (half) of the batch's median
 // window, or (with `deviations`) whose ratio of the third column lies more than
-// kIsotopeStandardDeviation (10 %) off the mean of the material
+// kIsotopeStandardDeviation (10 %) off the median of the material
 // (common/thresholds.h), is left out of the calibration, with its comment and
 // one message saying why; unless that would leave the material without an
 // analysis (then they stay, and the message says so). Later calibrations keep
@@ -338,14 +339,14 @@ void leaveOutUnlikeAnalyses(Calibration& c, Sheet& calc, Sheet& info, std::size_
             thresholds::thresholdText(thresholds::kShortWindowShare) + " of the batch's median of " +
             std::to_string(static_cast<int>(median));
     } else if (deviations) {
-      const Variant x = results::RelDeviationFromMean(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
-                                                      calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
-                                                      calc.value(i32(a + 3), i32(n + 7)), c.out.material);
+      const Variant x = RelDeviationFromMaterialMedian(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
+                                                       calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
+                                                       calc.value(i32(a + 3), i32(n + 7)), Variant(c.out.material));
       if (x.isNumber() && x.number() > 100 * thresholds::kIsotopeStandardDeviation.value) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", x.number());
         why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
-              " % off the mean of " + material;
+              " % off the median of " + material;
       }
     }
     if (why.empty()) ++kept;
@@ -531,6 +532,27 @@ std::vector<std::pair<std::string, std::string>> calibrateColumnsWithoutReferenc
 
 }  // namespace
 
+Variant RelDeviationFromMaterialMedian(sheet::Range criteria, sheet::Range values, const Variant& value,
+                                       const Variant& material) {
+  const std::vector<std::vector<Variant>> names = criteria.values(), numbers = values.values();
+  const sheet::CellRect& at = criteria.areas().front();
+  std::vector<double> of;
+  for (std::size_t r = 0; r < names.size() && r < numbers.size(); ++r) {
+    if (numbers[r].empty() || !numbers[r][0].isNumber() || names[r].empty() || variantIsBlank(names[r][0])) continue;
+    // The name as COUNTIF matches it (a number written as text, any letter case).
+    const std::int32_t row = at.row1 + static_cast<std::int32_t>(r);
+    const Variant n = wf::countif(criteria.sheet().cells(row, at.col1, row, at.col1), material);
+    if (n.isNumber() && n.number() > 0) of.push_back(numbers[r][0].number());
+  }
+  if (of.empty() || !value.isNumber()) return Variant();
+  const double x = value.number();
+  std::sort(of.begin(), of.end());
+  const std::size_t k = of.size();
+  const double m = k % 2 ? of[k / 2] : (of[k / 2 - 1] + of[k / 2]) / 2;
+  if (m == 0) return Variant();
+  return Variant(std::fabs(100.0 * (m - x) / m));
+}
+
 Variant IsotopeReferenceValue(Sheet* rv, const std::string& material, int k) {
   return material.empty() ? Variant() : referenceTableValue(rv, material + "_Ref", k);
 }
@@ -673,7 +695,7 @@ void writeListRow(const RatioSheets& x, const std::string& name, long long a, lo
 }
 
 // 7. The isotope QC list of the material in force (table entry s): its used
-// analyses, each checked against the mean of the material and marked in
+// analyses, each checked against the median of the material and marked in
 // "ElementSummary". Returns them.
 std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::size_t ss) {
   const frame::RunGeometry& g = x.g;
@@ -714,9 +736,9 @@ std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::si
     // (the run's first calibration of a U-Th-Pb run has checked it above).
     if (!firstOfRun || !ageRun) {
       const Variant dev =
-          results::RelDeviationFromMean(x.calc.cells(kFirstRow, kKindColumn, g.N + 3, kKindColumn),
-                                        x.calc.cells(kFirstRow, checked, g.N + 3, checked),
-                                        x.calc.value(i32(row0), checked), c.out.material);
+          RelDeviationFromMaterialMedian(x.calc.cells(kFirstRow, kKindColumn, g.N + 3, kKindColumn),
+                                         x.calc.cells(kFirstRow, checked, g.N + 3, checked),
+                                         x.calc.value(i32(row0), checked), Variant(c.out.material));
       if (dev.isNumber() && dev.number() > 10) {
         x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
         c.talk().notice("Isotopic reference material " + variantText(c.table(ss, jj).label) + "(" +
@@ -880,6 +902,58 @@ void sayStandardOfOneAnalysis(Calibration& c, const std::string& material, const
                   MsgStyle::OKWarning, c.in.messageTitle);
 }
 
+// The title of every ratio column of a U-Th-Pb run that goes on without an
+// isotope standard (row D - 1 of "Calculation", over "Ratio" in
+// "ElementSummary", "Report" and the printed report, and so over its age).
+void titleColumnsNotCalibrated(Sheet& calc, const frame::RunGeometry& g) {
+  for (long long k = 1; k <= g.E; ++k)
+    calc.setValue(i32(g.calcDriftRow - 1), i32(g.n + 4 + k), Variant(results::kNotCalibratedRatioTitle));
+}
+
+// The material named for the run's first calibration stands in the analysis
+// list but has no line of the run's system in the isotope reference table, so
+// none of its analyses can calibrate a ratio. Asked as a material missing from
+// the batch is: No ends the run (nothing saved); Yes goes on with the ratios
+// (and ages) as measured, titled "not calibrated (as measured)", and said in
+// the notes of the run. The run's own isotope reference material, where the
+// batch has one (91500 of a zircon session named on a glass), stays the
+// material in force, so that its analyses keep their standard mark; returns
+// its table entry (0 where the batch has none).
+long long goOnWithoutReferenceLine(Calibration& c, Sheet& info, long long N, bool ageRun) {
+  const std::string named = c.out.material;
+  const std::string system =
+      ageRun ? std::string(frame::kUPbSystem) : std::string(kindText(c.in.isotopeSystem));
+  const std::string what = ageRun ? "isotope ratios and ages" : "isotope ratios";
+  const std::string line = system + "," + named + "," + named + "_Ref,reference value,";
+  if (!c.askYes(named + " is no isotope reference material of this run: " + referenceFileName(c) +
+                " has no line of it (" + line + " then its reference ratios), which the calibration on " + named +
+                " needs. Would you like to continue with the " + what + " not calibrated (as measured)?"))
+    c.talk().end(RunEnd::QuitSpreadsheet);
+  std::string note = named + " is no isotope reference material of this run (" + referenceFileName(c) +
+                     " has no line " + line + "…): the " + what +
+                     " are not calibrated against an isotope standard and stay as measured (\"" +
+                     results::kNotCalibratedRatioTitle + "\").";
+  const std::string first = c.table(1, 1).name;
+  const int count =
+      first.empty() || N < 1
+          ? 0
+          : import::countNamed(info, 101, 2, static_cast<int>(100 + N), 2, first, c.in.materials());
+  long long entry = 0;
+  if (count > 0) {
+    c.out.material = first;
+    c.out.materialAnalyses = count;
+    c.out.materialIndex = 1;
+    frame::writeCell(info, QCIsotopeName, Variant(first));
+    frame::writeCell(info, InterfStdName, Variant(first));
+    frame::writeCell(info, QCIsotopeCount, count);
+    entry = 1;
+    note += " " + first + ", an isotope reference material of the run, stays the isotope standard in force and "
+                          "keeps its mark; \"Isotope ratio setting\" of the signal selection window recalibrates on it.";
+  }
+  frame::addRunNote(note);
+  return entry;
+}
+
 long long standardEntry(Calibration& c) {
   const std::string name = c.out.material;
   if (name.empty()) return 0;
@@ -941,19 +1015,23 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
-  const long long s = standardEntry(c);
+  long long s = standardEntry(c);
   if (!noMaterial && s == 0) {
     // Analyses of it stand in the list, but it is no isotope reference material
     // of the run: nothing to calibrate against (no coefficient could be formed).
     noMaterial = true;
-    c.talk().notice(out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
-                        " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
-                    MsgStyle::OKWarning, in.messageTitle);
+    if (in.firstOfRun) s = goOnWithoutReferenceLine(c, info, g.N, ageRun);
+    else
+      c.talk().notice(out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
+                          " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
+                      MsgStyle::OKWarning, in.messageTitle);
   }
 
   std::vector<ListEntry> used;
   if (noMaterial) {
     writePassThrough(x);
+    // Ratios (and so ages) as measured are titled so, wherever they are shown.
+    if (ageRun) titleColumnsNotCalibrated(calc, g);
   } else {
     writeReferenceRow(x, book, in.elementQCAnalyses);
     if (s > 0) {

@@ -19,6 +19,7 @@
 #include "import/material_names.h"
 
 namespace peltrix::sheet {
+class Range;
 class Sheet;
 class Workbook;
 }  // namespace peltrix::sheet
@@ -110,6 +111,16 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
 // carries the interfering element only (CarriesInterferingElement), else the
 // calibrated column is emptied and the analyses take the natural ratio.
 void CalculateRbReRatioBySTD(sheet::Workbook& book, const StandardFactorInputs& in);
+
+// How far, in per cent, `value` lies from the median of the analyses of
+// `material`: the numbers of `values` in the rows whose cell of `criteria` (the
+// sample names, one column beside it) matches `material` as COUNTIF matches
+// it; |m - x| * 100 / m, empty where the median is no number or 0 or the
+// value is no number (a number cell only). One analysis far off (a grain zoned where the others
+// are not) cannot pull the median as it pulls the material's mean, which set
+// every other analysis off with it: the odd one alone lies off.
+Variant RelDeviationFromMaterialMedian(sheet::Range criteria, sheet::Range values, const Variant& value,
+                                       const Variant& material);
 
 // A material's reference value of ratio column k (1-based, in the run's order)
 // in the isotope reference table (rows 120 to 160 of "R.V." `rv`); an empty

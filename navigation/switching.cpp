@@ -19,6 +19,7 @@
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/workbook_frame.h"
+#include "isotopes/isotope_calibration.h"
 #include "navigation/navigation.h"
 #include "results/uthpb_ages.h"
 #include "sheet/numfmt.h"
@@ -416,9 +417,11 @@ void CheckZirconStandard() {
   sheet::Sheet& calc = calculationSheet("Calculation");
   namespace cr = frame::calculation_rows;
   namespace cc = frame::calculation_columns;
-  const Variant dev = results::RelDeviationFromMean(calc.cells(cr::kFirstAnalysisRow, cc::kKind, count + 3, cc::kKind),
-                                                    calc.cells(cr::kFirstAnalysisRow, iso + 7, count + 3, iso + 7),
-                                                    calc.value(n + 3, iso + 7), r.QCIsotope.name);
+  // Against the median of the standard's analyses: one odd analysis cannot move it onto the others.
+  const Variant dev =
+      isotopes::RelDeviationFromMaterialMedian(calc.cells(cr::kFirstAnalysisRow, cc::kKind, count + 3, cc::kKind),
+                                               calc.cells(cr::kFirstAnalysisRow, iso + 7, count + 3, iso + 7),
+                                               calc.value(n + 3, iso + 7), Variant(r.QCIsotope.name));
   if (dev.isNumber() && dev.number() > 10) {
     ui::msgBox("The selected zircon standard for U-Pb dating could be wrong!", ui::MsgButtons::OK,
                ui::MsgIcon::Exclamation, r.MsgTitle);

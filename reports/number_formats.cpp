@@ -102,9 +102,11 @@ void FormatLaserReportSheet(sheet::Sheet& report, peltrix::ProDataType proDataTy
       if (!numberOf(v, x)) continue;
       if (proDataType == ProDataType::HfIsoRatio && report.text(rep_rows::kTitleRow, k) != "RE (ppm)") {
         setFormat(report, r, k, kFormat6);
-      } else if (kind == "Ratio") {
+      } else if (kind.starts_with("Ratio") || kind == "Raw ratio") {
+        // A ratio whatever its calibration says after the kind ("Ratio vs NIST-612",
+        // "Ratio not calibrated (as measured)"), and so its age.
         setFormat(report, r, k, kRatioFormat);
-      } else if (kind == "Age (Ma)") {
+      } else if (kind.starts_with("Age (Ma)")) {
         if (x > 100) setFormat(report, r, k, kFormat0);
         else if (x > 0.1) setFormat(report, r, k, kFormat1);
       } else {

@@ -56,7 +56,8 @@ void SetNumberFormatByMagnitude(sheet::Sheet& s, std::string_view address);
 // its result blocks, blocks × (N + 4) (five blocks in inclusion runs, else
 // three), and the referenceRows rows of reference values below them ("Ref."),
 // columns E to n + 17, by the kind in row 3 of each column ("Ratio" "0.0000 ",
-// "Age (Ma)" "0_ " above 100 and "0.0_ " above 0.1, six decimals in Hf runs,
+// "Age (Ma)" "0_ " above 100 and "0.0_ " above 0.1, each whatever the column's
+// calibration says after it, "Raw ratio" a ratio too; six decimals in Hf runs,
 // else the magnitude rule); a row whose column C is empty holds no result and
 // is passed over, an empty cell is passed over; a column without a kind in
 // row 3 prints white (it holds the sheet's working values). The headings of

@@ -23,12 +23,18 @@ using frame::ref;
 
 // The headings of the ratio columns above the value and the uncertainty
 // blocks; a block not laid out (its row 0) has none.
+std::string NotCalibratedWordsFormula(const std::string& titleCell) {
+  return fx("IF(OR({}=\"{}\",{}=\"{}\"),\"{}\",\"\")", titleCell, kRawRatioTitle, titleCell,
+            kNotCalibratedRatioTitle, kNotCalibratedWords);
+}
+
 void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
   if (g.summaryValueRow > 3) {
     putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4,
                "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
     // "Ratio", or the title the calibration gave the column (row D - 1 of
-    // "Calculation": "Raw ratio", "Ratio vs NIST 612").
+    // "Calculation": "Raw ratio", "Ratio vs NIST 612", "Ratio not calibrated
+    // (as measured)").
     if (g.calcDriftRow > 1) {
       const std::string title = frame::calculationRef(g.calcDriftRow - 1);
       putFormula(es, g.summaryValueRow - 2, g.n + 5, g.summaryValueRow - 2, g.D + 4,
@@ -38,8 +44,11 @@ void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
   if (g.summaryUncertRow > 3) {
     putFormula(es, g.summaryUncertRow - 3, g.n + 5, g.summaryUncertRow - 3, g.D + 4,
                "=" + frame::rowR1C1(frame::summary_rows::kSymbolRow));
+    // The sigma of a ratio not calibrated says so, as its heading in the value block does.
+    const std::string words =
+        g.summaryValueRow > 3 ? "&" + NotCalibratedWordsFormula(frame::rowR1C1(g.summaryValueRow - 2)) : "";
     putFormula(es, g.summaryUncertRow - 2, g.n + 5, g.summaryUncertRow - 2, g.D + 4,
-               "=" + ref(SigmaLevel) + "&\"sigma\"");
+               "=" + ref(SigmaLevel) + "&\"sigma\"" + words);
   }
 }
 

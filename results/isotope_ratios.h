@@ -27,8 +27,22 @@ struct IsotopeRatiosInputs {
 void CalculateIsotopicRatios(sheet::Workbook& book, const IsotopeRatiosInputs& in);
 
 // The headers over the ratio columns of result blocks 1 and 2 of
-// "ElementSummary": the ratio names, "Ratio", and the sigma level.
+// "ElementSummary": the ratio names, "Ratio" (or the title the calibration gave
+// the column), and the sigma level.
 void WriteRatioHeaders(sheet::Sheet& es, const frame::RunGeometry& g);
+
+// A U-Th-Pb ratio column that no isotope standard calibrates (the run went on
+// without one): its title (row D - 1 of "Calculation", which "ElementSummary",
+// "Report" and the printed report show over "Ratio"), and the words its age's
+// heading and the sigma headings of both take after them. A column kept raw
+// for want of a reference value ("Raw ratio") is not calibrated either.
+inline constexpr const char* kNotCalibratedRatioTitle = "Ratio not calibrated (as measured)";
+inline constexpr const char* kNotCalibratedWords = " not calibrated (as measured)";
+inline constexpr const char* kRawRatioTitle = "Raw ratio";
+// The formula text that adds kNotCalibratedWords where the ratio heading of
+// `titleCell` (an R1C1 reference: "Ratio", "Raw ratio", ...) is one of a
+// column not calibrated: "IF(OR(...),\" not calibrated (as measured)\",\"\")".
+std::string NotCalibratedWordsFormula(const std::string& titleCell);
 
 // Decimals per column group by isotope system, then font and column widths.
 struct RatioFormatInputs {

@@ -152,7 +152,7 @@ struct CauseContext {
 // its reference value.
 std::vector<std::int32_t> calibratedColumns(sheet::Workbook& wb, const SavedContentsRun& in) {
   std::vector<std::int32_t> out;
-  const bool laser = in.elementContentRun && wb.sheet("Calibration") != nullptr;
+  const bool laser = in.laserContents() && wb.sheet("Calibration") != nullptr;
   const calibration::ChoiceSheets at{&wb, in.geometry};
   for (std::int32_t c = kFirstChannelColumn; c <= in.geometry.lastChannelCol(); ++c)
     if (!laser || calibration::IsotopeInCalibration(at, c)) out.push_back(c);
@@ -161,7 +161,7 @@ std::vector<std::int32_t> calibratedColumns(sheet::Workbook& wb, const SavedCont
 
 CauseContext causeContext(sheet::Workbook& wb, const SavedContentsRun& in) {
   CauseContext ctx{wb, in, wb.sheet("ElementSummary"), wb.sheet("R.V."), wb.sheet("Information"), {}, {}};
-  if (ctx.info != nullptr && in.elementContentRun) ctx.strategy = calibration::readCalibrationStrategy(wb);
+  if (ctx.info != nullptr && in.laserContents()) ctx.strategy = calibration::readCalibrationStrategy(wb);
   ctx.columns = calibratedColumns(wb, in);
   return ctx;
 }
@@ -272,11 +272,33 @@ std::string signalInterval(const CauseContext& ctx, int a) {
   return text + ")";
 }
 
-// Why one element of analysis a is off by itself.
-std::string channelCause(const CauseContext& ctx, int a, const std::string& element, const std::string& channel,
-                         const std::string& material) {
+// Whether the run subtracted no background from any of these analyses: each
+// has no gas blank before its ablation ("Information" column W, which "Report"
+// marks "No gas blank"), as the run has said.
+bool withoutBackground(const CauseContext& ctx, const std::vector<int>& analyses) {
+  if (ctx.info == nullptr || analyses.empty()) return false;
+  for (const int a : analyses)
+    if (ctx.info->text(frame::analysisRow(a), ac::kNoGasBlank).empty()) return false;
+  return true;
+}
+
+// Why one element of analysis a (of a material's analyses, their mean) is off
+// by itself: first what the run already knows of them, where it raises a
+// content (no background subtracted: the gas blank of the channel stays in the
+// signal, which weighs most where the content is low), then the analysis'
+// interval, an interference, the reference value.
+std::string channelCause(const CauseContext& ctx, const std::vector<int>& analyses, const std::string& element,
+                         const std::string& channel, const std::string& material, bool readsHigh) {
   const std::string rest = "an interference on " + channel + " or the reference value of " + element + " in " + material;
-  return ctx.in.solutionRun ? rest : signalInterval(ctx, a) + ", " + rest;
+  if (ctx.in.solutionRun || analyses.empty()) return rest;
+  const bool one = analyses.size() == 1;
+  const std::string known =
+      readsHigh && withoutBackground(ctx, analyses)
+          ? "no background subtracted (" + std::string(one ? "it has" : "its analyses have") +
+                " no gas blank before the ablation: the gas blank of " + channel + " stays in " +
+                (one ? "its signal" : "their signals") + ", which weighs most where the content is low), "
+          : "";
+  return known + signalInterval(ctx, analyses.front()) + ", " + rest;
 }
 
 // The common factor of a judgement, with its cause.
@@ -383,7 +405,7 @@ std::optional<Content> contentOf(const ContentSheets& s, const frame::RunGeometr
 // The deviations of every material (the mean of its analyses).
 std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedContentsRun& in, CountingNoises& noises) {
   std::vector<ReferenceDeviation> out;
-  if (!in.elementContentRun) return out;
+  if (!in.laserContents()) return out;
   const frame::RunGeometry& g = in.geometry;
   std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
   if (!sheets) return out;
@@ -435,7 +457,9 @@ std::vector<ReferenceDeviation> deviations(sheet::Workbook& wb, const SavedConte
       // Named by its isotope: an element measured on two channels is listed once for each.
       const std::string channel = channelOf(*es, c);
       out.push_back({m.name, m.qc, m.calibrant, mm.counts[i], channel, mm.readings[i].found, mm.readings[i].reference,
-                     common, channelCause(ctx, m.analyses.front(), es->text(es_rows::kSymbolRow, c), channel, m.name)});
+                     common,
+                     channelCause(ctx, m.analyses, es->text(es_rows::kSymbolRow, c), channel, m.name,
+                                  mm.readings[i].found > mm.readings[i].reference)});
     }
   }
   return out;
@@ -522,7 +546,7 @@ void addAnalysisDeviations(const std::vector<AnalysisReadings>& analyses, const 
     for (const std::size_t i : j.offByThemselves) {
       AnalysisDeviation d = channelDeviation(a, i);
       d.common = whole.common;
-      d.cause = channelCause(ctx, d.analysis, d.element, d.channel, d.material);
+      d.cause = channelCause(ctx, {d.analysis}, d.element, d.channel, d.material, d.found > d.reference);
       out.push_back(std::move(d));
     }
   }
@@ -683,7 +707,7 @@ void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, C
   const CauseContext ctx = causeContext(wb, in);
   calibration::OffTheLineInputs lines{g, in.calibrationRows};
   std::optional<ContentSheets> sheets = contentSheets(wb, g, noises);
-  if (in.elementContentRun && sheets) {
+  if (in.laserContents() && sheets) {
     std::vector<int> standards;
     for (const std::optional<int>& a : in.calibrationRows)
       if (a) standards.push_back(*a);
@@ -734,7 +758,7 @@ void addStandardsOffTheirLine(sheet::Workbook& wb, const SavedContentsRun& in, C
 
 std::vector<AnalysisDeviation> AnalysisDeviations(sheet::Workbook& wb, const SavedContentsRun& in,
                                                   CountingNoises& noises) {
-  if (!in.elementContentRun && !in.solutionRun) return {};
+  if (!in.laserContents() && !in.solutionRun) return {};
   if (in.calculate) in.calculate();
   std::vector<AnalysisDeviation> out =
       in.solutionRun ? solutionAnalysisDeviations(wb, in) : laserAnalysisDeviations(wb, in, noises);

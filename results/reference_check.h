@@ -1,4 +1,4 @@
-// The reference materials of a laser element-content run, calibrants, QC and
+// The reference materials of a laser element-content or U-Th-Pb run, calibrants, QC and
 // those measured as unknowns (secondary reference materials), held against their reference
 // values: a material whose mean content of an element lies more than
 // kReferenceTolerance from its reference value is named with the element and
@@ -13,9 +13,14 @@
 // or the internal standard does not fit the material (a glass of a carbonate
 // session normalised to 100 % as carbonates reads about twice its values in
 // every element), said once for the analysis with what to choose instead; one
-// element or a few off are theirs: the analysis' interval, an interference or
-// the reference value. An isotope deleted from the calibration ("Delete
-// isotope") is not held against its values.
+// element or a few off are theirs: first what the run already knows of the
+// analysis where it raises a content (no gas blank before its ablation, so no
+// background subtracted from it), then the analysis' interval, an interference
+// or the reference value. An isotope deleted from the calibration ("Delete
+// isotope") is not held against its values. A U-Th-Pb run's contents, where it
+// calibrated them on a basis, are held against their values as an
+// element-content run's are (a glass normalised to 100 % over the few elements
+// a zircon session measures reads about 1.4 times its values: the normalisation).
 //
 // A standard of a calibration on several materials whose sensitivity lies off
 // the line of the others (calibration/standard_checks.h) is named the same way,

@@ -78,6 +78,7 @@ SavedContentsRun savedContentsRun() {
   const RunState& rs = run();
   SavedContentsRun in;
   in.elementContentRun = rs.DataKind == DataKind::Laser && rs.ProDataType == ProDataType::LaserElementContent;
+  in.uThPbRun = rs.DataKind == DataKind::Laser && rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.solutionRun = rs.DataKind == DataKind::Solution;
   for (const calibration::CalibrationStandard& k : calibration::calibrationStandards())
     for (const calibration::CalibrationStandard::Analysis& e : k.analyses) in.calibrationRows.push_back(e.number);

@@ -13,7 +13,11 @@
 namespace peltrix::results {
 
 struct SavedContentsRun {
-  bool elementContentRun = false;  // a laser element-content run: the only kind checked
+  bool elementContentRun = false;  // a laser element-content run
+  // A laser U-Th-Pb run: its contents, where it calibrated them on a basis, are
+  // held against their reference values as an element-content run's are.
+  bool uThPbRun = false;
+  bool laserContents() const { return elementContentRun || uThPbRun; }
   bool solutionRun = false;        // a solution run: its standards' analyses checked by themselves
   // The analysis of each standard row of "Calibration" (use flags in row
   // caliUseFlagRow + s, s from 0), in the order the sheet lists them; none for

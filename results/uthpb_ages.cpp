@@ -187,10 +187,15 @@ void writeRatioBlocks(Sheet& es, const frame::RunGeometry& g, long long P) {
   // The ratio of each age column stands Q columns left of it.
   const std::string ratioOfAge = "=" + frame::colOffsetR1C1(static_cast<std::int32_t>(-Q));
   putFormula(es, g.summaryValueRow - 3, g.D + 6, g.summaryValueRow - 3, g.D + 5 + P, ratioOfAge);
-  putValue(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P, Variant("Age (Ma)"));
+  // An age of a ratio not calibrated (its heading Q columns left) is not calibrated either, and says so.
+  const std::string ratioHeading = frame::colOffsetR1C1(static_cast<std::int32_t>(-Q));
+  putFormula(es, g.summaryValueRow - 2, g.D + 6, g.summaryValueRow - 2, g.D + 4 + P,
+             "=\"Age (Ma)\"&" + NotCalibratedWordsFormula(ratioHeading));
   putFormula(es, g.summaryUncertRow - 3, g.D + 6, g.summaryUncertRow - 3, g.D + 5 + P, ratioOfAge);
   putFormula(es, g.summaryUncertRow - 2, g.D + 6, g.summaryUncertRow - 2, g.D + 4 + P,
-             "=" + ref(SigmaLevel) + "&\"sigma\"");
+             "=" + ref(SigmaLevel) + "&\"sigma\"&" +
+                 NotCalibratedWordsFormula(frame::r1c1(frame::atRow(i32(g.summaryValueRow - 2)),
+                                                       frame::colOffset(static_cast<std::int32_t>(-Q)))));
   // The ratio of the value block, and its uncertainty P columns right of the ratio in "Calculation".
   const std::string value = frame::rowOffsetR1C1(g.summaryValueRow - g.summaryUncertRow);
   const std::string sigma = frame::calculationRef(frame::rowOffset(g.calcFirstRow - g.summaryUncertRow),

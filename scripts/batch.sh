@@ -37,7 +37,11 @@
 #   --system EL         ratio runs: the isotope system, Hf, Sr, Nd, Pb, Li or Os
 #   --isotope-qc MATERIAL  U-Pb and ratio runs: the isotope standard the ratios are calibrated on
 #                       (default 91500 for U-Pb and Hf, NIST SRM 987 Sr, JNdi-1 Nd, NIST SRM 981 Pb,
-#                       L-SVEC Li, DROsS Os)
+#                       L-SVEC Li, DROsS Os); one the batch lacks (but in a Sr, Nd or Os run, which
+#                       then corrects each analysis by its own mass bias), or one without its line of
+#                       the run's system in the isotope reference table (CommonParameters/
+#                       PbIsotopeRatios.csv, ...), stops the run before anything is saved (exit code 2),
+#                       naming what it needs
 #   --common-pb CSV     U-Pb runs: the analyses corrected for common Pb by 204Pb, a line each of
 #                       data-file name and the age (Ma) of the Stacey-Kramers lead it is corrected with
 #   --file EXPORT       solution runs: the export of the instrument software in FOLDER (*.xls, *.xlsx,
@@ -77,7 +81,10 @@
 # the QC analyses (before the first, after the last) is said with the analyses it reaches and how
 # --drift leaves it out. A batch that does not fit the
 # run type (an element-content run of a batch without a reference material of element contents,
-# such as a zircon session) is refused: no result is kept, and the exit code is 2.
+# such as a zircon session; an isotope system whose channels its raw files do not measure, refused
+# before the run with the channels the system needs) is refused: no result is kept, and the exit
+# code is 2. The first line names the isotope standard where the batch holds it (by
+# peltrix-batch-list beside the programs); a Sr, Nd or Os batch without it runs on its own mass bias.
 # The programs are those of "$BUILD_DIR" (default build), built by scripts/demo.sh; the run
 # uses settings of its own, in English.
 set -euo pipefail
@@ -468,6 +475,67 @@ drift_channels() {
     DRIFT_CHANNELS+=("$ch")
   done
 }
+# The channels an isotope system's run cannot go without (those whose absence stops it: analysis/isotope_scheme.cpp,
+# isotope_upb.cpp, isotope_li.cpp), as "El Mass" keys; a|b: either. Into NEEDS.
+system_needs() {
+  case "$1" in
+    Hf) NEEDS=("Yb 173" "Lu 175" "Hf 176" "Hf 177" "Hf 179" "Yb 171|Yb 172") ;;
+    Sr) NEEDS=("Sr 84" "Rb 85" "Sr 86" "Sr 87" "Sr 88") ;;
+    Nd) NEEDS=("Nd 143" "Nd 144" "Nd 145" "Nd 146" "Sm 147" "Sm 149") ;;
+    Os) NEEDS=("Re 185" "Os 187" "Os 188" "Os 189") ;;
+    Pb) NEEDS=("Pb 206" "Hg 202|Hg 201") ;;
+    Li) NEEDS=("Li 6" "Li 7") ;;
+  esac
+}
+# The channels of system $1's needs that the first raw file lacks ("Yb173"; both of a need met by either), into
+# LACKS; every need as the run names its channels ("Yb173", "Yb171 or Yb172") into NAMED.
+system_lacks() {
+  local need key any name missing
+  LACKS=() NAMED=()
+  system_needs "$1"
+  for need in "${NEEDS[@]}"; do
+    any=0 name="" missing=()
+    IFS='|' read -ra keys <<<"$need"
+    for key in "${keys[@]}"; do
+      [[ $'\n'"$RAW_LABELS" == *$'\n'"$key"$'\t'* ]] && any=1
+      name+=${name:+ or }${key% *}${key#* }
+      missing+=("${key% *}${key#* }")
+    done
+    NAMED+=("$name")
+    [ "$any" = 1 ] || LACKS+=("${missing[@]}")
+  done
+}
+listed_and() {  # into TEXT: the arguments as "a, b and c"
+  TEXT=""
+  local k
+  for ((k = 1; k <= $#; k++)); do
+    if [ "$k" = 1 ]; then TEXT=${!k}; elif [ "$k" = $# ]; then TEXT+=" and ${!k}"; else TEXT+=", ${!k}"; fi
+  done
+}
+if [ "$RUN" = ratio ]; then
+  # A batch that does not fit the isotope system, refused before the run starts: its first raw file lacks a
+  # channel the system's run cannot go without (a batch whose files name no channels the route can read is
+  # left to the run).
+  raw_labels
+  if [ -n "$RAW_LABELS" ]; then
+    system_lacks "$SYSTEM"
+    if [ ${#LACKS[@]} -gt 0 ]; then
+      listed_and "${NAMED[@]}"
+      needs=$TEXT
+      listed_and "${LACKS[@]}"
+      lacks=$TEXT
+      fits=""
+      for other in Hf Sr Nd Os Pb Li; do
+        [ "$other" != "$SYSTEM" ] || continue
+        system_lacks "$other"
+        [ ${#LACKS[@]} -gt 0 ] || fits+=${fits:+ or }"--system $other"
+      done
+      labels=""
+      while IFS=$'\t' read -r _ label _; do labels+=${labels:+, }$label; done <<<"$RAW_LABELS"
+      die "--system $SYSTEM: $FOLDER/$LIST does not fit the $SYSTEM isotope-ratio run, which needs the channels $needs: its raw files lack $lacks (their channels: $labels); nothing was run${fits:+. Its channels fit $fits}"
+    fi
+  fi
+fi
 if [ "$RUN" = elements ] || [ "$RUN" = upb ]; then
   raw_labels
   drift_channels
@@ -531,6 +599,7 @@ build_script() {
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
   [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
   [ -z "$ISOQC" ] || emit "default No \" was not found! Would you like to use \"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  [ -z "$ISOQC" ] || emit "default No \"is no isotope reference material of this run: \"" "--isotope-qc $ISOQC (the isotope reference table has no line of it)"
   [ "$RUN" != upb ] || emit "default No \"The data is not for U-Pb isotopic dating!\"" "--run upb (the batch holds no U-Pb data)"
   [ "$RUN" = solution ] || emit "default No \"You forget to set the normalizing (IS) element\"" "the element contents' basis (none that fits the run: give --is or --normalise; their columns stay empty)"
   emit "menu WelcomeF MainFun > CalRawData" "the start of the run"
@@ -699,16 +768,23 @@ explain() {
   done
 }
 
+# The isotope standard is named where the batch holds it (the analyses of its name in any spelling the run
+# knows); a batch without it is run without naming it, and the run says what it does instead.
+ISOQC_FOUND=""
+if [ -n "$ISOQC" ] && [ -x "$BIN/peltrix-batch-list" ]; then
+  found=$("$BIN/peltrix-batch-list" "$FOLDER/$LIST" "$PREFIX" "$ISOQC" 2>/dev/null) || found=""
+  [ -z "$found" ] || ISOQC_FOUND=1
+fi
 case "$RUN" in
   elements)
     what="element contents normalised to the analysis total with $NORMALISE"
     [ -z "$IS" ] || what="element contents, $IS as internal standard"
     what="$what, $MATRIX${QC:+, QC $QC}" ;;
   upb)
-    what="U-Pb ages on $ISOQC, $MATRIX${QC:+, QC $QC}${COMMON_PB:+, common Pb of $COMMON_PB}"
+    what="U-Pb ages${ISOQC_FOUND:+ on $ISOQC}, $MATRIX${QC:+, QC $QC}${COMMON_PB:+, common Pb of $COMMON_PB}"
     [ -z "$NORMALISE" ] || what="$what, contents normalised to the analysis total with $NORMALISE"
     [ -z "$IS" ] || what="$what, contents with $IS as internal standard" ;;
-  ratio) what="$SYSTEM isotope ratios on $ISOQC" ;;
+  ratio) what="$SYSTEM isotope ratios${ISOQC_FOUND:+ on $ISOQC}" ;;
   solution) what="solution run, $INSTD as internal standard, oxide correction $OXIDE" ;;
 esac
 if [ "$RUN" = solution ]; then
@@ -737,6 +813,24 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
   fi
   if [ -n "$ISOQC" ] && grep -q -e "^answered No: The selected standard (" -e "^answered No: .* was not found! Would you like to use " "$WORK/notices.txt"; then
     die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
+  fi
+  # A material of the batch that its isotope reference table has no line of: nothing calibrates on it.
+  if [ -n "$ISOQC" ]; then
+    while IFS= read -r line; do
+      [[ "$line" =~ ^answered\ No:\ (.*)\ is\ no\ isotope\ reference\ material\ of\ this\ run:\ ([^ ]*)\ has\ no\ line\ of\ it\ \((.*)\ then\ its\ reference\ ratios\) ]] || continue
+      die "--isotope-qc $ISOQC: ${BASH_REMATCH[1]} is no isotope reference material of this run: $BIN/CommonParameters/${BASH_REMATCH[2]} has no line of it (${BASH_REMATCH[3]} then its reference ratios), which the calibration on it needs; no result was saved. Add that line with its reference ratios, or give with --isotope-qc an isotope standard of ${BASH_REMATCH[2]} that the batch measured"
+    done <"$WORK/notices.txt"
+  fi
+  # A channel the isotope system cannot go without, found missing by the run (raw files whose channels the route
+  # could not read): the run's words, as a refusal of a batch that does not fit.
+  if [ "$RUN" = ratio ]; then
+    while IFS= read -r line; do
+      case "$line" in
+        "notice: "*" was not measured, which is necessary for "*|"notice: At least two isotopes of "*|"notice: Hg was not measured!"*|\
+          "notice: Nu Plasma exports (.run) are given their channel labels from the label list of the calculation type"*)
+          die "--system $SYSTEM: $FOLDER/$LIST does not fit the $SYSTEM isotope-ratio run: ${line#notice: } No result was saved." ;;
+      esac
+    done <"$WORK/notices.txt"
   fi
   if grep -q "^answered No: The data is not for U-Pb isotopic dating!" "$WORK/notices.txt"; then
     die "$FOLDER/$LIST holds no U-Pb data (the channels of a U-Pb run: 206Pb, 207Pb, 238U …): a U-Pb run does not fit it, and no result was saved. Run it for its element contents (--run elements)."

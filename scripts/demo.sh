@@ -38,7 +38,7 @@ else
     -DPELTRIX_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$BUILD_DIR" -j"$JOBS" --target Peltrix Ostrelle Brevilo peltrix-admin-code peltrix-samplegen peltrix-demo-summary \
-  peltrix-solution-summary peltrix-report-template peltrix-export-make peltrix_parameter_files
+  peltrix-solution-summary peltrix-report-template peltrix-export-make peltrix-batch-list peltrix_parameter_files
 BUILD=$(cd "$BUILD_DIR" && pwd)
 BIN="$BUILD/bin"
 

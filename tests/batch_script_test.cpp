@@ -63,10 +63,12 @@ class BatchScript : public ::testing::Test {
     // The route's build folder: the programs and the parameter folders, with
     // result folders of this test's own.
     installPrograms(dir_);
-    // The route tells a solution export's make by this program.
-    std::error_code linked;
-    fs::create_hard_link(binFolder() / "peltrix-export-make", dir_ / "program" / "peltrix-export-make", linked);
-    if (linked) fs::copy_file(binFolder() / "peltrix-export-make", dir_ / "program" / "peltrix-export-make");
+    // The route tells a solution export's make, and whether a batch holds its isotope standard, by these programs.
+    for (const char* helper : {"peltrix-export-make", "peltrix-batch-list"}) {
+      std::error_code linked;
+      fs::create_hard_link(binFolder() / helper, dir_ / "program" / helper, linked);
+      if (linked) fs::copy_file(binFolder() / helper, dir_ / "program" / helper);
+    }
     fs::create_directories(dir_ / "build");
     fs::create_directory_symlink(dir_ / "program", dir_ / "build" / "bin");
   }
@@ -582,6 +584,177 @@ TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
     }
 }
 
+// An isotope standard named on the route that stands in the batch but has no
+// line of the run's system in its isotope reference table cannot calibrate a
+// ratio: the route stops before anything is saved, naming the material, the
+// table and the line it needs, as for a material the batch lacks (a zircon
+// session named on its NIST SRM 610 glass spots, a calcite session on its
+// primary). On the desktop, where the analyst answers Yes and goes on, every
+// ratio and age heading and its sigma's says "not calibrated (as measured)" in
+// the summary, "Report" and the printed report, 91500 keeps its standard mark
+// and the notes of "Report" say why.
+TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNotCalibrated) {
+  samplegen::Options zircon;
+  zircon.kind = samplegen::Kind::UPb;
+  zircon.analyses = 20;
+  zircon.glassSpots = 4;
+  const samplegen::Batch glass = generate("zircon", zircon);
+  samplegen::Options calcite;
+  calcite.kind = samplegen::Kind::CarbonateUPb;
+  calcite.analyses = 16;
+  const samplegen::Batch primary = generate("calcite", calcite);
+  std::string calr;
+  for (const auto& a : primary.analyses)
+    if (a.role == "ExternalStandard") calr = a.sample;
+  ASSERT_FALSE(calr.empty());
+  const std::string table = (dir_ / "build" / "bin" / "CommonParameters" / "PbIsotopeRatios.csv").string();
+  for (const auto& [sub, material] : {std::pair<std::string, std::string>{"zircon", "NIST-610"}, {"calcite", calr}}) {
+    SCOPED_TRACE(sub);
+    EXPECT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --run upb --prefix LA25 --isotope-qc " + material), 2)
+        << said();
+    expectSaidOnce("batch: --isotope-qc " + material + ": " + material + " is no isotope reference material of this run: " +
+                   table + " has no line of it (U-Pb," + material + "," + material +
+                   "_Ref,reference value, then its reference ratios), which the calibration on it needs; no result "
+                   "was saved.");
+    EXPECT_EQ(err_.find("exit code"), std::string::npos) << said();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+
+  // The desktop: the route's own script, the question answered Yes, the printed report made before the save.
+  ASSERT_EQ(batch(shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix LA25 --isotope-qc NIST-610 --script-only"),
+            0)
+      << said();
+  std::string script = out_;
+  const std::string declined = "default No \"is no isotope reference material of this run: \"";
+  const std::size_t at = script.find(declined);
+  ASSERT_NE(at, std::string::npos) << script;
+  script.replace(at, declined.size(), "default Yes \"is no isotope reference material of this run: \"");
+  const std::string save = "answer Yes \"Do you want to save the results? \"";
+  ASSERT_NE(script.find(save), std::string::npos) << script;
+  fs::create_directories(dir_ / "reports");
+  script.insert(script.find(save), "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
+                                   "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
+                                       (dir_ / "reports").string() +
+                                       "\"\nclick OutputReport.FormatData\nclick OutputReport.Command1\n");
+  fs::create_directories(dir_ / "config" / "VetraApp");
+  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
+  ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
+  fs::path saved;
+  for (const auto& f : fs::directory_iterator(dir_ / "results" / "laser"))
+    if (f.path().extension() == ".xlsx") saved = f.path();
+  ASSERT_FALSE(saved.empty()) << readAll(dir_ / "stderr.txt");
+  const std::string notCalibrated = "not calibrated (as measured)";
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, saved.string());
+  app.calculateFull();
+  // The summary: no plain "Ratio" or "Age (Ma)" left, each heading of the five ratios and four ages says so.
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  int ratioHeadings = 0, ageHeadings = 0;
+  for (int r = 1; r <= es.usedRange().row2; ++r)
+    for (int c = 1; c <= es.usedRange().col2; ++c) {
+      const std::string t = es.text(r, c);
+      EXPECT_TRUE(t != "Ratio" && t != "Age (Ma)") << "ElementSummary R" << r << "C" << c;
+      ratioHeadings += t == "Ratio " + notCalibrated;
+      ageHeadings += t == "Age (Ma) " + notCalibrated;
+    }
+  EXPECT_EQ(ratioHeadings, 5);
+  EXPECT_EQ(ageHeadings, 4);
+  // "Report": every column of the value and the uncertainty block with a ratio's name over it.
+  sheet::Sheet& report = *wb.sheet("Report");
+  const int N = static_cast<int>(glass.analyses.size());
+  int headings = 0;
+  for (const int block : {0, N + 4})
+    for (int c = 5; c <= report.usedRange().col2; ++c) {
+      if (report.text(block + 2, c).find('/') == std::string::npos) continue;
+      EXPECT_NE(report.text(block + 3, c).find(notCalibrated), std::string::npos)
+          << "Report R" << block + 3 << "C" << c << ": " << report.text(block + 3, c);
+      ++headings;
+    }
+  EXPECT_EQ(headings, 2 * (5 + 4));
+  for (int a = 1; a <= N; ++a) {
+    const samplegen::AnalysisTruth& t = glass.analyses[static_cast<std::size_t>(a - 1)];
+    EXPECT_EQ(report.text(4 + a, 3), t.sample + (t.sample == "91500" ? "std" : "")) << t.name;
+  }
+  bool noted = false;
+  for (int r = 1; r <= report.usedRange().row2; ++r)
+    noted = noted || report.text(r, 1).rfind("NIST-610 is no isotope reference material of this run "
+                                             "(PbIsotopeRatios.csv has no line U-Pb,NIST-610,NIST-610_Ref,reference "
+                                             "value,",
+                                             0) == 0;
+  EXPECT_TRUE(noted) << "the notes of Report";
+  // The printed report: the "Age" sheet, every ratio's and age's column with its sigma.
+  sheet::Application printedApp;
+  sheet::Workbook& printed = sheet::openWorkbook(printedApp, (dir_ / "reports" / "LA25_Report_Zircon.xlsx").string());
+  sheet::Sheet* age = printed.sheet("Age");
+  ASSERT_NE(age, nullptr);
+  int printedHeadings = 0;
+  for (int c = 5; c <= age->usedRange().col2; ++c) {
+    if (age->text(2, c).find('/') == std::string::npos) continue;
+    EXPECT_NE(age->text(3, c).find(notCalibrated), std::string::npos) << "Age C" << c << ": " << age->text(3, c);
+    ++printedHeadings;
+  }
+  EXPECT_GE(printedHeadings, 2 * (4 + 4));
+}
+
+// An Hf batch with one grain of 91500 zoned in Yb where the spot drills
+// through it (its 176Yb/177Hf three times the others' near its bottom): each
+// analysis of the standard is judged against the median of the standard's,
+// which that one spot cannot pull, so only it is named ("Maybe wrong!" and one
+// notice), though it pulled the material's mean so far that every analysis of
+// 91500 lay 10 % off it. The same batch drilled through without the zoning,
+// and the clean batch, name none.
+TEST_F(BatchScript, OneZonedStandardAnalysisAloneIsNamed) {
+  struct Case {
+    const char* what;
+    bool drill;
+    double zoning;
+  };
+  for (const Case& c : {Case{"clean", false, 1}, Case{"drilled through", true, 1}, Case{"zoned", true, 3}}) {
+    SCOPED_TRACE(c.what);
+    samplegen::Options o;
+    o.kind = samplegen::Kind::Hf;
+    o.analyses = 30;
+    o.drillThrough = c.drill;
+    o.ybZoning = c.zoning;
+    const samplegen::Batch b = generate(c.what, o);
+    std::vector<std::string> zoned;
+    for (const auto& a : b.analyses)
+      if (a.sample == "91500" && a.timeline.drillThrough == a.timeline.drillThrough && c.zoning > 1) zoned.push_back(a.name);
+    ASSERT_EQ(zoned.size(), c.zoning > 1 ? 1u : 0u);
+    ASSERT_EQ(batch(shellQuoted((dir_ / c.what).string()) + " --run ratio --system Hf --prefix LA25"), 0) << said();
+    const std::string wrong = "for external calibration could be wrong";
+    std::size_t named = 0;
+    for (std::size_t at = err_.find(wrong); at != std::string::npos; at = err_.find(wrong, at + 1)) ++named;
+    EXPECT_EQ(named, zoned.size()) << said();
+    for (const std::string& name : zoned)
+      expectSaidOnce("notice: Isotopic reference material " + name + "(91500) " + wrong);
+  }
+}
+
+// A zircon session's NIST SRM 610 spots, the contents normalised to 100 %
+// over the few elements the session measures (Si, Hg, Pb, Th, U: 70 % of the
+// glass as compounds): each glass analysis reads about 1.43 times its values
+// in every element, which the U-Pb route names with its cause, the
+// normalisation, as the element route does.
+TEST_F(BatchScript, AGlassOffByTheNormalisationIsNamedOnTheUPbRoute) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::UPb;
+  o.analyses = 20;
+  o.glassSpots = 4;
+  o.zirconChannel = "Si29";
+  const samplegen::Batch b = generate("zircon", o);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix LA25 --normalise Si29"), 0) << said();
+  for (int a = 0; a < 4; ++a) {
+    const std::string line = "  " + b.analyses[static_cast<std::size_t>(a)].name +
+                             " (NIST-610, QC): every element reads about 1.4";
+    EXPECT_NE(err_.find(line), std::string::npos) << line << "\n" << said();
+  }
+  EXPECT_NE(err_.find("Likely cause: the normalisation to the analysis total (100 %) does not fit NIST-610: the elements "
+                      "measured make up 69.8 % of it as compounds"),
+            std::string::npos)
+      << said();
+}
+
 // A U-Pb or isotope-ratio batch whose list names its isotope standard once:
 // nothing brackets the unknowns, no drift can be corrected, every ratio (and
 // age) rests on that one spot. The run says so in a notice and in the notes of
@@ -629,7 +802,13 @@ TEST_F(BatchScript, IsotopeStandardMeasuredOnceIsNamed) {
 }
 
 // A batch run as a type it does not fit stops with a message that says so
-// and saves nothing: a glass batch as U-Pb ages, an Hf batch as Sr ratios.
+// and saves nothing: a glass batch as U-Pb ages. An isotope system whose
+// channels the batch does not measure is refused before the run starts, in
+// one line naming the channels the system needs and the system the batch
+// fits (an Hf batch as Sr ratios, a Sr batch as Hf ratios: no notice of the
+// run, such as NIST SRM 987 matching no table of an Hf run, and no exit code
+// of the program); where the route cannot read the raw files' channels (a Nu
+// Plasma's unlabelled collectors), the run's own stop is the refusal.
 TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
   samplegen::Options glass;
   glass.analyses = 8;
@@ -637,13 +816,42 @@ TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
   EXPECT_EQ(batch(shellQuoted((dir_ / "glass").string()) + " --run upb --prefix LA25"), 2) << said();
   EXPECT_NE(err_.find("holds no U-Pb data"), std::string::npos) << said();
   EXPECT_NE(err_.find("--run elements"), std::string::npos) << said();
-  samplegen::Options hf;
-  hf.analyses = 8;
-  hf.kind = samplegen::Kind::Hf;
-  generate("hf", hf);
-  EXPECT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --run ratio --system Sr --prefix LA25"), 2) << said();
-  EXPECT_NE(err_.find("Sr88"), std::string::npos) << said();
-  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+  struct Case {
+    const char* sub;
+    samplegen::Kind kind;
+    samplegen::Layout layout;
+    std::string args, said;
+  };
+  const Case cases[] = {
+      {"hf", samplegen::Kind::Hf, samplegen::Layout::Agilent, " --run ratio --system Sr",
+       "batch: --system Sr: " + (dir_ / "hf" / "LA25_List.xlsx").string() +
+           " does not fit the Sr isotope-ratio run, which needs the channels Sr84, Rb85, Sr86, Sr87 and Sr88: its raw "
+           "files lack Sr84, Rb85, Sr86, Sr87 and Sr88 (their channels: 171Yb, 172Yb, 173Yb, 175Lu, 176Hf, 177Hf, "
+           "178Hf, 179Hf); nothing was run. Its channels fit --system Hf\n"},
+      {"sr", samplegen::Kind::Sr, samplegen::Layout::Agilent, " --run ratio --system Hf",
+       "batch: --system Hf: " + (dir_ / "sr" / "LA25_List.xlsx").string() +
+           " does not fit the Hf isotope-ratio run, which needs the channels Yb173, Lu175, Hf176, Hf177, Hf179 and "
+           "Yb171 or Yb172: its raw files lack Yb173, Lu175, Hf176, Hf177, Hf179, Yb171 and Yb172 (their channels: "
+           "84Sr, 85Rb, 86Sr, 87Sr, 88Sr); nothing was run. Its channels fit --system Sr\n"},
+      {"nu", samplegen::Kind::Hf, samplegen::Layout::NuPlasma, " --run ratio --system Sr --make 'Nu Plasma'",
+       "batch: --system Sr: " + (dir_ / "nu" / "LA25_List.xlsx").string() +
+           " does not fit the Sr isotope-ratio run: Nu Plasma exports (.run) are given their channel labels from the "
+           "label list of the calculation type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sub);
+    samplegen::Options o;
+    o.analyses = 8;
+    o.kind = c.kind;
+    o.layout = c.layout;
+    generate(c.sub, o);
+    EXPECT_EQ(batch(shellQuoted((dir_ / c.sub).string()) + c.args + " --prefix LA25"), 2) << said();
+    expectSaidOnce(c.said);
+    for (const char* wrong : {"exit code", "match none of the tables"})
+      EXPECT_EQ((out_ + err_).find(wrong), std::string::npos) << wrong << "\n" << said();
+    // Refused before the run where the route reads the channels.
+    EXPECT_EQ(out_.find("running Peltrix") == std::string::npos, c.layout != samplegen::Layout::NuPlasma) << said();
+  }
   EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
 }
 
@@ -692,6 +900,9 @@ TEST_F(BatchScript, SrBatchWithoutItsStandardRunsOnItsOwnMassBias) {
   ASSERT_EQ(batch(shellQuoted((dir_ / "sr").string()) + " --run ratio --system Sr --prefix SR26"), 0) << said();
   EXPECT_EQ(err_.find("answered "), std::string::npos) << said();
   expectSaidOnce("The Sr isotope ratios are not calibrated against an isotope standard");
+  // The route's first line names no standard the batch lacks.
+  EXPECT_EQ(out_.rfind("batch: running Peltrix (Agilent, prefix SR26, Sr isotope ratios) on ", 0), 0u) << said();
+  EXPECT_EQ(out_.find("NIST SRM 987"), std::string::npos) << said();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();
@@ -768,6 +979,11 @@ TEST_P(IsotopeRatioRun, RecoversItsTruth) {
   }
   ASSERT_EQ(batch(args), 0) << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
+  // The route's first line names the standard the batch holds.
+  const std::map<std::string, std::string> standard = {{"Hf", "91500"}, {"Sr", "NIST SRM 987"}, {"Pb", "NIST SRM 981"}};
+  EXPECT_NE(out_.find(", " + std::string(c.system) + " isotope ratios on " + standard.at(c.system) + ") on "),
+            std::string::npos)
+      << said();
   // No question but the label's, answered as told; no reading refused.
   const std::size_t answered = err_.find("answered ");
   if (c.statColumn) {
@@ -1588,7 +1804,27 @@ TEST_F(BatchScript, SessionsWithoutGasBlankRecoverTheirTruthEachAnalysisMarked) 
     sheet::Sheet& report = *wb.sheet("Report");
     for (int a = 1; a <= 20; ++a)
       EXPECT_NE(report.text(4 + a, 4).find("No gas blank"), std::string::npos) << "analysis " << a;
-    if (c.kind == samplegen::Kind::ElementContent) continue;
+    if (c.kind == samplegen::Kind::ElementContent) {
+      // A reference analysis (a material's mean) reading above its reference
+      // value names first what the run knows of it: no background subtracted,
+      // its gas blank left in its signal; one reading below names the rest.
+      std::istringstream lines(err_);
+      std::string line;
+      int high = 0;
+      const std::regex reads(R"(^  (\S+): \S+ \([^)]*\) reads [0-9.]+ µg/g, ([0-9.]+) times its reference value)"),
+          mean(R"(^    [^,]*\([^)]*\), (\S+): [0-9.]+ / [0-9.]+ µg/g = ([0-9.]+)\. )");
+      while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, reads) && !std::regex_search(line, m, mean)) continue;
+        const bool above = std::stod(m[2]) > 1;
+        high += above;
+        const std::string cause = "Likely cause: no background subtracted (";
+        const std::string blank = "no gas blank before the ablation: the gas blank of " + std::string(m[1]) + " stays in";
+        EXPECT_EQ(line.find(cause) != std::string::npos && line.find(blank) != std::string::npos, above) << line;
+      }
+      EXPECT_GT(high, 0) << said();
+      continue;
+    }
     // Every spot's 206Pb/238U age within 2 % of the truth, the primary's spots
     // within their own scatter (a background taken from the signal puts them
     // 18 to 80 % off their mean, the unknowns a thousand Ma and more).

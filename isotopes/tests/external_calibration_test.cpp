@@ -303,7 +303,9 @@ void calibrateWithAnOddStandard(bool hf, const std::vector<int>& standard, doubl
   const std::vector<double> ratios =
       hf ? std::vector<double>{0.282302, 0.0003, 0.012} : std::vector<double>{0.07488, 1.8502, 0.17917, 0.05, 3};
   std::vector<RatioAnalysis> a;
-  for (int i = 1; i <= 6; ++i) a.push_back({i % 2 ? "91500" : "S", ratios});
+  // 91500 the listed analyses, and analyses 1, 3 and 5 where fewer are listed.
+  const auto listed = [&](int i) { return std::find(standard.begin(), standard.end(), i) != standard.end(); };
+  for (int i = 1; i <= 6; ++i) a.push_back({i % 2 || listed(i) ? "91500" : "S", ratios});
   a[4].ratios[2] *= factor;  // analysis 5, third ratio column
   if (hf) {
     ratioRun(ProDataType::HfIsoRatio, {"Yb171", "Lu175", "Hf177", "Hf178"}, {"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf"}, a);
@@ -343,7 +345,7 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
   } cases[] = {
       {"25 % off", false, {1, 3, 5}, 1.25, 90, 1, true,
        "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
-       "measured otherwise: A5 (its 206Pb/238U lies 15 % off the mean of 91500). Please check the integration "
+       "measured otherwise: A5 (its 206Pb/238U lies 25 % off the median of 91500). Please check the integration "
        "interval; \"Isotope ratio setting\" takes an analysis back in."},
       {"short window", false, {1, 3, 5}, 1.0, 10, 1, true,
        "Isotopic reference material 91500: 1 analysis is left out of the external calibration, as the unknowns are "
@@ -386,15 +388,16 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseIsLeftOut) {
 
 // The limits on both sides: a signal window under kShortWindowShare (half) of
 // the batch's median (90 readings: 44 readings left out, 45 not), a third ratio
-// more than kIsotopeStandardDeviation (10 %) off the material's mean (of three
-// analyses, analysis 5 at 1.1513 or 1.1646 times the others lies 9.6 % or
-// 10.4 % off it).
+// more than kIsotopeStandardDeviation (10 %) off the material's median (of
+// three analyses, the others' ratio: analysis 5 at 1.099 or 1.101 times it, or
+// at 0.901 or 0.899 times it, lies 9.9 % or 10.1 % off it).
 TEST_F(ExternalCalibration, StandardMeasuredOtherwiseAtTheLimits) {
   const struct Case {
     double factor;
     int window;
     bool leftOut;
-  } cases[] = {{1.0, 44, true}, {1.0, 45, false}, {2.192 / 1.904, 90, false}, {2.208 / 1.896, 90, true}};
+  } cases[] = {{1.0, 44, true},    {1.0, 45, false},   {1.099, 90, false},
+               {1.101, 90, true},  {0.901, 90, false}, {0.899, 90, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.factor) + " " + std::to_string(c.window));
     calibrateWithAnOddStandard(false, {1, 3, 5}, c.factor, c.window, 1);
@@ -403,6 +406,31 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseAtTheLimits) {
         << sheetNamed("Information").text(105, 13);
     EXPECT_EQ(run().IsoStdTable(1, 3).used, !c.leftOut);
   }
+}
+
+// One analysis of the standard far off the others (a grain zoned in Yb and
+// drilled through, a spot on an inclusion: three times their third ratio)
+// cannot pull the others off with it: each analysis is judged against the
+// median of the material, so the odd one alone is named (an Hf run's warning)
+// or left out (a U-Th-Pb run's first calibration), with four or three
+// others; the mean, which it pulls by two thirds or half of the others' value,
+// set every other analysis 40 % or more off too.
+TEST_F(ExternalCalibration, OneOddStandardAnalysisAloneIsNamed) {
+  for (const bool hf : {true, false})
+    for (const std::vector<int>& standard : {std::vector<int>{1, 3, 5}, std::vector<int>{1, 2, 3, 4, 5, 6}}) {
+      SCOPED_TRACE(std::string(hf ? "Hf" : "U-Pb") + ", " + std::to_string(standard.size()) + " analyses");
+      calibrateWithAnOddStandard(hf, standard, 3.0, 90, 1);
+      std::vector<std::string> named;
+      for (const auto& msg : services().shownMessages)
+        if (msg.prompt.rfind("Isotopic reference material", 0) == 0) named.push_back(msg.prompt);
+      ASSERT_EQ(named.size(), 1u) << named.front();
+      EXPECT_NE(named[0].find("A5"), std::string::npos) << named[0];
+      sheet::Sheet& info = sheetNamed("Information");
+      for (int a = 1; a <= 6; ++a)
+        EXPECT_EQ(info.text(100 + a, 13).rfind("Maybe wrong!", 0) == 0, a == 5) << "analysis " << a;
+      for (std::size_t j = 1; j <= standard.size(); ++j)
+        EXPECT_EQ(run().IsoStdTable(1, j).used, hf || standard[j - 1] != 5) << "analysis " << standard[j - 1];
+    }
 }
 
 // A U-Th-Pb run's isotope standard whose analysis holds kCommonPbShareNamed
@@ -608,6 +636,74 @@ TEST_F(ExternalCalibration, NoToAMissingStandardEndsTheRun) {
     EXPECT_EQ(run().ExcelBook, nullptr) << "the spreadsheet is quit";
     EXPECT_EQ(services().shownMessages.back().prompt, question);
     resetServices();
+  }
+}
+
+// The isotope standard named for the run stands in the analysis list but the
+// isotope reference table has no line of it (GJ-1 here; a glass, a
+// laboratory's calcite primary): the run's first calibration asks whether to
+// go on not calibrated. No ends the run, nothing saved. Yes keeps the measured
+// ratios, each column titled "Ratio not calibrated (as measured)" (which the
+// summary and the Report show over the ratios and their ages), says so in the
+// notes of the run, and keeps the run's own isotope reference material (91500)
+// as the material in force, so that its analyses keep their standard mark;
+// without one in the batch the named material stays.
+TEST_F(ExternalCalibration, AStandardWithoutItsTableLineAsksAndGoesOnNotCalibrated) {
+  const std::string question =
+      "GJ-1 is no isotope reference material of this run: PbIsotopeRatios.csv has no line of it "
+      "(U-Pb,GJ-1,GJ-1_Ref,reference value, then its reference ratios), which the calibration on GJ-1 needs. Would "
+      "you like to continue with the isotope ratios and ages not calibrated (as measured)?";
+  for (const bool withStandard : {true, false}) {
+    SCOPED_TRACE(withStandard ? "91500 in the batch" : "no isotope reference material in the batch");
+    const auto named = [&] {
+      const UPbRun r = uPbRun();
+      run().IsotopeRatioFile = "PbIsotopeRatios";
+      run().QCIsotope.name = "GJ-1";
+      run().QCIsotope.count = 4;
+      sheetNamed("Information").setValue(33, 4, Variant("GJ-1"));  // as the main setting window writes it
+      if (!withStandard) run().IsoStdTable.clear(), run().IsoStdNum = 0;
+      calibration::CorrectTimeDrift();
+      return r;
+    };
+    named();
+    testing::ScriptedTalk no({kAnswerNo});
+    IsotopeCalibrationInputs in = isotopeCalibrationInputs(1, StandardMark::Calibrated);
+    in.talk = &no;
+    try {
+      CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
+      ADD_FAILURE() << "the run went on";
+    } catch (const testing::ScriptedTalk::Stopped& s) {
+      EXPECT_EQ(s.how, RunEnd::QuitSpreadsheet);
+    }
+    EXPECT_EQ(no.texts(), std::vector<std::string>{question});
+
+    const UPbRun r = named();
+    frame::clearRunNotes();
+    testing::ScriptedTalk yes({kAnswerYes});
+    in = isotopeCalibrationInputs(1, StandardMark::Calibrated);
+    in.talk = &yes;
+    const IsotopeCalibrationResult out = CalibrateIsotopeRatioByStandard(*run().ExcelBook, in);
+    EXPECT_EQ(yes.texts(), std::vector<std::string>{question});
+    const Rows g = rows();
+    sheet::Sheet& calc = sheetNamed("Calculation");
+    for (int c = 0; c < 5; ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_EQ(calc.text(static_cast<int>(g.D - 1), static_cast<int>(g.n + 5 + c)), "Ratio not calibrated (as measured)");
+      const double m = r.analyses[3].ratios[static_cast<std::size_t>(c)];
+      EXPECT_NEAR(value("Calculation", static_cast<int>(g.S + 2 + 4), static_cast<int>(g.n + 5 + c)), m, 1e-15);
+    }
+    EXPECT_EQ(out.material, withStandard ? "91500" : "GJ-1");
+    EXPECT_EQ(sheetNamed("Information").text(33, 4), withStandard ? "91500" : "GJ-1");
+    ASSERT_EQ(frame::runNotes().size(), 1u);
+    EXPECT_EQ(frame::runNotes()[0].rfind("GJ-1 is no isotope reference material of this run (PbIsotopeRatios.csv "
+                                         "has no line U-Pb,GJ-1,GJ-1_Ref,reference value,",
+                                         0),
+              0u)
+        << frame::runNotes()[0];
+    EXPECT_EQ(frame::runNotes()[0].find("91500, an isotope reference material of the run, stays the isotope "
+                                        "standard in force and keeps its mark") != std::string::npos,
+              withStandard)
+        << frame::runNotes()[0];
   }
 }
 

@@ -25,7 +25,11 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
   ratioRun(ProDataType::LaserIsotopeAge, channels(30), kUPbLabels, std::vector<RatioAnalysis>(20, {"S", {}}));
   ASSERT_EQ(variantNumber(run().CalcFirstRow), 147);
   CalculateUThPbAges();
-  const std::string sigmaHead = "=Information!R79C4&\"sigma\"";
+  // The sigma of a ratio or an age says "not calibrated (as measured)" where its ratio's heading does.
+  const auto sigmaHead = [](const std::string& heading) {
+    return "=Information!R79C4&\"sigma\"&IF(OR(" + heading + "=\"Raw ratio\"," + heading +
+           "=\"Ratio not calibrated (as measured)\"),\" not calibrated (as measured)\",\"\")";
+  };
   expectFormulas({
       {"ElementSummary", 11, 35,
        "=IF(ISNUMBER(Calculation!R[136]C)=FALSE,\"\",IF(Calculation!R[136]C>0,Calculation!R[136]C,\"\"))"},
@@ -35,12 +39,15 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
        "=IF(R1C[1]*R[-24]C[1]=1,\"\",IF(R2C[1]*R[-24]C[1]=2,\"\",RC[5]))"},
       {"ElementSummary", 32, 35, "=R1C"},
       {"ElementSummary", 56, 39, "=R1C"},
-      {"ElementSummary", 57, 35, sigmaHead},
+      {"ElementSummary", 57, 35, sigmaHead("R33C")},
       {"ElementSummary", 35, 35, "=IF(ISNUMBER(R[-24]C)=FALSE,\"\",IF(RC40=1,R[-24]C,\"\"))"},
       {"ElementSummary", 32, 41, "=RC[-6]"},
       {"ElementSummary", 32, 45, "=RC[-6]"},
       {"ElementSummary", 56, 41, "=RC[-6]"},
-      {"ElementSummary", 57, 44, sigmaHead},
+      {"ElementSummary", 57, 44, sigmaHead("R33C[-6]")},
+      {"ElementSummary", 33, 41,
+       "=\"Age (Ma)\"&IF(OR(RC[-6]=\"Raw ratio\",RC[-6]=\"Ratio not calibrated (as measured)\"),"
+       "\" not calibrated (as measured)\",\"\")"},
       {"ElementSummary", 59, 35,
        "=IF(ISNUMBER(R[-24]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[88]C[5])=FALSE,\"\",Calculation!R[88]C[5]))"},
       {"ElementSummary", 35, 42, "=IF(ISNUMBER(RC[-6])=FALSE,\"\",Ln(1+RC[-6])/9.8485*10^4)"},
@@ -73,6 +80,32 @@ TEST(CalculateUThPbAges, FormulaTextsOfTheWorkedLayout) {
   EXPECT_EQ(es.value(33, 47), Variant("Rho"));
   EXPECT_EQ(es.value(35, 45), Variant(1.0));  // chart flag
   EXPECT_EQ(es.value(57, 41), Variant("1sigma"));
+
+  // Ratios the calibration titled not calibrated (a run gone on without an
+  // isotope standard; 207Pb/206Pb kept raw for want of a reference value):
+  // their headings, their ages' and the sigmas' of both say so; a ratio
+  // calibrated against another material keeps plain headings.
+  sheet::Sheet& calc = sheetNamed("Calculation");
+  const int titleRow = static_cast<int>(variantNumber(run().CalcDriftRow)) - 1;
+  calc.setValue(titleRow, 35, Variant("Raw ratio"));
+  calc.setValue(titleRow, 36, Variant("Ratio vs NIST-612"));
+  for (int c = 37; c <= 39; ++c) calc.setValue(titleRow, c, Variant("Ratio not calibrated (as measured)"));
+  run().ExcelBook->application().calculate();
+  EXPECT_EQ(es.value(33, 35), Variant("Raw ratio"));
+  EXPECT_EQ(es.value(33, 41), Variant("Age (Ma) not calibrated (as measured)"));
+  EXPECT_EQ(es.value(57, 35), Variant("1sigma not calibrated (as measured)"));
+  EXPECT_EQ(es.value(57, 41), Variant("1sigma not calibrated (as measured)"));
+  EXPECT_EQ(es.value(33, 36), Variant("Ratio vs NIST-612"));
+  EXPECT_EQ(es.value(33, 42), Variant("Age (Ma)"));
+  EXPECT_EQ(es.value(57, 42), Variant("1sigma"));
+  for (int c = 37; c <= 39; ++c) {
+    EXPECT_EQ(es.value(33, c), Variant("Ratio not calibrated (as measured)")) << c;
+    EXPECT_EQ(es.value(57, c), Variant("1sigma not calibrated (as measured)")) << c;
+  }
+  for (int c = 43; c <= 44; ++c) {
+    EXPECT_EQ(es.value(33, c), Variant("Age (Ma) not calibrated (as measured)")) << c;
+    EXPECT_EQ(es.value(57, c), Variant("1sigma not calibrated (as measured)")) << c;
+  }
 }
 
 // Corrected ratios and absolute uncertainties written straight into the corrected block.

@@ -33,7 +33,9 @@ TEST(CalculateIsotopicRatios, FormulasAndTheCleaningOfUnusableValues) {
       {"ElementSummary", 14, 11,
        "=IF(ISNUMBER(Calculation!R[40]C)=FALSE,\"\",IF(Calculation!R[40]C>0,Calculation!R[40]C,\"\"))"},
       {"ElementSummary", V - 3, 10, "=R1C"},
-      {"ElementSummary", U - 2, 11, "=Information!R79C4&\"sigma\""},
+      {"ElementSummary", U - 2, 11,
+       "=Information!R79C4&\"sigma\"&IF(OR(R" + std::to_string(V - 2) + "C=\"Raw ratio\",R" + std::to_string(V - 2) +
+           "C=\"Ratio not calibrated (as measured)\"),\" not calibrated (as measured)\",\"\")"},
       {"ElementSummary", V, 9, "=IF(ISNUMBER(R[-8]C)=FALSE,\"\",R[-8]C)"},
       {"ElementSummary", U, 9,
        "=IF(ISNUMBER(R[-8]C)=FALSE,\"\",IF(ISNUMBER(Calculation!R[24]C[3])=FALSE,\"\",Calculation!R[24]C[3]))"},
