@@ -242,8 +242,9 @@ TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
         EXPECT_EQ(p.text.find("calibrated against the reference materials below"), std::string::npos) << p.text;
       }
       // No page of the table without rows of it (a heading and a footnote alone).
-      if (p.text.find("U-Th-Pb ratios and ages") != std::string::npos)
+      if (p.text.find("U-Th-Pb ratios and ages") != std::string::npos) {
         EXPECT_NE(p.text.find("KJA0"), std::string::npos) << "page " << p.number << ": " << p.text;
+      }
       if (p.text.find("KJA0") == std::string::npos || p.text.find("分析批号") != std::string::npos) continue;
       // A page of the age table: under its title, with rows of analyses and
       // their numbers, not a stray column.

@@ -203,7 +203,7 @@ TEST(LaserReport, AColumnWithoutContentsIsLeftOutWithItsReasonAndLeavesNoTotal) 
     const std::multiset<std::string> lines = linesUnder(s, 3);
     EXPECT_EQ(lines.count(totalLine), 1u);
     // The age table holds the Pb, Th and U contents, no Hg.
-    if (std::string(table) == "TraceEle") EXPECT_EQ(lines.count(hgLine), 1u);
+    EXPECT_EQ(lines.count(hgLine), std::string(table) == "TraceEle" ? 1u : 0u);
     // No total: no footnote of how it is summed.
     for (const std::string& l : lines) EXPECT_FALSE(l.starts_with("Total Pb:")) << l;
     // The U column keeps its contents.
