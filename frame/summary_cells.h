@@ -183,6 +183,12 @@ inline constexpr std::int32_t kHideIsotopeStandardsRow = 2;
 // that fits the run), empty while they have one; every content reads it
 // through the factor of its analysis (results/content_basis.h).
 inline constexpr std::int32_t kBasisRow = 3;
+// In the element columns (from E): why the column holds no contents (the
+// isotope deleted from the calibration, no reference value among the
+// standards in use, no slope), empty while it holds them; its contents,
+// uncertainties and detection limits read it, and the unit rows of the result
+// blocks show it (results/element_contents.h).
+inline constexpr std::int32_t kColumnBasisRow = 3;
 inline constexpr std::int32_t kInTotalRow = 4;          // 1 for the isotope that enters the total (D4 its caption)
 // In the Fe column: the label of the host's Fe species. D5: what the major
 // elements the run does not measure mean for contents normalised to the total

@@ -1,11 +1,14 @@
 // The cover of the report and the charging notice.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/services.h"
 #include "common/variant.h"
 #include "frame/sheet_cells.h"
+#include "results/content_basis.h"
 #include "reports/detail.h"
+#include "reports/printed_pages.h"
 #include "reports/report_facts.h"
 #include "reports/report_builders.h"
 #include "reports/report_settings.h"
@@ -27,16 +30,92 @@ void removeSheet(ReportWorkbook& report, const char* name) {
   if (Sheet* s = report.sheet(name)) report.book().removeSheet(*s);
 }
 
-// The number of names of a comma-separated list.
-long long listCount(const std::string& list) {
-  if (list.empty()) return 0;
-  long long n = 1;
-  for (char c : list)
-    if (c == ',') ++n;
-  return n;
+// The names of a comma-separated list.
+std::vector<std::string> listNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; !list.empty() && at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    names.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return names;
 }
 
+// Names joined as Chinese lists them ("A、B、C") and as English does ("A, B and C").
+std::string chineseList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : "、") + n;
+  return out;
+}
+std::string englishList(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return out;
+}
+
+constexpr const char* kIndent = "    ";
+
 }  // namespace
+
+std::vector<std::string> LaserMethodLines(const ReportInputs& in, const std::vector<std::string>& elementMaterials) {
+  std::vector<std::string> lines;
+  const bool ages = in.calculationType == ProDataType::LaserIsotopeAge;
+  const bool ratios = isIsoRatioTypeOf(in.calculationType, in.isotopeSystem);
+  if (ages || ratios) {
+    const std::string system = ages ? "U-Pb" : std::string(kindText(in.isotopeSystem));
+    const bool calibrated = std::any_of(in.isotopeStandards.begin(), in.isotopeStandards.end(), [&](const std::string& m) {
+      return sheet::textEqualsIgnoreCase(m, in.qcIsotope);
+    });
+    if (calibrated) {
+      std::vector<std::string> others;
+      for (const std::string& m : in.isotopeStandards)
+        if (!sheet::textEqualsIgnoreCase(m, in.qcIsotope)) others.push_back(m);
+      lines.push_back(kIndent + system + "同位素比值以标准物质" + in.qcIsotope + "外标校正" +
+                      (others.empty() ? "" : "，" + chineseList(others) + "作为监控样测定") + "。");
+      lines.push_back(kIndent + system + " isotope ratios were calibrated against the reference material " +
+                      in.qcIsotope +
+                      (others.empty() ? ""
+                                      : "; " + englishList(others) +
+                                            (others.size() == 1 ? " was analysed as a secondary reference material"
+                                                                : " were analysed as secondary reference materials")) +
+                      ".");
+    } else {
+      const bool named = !in.qcIsotope.empty();
+      lines.push_back(kIndent + system + "同位素比值未经校正（为测量值）" +
+                      (named ? "：" + in.qcIsotope + "不是本次分析的同位素标准物质" : std::string()) + "。");
+      lines.push_back(kIndent + system + " isotope ratios were not calibrated (as measured)" +
+                      (named ? ": " + in.qcIsotope + " is no isotope reference material of this run" : std::string()) +
+                      ".");
+    }
+  }
+  const bool noElementMaterial = in.elementStandards <= 1 || elementMaterials.empty();
+  const std::string whyNot = noElementMaterial ? results::kNoElementReferenceMaterial : in.contentsWithoutBasis;
+  if (whyNot.empty()) {
+    lines.push_back(kIndent + std::string("元素含量以标准物质") + chineseList(elementMaterials) + "外标校正。");
+    lines.push_back(kIndent + std::string("Element contents were calibrated against the reference material") +
+                    (elementMaterials.size() == 1 ? " " : "s ") + englishList(elementMaterials) + ".");
+  } else if (!ratios) {
+    // An isotope-ratio report holds no contents it did not calibrate: nothing to say of them.
+    lines.push_back(kIndent + std::string("元素含量未经校正：") +
+                    (noElementMaterial ? "本次分析未测定元素含量标准物质。"
+                                       : "缺少校正基准（内标元素，或归一化至100%所需的主量元素）。"));
+    lines.push_back(kIndent + std::string("Element contents were not calibrated: ") + whyNot + ".");
+  }
+  // Every reference material of the run.
+  std::vector<std::string> all = elementMaterials;
+  for (const std::string& m : in.isotopeStandards)
+    if (std::none_of(all.begin(), all.end(), [&](const std::string& a) { return sheet::textEqualsIgnoreCase(a, m); }))
+      all.push_back(m);
+  if (!all.empty()) {
+    std::string list;
+    for (const std::string& m : all) list += (list.empty() ? "" : ",") + m;
+    lines.push_back(kIndent + std::string("此次分析共测定") + std::to_string(all.size()) + "份标准物质：" + list + ".");
+    lines.push_back(kIndent + std::string("The run measured ") + std::to_string(all.size()) + " reference material" +
+                    (all.size() == 1 ? "" : "s") + ": " + englishList(all) + ".");
+  }
+  return lines;
+}
 
 void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, ReportResult& found) {
   detail::StepLog log(found.failures);
@@ -80,10 +159,14 @@ void FormatCoverAndDirection(ReportWorkbook& report, const ReportInputs& in, Rep
       log.attempt("Cover", [&] {
         Sheet& cover = sheetOf(report.book(), "CoverLal");
         cover.rename("Cover");
-        // The number printed is the number of reference materials the sentence names.
-        putText(cover, 45, 1,
-                "    此次分析共测定" + std::to_string(listCount(standardList)) + "份标准物质：" + standardList +
-                    ".");
+        // The method as the run did it, under the template's lines on the
+        // technique: one statement a row, as wide as the page, in the
+        // template's type.
+        const std::vector<std::string> method = LaserMethodLines(in, listNames(standardList));
+        PrintedLines(cover, kFirstMethodRow, 1, 13, method, 10);
+        cover.decor().applyFormat(
+            CellRect{kFirstMethodRow, 1, kFirstMethodRow + static_cast<std::int32_t>(method.size()) - 1, 13},
+            [](sheet::CellFormat& f) { f.font.name = "Times New Roman"; });
       });
     }
     if (Sheet* cover = report.sheet("Cover")) {

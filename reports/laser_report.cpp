@@ -84,18 +84,26 @@ std::string totalFormula(std::int32_t p204, std::int32_t p206, std::int32_t p207
   return "=IF(COUNT(" + isotopes + ")=0,\"\",IF(ISERROR(" + sum + ")=TRUE,\"\"," + value + "))";
 }
 
-// The note of the total Pb column: how it is summed.
-sheet::Comment totalPbNote() {
+// How the total Pb is summed: the note of its column and the footnote under
+// the tables that print it.
+std::string totalPbText() {
   std::string weights;
   for (const PbWeight& w : {kPb204, kPb206, kPb207, kPb208})
     weights += (weights.empty() ? "" : ", ") + std::string(w.isotope) + " " + w.weight;
+  return "Total Pb: the contents of the Pb isotopes weighted by their abundance (" + weights +
+         "), its uncertainty the root of the sum of their weighted uncertainties squared; an isotope below "
+         "detection (\"" + frame::kBelowDetectionMark + "\") counts as 0.";
+}
+sheet::Comment totalPbNote() {
   sheet::Comment note;
-  note.text = "Total Pb: the contents of the Pb isotopes weighted by their abundance (" + weights +
-              "); an isotope below detection (\"" + frame::kBelowDetectionMark + "\") counts as 0.";
-  note.height = 75;
+  note.text = totalPbText();
+  note.height = 90;
   note.width = 180;
   return note;
 }
+
+// The units of contents; any other text in a unit row says why its column holds none.
+bool isUnit(const std::string& text) { return text.empty() || text == "ppm" || text == "wt%"; }
 
 }  // namespace
 
@@ -193,11 +201,19 @@ std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayou
                      p208 = findInRow(*trace, 3, "208");
   std::int32_t T = n + 2 * R + 9;
   if (p206 > 0 && p207 > 0 && p208 > 0) {
+    // An isotope whose column holds no contents (its unit row says why) leaves
+    // no total: never a sum that counts it as 0.
+    std::string unsummed;
+    for (const std::int32_t p : {p204, p206, p207, p208})
+      if (p > 0 && unsummed.empty() && !isUnit(trace->text(4, p)))
+        unsummed = "not summed, Pb" + trace->text(3, p) + " has no contents (" + trace->text(4, p) + ")";
     log.attempt("Total Pb", [&] {
       trace->setValue(2, T, Variant("Pb"));
       trace->setValue(4, T, Variant("ppm"));
       trace->setValue(3, T, Variant("Total"));
-      if (type == ProDataType::LaserIsotopeAge) {
+      if (!unsummed.empty()) {
+        for (const std::int32_t r : {4, N + 8, 2 * N + 12}) trace->setValue(r, T, Variant(unsummed));
+      } else if (type == ProDataType::LaserIsotopeAge) {
         if (p204 > 0) trace->setValue(3, p204, Variant("Common Pb"));
         trace->cells(5, T, N + 4, T).setFormula(totalFormula(p204, p206, p207, p208, false));
         trace->cells(N + 8, T, 2 * N + 8, T).setFormula(totalFormula(p204, p206, p207, p208, true));
@@ -212,7 +228,7 @@ std::int32_t writeTotalPb(ReportWorkbook& report, Sheet* trace, const LaserLayou
       if (type == ProDataType::LaserIsotopeAge) trace->decor().setComment(3, T, totalPbNote());
       for (std::int32_t r : {N + 6, 2 * N + 10}) trace->setValue(r, p206, Variant("Pb"));
       for (std::int32_t r : {N + 7, 2 * N + 11}) trace->setValue(r, p206, Variant("Total"));
-      for (std::int32_t r : {N + 8, 2 * N + 12}) trace->setValue(r, p206, Variant("ppm"));
+      for (std::int32_t r : {N + 8, 2 * N + 12}) trace->setValue(r, p206, Variant(unsummed.empty() ? "ppm" : unsummed));
       sheet::clear(trace->cells(1, std::min(p207, p208), tableRows, std::max(p207, p208)));
     });
     if (type == ProDataType::LaserIsotopeAge) {
@@ -334,6 +350,31 @@ bool columnShowsNothing(Sheet& s, std::int32_t col, std::int32_t first, std::int
   return true;
 }
 
+// The content columns (from E) that hold no contents in any analysis of any
+// block (the blocks' unit rows `unitRows`, their N analyses under them) and
+// say why in their unit row (an isotope deleted from the calibration, no
+// reference value, no signal): left out. The lines that name them and why.
+std::vector<std::string> dropColumnsWithoutContents(Sheet& s, const std::vector<std::int32_t>& unitRows,
+                                                    std::int32_t N) {
+  std::vector<std::string> lines;
+  for (std::int32_t c = s.usedRange().col2; c >= 5; --c) {
+    const std::string why = s.text(unitRows.front(), c);
+    if (isUnit(why)) continue;
+    if (!std::all_of(unitRows.begin(), unitRows.end(),
+                     [&](std::int32_t r) { return columnShowsNothing(s, c, r + 1, r + N); }))
+      continue;
+    lines.insert(lines.begin(), s.text(2, c) + " " + s.text(3, c) + ": " + why + "; the column is left out.");
+    s.deleteColumns(c, 1);
+  }
+  return lines;
+}
+
+// The footnote of a U-Th-Pb table that prints the total Pb (row 3 "Total").
+std::vector<std::string> totalPbFootnote(Sheet& s, const LaserLayout& g) {
+  if (g.type != ProDataType::LaserIsotopeAge || findInRow(s, 3, "Total") == 0) return {};
+  return {totalPbText()};
+}
+
 // The "Age" sheet of a U-Th-Pb report under the title of what it holds; the
 // columns the run did not compute left out: the Pb, Th and U contents of a run
 // without element reference material, a ratio with its age that no analysis
@@ -378,9 +419,11 @@ std::vector<std::string> titleAndTrimAgeSheet(Sheet& age, const LaserLayout& g, 
 constexpr std::int32_t kNotesColumn = 4;
 
 // Lines printed from row `row` down, across the first page of `plan` beside
-// the title columns (from the notes column on).
-void printLinesUnder(Sheet& s, std::int32_t row, const std::vector<std::string>& lines, const ColumnPages& plan) {
-  const std::int32_t across = plan.breaks.empty() ? s.usedRange().col2 : plan.breaks.front() - 1;
+// the title columns (from the notes column on; a table of one page across
+// leaves them the paper's width).
+void printLinesUnder(Sheet& s, std::int32_t row, const std::vector<std::string>& lines, const ColumnPages& plan,
+                     std::int32_t lastColumn) {
+  const std::int32_t across = LinesLastColumn(s, lastColumn, plan.breaks, plan.scale);
   PrintedLines(s, row, kNotesColumn, std::max<std::int32_t>(kNotesColumn, across), lines);
 }
 
@@ -417,8 +460,13 @@ void layOutTable(Sheet& s, std::int32_t headingFirst, std::int32_t headingLast, 
   const ColumnPages plan =
       PlanColumnPages(s, PrintedTable{3, 2, headingLast + 1, lastRow, s.usedRange().col2}, p);
   p.colBreaks = plan.breaks;
-  p.scale = plan.scale;
-  printLinesUnder(s, lastRow + 2, lines, plan);
+  printLinesUnder(s, lastRow + 2, lines, plan, s.usedRange().col2);
+  // Pages down: a table a few rows longer than a page on one at a smaller
+  // scale, still readable; the lines under a longer one never on a page of
+  // their own under the repeated heading.
+  const std::int32_t last = std::max(lastRow, s.usedRange().row2);
+  p.scale = ScaleToFitOnePageDown(s, last, plan.scale);
+  p.rowBreaks = PlanRowPages(s, headingFirst, headingLast, lines.empty() ? 0 : lastRow + 1, last, p.scale);
 }
 
 }  // namespace
@@ -491,10 +539,16 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
     Sheet* age = stageAgeSheet(report, g, T, standards, out.ratioNames, log);
     if (age != nullptr) {
       log.attempt("Printed pages", [&] {
-        const std::vector<std::string> lines =
+        std::vector<std::string> lines =
             type == ProDataType::LaserIsotopeAge
                 ? titleAndTrimAgeSheet(*age, g, noContents, frame::savedRunNotes(sheetOf(calc, "Report")))
                 : std::vector<std::string>{};
+        if (contents) {
+          const std::vector<std::string> dropped = dropColumnsWithoutContents(*age, {4}, N);
+          lines.insert(lines.end(), dropped.begin(), dropped.end());
+          const std::vector<std::string> total = totalPbFootnote(*age, g);
+          lines.insert(lines.end(), total.begin(), total.end());
+        }
         layOutTable(*age, 2, 4, N + 4, paperSize, lines);
       });
     }
@@ -511,8 +565,14 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
       // another block's title. The notes beside the analyses' contents print
       // as numbered footnotes under the contents' reference rows.
       log.attempt("Printed pages", [&] {
+        std::vector<std::int32_t> unitRows;
+        for (std::int32_t b = 0; b < k; ++b) unitRows.push_back(b * (N + 4) + 4);
+        std::vector<std::string> notes = dropColumnsWithoutContents(*trace, unitRows, N);
+        const std::vector<std::string> total = totalPbFootnote(*trace, g);
+        notes.insert(notes.end(), total.begin(), total.end());
         const std::int32_t referencesLast = moveReferenceRowsUnderContents(*trace, g);
-        const std::vector<std::string> notes = NotesAsFootnotes(*trace, 5, N + 4, kNotesColumn);
+        const std::vector<std::string> numbered = NotesAsFootnotes(*trace, 5, N + 4, kNotesColumn);
+        notes.insert(notes.end(), numbered.begin(), numbered.end());
         const std::int32_t footnoteRows = notes.empty() ? 0 : static_cast<std::int32_t>(notes.size()) + 1;
         if (footnoteRows > 0) trace->insertRows(referencesLast + 1, footnoteRows);
         const std::int32_t contentsLast = referencesLast + footnoteRows;
@@ -526,9 +586,12 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
         const std::int32_t last = contentsLast + (k - 1) * (N + 4);
         SetRowHeights(*trace, 1, last);
         const PrintedTable table{3, 2, 5, last, trace->usedRange().col2};
-        const ColumnPages plan = PlanColumnPages(*trace, table, p);
-        printLinesUnder(*trace, referencesLast + 2, notes, plan);
-        std::vector<StackedTable> blocks = {{2, 4, contentsLast}};
+        ColumnPages plan = PlanColumnPages(*trace, table, p);
+        printLinesUnder(*trace, referencesLast + 2, notes, plan, table.lastColumn);
+        // The contents with their reference rows and notes on one page where
+        // a readable scale allows it.
+        plan.scale = ScaleToFitOnePageDown(*trace, contentsLast, plan.scale);
+        std::vector<StackedTable> blocks = {{2, 4, contentsLast, footnoteRows > 0 ? referencesLast + 1 : 0}};
         for (std::int32_t b = 1; b < k; ++b) {
           const std::int32_t top = contentsLast + (b - 1) * (N + 4) + 1;
           blocks.push_back({top + 1, top + 3, top + N + 3});

@@ -54,15 +54,35 @@ void reportFont(sheet::Sheet& s) {
 
 }  // namespace
 
+namespace {
+
+// The classes of the magnitude rule, largest first: the least size of each
+// and the decimals it prints (none for the smallest: two significant digits).
+struct MagnitudeClass {
+  double least;
+  int decimals;
+  std::string_view format;
+};
+constexpr MagnitudeClass kClasses[] = {{100, 0, kFormat0},     {10, 1, kFormat1},     {0.1, 2, kFormat2},
+                                       {0.01, 3, kFormat3},    {0.001, 4, kFormat4},  {0.0001, 5, kFormat5},
+                                       {0, -1, kFormatTiny}};
+
+}  // namespace
+
 std::string_view MagnitudeFormat(double v) {
   const double a = std::fabs(v);
-  if (a >= 100 || a == 0) return kFormat0;
-  if (a >= 10) return kFormat1;
-  if (a >= 0.1) return kFormat2;
-  if (a >= 0.01) return kFormat3;
-  if (a >= 0.001) return kFormat4;
-  if (a >= 0.0001) return kFormat5;
-  return kFormatTiny;
+  if (a == 0 || !std::isfinite(a)) return kFormat0;
+  std::size_t k = 0;
+  while (a < kClasses[k].least) ++k;
+  // A value that its class rounds up to the least size of the class above
+  // prints as that size does (0.00099996 as 0.001, "0.0010", not "0.00100"):
+  // one number, one way. The smallest class rounds to two significant digits.
+  const int decimals = kClasses[k].decimals >= 0 ? kClasses[k].decimals
+                                                 : 1 - static_cast<int>(std::floor(std::log10(a)));
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(a * scale) / scale;
+  if (k > 0 && rounded >= kClasses[k - 1].least) --k;
+  return kClasses[k].format;
 }
 
 void SetNumberFormatByMagnitude(sheet::Sheet& s, std::int32_t row, std::int32_t col) {

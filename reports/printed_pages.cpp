@@ -257,6 +257,7 @@ std::vector<std::int32_t> PaginateStackedTables(Sheet& s, std::vector<StackedTab
     t.headingFirst += shift;
     t.headingLast += shift;
     t.bodyLast += shift;
+    if (t.linesFirst > 0) t.linesFirst += shift;
     tops.push_back(top);
     if (top > 1) breaks.push_back(top);
     const std::int32_t count = t.headingLast - t.headingFirst + 1;
@@ -264,11 +265,23 @@ std::vector<std::int32_t> PaginateStackedTables(Sheet& s, std::vector<StackedTab
     for (std::int32_t r = t.headingFirst; r <= t.headingLast; ++r) heading += sheet::io::rowHeightPoints(d, r);
     double used = 0;
     for (std::int32_t r = top; r <= t.headingLast; ++r) used += sheet::io::rowHeightPoints(d, r);
+    std::int32_t pageFirst = t.headingLast + 1;  // the first row of the table on this page
     for (std::int32_t r = t.headingLast + 1; r <= t.bodyLast; ++r) {
       const double h = sheet::io::rowHeightPoints(d, r);
       if (used + h <= room || used <= heading) {
         used += h;
         continue;
+      }
+      // Lines under the table that would begin a page: the page begins with
+      // the table's last row (more of them while the lines leave room).
+      if (t.linesFirst > 0 && r >= t.linesFirst && t.linesFirst - 1 > pageFirst) {
+        double need = heading;
+        for (std::int32_t k = t.linesFirst; k <= t.bodyLast; ++k) need += sheet::io::rowHeightPoints(d, k);
+        r = t.linesFirst - 1;
+        need += sheet::io::rowHeightPoints(d, r);
+        while (r - 1 > pageFirst && need + sheet::io::rowHeightPoints(d, r - 1) <= room &&
+               t.linesFirst - r < 3)
+          need += sheet::io::rowHeightPoints(d, --r);
       }
       // The next page: the heading rows again, the title marked as going on.
       s.insertRows(r, count);
@@ -279,7 +292,9 @@ std::vector<std::int32_t> PaginateStackedTables(Sheet& s, std::vector<StackedTab
         s.setValue(r, titleColumn, sheet::Value(title + " (continued)"));
       breaks.push_back(r);
       t.bodyLast += count;
+      if (t.linesFirst > 0) t.linesFirst += count;
       shift += count;
+      pageFirst = r + count;
       r += count - 1;
       used = heading;
     }
@@ -287,6 +302,59 @@ std::vector<std::int32_t> PaginateStackedTables(Sheet& s, std::vector<StackedTab
   }
   d.pageSetup.rowBreaks = breaks;
   return tops;
+}
+
+std::vector<std::int32_t> PlanRowPages(Sheet& s, std::int32_t headingFirst, std::int32_t headingLast,
+                                       std::int32_t linesFirst, std::int32_t lastRow, int scale) {
+  const sheet::SheetDecor& d = s.decor();
+  const double room = PrintableHeight(d.pageSetup) * 100.0 / scale;
+  const auto height = [&](std::int32_t r) { return sheet::io::rowHeightPoints(d, r); };
+  double heading = 0;
+  for (std::int32_t r = headingFirst; r <= headingLast; ++r) heading += height(r);
+  std::vector<std::int32_t> breaks;
+  double used = 0;
+  for (std::int32_t r = 1; r <= headingLast; ++r) used += height(r);
+  std::int32_t pageFirst = headingLast + 1;  // the first row under the heading on this page
+  for (std::int32_t r = headingLast + 1; r <= lastRow; ++r) {
+    const double h = height(r);
+    if (used + h <= room || r == pageFirst) {
+      used += h;
+      continue;
+    }
+    // Lines that would begin a page: it begins with the table's last rows
+    // instead (one, or up to three while the lines leave room), as long as the
+    // page before keeps a row of its own.
+    if (linesFirst > 0 && r >= linesFirst && linesFirst - 1 > pageFirst) {
+      double need = heading;
+      for (std::int32_t k = linesFirst; k <= lastRow; ++k) need += height(k);
+      r = linesFirst - 1;
+      need += height(r);
+      while (r - 1 > pageFirst && need + height(r - 1) <= room && linesFirst - r < 3) need += height(--r);
+    }
+    breaks.push_back(r);
+    pageFirst = r;
+    used = heading + height(r);
+  }
+  return breaks;
+}
+
+int ScaleToFitOnePageDown(Sheet& s, std::int32_t lastRow, int scale, int readableScale) {
+  double height = 0;
+  for (std::int32_t r = 1; r <= lastRow; ++r) height += sheet::io::rowHeightPoints(s.decor(), r);
+  if (height <= 0) return scale;
+  const int fits = static_cast<int>(std::floor(100 * PrintableHeight(s.decor().pageSetup) / height));
+  return fits >= scale ? scale : fits >= readableScale ? fits : scale;
+}
+
+std::int32_t LinesLastColumn(Sheet& s, std::int32_t lastColumn, const std::vector<std::int32_t>& breaks, int scale) {
+  if (!breaks.empty()) return breaks.front() - 1;
+  const sheet::SheetDecor& d = s.decor();
+  const double room = PrintableWidth(d.pageSetup) * 100.0 / std::max(scale, 1);
+  double width = 0;
+  for (std::int32_t c = 1; c <= lastColumn; ++c) width += PrintedColumnWidth(d, c);
+  std::int32_t last = lastColumn;
+  while (last < sheet::kMaxCols && width + PrintedColumnWidth(d, last + 1) <= room) width += PrintedColumnWidth(d, ++last);
+  return last;
 }
 
 }  // namespace peltrix::reports

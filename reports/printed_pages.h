@@ -110,11 +110,37 @@ void PrintedLines(sheet::Sheet& s, std::int32_t row, std::int32_t col1, std::int
 // page under a copy of its heading rows, its title (in column `titleColumn`
 // of its first heading row) marked "(continued)". The tables are given top to
 // bottom; returns their first rows once the copies are in.
+// The lines under a table (from `linesFirst`, 0: none) never begin a page of
+// their own: where they would, the page begins a row of the table earlier.
 struct StackedTable {
   std::int32_t headingFirst, headingLast;  // the heading rows (title, names, masses, units)
   std::int32_t bodyLast;                   // the last row of the table (analyses, lines below them)
+  std::int32_t linesFirst = 0;             // the first row of the lines under it (footnotes), 0: none
 };
 std::vector<std::int32_t> PaginateStackedTables(sheet::Sheet& s, std::vector<StackedTable> tables,
                                                 std::int32_t titleColumn, int scale);
+
+// The print scale at which rows 1 to `lastRow` fit one page down: `scale`
+// where they do, else the largest smaller one at which they do, as long as
+// it is `readableScale` or more (a table a few rows longer than a page prints
+// on one, a long one keeps its scale and goes on over pages).
+int ScaleToFitOnePageDown(sheet::Sheet& s, std::int32_t lastRow, int scale, int readableScale = kReadableScale);
+
+// The last column that lines under a table may run across on its page, from
+// column 1: the table's last column `lastColumn` when the table splits over
+// pages across (`breaks`: the first page's last column), else as far as the
+// paper's width at `scale` allows beyond it (so that a narrow table's notes
+// print in long lines, not in a narrow column).
+std::int32_t LinesLastColumn(sheet::Sheet& s, std::int32_t lastColumn, const std::vector<std::int32_t>& breaks,
+                             int scale);
+
+// The pages down of a table whose heading rows (headingFirst to headingLast)
+// the spreadsheet repeats on every page (its title rows), at `scale`: the rows
+// that begin a page, as many as the rows from 1 to `lastRow` need. The lines
+// under the table (from `linesFirst` to `lastRow`: notes, footnotes) never
+// stand on a page without rows of the table: the page they would begin
+// begins with the table's last row (or more of them, as the lines allow).
+std::vector<std::int32_t> PlanRowPages(sheet::Sheet& s, std::int32_t headingFirst, std::int32_t headingLast,
+                                       std::int32_t linesFirst, std::int32_t lastRow, int scale);
 
 }  // namespace peltrix::reports

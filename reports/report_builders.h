@@ -7,6 +7,7 @@
 // noted in the report's step log and the builder goes on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,18 @@ std::string MarkFormula(const std::vector<std::string>& runStandards);
 std::vector<std::string> RunStandardNames(sheet::Workbook& calc, const ReportInputs& in);
 // The laser run's samples: the analyses that are none of its standards.
 long long CountLaserSamples(sheet::Workbook& calc, const ReportInputs& in);
+
+// The method of a laser report from its run, printed on the cover's second
+// page under the template's lines on the technique (from row
+// kFirstMethodRow): what the isotope ratios of an isotope-ratio or U-Th-Pb run
+// were calibrated against (the isotope standard in force) and the run's other
+// isotope reference materials (measured as secondary reference materials), or
+// that they were not calibrated; what the element contents were calibrated
+// against (the element reference materials `elementMaterials`), or that they
+// were not, and why; and every reference material of the run ("此次分析共测定N份
+// 标准物质：…"). Each statement in Chinese, then in English.
+inline constexpr std::int32_t kFirstMethodRow = 43;
+std::vector<std::string> LaserMethodLines(const ReportInputs& in, const std::vector<std::string>& elementMaterials);
 
 // The report titles by data kind.
 std::string ReportTitle(bool solution);          // "ICP-MS分析报告" / "LA-ICP-MS分析报告"

@@ -64,7 +64,10 @@ struct ReportInputs {
   int elementStandards = 0;         // the element reference materials (EleStdNum)
   int elementStandardAnalyses = 0;  // their analyses (EleStdAnalysisNum)
   bool blankPseudoStandard = false;  // the standards are headed by the blank, which is no analysis of the list
-  std::string qcElement, qcIsotope;  // the QC materials' names
+  std::string qcElement, qcIsotope;  // the QC materials' names (the isotope ratios are calibrated on qcIsotope)
+  // The isotope reference materials of the run ("Information" row 31): those
+  // the isotope reference table of its system has a line of.
+  std::vector<std::string> isotopeStandards;
   // Why the calibrated contents have no basis (results/content_basis.h): their
   // columns are empty; "" while they have one.
   std::string contentsWithoutBasis;

@@ -119,23 +119,20 @@ void coverSol(Sheet& s) {
 
 void coverLal(Sheet& s) {
   coverHead(s);
-  // The method stands at the top of the second page.
+  // The method stands at the top of the second page: the technique here, what
+  // the run calibrated against from row 43 on (written by the report).
   for (std::int32_t row = 31; row <= 39; ++row) s.decor().rowHeights[row] = 4;
   text(s, 40, 1, "分析方法  Method");
   look(s, CellRect{40, 1, 40, 13}, 12, true, HAlign::Left);
   const char* lines[] = {
-      "    样品由激光剥蚀电感耦合等离子体质谱（LA-ICP-MS）分析，元素含量以标准物质外标校正。",
-      "    The samples were analysed by laser-ablation ICP-MS; contents were calibrated against the reference "
-      "materials below.",
+      "    样品由激光剥蚀电感耦合等离子体质谱（LA-ICP-MS）分析。",
+      "    The samples were analysed by laser-ablation ICP-MS.",
   };
   for (int i = 0; i < 2; ++i) {
     text(s, 41 + i, 1, lines[i]);
     merge(s, CellRect{41 + i, 1, 41 + i, 13});
     look(s, CellRect{41 + i, 1, 41 + i, 13}, 10, false, HAlign::Left, VAlign::Center, true);
   }
-  merge(s, CellRect{45, 1, 45, 13});
-  look(s, CellRect{45, 1, 45, 13}, 10, false, HAlign::Left, VAlign::Center, true);
-  s.decor().rowHeights[45] = 30;
 }
 
 void resultSheet(Sheet& s) {

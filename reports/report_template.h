@@ -6,7 +6,9 @@
 //   CoverSol, CoverLal  the solution and the laser cover (A1:M55 printed): the
 //                       laboratory, the report title and the facts of the job
 //                       from "CoverInformation"; H15 the owner; rows 31 on the
-//                       solution cover's lines; A45 the laser cover's sentence
+//                       solution cover's lines; A40 to A42 the laser cover's
+//                       method (the technique), rows 43 on what the run
+//                       calibrated against (written by the report)
 //   TraceEle            the result table ("Report" of a solution report)
 //   Age                 the U-Th-Pb ages of a laser report
 //   ChargingNotice      the charging notice (A1:I66 printed; K8:N8 the count,

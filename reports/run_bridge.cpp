@@ -95,6 +95,9 @@ ReportInputs reportInputs() {
                            rs.EleStdTable(1, 1).name == "Blank" && !rs.EleStdTable(1, 1).analysis;
   in.qcElement = rs.QCElement.name;
   in.qcIsotope = rs.QCIsotope.name;
+  for (int m = 1; m <= rs.IsoStdNum && static_cast<std::size_t>(m) <= rs.IsoStdTable.materials(); ++m)
+    if (const std::string& name = rs.IsoStdTable(static_cast<std::size_t>(m), 1).name; !name.empty())
+      in.isotopeStandards.push_back(name);
   in.contentsWithoutBasis = results::ContentsWithoutBasis();
   in.place = reportPlace();
   in.title = rs.MsgTitle;

@@ -410,12 +410,13 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
     report.setValue(i32(bottom + 1 + i), 3, Variant(info.text(27, i32(4 + i))));
   }
   if (stdNum - 1 > 0) {
+    // A value the reference table does not give (an element it has no column
+    // of, such as Hg) is an empty cell, not an error.
+    const std::string value = "INDEX(" + frame::materialsRef() + ",MATCH(" + frame::colR1C1(rep_cols::kMaterial) + "," +
+                              frame::materialNamesRef() + ",0))";
     putFormula(report, bottom + 2, 5, bottom + stdNum, g.D + 4,
-               "=INDEX(" + frame::materialsRef() + ",MATCH(" + frame::colR1C1(rep_cols::kMaterial) + "," +
-                   frame::materialNamesRef() + ",0))*IF(" +
-
-                   frame::summaryRef(frame::summary_rows::kClassRow) + "=\"Trace\",1," +
-                   frame::summaryRef(frame::summary_rows::kKValueRow) + "/10000)");
+               "=IF(ISNUMBER(" + value + ")," + value + "*IF(" + frame::summaryRef(frame::summary_rows::kClassRow) +
+                   "=\"Trace\",1," + frame::summaryRef(frame::summary_rows::kKValueRow) + "/10000),\"\")");
     report.decor().applyFormat(
         sheet::CellRect{i32(bottom + 2), 1, i32(bottom + stdNum), i32(std::max<long long>(L, g.D + 4))},
         [](sheet::CellFormat& f) {

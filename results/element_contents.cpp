@@ -78,15 +78,24 @@ std::string above(long long offset, long long col) {
   return frame::r1c1(frame::rowOffset(static_cast<std::int32_t>(offset)), frame::atCol(static_cast<std::int32_t>(col)));
 }
 
+// Why the column holds no contents (row 3 of its own column), empty while it
+// holds them.
+const std::string kEsColumnBasis = frame::rowR1C1(es_rows::kColumnBasisRow);  // R3C
+
 // A formula that stays empty while the contents have no basis: the factor of
 // its analysis (`offset` rows away) is then empty, and so is every content,
-// uncertainty and detection limit of the analysis. A raw content or factor
-// reads the basis itself.
+// uncertainty and detection limit of the analysis; and while its column has
+// none (an isotope deleted from the calibration, no reference value). A raw
+// content or factor reads the basis itself.
 std::string withFactor(long long offset, const std::string& formula) {
-  return "=IF(" + factorAt(offset) + "=\"\",\"\"," + formula.substr(1) + ")";
+  return "=IF(OR(" + factorAt(offset) + "=\"\"," + kEsColumnBasis + "<>\"\"),\"\"," + formula.substr(1) + ")";
 }
 std::string withBasis(const std::string& formula) {
   return "=IF(" + kEsBasis + "<>\"\",\"\"," + formula.substr(1) + ")";
+}
+// A formula that stays empty while its column holds no contents.
+std::string withColumnBasis(const std::string& formula) {
+  return "=IF(" + kEsColumnBasis + "<>\"\",\"\"," + formula.substr(1) + ")";
 }
 
 // Whole rows of "Calculation".
@@ -122,10 +131,14 @@ std::string rawContentFormula(long long calcOffset, long long slopeRow, long lon
   return fx("=IF(ISERROR(({}))=TRUE,0,({})/10000)", content, content);
 }
 
+// The unit of a column's contents, or why it holds none.
+const std::string kEsUnit =
+    "=IF(" + kEsColumnBasis + "<>\"\"," + kEsColumnBasis + ",IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\"))";
+
 // The heading and unit rows above a result block.
 void blockHeadings(Sheet& es, long long first, long long last) {
   putFormula(es, first - 3, 5, first - 3, last, "=IF(" + kEsClass + "=\"Trace\"," + kEsSymbol + "," + kEsForm + ")");
-  putFormula(es, first - 1, 5, first - 1, last, "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
+  putFormula(es, first - 1, 5, first - 1, last, kEsUnit);
 }
 
 // The inclusion blocks (inclusion runs): the raw inclusion contents and their
@@ -183,14 +196,14 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
              "=IF(" + kEsClass + "=\"Trace\"," + kEsSymbol + "," + kEsInclusionForm + ")");
   putFormula(es, g.summaryInclValueRow - 2, 5, g.summaryInclValueRow - 2, last, "=" + kEsChannel);
   putFormula(es, g.summaryInclValueRow - 1, 5, g.summaryInclValueRow - 1, last,
-             "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
+             kEsUnit);
   sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
                          frame::calculation_columns::kKind),
               es.cell(g.summaryInclValueRow, 1));
   putFormula(es, g.summaryInclValueRow, 5, g.summaryInclValueRow + g.N - 1, last,
-             "=" + above(g.summaryHostRow - g.summaryInclValueRow) + "*" +
-                 factorAt(g.summaryHostRow - g.summaryInclValueRow) + "*IF(" + kEsClass + "=\"Trace\",10000/" +
-                 kEsInclusionKValue + ",1)");
+             withColumnBasis("=" + above(g.summaryHostRow - g.summaryInclValueRow) + "*" +
+                             factorAt(g.summaryHostRow - g.summaryInclValueRow) + "*IF(" + kEsClass +
+                             "=\"Trace\",10000/" + kEsInclusionKValue + ",1)"));
 
   // Block 5: their uncertainties, which scale with the slope only.
   es.setFormula(g.summaryInclUncertRow - 3, 1, "=\"Uncertainty for inclusions (\"&" + ref(SigmaLevel) + "&\" Sigma)\"");
@@ -198,14 +211,16 @@ void inclusionStep(Sheet& es, Sheet& calc, const ElementContentsInputs& in) {
              "=IF(" + kEsClass + "=\"Trace\"," + kEsSymbol + "," + kEsInclusionForm + ")");
   putFormula(es, g.summaryInclUncertRow - 2, 5, g.summaryInclUncertRow - 2, last, "=" + kEsChannel);
   putFormula(es, g.summaryInclUncertRow - 1, 5, g.summaryInclUncertRow - 1, last,
-             "=IF(" + kEsClass + "=\"Trace\",\"ppm\",\"wt%\")");
+             kEsUnit);
   sheet::copy(calc.cells(frame::calculation_rows::kFirstAnalysisRow, frame::calculation_columns::kNumber, g.N + 3,
                          frame::calculation_columns::kKind),
               es.cell(g.summaryInclUncertRow, 1));
   putFormula(es, g.summaryInclUncertRow, 5, g.summaryInclUncertRow + g.N - 1, last,
-             "=" + std::string(frame::kCalculationSheet) + "!" + above(inclSigmaRow - g.summaryInclUncertRow) + "*" +
-                 frame::calibrationRef(g.caliSlopeRow) + "*" + factorAt(g.summaryHostRow - g.summaryInclUncertRow) +
-                 "/" + kEsKValue + "*IF(" + kEsClass + "=\"major\"," + kEsInclusionKValue + "/10000,1)");
+             withColumnBasis("=" + std::string(frame::kCalculationSheet) + "!" +
+                             above(inclSigmaRow - g.summaryInclUncertRow) + "*" +
+                             frame::calibrationRef(g.caliSlopeRow) + "*" +
+                             factorAt(g.summaryHostRow - g.summaryInclUncertRow) + "/" + kEsKValue + "*IF(" +
+                             kEsClass + "=\"major\"," + kEsInclusionKValue + "/10000,1)"));
 
   es.setFormula(g.summaryInclValueRow - 3, g.n + 5,
                 "=" + ref(HostRatioNumerator) + "&\"/\"&" + ref(HostRatioDenominator));
@@ -514,6 +529,21 @@ void writeUncertaintyBlocks(Sheet& es, Sheet& calc, const frame::RunGeometry& g,
   block(g.summaryLODRow, "3*", bkgSigmaRow);
 }
 
+// Row 3 of each element column: why it holds no contents, from the cells of
+// "Calibration" that say so (its matrix factor, its slope, the mean of the
+// given values in use), empty while it holds them.
+void writeColumnBases(Sheet& es, const frame::RunGeometry& g) {
+  const std::string factor = frame::calibrationRef(cal_rows::kFactorRow);
+  const std::string slope = frame::calibrationRef(g.caliSlopeRow);
+  const std::string given = frame::calibrationRef(g.caliAveGivenRow);
+  const auto text = [](const char* t) { return "\"" + std::string(t) + "\""; };
+  const std::string noSlope = "IF(ISNUMBER(" + given + "),IF(" + given + ">0," + text(kNoCalibrationSlope) + "," +
+                              text(kNoReferenceValueInUse) + ")," + text(kNoReferenceValueInUse) + ")";
+  putFormula(es, es_rows::kColumnBasisRow, es_cols::kFirstElement, es_rows::kColumnBasisRow, g.n + 4,
+             "=IF(" + factor + "=\"\"," + text(kDeletedFromCalibration) + ",IF(ISNUMBER(" + slope + "),IF(" + slope +
+                 "<>0,\"\"," + noSlope + ")," + noSlope + "))");
+}
+
 // A channel that no standard shows a signal for has no content: its columns
 // stay empty and say why, never 0 with a detection limit of 0.
 void leaveUncalibratedEmpty(Sheet& es, const ElementContentsInputs& in) {
@@ -554,6 +584,7 @@ ElementContentsResult CalculateElementContents(sheet::Workbook& book, const Elem
   // The Fe column's raw contents and contents are the speciation's own (written below).
   const std::int32_t feOwn = in.elementContentRun && fe != 0 ? fe : 0;
   if (fresh) {
+    if (in.elementsCalibrated) writeColumnBases(es, g);
     writeSummaryFrame(es, calc, in, feOwn);
     writeContentBlock(es, g, feOwn);
     if (in.contentRun) writeUncertaintyBlocks(es, calc, g, sigmaRow, bkgSigmaRow);

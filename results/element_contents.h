@@ -40,6 +40,18 @@ struct ElementContentsResult {
   std::optional<int> calcInclusionRow;  // inclusion runs: the first row of the inclusion block
 };
 
+// Why a column of a run that calibrates its contents holds none (row 3 of
+// its column in "ElementSummary", which the unit rows of its result blocks
+// show): the isotope deleted from the calibration ("Delete isotope" of the
+// calibration window empties its matrix factor); no standard in use with a
+// reference value of the element (a channel the reference table has no
+// column of, as a zircon session's Hg); no slope (typed empty or 0). Its
+// contents, uncertainties and detection limits are empty, never 0, and
+// come back as they were when the reason no longer holds.
+inline constexpr const char* kDeletedFromCalibration = "deleted from the calibration";
+inline constexpr const char* kNoReferenceValueInUse = "no reference value in the standards in use";
+inline constexpr const char* kNoCalibrationSlope = "no calibration slope";
+
 // Writes "ElementSummary" of `book` (which also holds "Calculation").
 ElementContentsResult CalculateElementContents(sheet::Workbook& book, const ElementContentsInputs& in);
 

@@ -31,6 +31,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A page's text with its lines joined by single spaces (a sentence wraps where the page ends).
+std::string oneLine(const std::string& text) {
+  std::string out;
+  bool space = false;
+  for (const char c : text) {
+    if (c == '\n' || c == ' ') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
 TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
   const fs::path real = realExportsFolder();
   const fs::path session = real / "zircon-upb-agilent";
@@ -150,10 +166,13 @@ TEST(RealSession, RunsUnattendedToItsResultWithThePublishedAges) {
 // and its saved result, on A4 and on Letter, as LibreOffice prints them: the
 // run calibrated no element contents (the session has no element reference
 // material), so the report holds no pages of contents, uncertainties and
-// detection limits but one line that says why; its age table, 68 analyses
-// of some 20 columns, splits over pages across and down, every page on the
-// paper chosen, whole, readable (type of 7 points or more) and under the
-// table's title. The saved result (Information, Figures, Report shown)
+// detection limits but one line that says why, and its method page says
+// what the run calibrated against (the ratios on 91500, GJ-1 and Plešovice as
+// secondary reference materials; the contents not calibrated, and why); its
+// age table, 68 analyses of some 20 columns, splits over pages across and
+// down, every page on the paper chosen, whole, readable (type of 7 points or
+// more), under the table's title and with rows of it (never the heading and
+// the lines under the table alone); no "#N/A". The saved result (Information, Figures, Report shown)
 // prints no empty page, every page on the paper chosen.
 TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
   const fs::path session = realExportsFolder() / "zircon-upb-agilent";
@@ -200,14 +219,32 @@ TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
     lo::expectPrintedWhole(pages);
     lo::expectReadableSize(pages);
     int agePages = 0;
-    bool said = false;
+    bool said = false, method = false;
     for (const lo::Page& p : pages) {
       EXPECT_TRUE(std::fabs(p.width - paper.across) < 0.1 || std::fabs(p.width - paper.down) < 0.1)
           << "page " << p.number << " is " << p.width << " inches wide";
       // No page of contents: the run calibrated none.
       EXPECT_EQ(p.text.find("Contents (100% total)"), std::string::npos) << "page " << p.number;
       EXPECT_EQ(p.text.find("Detection Limit"), std::string::npos) << "page " << p.number;
+      EXPECT_EQ(p.text.find("#N/A"), std::string::npos) << "page " << p.number;
       said = said || p.text.find("no element reference material was analysed in this run") != std::string::npos;
+      // The method page as the run did it: the ratios on 91500, GJ-1 and
+      // Plešovice as secondary reference materials, the contents not calibrated.
+      if (p.text.find("分析方法") != std::string::npos) {
+        method = true;
+        for (const char* line : {"U-Pb isotope ratios were calibrated against the reference material 91500; GJ-1 and "
+                                 "Plesovice were analysed as secondary reference materials.",
+                                 "U-Pb同位素比值以标准物质91500外标校正，GJ-1、Plesovice作为监控样测定。",
+                                 "Element contents were not calibrated: no element reference material was analysed in "
+                                 "this run.",
+                                 "元素含量未经校正：本次分析未测定元素含量标准物质。"})
+          EXPECT_NE(oneLine(p.text).find(line), std::string::npos) << line << "\n" << p.text;
+        EXPECT_EQ(p.text.find("calibrated against the reference materials below"), std::string::npos) << p.text;
+      }
+      // No page of the table without rows of it (a heading and a footnote alone).
+      if (p.text.find("U-Th-Pb ratios and ages") != std::string::npos) {
+        EXPECT_NE(p.text.find("KJA0"), std::string::npos) << "page " << p.number << ": " << p.text;
+      }
       if (p.text.find("KJA0") == std::string::npos || p.text.find("分析批号") != std::string::npos) continue;
       // A page of the age table: under its title, with rows of analyses and
       // their numbers, not a stray column.
@@ -220,6 +257,7 @@ TEST(RealSession, UPbReportPrintsReadableOnA4AndLetter) {
       EXPECT_GE(rows, 10) << "page " << p.number << ": " << p.text.substr(0, 300);
     }
     EXPECT_TRUE(said) << "a line says why the report holds no element contents";
+    EXPECT_TRUE(method) << "the cover's method page";
     EXPECT_GE(agePages, 2) << "68 analyses of some 20 columns split over pages";
 
     // The saved result: no empty page, each on the paper chosen.

@@ -16,9 +16,11 @@
 #include <set>
 
 #include "app/tests/run_fixture.h"
+#include "results/element_contents.h"
 #include "results/reference_check.h"
 #include "calibration/raw_sheets.h"
 #include "calibrationwindow/califigure.h"
+#include "frame/cell_map.h"
 #include "frame/program_hooks.h"
 #include "navigation/navigation.h"
 #include "signalwindow/choose_integral.h"
@@ -394,6 +396,88 @@ TEST_F(CalibrationRun, NormalisationToTheTotalWithANormalisingElement) {
   for (const auto& [a, dev] : with) {
     SCOPED_TRACE(batch.analyses[a - 1].name + " " + batch.analyses[a - 1].sample);
     EXPECT_LT(std::abs(dev), 0.02);
+  }
+}
+
+// "Delete isotope" takes an isotope out of the calibration and out of the
+// total of 100 %: its contents, uncertainties and detection limits are empty
+// in every analysis, under the reason in the unit row of each block, never 0;
+// every other content of an analysis moves by the share the deleted compounds
+// held of its clean total (N / (N - SrO - BaO), N the total it is normalised
+// to). "Add isotope" gives "Report" and "ElementSummary" back cell for cell.
+TEST_F(CalibrationRun, DeletedIsotopesAreEmptyWithTheirReasonAndComeBackWhole) {
+  batch = generate(14);
+  runToCalibrationWindow();
+  const int sr = channel("Sr", 88), ba = channel("Ba", 137);
+  ASSERT_GE(sr, 0);
+  ASSERT_GE(ba, 0);
+  ASSERT_EQ(script("pick CaliFigure.ElementName Si29\nclick CaliFigure.ChooseNIS\n"), -1);
+  using Cells = std::map<std::pair<int, int>, Value>;
+  const auto cellsOf = [&](const char* name) {
+    sheet::Sheet& s = sheetOf(name);
+    Cells out;
+    const sheet::CellRect used = s.usedRange();
+    for (int r = 1; r <= used.row2; ++r)
+      for (int c = 1; c <= used.col2; ++c) out[{r, c}] = s.value(r, c);
+    return out;
+  };
+  const Cells cleanReport = cellsOf("Report"), cleanSummary = cellsOf("ElementSummary");
+  sheet::Sheet& report = sheetOf("Report");
+  sheet::Sheet& es = sheetOf("ElementSummary");
+  const int B = N + 4;  // the rows of a block of "Report": title, channel, unit, the analyses
+  // The share of an analysis' clean total that a channel's compound holds (wt%).
+  const auto compound = [&](int a, int k) {
+    const double v = cleanReport.at({4 + a, 5 + k}).number();
+    return es.text(8, 5 + k) == "Trace" ? v * es.value(9, 5 + k).number() / 10000 : v;
+  };
+  const auto expectDeleted = [&](const std::vector<int>& deleted) {
+    for (const int k : deleted)
+      for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(report.text(4 + b * B, 5 + k), results::kDeletedFromCalibration) << label(k) << " block " << b;
+        for (int a = 1; a <= N; ++a) {
+          const Value v = report.value(4 + a + b * B, 5 + k);
+          EXPECT_TRUE(v.isText() && v.text().empty()) << label(k) << " block " << b << " analysis " << a;
+        }
+      }
+    // The others scaled by the analysis' factor, the deleted compounds out of its total.
+    int compared = 0;
+    for (int a = 1; a <= N; ++a) {
+      const double total = sheetOf("Information").value(frame::analysisRow(a), frame::analysis_columns::kNormalizedTo).number();
+      double out = 0;
+      for (const int k : deleted) out += compound(a, k);
+      const double factor = total / (total - out);
+      ASSERT_GT(out, 0);
+      for (int k = 0; k < n; ++k) {
+        if (std::find(deleted.begin(), deleted.end(), k) != deleted.end()) continue;
+        const Value was = cleanReport.at({4 + a, 5 + k}), now = report.value(4 + a, 5 + k);
+        if (!was.isNumber() || was.number() == 0) continue;
+        ASSERT_TRUE(now.isNumber()) << batch.analyses[a - 1].name << " " << label(k);
+        EXPECT_NEAR(now.number() / was.number(), factor, 1e-9) << batch.analyses[a - 1].name << " " << label(k);
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, N * (n - 2) / 2);
+  };
+  ASSERT_EQ(script("pick CaliFigure.ElementName " + label(sr) + "\nmenu CaliFigure TRAAnalysis > DeleteEle\n"
+                   "check CaliFigure.DeleteEle.Caption \"Add isotope\"\n"),
+            -1);
+  expectDeleted({sr});
+  ASSERT_EQ(script("pick CaliFigure.ElementName " + label(ba) + "\nmenu CaliFigure TRAAnalysis > DeleteEle\n"), -1);
+  expectDeleted({sr, ba});
+  // Added back in the other order: everything as it was.
+  ASSERT_EQ(script("menu CaliFigure TRAAnalysis > DeleteEle\npick CaliFigure.ElementName " + label(sr) +
+                   "\nmenu CaliFigure TRAAnalysis > DeleteEle\ncheck CaliFigure.DeleteEle.Caption \"Delete isotope\"\n"),
+            -1);
+  for (const auto& [sheetName, clean] : {std::pair<const char*, const Cells*>{"Report", &cleanReport},
+                                         {"ElementSummary", &cleanSummary}}) {
+    const Cells now = cellsOf(sheetName);
+    EXPECT_EQ(now.size(), clean->size()) << sheetName;
+    int differing = 0;
+    for (const auto& [at, v] : *clean)
+      if (!(now.count(at) && now.at(at) == v) && ++differing <= 5)
+        ADD_FAILURE() << sheetName << " R" << at.first << "C" << at.second << ": " << variantText(v) << " -> "
+                      << (now.count(at) ? variantText(now.at(at)) : std::string("(none)"));
+    EXPECT_EQ(differing, 0) << sheetName;
   }
 }
 

@@ -202,6 +202,71 @@ TEST(PrintedPages, StackedBlocksGoOnUnderTheirHeadings) {
   EXPECT_EQ(continued, 3) << "each block of 60 goes on over one page more";
 }
 
+// Lines under a table (a gap, then notes of two lines) never stand on a page
+// without rows of the table, whatever the table's length: with the heading
+// repeated by the spreadsheet (PlanRowPages) and with copies of it
+// (PaginateStackedTables). Every page within the paper's height, every row
+// printed once in order; a table a few rows longer than a page fits it at a
+// smaller scale that stays readable, a long one keeps its scale.
+TEST(PrintedPages, LinesUnderATableNeverBeginAPageOfTheirOwn) {
+  const double rowHeight = 12, lineHeight = 24;
+  for (const bool copies : {false, true})
+    for (int N = 20; N <= 90; ++N)
+      for (const int notes : {1, 4}) {
+        SCOPED_TRACE((copies ? "copied headings, " : "repeated headings, ") + std::to_string(N) + " rows, " +
+                     std::to_string(notes) + " notes");
+        sheet::Application app;
+        sheet::Sheet& s = app.addWorkbook().addSheet("Age");
+        s.decor().pageSetup = a4Landscape();
+        s.setValue(2, 2, Value("U-Th-Pb ratios and ages"));
+        s.setValue(3, 4, Value("Ratio"));
+        for (int a = 1; a <= N; ++a) s.setValue(4 + a, 2, Value("A" + std::to_string(a)));
+        reports::SetRowHeights(s, 1, N + 5);
+        for (int k = 0; k < notes; ++k) {
+          s.setValue(N + 6 + k, 4, Value("Note " + std::to_string(k + 1)));
+          s.decor().rowHeights[N + 6 + k] = lineHeight;
+        }
+        const std::int32_t last = N + 5 + notes;
+        std::vector<std::int32_t> breaks;
+        double heading = 3 * rowHeight;  // the repeated rows 2 to 4
+        if (copies) {
+          reports::PaginateStackedTables(s, {{2, 4, last, N + 5}}, 2, 100);
+          breaks = s.decor().pageSetup.rowBreaks;
+          heading = 0;  // the copies are rows of the page
+        } else {
+          breaks = reports::PlanRowPages(s, 2, 4, N + 5, last, 100);
+        }
+        const double room = reports::PrintableHeight(s.decor().pageSetup);
+        std::vector<std::int32_t> pages = {1};
+        pages.insert(pages.end(), breaks.begin(), breaks.end());
+        pages.push_back(s.usedRange().row2 + 1);
+        int next = 1;
+        for (std::size_t k = 0; k + 1 < pages.size(); ++k) {
+          double height = k == 0 ? 0 : heading;
+          int rows = 0;
+          for (std::int32_t r = pages[k]; r < pages[k + 1]; ++r) {
+            height += sheet::io::rowHeightPoints(s.decor(), r);
+            if (s.text(r, 2) == "A" + std::to_string(next)) ++rows, ++next;
+          }
+          EXPECT_LE(height, room) << "page " << k + 1;
+          EXPECT_GT(rows, 0) << "page " << k + 1 << " holds no row of the table";
+        }
+        EXPECT_EQ(next, N + 1) << "every row printed once, in order";
+        // One page down at a smaller scale, while readable.
+        const int fit = reports::ScaleToFitOnePageDown(s, s.usedRange().row2, 100);
+        double whole = 0;
+        for (std::int32_t r = 1; r <= s.usedRange().row2; ++r) whole += sheet::io::rowHeightPoints(s.decor(), r);
+        if (whole <= room) {
+          EXPECT_EQ(fit, 100);
+        } else if (whole * reports::kReadableScale / 100 <= room) {
+          EXPECT_LE(whole * fit / 100, room);
+          EXPECT_GT(whole * (fit + 1) / 100, room);
+        } else {
+          EXPECT_EQ(fit, 100) << "too long for one page: it goes on over pages";
+        }
+      }
+}
+
 }  // namespace
 }  // namespace peltrix::testing
 

@@ -23,6 +23,7 @@
 #include "frame/run_geometry.h"
 #include "frame/summary_cells.h"
 #include "reportwindow/report_windows.h"
+#include "results/element_contents.h"
 #include "reportwindow/tests/libreoffice.h"
 #include "sheet/numfmt.h"
 #include "sheet/operations.h"
@@ -412,6 +413,34 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   }
   EXPECT_GT(refRow, g.N + 4);
   EXPECT_LT(refRow, uncertaintyTitle);
+  // Hg, which the glass's reference values do not give, has no contents: no
+  // column of zeros beside "b.d.l." but a line that says why; no "#N/A" in
+  // the reference row. The total Pb's convention is printed under both tables.
+  const std::string hgLine = "Hg 202: " + std::string(results::kNoReferenceValueInUse) + "; the column is left out.";
+  for (const char* name : {"TraceEle", "Age"}) {
+    sheet::Sheet& s = *rep.sheet(name);
+    bool hgSaid = false, totalSaid = false;
+    for (std::int32_t r = 1; r <= s.usedRange().row2; ++r)
+      for (std::int32_t c = 1; c <= s.usedRange().col2; ++c) {
+        EXPECT_NE(s.text(r, c), "#N/A") << name << " R" << r << "C" << c;
+        EXPECT_FALSE(r <= 4 && s.text(r, c) == "Hg") << name << " column " << c;
+        hgSaid = hgSaid || s.text(r, c) == hgLine;
+        totalSaid = totalSaid || (s.text(r, c).starts_with("Total Pb: the contents of the Pb isotopes weighted") &&
+                                  s.text(r, c).ends_with("counts as 0."));
+      }
+    EXPECT_EQ(hgSaid, std::string(name) == "TraceEle") << name;
+    EXPECT_TRUE(totalSaid) << name;
+  }
+  {
+    // In the calculation workbook: Hg's contents empty under the reason, never 0.
+    sheet::Sheet& report = sheetOf("Report");
+    std::int32_t hg = 0;
+    for (std::int32_t c = 5; c <= report.usedRange().col2 && hg == 0; ++c)
+      if (report.text(2, c) == "Hg") hg = c;
+    ASSERT_GT(hg, 0);
+    EXPECT_EQ(report.text(4, hg), results::kNoReferenceValueInUse);
+    for (std::int32_t i = 1; i <= g.N; ++i) EXPECT_EQ(report.text(4 + i, hg), "") << "analysis " << i;
+  }
 
   // LibreOffice shows each number of "Age" (the values of "Report" above)
   // through the report's format: the ratios, uncertainties and ages in full.
@@ -440,6 +469,9 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   int agePages = 0, tracePages = 0;
   for (const lo::Page& p : pages) {
     if (p.text.find("Terms of analysis") != std::string::npos) continue;  // the laboratory's contract page
+    EXPECT_EQ(p.text.find("#N/A"), std::string::npos) << "page " << p.number;
+    // Every page of a table holds rows of it, never a heading and lines alone.
+    EXPECT_NE(p.text.find("LA25"), std::string::npos) << "page " << p.number << ": " << p.text;
     const bool ages = p.text.find("Age (Ma)") != std::string::npos || p.text.find("Ratio") != std::string::npos;
     agePages += ages;
     tracePages += !ages;

@@ -40,7 +40,8 @@ TEST(BuildCalibratedReport, ElementContentMirrorWithReferenceRows) {
       {"Report", 37, 1, ""},
       {"Report", 38, 1, "Ref."}, {"Report", 38, 3, "NIST610"}, {"Report", 39, 3, "BCR"},
       {"Report", 38, 7,
-       "=INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))*IF(ElementSummary!R8C=\"Trace\",1,ElementSummary!R9C/10000)"},
+       "=IF(ISNUMBER(INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:R50C3,0))),INDEX(R.V.!R2C:R50C,MATCH(RC3,R.V.!R2C3:"
+       "R50C3,0))*IF(ElementSummary!R8C=\"Trace\",1,ElementSummary!R9C/10000),\"\")"},
       {"Report", 40, 1, ""},
   });
   EXPECT_DOUBLE_EQ(report.value(6, 6).number(), sheetNamed("ElementSummary").value(24, 6).number());
@@ -50,6 +51,18 @@ TEST(BuildCalibratedReport, ElementContentMirrorWithReferenceRows) {
   EXPECT_EQ(report.scrollArea(), "A1:CD45");
   EXPECT_TRUE(report.decor().format(38, 5).font.bold);
   EXPECT_EQ(report.decor().format(39, 1).font.color, 3);
+  // A value the reference table does not give ("#N/A" in "R.V." for an
+  // element it has no column of, as a zircon session's Hg; an empty cell)
+  // is an empty cell, never an error or 0.
+  sheet::Sheet& rv = sheetNamed("R.V.");
+  std::int32_t nist = 0;
+  for (std::int32_t r = 2; r <= 50 && nist == 0; ++r)
+    if (rv.text(r, 3) == "NIST610") nist = r;
+  ASSERT_GT(nist, 0);
+  for (const sheet::Value& none : {sheet::Value(sheet::ErrorCode::NA), sheet::Value()}) {
+    rv.setValue(nist, 7, none);
+    EXPECT_EQ(report.value(38, 7), Variant("")) << "R.V. holds " << variantText(none);
+  }
 }
 
 TEST(BuildCalibratedReport, OneOrNoReferenceMaterialAndWideRuns) {

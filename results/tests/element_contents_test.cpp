@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "calibration/run_bridge.h"
 #include "frame/formula_text.h"
+#include "frame/run_geometry.h"
 #include "results/tests/results_fixture.h"
 
 namespace peltrix::results {
@@ -27,6 +30,10 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
   EXPECT_EQ(member(rs.CalcBkgSigmaRow), 195);
   // The slope and intercept rows of "Calibration" in the formula's column.
   const std::string slope = frame::rowR1C1(static_cast<int>(S)), intercept = frame::rowR1C1(static_cast<int>(B));
+  const std::string given = "Calibration!" + frame::rowR1C1(static_cast<int>(member(rs.CaliAveGivenRow)));
+  const std::string noSlope = fx("IF(ISNUMBER({}),IF({}>0,\"no calibration slope\",\"no reference value in the "
+                                 "standards in use\"),\"no reference value in the standards in use\")",
+                                 given, given);
   expectGolden({
       {"ElementSummary", 1, 5, "Na"},
       {"ElementSummary", 2, 6, "Fe_ch"},
@@ -56,6 +63,11 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
        fx("=IF(R3C4<>\"\",\"\",IF(ISERROR((Calculation!R[136]C*Calibration!{}+Calibration!{}))=TRUE,0,"
           "(Calculation!R[136]C*Calibration!{}+Calibration!{})/10000))",
           slope, intercept, slope, intercept)},
+      // Why a column holds no contents: its matrix factor emptied, no given value, no slope.
+      {"ElementSummary", 3, 6,
+       fx("=IF(Calibration!R1C=\"\",\"deleted from the calibration\",IF(ISNUMBER(Calibration!{}),IF(Calibration!{}<>0,"
+          "\"\",{}),{}))",
+          slope, slope, noSlope, noSlope)},
       {"ElementSummary", 31, 2, "Peltrix 11.8"},
       {"ElementSummary", 32, 2,
        "=IF(R3C4<>\"\",\"Contents not calibrated: \"&R3C4,\"Contents (\"&IF(R10C4=\"AYCF\",\"100% total\","
@@ -63,18 +75,20 @@ TEST(CalculateElementContents, GoldenFormulasOfTwentyAnalyses) {
        "\"\"))"},
       {"ElementSummary", 32, 6, "=IF(R8C=\"Trace\",R1C,R10C)"},
       {"ElementSummary", 33, 5, "Na_ch"},
-      {"ElementSummary", 34, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
+      {"ElementSummary", 34, 7, "=IF(R3C<>\"\",R3C,IF(R8C=\"Trace\",\"ppm\",\"wt%\"))"},
       {"ElementSummary", 35, 1, "=IF(R[-24]C<>\"\",R[-24]C,\"\")"},
-      // Every content, uncertainty and detection limit empty with its factor.
-      {"ElementSummary", 35, 5, "=IF(R[-24]C4=\"\",\"\",R[-24]C*R[-24]C4*IF(R8C=\"Trace\",10000/R9C,1))"},
+      // Every content, uncertainty and detection limit empty with its factor, or
+      // while its column says why it holds none.
+      {"ElementSummary", 35, 5,
+       "=IF(OR(R[-24]C4=\"\",R3C<>\"\"),\"\",R[-24]C*R[-24]C4*IF(R8C=\"Trace\",10000/R9C,1))"},
       {"ElementSummary", 56, 2, "=\"Uncertainty (\"&Information!R79C4&\" Sigma)\""},
       {"ElementSummary", 59, 3, "QC"},
       {"ElementSummary", 59, 6,
-       fx("=IF(R[-48]C4=\"\",\"\",Calculation!R[112]C*Calibration!{}*R[-48]C4/IF(R8C=\"Trace\",R9C,10000))", slope)},
+       fx("=IF(OR(R[-48]C4=\"\",R3C<>\"\"),\"\",Calculation!R[112]C*Calibration!{}*R[-48]C4/IF(R8C=\"Trace\",R9C,10000))", slope)},
       {"ElementSummary", 80, 2, "Detection Limit"},
-      {"ElementSummary", 82, 7, "=IF(R8C=\"Trace\",\"ppm\",\"wt%\")"},
+      {"ElementSummary", 82, 7, "=IF(R3C<>\"\",R3C,IF(R8C=\"Trace\",\"ppm\",\"wt%\"))"},
       {"ElementSummary", 83, 7,
-       fx("=IF(R[-72]C4=\"\",\"\",3*Calculation!R[112]C*Calibration!{}*R[-72]C4/IF(R8C=\"Trace\",R9C,10000))",
+       fx("=IF(OR(R[-72]C4=\"\",R3C<>\"\"),\"\",3*Calculation!R[112]C*Calibration!{}*R[-72]C4/IF(R8C=\"Trace\",R9C,10000))",
           slope)},
   });
   EXPECT_EQ(sheetNamed("ElementSummary").text(32, 2), "Contents (100% total)");
@@ -142,6 +156,62 @@ TEST(CalculateElementContents, ContentsFollowTheNormalisationCode) {
   EXPECT_EQ(es.value(BO + 11, 5), Variant(7.0));
 }
 
+// A column without a basis of its own: its isotope deleted from the
+// calibration, no standard in use with a reference value of it, no slope. Its
+// contents, uncertainties and detection limits are empty under the reason in
+// each block's unit row; the other columns keep theirs, and once the reason
+// no longer holds every value is back as it was.
+TEST(CalculateElementContents, AColumnWithoutABasisIsEmptyUnderItsReason) {
+  calibratedRun(8, {"Na", "Mg", "Sr", "Ba"}, "Silicate", {"Na", "Mg"});
+  CalculateElementContents();
+  const frame::RunGeometry g = frame::runGeometry();
+  sheet::Sheet& es = sheetNamed("ElementSummary");
+  sheet::Sheet& cal = sheetNamed("Calibration");
+  sheet::Sheet& rv = sheetNamed("R.V.");
+  constexpr int sr = 7, ba = 8;
+  const std::vector<int> blocks = {g.summaryValueRow, g.summaryUncertRow, g.summaryLODRow};
+  const auto values = [&](int col) {
+    std::vector<Variant> out;
+    for (const int first : blocks)
+      for (int a = 0; a < g.N; ++a) out.push_back(es.value(first + a, col));
+    return out;
+  };
+  const std::vector<Variant> srBefore = values(sr), baBefore = values(ba);
+  for (const Variant& v : srBefore) ASSERT_TRUE(v.isNumber());
+  struct Case {
+    const char* reason;
+    std::function<void()> take, give;
+  };
+  const Variant nist = rv.value(2, sr), bcr = rv.value(3, sr);
+  const Case cases[] = {
+      {kDeletedFromCalibration, [] { calibration::RemoveIsotopeFromCalibration(sr); },
+       [] { calibration::RestoreIsotopeToCalibration(sr); }},
+      {kNoReferenceValueInUse,
+       [&] {
+         rv.setValue(2, sr, Variant());
+         rv.setValue(3, sr, Variant(sheet::ErrorCode::NA));
+       },
+       [&] {
+         rv.setValue(2, sr, nist);
+         rv.setValue(3, sr, bcr);
+       }},
+      {kNoCalibrationSlope, [&] { cal.setValue(g.caliSlopeRow, sr, Variant()); },
+       [&] { calibration::ApplyCalibrationMode(calibration::CalibrationMode::ContentWeighted, sr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    c.take();
+    for (const int first : blocks) EXPECT_EQ(es.text(first - 1, sr), c.reason);
+    for (const Variant& v : values(sr)) EXPECT_EQ(v, Variant(""));
+    EXPECT_EQ(es.text(g.summaryValueRow - 1, ba), "ppm");
+    for (const Variant& v : values(ba)) EXPECT_TRUE(v.isNumber());
+    c.give();
+    EXPECT_EQ(values(sr), srBefore);
+    EXPECT_EQ(values(ba), baBefore);
+    EXPECT_EQ(es.text(g.summaryValueRow - 1, sr), "ppm");
+  }
+}
+
 TEST(CalculateElementContents, IsotopeRatioRunsWriteNoUncertaintyBlocks) {
   calibratedRun(6, {"Rb", "Sr"});
   run().ProDataType = ProDataType::SrIsoRatio;
@@ -171,12 +241,12 @@ TEST(CalculateElementContents, InclusionBlocksOfTenAnalyses) {
       {"ElementSummary", 64, 9, "=Information!R81C8&\"/\"&Information!R81C10"},
       {"ElementSummary", 64, 10, "Host/(Host+MI)"},
       {"ElementSummary", 65, 6, "=R2C"},
-      {"ElementSummary", 67, 5, "=R[28]C*R[28]C4*IF(R8C=\"Trace\",10000/R7C,1)"},
+      {"ElementSummary", 67, 5, "=IF(R3C<>\"\",\"\",R[28]C*R[28]C4*IF(R8C=\"Trace\",10000/R7C,1))"},
       {"ElementSummary", 67, 9,
        "=index(RC5:RC8, Information!R81C9)/IF(Information!R81C10=\"\",1,index(RC5:RC8, Information!R81C11))"},
       {"ElementSummary", 78, 1, "=\"Uncertainty for inclusions (\"&Information!R79C4&\" Sigma)\""},
       {"ElementSummary", 81, 5,
-       fx("=Calculation!R[104]C*Calibration!{}*R[14]C4/R9C*IF(R8C=\"major\",R7C/10000,1)", slope)},
+       fx("=IF(R3C<>\"\",\"\",Calculation!R[104]C*Calibration!{}*R[14]C4/R9C*IF(R8C=\"major\",R7C/10000,1))", slope)},
       {"ElementSummary", 93, 1, "Model component (%)"},
       {"ElementSummary", 93, 5, "=R6C"},
       {"ElementSummary", 95, 1, "=Calculation!R[34]C1"},
