@@ -185,17 +185,17 @@ const char* const kNoSmPair =
 struct NdStopCase {
   const char* missing;
   std::string message;
-  bool ndFWritten;
+  bool copiesWritten, ndFWritten;
 };
 const NdStopCase kNdStops[] = {
-    {"144Nd", kNdFirst, false},
-    {"143Nd", kNdFirst, false},
-    {"149Sm", kNoSmPair, true},
-    {"147Sm", kNoSmPair, true},  // 148Sm does not stand in
+    {"144Nd", kNdFirst, false, false},
+    {"143Nd", kNdFirst, false, false},
+    {"149Sm", kNoSmPair, true, false},  // the Nd f takes its 144Sm from 149Sm
+    {"147Sm", kNoSmPair, true, true},   // 148Sm does not stand in
     {"146Nd", "Nd146 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
-              "ratios.", false},
+              "ratios.", false, false},
     {"145Nd", "Nd145 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
-              "ratios.", false},
+              "ratios.", false, false},
 };
 class NeodymiumStops : public IsotopeScheme, public ::testing::WithParamInterface<NdStopCase> {};
 INSTANTIATE_TEST_SUITE_P(IsotopeScheme, NeodymiumStops, ::testing::ValuesIn(kNdStops));
@@ -209,7 +209,7 @@ TEST_P(NeodymiumStops, Case) {
   prepare(ProDataType::NdIsoRatio, "Nd", labels, 4);
   expectStop(c.message);
   EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 18), c.ndFWritten);
-  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.ndFWritten);
+  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.copiesWritten);
   EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, 19));
   EXPECT_TRUE(info().value(91, 5).isEmpty());
 }
