@@ -592,7 +592,8 @@ A1_CASES = (
     ('report.setScrollArea("A1:Z" + std::to_string(g.N + 4));', True),
     ('s.setScrollArea("A3:A" +\n    std::to_string(N + 5));', True),
     ('report.setScrollArea("A1:" + columnLetters(std::max<long long>(82, L)) + std::to_string(bottom));', True),
-    ('report.setScrollArea(frame::a1Area(sheet::CellRect{1, 1, last, kLastColumn}));', False),
+    ('report.setScrollArea(frame::a1Area(sheet::CellRect{1, 1, i32(S + N + 10), kLastColumn}));', False),
+    ('s.setScrollArea(std::string("A1:Z") + rows);', True),
     ('caliFigure.setScrollArea("A1");', False),
 )
 
@@ -932,7 +933,8 @@ def a1_findings(path, text):
                 yield code.count("\n", 0, start + s.start()) + 1, "a conditional format's formula", m.group(0)
         for m in SCROLL_AREA.finditer(statement):
             area = balanced(statement, m.end() - 1)
-            if re.search(r"\+|\bcolumnLetters\b|\bto_string\b", area):
+            # A text joined to code, or a column's letters or a row's digits made by code.
+            if (STRING.search(area) and "+" in area) or re.search(r"\b(?:columnLetters|to_string)\b", area):
                 yield code.count("\n", 0, start + m.start()) + 1, "a scroll area", " ".join(area.split())
         start += len(statement) + 1
 
