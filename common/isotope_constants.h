@@ -18,7 +18,7 @@ struct PhysicalConstant {
   std::string_view name;
   double value;
   double uncertainty;                 // absolute, in the unit of the value; 0 where none is given
-  std::string_view uncertaintyKind;   // "1s", "as published"; "" where none is given
+  std::string_view uncertaintyKind;   // "1s", "as published", ...; "" where none is given
   std::string_view unit;
   std::string_view source;
 };
@@ -50,10 +50,10 @@ inline constexpr PhysicalConstant kU238U235Ratio{
 // the average continental crust of the crust's evolution line.
 
 inline constexpr PhysicalConstant kChurHf176Hf177{
-    "CHUR 176Hf/177Hf", 0.282772, 0.0000145, "1s", "ratio",
+    "CHUR 176Hf/177Hf", 0.282772, 0.0000145, "as the formulas propagate it", "ratio",
     "Blichert-Toft & Albarede (1997) Earth Planet. Sci. Lett. 148, 243-258"};
 inline constexpr PhysicalConstant kChurLu176Hf177{
-    "CHUR 176Lu/177Hf", 0.0332, 0.0001, "1s", "ratio",
+    "CHUR 176Lu/177Hf", 0.0332, 0.0001, "as the formulas propagate it", "ratio",
     "Blichert-Toft & Albarede (1997) Earth Planet. Sci. Lett. 148, 243-258"};
 inline constexpr PhysicalConstant kDepletedMantleHf176Hf177{
     "depleted mantle 176Hf/177Hf", 0.28325, 0, "", "ratio",
