@@ -42,7 +42,7 @@ const StyledIsotope& styled(const std::string& key) {
 }
 
 // A ratio column: label, the isotopes it needs and its per-reading formula
-// (and row-2 formula of single-pulse data, none for none).
+// (and the row-2 formula of single-pulse data; the Pb columns have none).
 struct RatioColumn {
   const char* label;
   std::vector<const char*> needs;
