@@ -3,6 +3,8 @@
 // positions, the stops, the Yb pair and doubly-charged tables, and synthetic
 // readings with known true ratios, mass bias and interferences.
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "analysis/tests/isotope_fixture.h"
 #include "analysis/run_bridge.h"
@@ -610,6 +612,26 @@ TEST_F(IsotopeScheme, FractionationFactorMethods) {
 }
 
 // ---- through the template builder ------------------------------------------------------
+
+// A block's formula names a channel by the column its lookup found: a channel
+// that is not measured, or that the block never looked up, has no address (a
+// fault of the block's table, which its stops keep runs away from), where a
+// text with column 0 would name another column of the sheet.
+TEST_F(IsotopeScheme, AChannelNotFoundHasNoAddress) {
+  prepare(ProDataType::HfIsoRatio, "Hf", {"173Yb", "175Lu", "176Hf", "177Hf", "179Hf"}, 3);
+  analysis::detail::IsotopeInputs in;
+  in.book = run().ExcelBook;
+  in.g = frame::runGeometry();
+  analysis::detail::IsotopeResult out;
+  analysis::iso::Block b(sheetNamed("A1"), in, out);
+  EXPECT_EQ(b.lookup("176Hf", in.g.n + 5), 7);
+  EXPECT_EQ(b.lookup("171Yb", in.g.n + 5), 0);
+  EXPECT_EQ(b.reading("176Hf"), "RC7");
+  EXPECT_EQ(b.net("176Hf"), "RC" + std::to_string(in.g.bgOffset() + 7));
+  EXPECT_EQ(b.statistic(frame::statistics_rows::kBackgroundMean, "176Hf"), "R1C7");
+  EXPECT_THROW(b.net("171Yb"), std::logic_error);
+  EXPECT_THROW(b.reading("177Hf"), std::logic_error) << "not looked up";
+}
 
 TEST_F(IsotopeScheme, FewChannelsMoveTheRightHandColumnsPastTheFlags) {
   // Five Sr channels: flags end at column n + 2E + 2FFNum + 5 = 20, which is
