@@ -1,15 +1,20 @@
 // Shared pieces of the isotope-ratio column blocks of the template sheet: the
-// channel lookup, the formula templates with their placeholders, the range
-// writes and the stop messages. The Sr, Os, Nd and Hf blocks are tables of
-// isotopes, constants and texts run by one scheme (isotope_scheme.cpp); the
-// U-Th-Pb, Pb and Li blocks have their own small tables.
+// channel lookup, the addresses a block's formulas name, the range writes and
+// the stop messages. The Sr, Os, Nd and Hf blocks are tables of isotopes,
+// constants and formulas run by one scheme (isotope_scheme.cpp); the U-Th-Pb,
+// Pb and Li blocks have their own small tables.
+//
+// A block's formulas are written with fx (frame/formula_text.h): a literal
+// template checked as it is compiled, whose pieces are the addresses below,
+// each made by the one builder of R1C1 addresses from the block's columns and
+// the rows of the run's geometry and of frame/analysis_cells.h.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "analysis/detail.h"
 #include "frame/analysis_cells.h"
@@ -18,6 +23,22 @@
 namespace peltrix::analysis {
 
 namespace iso {
+
+// A column of an isotope block by the part of the template sheet it stands in
+// (frame/run_geometry.h): right of the n channels (n + k; the ratio columns
+// from n + 5), right of the D data columns (D + k; the mass-bias coefficients
+// from D + 5), right of the background-subtracted copies (their last column
+// bgOffset() + n + 4, so bgOffset() + n + k), and among the interference,
+// corrected and factor columns from interferenceCol() (K + k).
+struct BlockColumn {
+  enum class Part : std::uint8_t { AfterChannels, AfterData, AfterCopies, Interference };
+  Part part;
+  int offset;
+};
+constexpr BlockColumn afterChannels(int k) { return {BlockColumn::Part::AfterChannels, k}; }
+constexpr BlockColumn afterData(int k) { return {BlockColumn::Part::AfterData, k}; }
+constexpr BlockColumn afterCopies(int k) { return {BlockColumn::Part::AfterCopies, k}; }
+constexpr BlockColumn interference(int k) { return {BlockColumn::Part::Interference, k}; }
 
 // The template sheet of an isotope block with the run's geometry, what the
 // block takes of the run and sets of it, and the channel columns found so far
@@ -42,40 +63,55 @@ class Block {
   int lookup(const std::string& label, int lastCol) { return lookup(label, label, lastCol); }
   int col(const std::string& key) const;  // 0 when not looked up or not found
   bool has(const std::string& key) const { return col(key) != 0; }
+  // The sheet's column of a block column.
+  int column(BlockColumn c) const;
 
-  // Text constants that templates name as {name}.
-  void constant(const std::string& name, std::string text) { constants_[name] = std::move(text); }
+  // ---- the addresses of the block's formulas
+  // The reading of channel `key` in the formula's row ("RC12") and its
+  // background-subtracted copy ("RC42"). A channel that was not looked up or
+  // not measured has no address: asking for one is a fault of the block's
+  // table (its stops keep a run without the channel away from it).
+  std::string reading(const std::string& key) const;
+  std::string net(const std::string& key) const;
+  // A column of the block in the formula's row ("RC52").
+  std::string at(BlockColumn c) const;
+  // Row H - k, k rows above the header row: in the formula's column ("R27C")
+  // and in a column of the block ("R27C52").
+  std::string aboveHeader(int k) const;
+  std::string aboveHeader(int k, BlockColumn c) const;
+  // Statistics row `row` (frame::statistics_rows) of channel `key` ("R1C12").
+  std::string statistic(int row, const std::string& key) const;
+  // The reading rows of the sheet's column `col` ("R29C3:R128C3") and of the
+  // formula's own column ("R29C:R128C").
+  std::string readingRows(int col) const;
+  std::string ownReadingRows() const;
 
-  // Fills a formula template. Placeholders:
-  //   {c:X} column of channel X, {b:X} its background-subtracted copy,
-  //   {H-1} {H-2} {F0} {L} rows, {3n} the offset of the copies,
-  //   {Bg} {Sig} the statistics rows of the background mean and the signal,
-  //   {SigFlag} the column of the signal flags,
-  //   {D+k} DataColNum + k, {K+k} K + k, {4n+k} the copies' end + k,
-  //   {name} a constant.
-  // An unknown placeholder throws (a fault of the table, not of the data).
-  std::string expand(std::string_view tmpl) const;
-
-  // One write each.
+  // ---- one write each
   void label(int row, int col, const std::string& text);
-  void formula(int row, int col, std::string_view tmpl);          // one cell
-  void readings(int col, std::string_view tmpl);                  // reading rows of one column
-  void readings(int col1, int col2, std::string_view tmpl);       // reading rows of several columns
+  void formula(int row, int col, const std::string& text);          // one cell
+  void readings(int col, const std::string& text);                  // reading rows of one column
+  void readings(int col1, int col2, const std::string& text);       // reading rows of several columns
 
   // The label copy and the plain background-subtracted copies of every channel.
   void backgroundSubtractedColumns();
 
  private:
+  int channel(const std::string& key) const;  // the column, or std::logic_error
+
   frame::AnalysisSheet& t_;
   frame::RunGeometry g_;
   const detail::IsotopeInputs& in_;
   detail::IsotopeResult& out_;
   std::map<std::string, int> cols_;
-  std::map<std::string, std::string> constants_;
 };
 
-// Column of a placeholder expression such as "K+6" or "4n+5" (also used by tests).
-int placeholderColumn(const frame::RunGeometry& g, std::string_view expr);
+// A formula of a block's table, made when it is written: the block gives its
+// addresses.
+using Formula = std::function<std::string(const Block&)>;
+
+// The formula of a background-subtracted copy: the reading less its background
+// mean, three columns of channels to the left ("=RC[-30]-R1C[-30]").
+std::string backgroundSubtracted(const Block& b);
 
 // Shows the stop message (exclamation, OK, the run's message title) and ends the program.
 [[noreturn]] void stop(const Block& b, const std::string& message);

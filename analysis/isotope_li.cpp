@@ -36,8 +36,8 @@ void WriteLiColumns(Block& b) {
   if (c6 == 0 || c7 == 0) return;
   const std::string s6 = frame::colR1C1(c6), s7 = frame::colR1C1(c7);
   const int bg = frame::statistics_rows::kBackgroundMean;
-  b.readings(n + 5, "=IF(" + s6 + "*" + s7 + "=0,\"\",(" + s7 + "-" + frame::cellR1C1(bg, c7) + ")/(" + s6 + "-" +
-                        frame::cellR1C1(bg, c6) + "))");
+  b.readings(n + 5, frame::fx("=IF({}*{}=0,\"\",({}-{})/({}-{}))", s6, s7, s7, frame::cellR1C1(bg, c7), s6,
+                              frame::cellR1C1(bg, c6)));
 }
 
 }  // namespace peltrix::analysis::iso

@@ -8,13 +8,19 @@
 // the exponential law f = log(R_ref / R_meas) / log(m_upper / m_lower), the f
 // in use (WriteFractFactorColumns), the interference terms, the corrected
 // analyte isotope and the mass-bias-corrected ratios R = R_meas * (m_u/m_l)^f.
-#include <functional>
+//
+// A formula of a table is made when it is written (Formula: the block gives
+// the addresses of its channels and columns); the reference ratios and mass
+// ratios it takes are texts of numbers, put in as pieces of its template.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "frame/isotope_init.h"
 
 namespace peltrix::analysis::iso {
@@ -22,6 +28,7 @@ namespace peltrix::analysis::iso {
 namespace {
 
 using frame::CellId;
+using frame::fx;
 
 // The interfering element's ratio on the analyte's mass: the interference
 // material's calibrated ratio when the method is "CR" and one stands, else the
@@ -38,21 +45,45 @@ struct Op {
     Monitor,       // IsoMonitorCol(row) = column of label `text`
     CopyBg,        // label copy and background-subtracted copies
     Label,         // row H + row of column `col`: the text
-    Cell,          // row H + row of column `col`: the formula template
-    Readings,      // reading rows of column `col`: the formula template
-    Info,          // "Information" cell `col` (A1): the text
+    Cell,          // row H + row of column `col`: the formula
+    Readings,      // reading rows of column `col`: the formula, when every channel of `needs` was measured
+    Info,          // "Information" cell `cell`: the text
     FractFactor,   // WriteFractFactorColumns
-    PairChoice,    // the interfering element's f from the first pair measured
+    PairChoice,    // the interfering element's f from the first pair measured (column `col`, monitor `row`)
     DoublyCharged  // the doubly-charged rewrite of the copies
   };
   Kind kind;
-  std::string col;
+  BlockColumn col{};
   int row = 0;
-  std::string text;
-  std::vector<std::vector<std::string>> groups = {};
+  std::string text{};
+  Formula formula{};
+  std::vector<std::vector<std::string>> groups{};
+  CellId cell{};
+  std::vector<std::string> needs{};
 };
 
-// A pair of isotopes of the interfering element that can give its f.
+Op stopIfAllMissing(std::string text, std::vector<std::vector<std::string>> groups) {
+  return {.kind = Op::Stop, .text = std::move(text), .groups = std::move(groups)};
+}
+Op stopAtFirstMissing(std::string text, std::vector<std::vector<std::string>> groups) {
+  return {.kind = Op::StopEach, .text = std::move(text), .groups = std::move(groups)};
+}
+Op monitor(int k, std::string isotope) { return {.kind = Op::Monitor, .row = k, .text = std::move(isotope)}; }
+Op copyBackground() { return {.kind = Op::CopyBg}; }
+Op label(BlockColumn c, int row, std::string text) {
+  return {.kind = Op::Label, .col = c, .row = row, .text = std::move(text)};
+}
+Op cell(BlockColumn c, int row, Formula f) { return {.kind = Op::Cell, .col = c, .row = row, .formula = std::move(f)}; }
+Op readings(BlockColumn c, Formula f, std::vector<std::string> needs = {}) {
+  return {.kind = Op::Readings, .col = c, .formula = std::move(f), .needs = std::move(needs)};
+}
+Op information(CellId id, std::string text) { return {.kind = Op::Info, .text = std::move(text), .cell = id}; }
+Op fractFactor() { return {.kind = Op::FractFactor}; }
+Op pairChoice(BlockColumn c, int k) { return {.kind = Op::PairChoice, .col = c, .row = k}; }
+Op doublyCharged() { return {.kind = Op::DoublyCharged}; }
+
+// A pair of isotopes of the interfering element that can give its f: the
+// isotopes, the ratio's name, and the texts of its reference ratio and mass ratio.
 struct Pair {
   std::string upper, lower, name, ref, mass;
 };
@@ -65,7 +96,6 @@ struct DoublyCharged {
 
 struct System {
   std::vector<std::string> isotopes;
-  std::function<void(Block&)> constants;
   std::vector<Op> ops;
   std::vector<Pair> pairs = {};
   std::string noPairMessage = {};
@@ -75,35 +105,72 @@ struct System {
 std::string dbl(double v) { return numberText(v); }
 std::string sgl(float v) { return singleText(v); }
 
-// ---- shared formula templates of the scheme --------------------------------------
+// ---- shared formulas of the scheme ------------------------------------------------
 
 const std::string kEmpty = "\"\"";
 
 // f of a ratio of two background-subtracted channels; `bad` for a product <= 0.
-std::string fFormula(const std::string& up, const std::string& low, const std::string& ref, const std::string& mass,
-                     const std::string& bad) {
-  return "=IF(RC{b:" + up + "}*RC{b:" + low + "}<=0," + bad + ",LOG({" + ref + "}/(RC{b:" + up + "}/RC{b:" + low +
-         "}))/LOG({" + mass + "}))";
+Formula fFormula(std::string up, std::string low, std::string ref, std::string mass, std::string bad) {
+  return [=](const Block& b) {
+    return fx("=IF({}*{}<=0,{},LOG({}/({}/{}))/LOG({}))", b.net(up), b.net(low), bad, ref, b.net(up), b.net(low),
+              mass);
+  };
 }
 
 // Interference on the analyte isotope from a monitor, true -> measured with the
 // interfering element's f in use (divided by the mass ratio raised to f).
-std::string interference(const std::string& mon, const std::string& ref, const std::string& mass) {
-  const std::string term = "RC{b:" + mon + "}*{" + ref + "}/({" + mass + "}^RC{K+7})";
-  return "=IF(ISERROR(" + term + ")=true,\"\"," + term + ")";
+Formula interferenceTerm(std::string mon, std::string ref, std::string mass) {
+  return [=](const Block& b) {
+    const std::string term = fx("{}*{}/({}^{})", b.net(mon), ref, mass, b.at(interference(7)));
+    return fx("=IF(ISERROR({})=true,\"\",{})", term, term);
+  };
+}
+
+// The interfering element's signal on the analyte's mass from its monitor and
+// the ratio chosen in row H-2, with the interfering element's f in use.
+Formula interferenceSignal(std::string mon, std::string mass) {
+  return [=](const Block& b) {
+    return fx("={}*{}/({}^{})", b.net(mon), b.aboveHeader(2), mass, b.at(interference(7)));
+  };
 }
 
 // Mass-bias-corrected ratio: tests the first and then the second input for the
-// empty text, then (num / den) * mass ^ f (each input a column of the reading's
-// row, "RC{K+3}").
-std::string ratio(const std::string& test1, const std::string& test2, const std::string& num, const std::string& den,
-                  const std::string& mass, const std::string& ff) {
-  return "=IF(" + test1 + "=\"\",\"\",IF(" + test2 + "=\"\",\"\",(" + num + "/" + den + ")*{" + mass + "}^" + ff +
-         "))";
+// empty text, then (num / den) * mass ^ f; each input and f an address of the
+// reading's row.
+using Address = std::function<std::string(const Block&)>;
+Address net(std::string isotope) {
+  return [=](const Block& b) { return b.net(isotope); };
+}
+Address at(BlockColumn c) {
+  return [=](const Block& b) { return b.at(c); };
+}
+Formula ratio(Address test1, Address test2, Address num, Address den, std::string mass, BlockColumn ff) {
+  return [=](const Block& b) {
+    return fx("=IF({}=\"\",\"\",IF({}=\"\",\"\",({}/{})*{}^{}))", test1(b), test2(b), num(b), den(b), mass, b.at(ff));
+  };
 }
 
-std::string corrected(const std::string& analyte, const std::string& terms) {
-  return "=IF(R{H-1}C=\"\",RC{b:" + analyte + "}" + terms + ",RC{b:" + analyte + "})";
+// The analyte corrected for its interferences `terms` (each subtracted) while
+// row H-1 is empty, else as measured.
+Formula corrected(std::string analyte, std::vector<Address> terms) {
+  return [=](const Block& b) {
+    std::string less;
+    for (const Address& t : terms) less += "-" + t(b);
+    return fx("=IF({}=\"\",{}{},{})", b.aboveHeader(1), b.net(analyte), less, b.net(analyte));
+  };
+}
+Address colOffset(int k) {
+  return [=](const Block&) { return frame::colOffsetR1C1(k); };
+}
+
+// f of the interfering element by its ratio of two isotopes, the upper one's
+// signal taken as measured ("M" in row H-1 of column K+7) or as the block's
+// calibrated column K+2 gives it.
+Formula interferingF(std::string mixed, std::string lower, std::string ref, std::string mass) {
+  return [=](const Block& b) {
+    return fx("=LOG({}/(IF({}=\"M\",{},{})/{}))/LOG({})", ref, b.aboveHeader(1, interference(7)), b.net(mixed),
+              b.at(interference(2)), b.net(lower), mass);
+  };
 }
 
 // The measured ratio of the interfering element inside the integration window
@@ -111,21 +178,31 @@ std::string corrected(const std::string& analyte, const std::string& terms) {
 // reference ratio of the interference material stands in row H-1 of column K+8
 // and is read there (also when the header row lies more than one row above the
 // first reading).
-std::vector<Op> calibrationColumns(const std::string& calLabel, const std::string& signalLabel,
-                                   const std::string& mixed, const std::string& base, const std::string& monitor,
-                                   const std::string& mBase, const std::string& mInterf) {
-  const std::string expected = "RC{b:" + base + "}*R{H-1}C/({" + mBase + "}^RC{K+6})";
+std::vector<Op> calibrationColumns(const std::string& calLabel, const std::string& signalLabel, std::string mixed,
+                                   std::string base, std::string monitorIsotope, std::string mBase,
+                                   std::string mInterf) {
   return {
-      {Op::Label, "K+8", 0, calLabel},
-      {Op::Cell, "K+8", -1, "=" + frame::quotedRef(CellId::InterfRefValue)},
-      {Op::Readings, "K+8", 0,
-       "=IF(RC{D+8}<>\"Int\",\"\",(RC{b:" + mixed + "}-" + expected + ")/RC{b:" + monitor + "}*({" + mInterf +
-           "}^RC{K+7}))"},
-      {Op::Cell, "K+8", -2,
-       "=SUMIF(R{F0}C{SigFlag}:R{L}C{SigFlag},3,R{F0}C:R{L}C)/COUNTIF(R{F0}C{D+8}:R{L}C{D+8},\"INT\")"},
-      {Op::Label, "K+2", 0, signalLabel},
-      {Op::Readings, "K+2", 0,
-       "=RC{b:" + mixed + "}-RC{b:" + base + "}* R{H-1}C{K+8}/({" + mBase + "}^RC{K+6})"},
+      label(interference(8), 0, calLabel),
+      cell(interference(8), -1, [](const Block&) { return "=" + frame::quotedRef(CellId::InterfRefValue); }),
+      readings(interference(8),
+               [=](const Block& b) {
+                 const std::string expected =
+                     fx("{}*{}/({}^{})", b.net(base), b.aboveHeader(1), mBase, b.at(interference(6)));
+                 return fx("=IF({}<>\"Int\",\"\",({}-{})/{}*({}^{}))", b.at(afterData(8)), b.net(mixed), expected,
+                           b.net(monitorIsotope), mInterf, b.at(interference(7)));
+               }),
+      cell(interference(8), -2,
+           [](const Block& b) {
+             constexpr int flags = frame::analysis_sheet_columns::kSignalFlag;
+             const std::string intervals = b.readingRows(b.column(afterData(8)));
+             return fx("=SUMIF({},3,{})/COUNTIF({},\"INT\")", b.readingRows(flags), b.ownReadingRows(), intervals);
+           }),
+      label(interference(2), 0, signalLabel),
+      readings(interference(2),
+               [=](const Block& b) {
+                 return fx("={}-{}* {}/({}^{})", b.net(mixed), b.net(base), b.aboveHeader(1, interference(8)), mBase,
+                           b.at(interference(6)));
+               }),
   };
 }
 
@@ -138,6 +215,7 @@ std::string onAnalyte(const frame::InterferenceSystem& f, std::size_t k) {
   return std::string(f.isobars[k]) + "(On" + std::string(f.isobars[0]) + ")";
 }
 std::string correctedLabel(const frame::InterferenceSystem& f) { return std::string(f.isobars[0]) + "_Cor"; }
+std::string analyte(const frame::InterferenceSystem& f) { return std::string(f.isobars[0]); }
 
 std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
   std::vector<Op> out;
@@ -147,60 +225,48 @@ std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
 
 // ---- Lu-Hf ------------------------------------------------------------------------
 
-System hafnium() {
+System hafnium(const detail::IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::HfIsoRatio);
   System s;
   s.isotopes = {"176Hf", "177Hf", "179Hf", "175Lu", "173Yb", "172Yb", "171Yb"};
-  s.constants = [](Block& b) {
-    const detail::IsotopeReferences& ref = b.inputs().refs;
-    b.constant("Hf179Hf177Ref", dbl(ref.hf179Hf177));
-    b.constant("Lu176Lu175Ref", dbl(ref.lu176Lu175));
-    b.constant("Yb176Yb173Ref", dbl(ref.yb176Yb173));
-    b.constant("Yb173Yb171Ref", dbl(ref.yb173Yb171));
-    b.constant("Yb172Yb171Ref", dbl(ref.yb172Yb171));
-    b.constant("Yb173Yb172Ref", sgl(ref.yb173Yb172));
-    b.constant("m179/177", sgl(detail::kMass179Hf177Hf));
-    b.constant("m173/171", sgl(1.0117108f));
-    b.constant("m172/171", sgl(1.0058507f));
-    b.constant("m173/172", sgl(1.005826f));
-    b.constant("m176Yb/173Yb", sgl(detail::kMass176Yb173Yb));
-    b.constant("m176Lu/175Lu", sgl(detail::kMass176Lu175Lu));
-    b.constant("m176Hf/177Hf", sgl(0.9943382f));
-    b.constant("m176Lu/177Hf", sgl(0.9943454f));
-    b.constant("m176Yb/177Hf", sgl(0.99434555f));
-  };
+  const std::string hf179Hf177 = dbl(ref.hf179Hf177), lu176Lu175 = dbl(ref.lu176Lu175),
+                    yb176Yb173 = dbl(ref.yb176Yb173);
+  const std::string m179m177 = sgl(detail::kMass179Hf177Hf), m176Yb173Yb = sgl(detail::kMass176Yb173Yb),
+                    m176Lu175Lu = sgl(detail::kMass176Lu175Lu);
   s.ops = {
-      {Op::Stop, "", 0,
-       "Yb171, Yb173 or Lu175  was not measured, which is necessary for correcting mass discrimination of Hf "
-       "isotopes.",
-       {{"171Yb", "173Yb"}, {"175Lu"}}},
-      {Op::StopEach, "", 0,
-       "{iso} was not measured, which is necessary for calculating the interference-corrected Hf isotope ratios.",
-       {{"176Hf"}, {"177Hf"}, {"179Hf"}, {"173Yb"}}},
-      {Op::Monitor, "", 1, "179Hf"},
-      {Op::Monitor, "", 3, "175Lu"},
-      {Op::CopyBg, "", 0, ""},
-      {Op::Label, "D+5", -1, "Mass discrimination coefficient (f)"},
-      {Op::Label, "D+5", 0, "179Hf/177Hf"},
-      {Op::Readings, "D+5", 0, fFormula("179Hf", "177Hf", "Hf179Hf177Ref", "m179/177", kEmpty)},
-      {Op::PairChoice, "D+6", 2, ""},
-      {Op::FractFactor, "", 0, ""},
-      {Op::Label, "4n+5", 0, onAnalyte(f, 1)},
-      {Op::Readings, "4n+5", 0, interference("173Yb", "Yb176Yb173Ref", "m176Yb/173Yb")},
-      {Op::Label, "4n+6", 0, onAnalyte(f, 2)},
-      {Op::Readings, "4n+6", 0, interference("175Lu", "Lu176Lu175Ref", "m176Lu/175Lu")},
-      {Op::Label, "K+3", 0, correctedLabel(f)},
-      {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC[-3]-RC[-2]")},
-      {Op::Label, "n+5", 0, ratioLabel(f, 0)},
-      {Op::Readings, "n+5", 0, ratio("RC{b:177Hf}", "RC{K+3}", "RC{K+3}", "RC{b:177Hf}", "m176Hf/177Hf", "RC{K+6}")},
-      {Op::Label, "n+6", 0, ratioLabel(f, 1)},
-      {Op::Readings, "n+6", 0, ratio("RC{b:177Hf}", "RC{4n+6}", "RC{4n+6}", "RC{b:177Hf}", "m176Lu/177Hf", "RC{K+7}")},
-      {Op::Label, "n+7", 0, ratioLabel(f, 2)},
-      {Op::Readings, "n+7", 0, ratio("RC{b:177Hf}", "RC{4n+5}", "RC{4n+5}", "RC{b:177Hf}", "m176Yb/177Hf", "RC{K+7}")},
+      stopIfAllMissing("Yb171, Yb173 or Lu175  was not measured, which is necessary for correcting mass "
+                       "discrimination of Hf isotopes.",
+                       {{"171Yb", "173Yb"}, {"175Lu"}}),
+      stopAtFirstMissing(
+          "{iso} was not measured, which is necessary for calculating the interference-corrected Hf isotope ratios.",
+          {{"176Hf"}, {"177Hf"}, {"179Hf"}, {"173Yb"}}),
+      monitor(1, "179Hf"),
+      monitor(3, "175Lu"),
+      copyBackground(),
+      label(afterData(5), -1, "Mass discrimination coefficient (f)"),
+      label(afterData(5), 0, "179Hf/177Hf"),
+      readings(afterData(5), fFormula("179Hf", "177Hf", hf179Hf177, m179m177, kEmpty)),
+      pairChoice(afterData(6), 2),
+      fractFactor(),
+      label(afterCopies(5), 0, onAnalyte(f, 1)),
+      readings(afterCopies(5), interferenceTerm("173Yb", yb176Yb173, m176Yb173Yb)),
+      label(afterCopies(6), 0, onAnalyte(f, 2)),
+      readings(afterCopies(6), interferenceTerm("175Lu", lu176Lu175, m176Lu175Lu)),
+      label(interference(3), 0, correctedLabel(f)),
+      readings(interference(3), corrected(analyte(f), {colOffset(-3), colOffset(-2)})),
+      label(afterChannels(5), 0, ratioLabel(f, 0)),
+      readings(afterChannels(5), ratio(net("177Hf"), at(interference(3)), at(interference(3)), net("177Hf"),
+                                       sgl(0.9943382f), interference(6))),
+      label(afterChannels(6), 0, ratioLabel(f, 1)),
+      readings(afterChannels(6), ratio(net("177Hf"), at(afterCopies(6)), at(afterCopies(6)), net("177Hf"),
+                                       sgl(0.9943454f), interference(7))),
+      label(afterChannels(7), 0, ratioLabel(f, 2)),
+      readings(afterChannels(7), ratio(net("177Hf"), at(afterCopies(5)), at(afterCopies(5)), net("177Hf"),
+                                       sgl(0.99434555f), interference(7))),
   };
-  s.pairs = {{"173Yb", "171Yb", "173Yb/171Yb", "Yb173Yb171Ref", "m173/171"},
-             {"172Yb", "171Yb", "172Yb/171Yb", "Yb172Yb171Ref", "m172/171"},
-             {"173Yb", "172Yb", "173Yb/172Yb", "Yb173Yb172Ref", "m173/172"}};
+  s.pairs = {{"173Yb", "171Yb", "173Yb/171Yb", dbl(ref.yb173Yb171), sgl(1.0117108f)},
+             {"172Yb", "171Yb", "172Yb/171Yb", dbl(ref.yb172Yb171), sgl(1.0058507f)},
+             {"173Yb", "172Yb", "173Yb/172Yb", sgl(ref.yb173Yb172), sgl(1.005826f)}};
   s.noPairMessage =
       "At least two isotopes of Yb must be measured, which is necessary for correcting mass discrimination of Hf "
       "isotopes.";
@@ -209,56 +275,49 @@ System hafnium() {
 
 // ---- Rb-Sr ------------------------------------------------------------------------
 
-System strontium() {
+System strontium(const detail::IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::SrIsoRatio);
   System s;
   s.isotopes = {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "173Yb++"};
-  s.constants = [](Block& b) {
-    const detail::IsotopeReferences& ref = b.inputs().refs;
-    b.constant("Sr88Sr86Ref", sgl(ref.sr88Sr86));
-    b.constant("Rb87Rb85Ref", dbl(ref.rb87Rb85));
-    b.constant("m88/86", sgl(1.023238f));
-    b.constant("m87/85", sgl(1.023523f));
-    b.constant("m87/86", sgl(1.011636f));
-    b.constant("m84/86", sgl(0.9767681f));
-    b.constant("m85/86", sgl(0.9883893f));
-  };
+  const std::string sr88Sr86 = sgl(ref.sr88Sr86), rb87Rb85 = dbl(ref.rb87Rb85);
+  const std::string m88m86 = sgl(1.023238f), m87m85 = sgl(1.023523f), m87m86 = sgl(1.011636f);
   s.ops = concat({
       {
-          {Op::Stop, "", 0,
-           "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes.",
-           {{"88Sr"}}},
-          {Op::StopEach, "", 0,
-           "{iso} was not measured, which is necessary for calculating the interference-corrected Sr isotope "
-           "ratios.",
-           {{"84Sr"}, {"85Rb"}, {"86Sr"}, {"87Sr"}}},
-          {Op::Monitor, "", 1, "85Rb"},
-          {Op::Monitor, "", 2, "86Sr"},
-          {Op::CopyBg, "", 0, ""},
-          {Op::Label, "D+5", -1, "Mass discrimination Factor (FF)"},
-          {Op::Info, frame::a1(CellId::FFRatio1Name), 0, "88Sr/86Sr"},
-          {Op::Label, "D+5", 0, "88Sr/86Sr"},
-          {Op::Readings, "D+5", 0, fFormula("88Sr", "86Sr", "Sr88Sr86Ref", "m88/86", kEmpty)},
-          {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "87Rb/85Rb"},
-          {Op::Label, "D+6", 0, "87Rb/85Rb"},
-          {Op::Readings, "D+6", 0,
-           "=LOG({Rb87Rb85Ref}/(IF(R{H-1}C{K+7}=\"M\",RC{b:87Sr},RC{K+2})/RC{b:85Rb}))/LOG({m87/85})"},
-          {Op::FractFactor, "", 0, ""},
+          stopIfAllMissing(
+              "Sr88  was not measured, which is necessary for correcting mass discrimination of Sr isotopes.",
+              {{"88Sr"}}),
+          stopAtFirstMissing("{iso} was not measured, which is necessary for calculating the interference-corrected "
+                             "Sr isotope ratios.",
+                             {{"84Sr"}, {"85Rb"}, {"86Sr"}, {"87Sr"}}),
+          monitor(1, "85Rb"),
+          monitor(2, "86Sr"),
+          copyBackground(),
+          label(afterData(5), -1, "Mass discrimination Factor (FF)"),
+          information(CellId::FFRatio1Name, "88Sr/86Sr"),
+          label(afterData(5), 0, "88Sr/86Sr"),
+          readings(afterData(5), fFormula("88Sr", "86Sr", sr88Sr86, m88m86, kEmpty)),
+          information(CellId::FFRatio2Name, "87Rb/85Rb"),
+          label(afterData(6), 0, "87Rb/85Rb"),
+          readings(afterData(6), interferingF("87Sr", "85Rb", rb87Rb85, m87m85)),
+          fractFactor(),
       },
-      calibrationColumns("87Rb85Rb_Cal", "87Rb_Cal", "87Sr", "86Sr", "85Rb", "m87/86", "m87/85"),
+      calibrationColumns("87Rb85Rb_Cal", "87Rb_Cal", "87Sr", "86Sr", "85Rb", m87m86, m87m85),
       {
-          {Op::Label, "K+1", 0, onAnalyte(f, 1)},
-          {Op::Cell, "K+1", -2, interferenceChoice("{Rb87Rb85Ref}")},
-          {Op::Readings, "K+1", 0, "=RC{b:85Rb}*R{H-2}C/({m87/85}^RC{K+7})"},
-          {Op::Label, "K+3", 0, correctedLabel(f)},
-          {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC{K+1}")},
-          {Op::Label, "n+5", 0, ratioLabel(f, 0)},
-          {Op::Readings, "n+5", 0, ratio("RC{b:86Sr}", "RC{K+3}", "RC{K+3}", "RC{b:86Sr}", "m87/86", "RC{K+6}")},
-          {Op::Label, "n+6", 0, ratioLabel(f, 1)},
-          {Op::Readings, "n+6", 0, ratio("RC{b:84Sr}", "RC{b:86Sr}", "RC{b:84Sr}", "RC{b:86Sr}", "m84/86", "RC{K+6}")},
-          {Op::Label, "n+7", 0, ratioLabel(f, 2)},
-          {Op::Readings, "n+7", 0, ratio("RC{b:85Rb}", "RC{b:86Sr}", "RC{b:85Rb}", "RC{b:86Sr}", "m85/86", "RC{K+6}")},
-          {Op::DoublyCharged, "", 0, ""},
+          label(interference(1), 0, onAnalyte(f, 1)),
+          cell(interference(1), -2, [=](const Block&) { return interferenceChoice(rb87Rb85); }),
+          readings(interference(1), interferenceSignal("85Rb", m87m85)),
+          label(interference(3), 0, correctedLabel(f)),
+          readings(interference(3), corrected(analyte(f), {at(interference(1))})),
+          label(afterChannels(5), 0, ratioLabel(f, 0)),
+          readings(afterChannels(5), ratio(net("86Sr"), at(interference(3)), at(interference(3)), net("86Sr"), m87m86,
+                                           interference(6))),
+          label(afterChannels(6), 0, ratioLabel(f, 1)),
+          readings(afterChannels(6),
+                   ratio(net("84Sr"), net("86Sr"), net("84Sr"), net("86Sr"), sgl(0.9767681f), interference(6))),
+          label(afterChannels(7), 0, ratioLabel(f, 2)),
+          readings(afterChannels(7),
+                   ratio(net("85Rb"), net("86Sr"), net("85Rb"), net("86Sr"), sgl(0.9883893f), interference(6))),
+          doublyCharged(),
       },
   });
   s.doublyCharged = {
@@ -272,56 +331,55 @@ System strontium() {
 
 // ---- Re-Os ------------------------------------------------------------------------
 
-System osmium() {
+System osmium(const detail::IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::OsIsoRatio);
   System s;
   s.isotopes = {"185Re", "187Os", "188Os", "189Os"};
-  s.constants = [](Block& b) {
-    const detail::IsotopeReferences& ref = b.inputs().refs;
-    b.constant("Os189Os188Ref", dbl(ref.os189Os188));
-    b.constant("Re187Re185Ref", dbl(ref.re187Re185));
-    b.constant("m189/188", sgl(1.0053327f));
-    b.constant("m187/185", sgl(1.0108286f));
-    b.constant("m187/188", sgl(0.99467909f));
-  };
+  const std::string os189Os188 = dbl(ref.os189Os188), re187Re185 = dbl(ref.re187Re185);
+  const std::string m189m188 = sgl(1.0053327f), m187m185 = sgl(1.0108286f), m187m188 = sgl(0.99467909f);
   s.ops = concat({
       {
-          {Op::Stop, "", 0,
-           "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes.",
-           {{"185Re"}}},
-          {Op::StopEach, "", 0,
-           "{iso} was not measured, which is necessary for calculating the interference-corrected Os isotope "
-           "ratios.",
-           {{"188Os"}, {"189Os"}}},
-          {Op::Monitor, "", 1, "189Os"},
-          {Op::Monitor, "", 2, "185Re"},
-          {Op::CopyBg, "", 0, ""},
-          {Op::Label, "D+5", -1, "Mass discrimination coefficient (f)"},
-          {Op::Info, frame::a1(CellId::FFRatio1Name), 0, "189Os/188Os"},
-          {Op::Label, "D+5", 0, "189Os/188Os"},
-          {Op::Readings, "D+5", 0,
-           "=IF(RC{b:188Os}*RC{b:189Os}<=0,\"\",LOG({Os189Os188Ref}/(RC{b:189Os}/RC{b:188Os}))/LOG({m189/188}))"},
-          {Op::Stop, "", 0,
-           "Os187 was not measured, which is necessary for correcting the 187Re interference and mass "
-           "discrimination of Os isotopes.",
-           {{"187Os"}}},
-          {Op::Label, "D+6", 0, "187Re(+Os)/185Re"},
-          {Op::Readings, "D+6", 0,
-           "=LOG({Re187Re185Ref}/(IF(R{H-1}C{K+7}=\"M\",RC{b:187Os},RC{K+2})/RC{b:185Re}))/LOG({m187/185})"},
-          {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "187Re/185Re"},
-          {Op::FractFactor, "", 0, ""},
+          stopIfAllMissing(
+              "Re185  was not measured, which is necessary for correcting mass discrimination of Os isotopes.",
+              {{"185Re"}}),
+          stopAtFirstMissing("{iso} was not measured, which is necessary for calculating the interference-corrected "
+                             "Os isotope ratios.",
+                             {{"188Os"}, {"189Os"}}),
+          monitor(1, "189Os"),
+          monitor(2, "185Re"),
+          copyBackground(),
+          label(afterData(5), -1, "Mass discrimination coefficient (f)"),
+          information(CellId::FFRatio1Name, "189Os/188Os"),
+          label(afterData(5), 0, "189Os/188Os"),
+          readings(afterData(5),
+                   [=](const Block& b) {
+                     return fx("=IF({}*{}<=0,\"\",LOG({}/({}/{}))/LOG({}))", b.net("188Os"), b.net("189Os"),
+                               os189Os188, b.net("189Os"), b.net("188Os"), m189m188);
+                   }),
+          stopIfAllMissing("Os187 was not measured, which is necessary for correcting the 187Re interference and "
+                           "mass discrimination of Os isotopes.",
+                           {{"187Os"}}),
+          label(afterData(6), 0, "187Re(+Os)/185Re"),
+          readings(afterData(6), interferingF("187Os", "185Re", re187Re185, m187m185)),
+          information(CellId::FFRatio2Name, "187Re/185Re"),
+          fractFactor(),
       },
-      calibrationColumns("187Re185Re_Cal", "187Re_Cal", "187Os", "188Os", "185Re", "m187/188", "m187/185"),
+      calibrationColumns("187Re185Re_Cal", "187Re_Cal", "187Os", "188Os", "185Re", m187m188, m187m185),
       {
-          {Op::Cell, "K+1", -2, interferenceChoice("{Re187Re185Ref}")},
-          {Op::Label, "K+1", 0, onAnalyte(f, 1)},
-          {Op::Readings, "K+1", 0, "=RC{b:185Re}*R{H-2}C/({m187/185}^RC{K+7})"},
-          {Op::Label, "K+3", 0, correctedLabel(f)},
-          {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC{K+1}")},
-          {Op::Label, "n+5", 0, ratioLabel(f, 0)},
-          {Op::Readings, "n+5", 0, ratio("RC{b:188Os}", "RC{K+3}", "RC{K+3}", "RC{b:188Os}", "m187/188", "RC{K+6}")},
-          {Op::Label, "n+6", 0, ratioLabel(f, 1)},
-          {Op::Readings, "n+6", 0, "=IF(RC{K+3}=\"\",\"\",IF(RC{K+1}=0,\"\",(RC{K+1}/RC{K+3})))"},
+          cell(interference(1), -2, [=](const Block&) { return interferenceChoice(re187Re185); }),
+          label(interference(1), 0, onAnalyte(f, 1)),
+          readings(interference(1), interferenceSignal("185Re", m187m185)),
+          label(interference(3), 0, correctedLabel(f)),
+          readings(interference(3), corrected(analyte(f), {at(interference(1))})),
+          label(afterChannels(5), 0, ratioLabel(f, 0)),
+          readings(afterChannels(5), ratio(net("188Os"), at(interference(3)), at(interference(3)), net("188Os"),
+                                           m187m188, interference(6))),
+          label(afterChannels(6), 0, ratioLabel(f, 1)),
+          readings(afterChannels(6),
+                   [](const Block& b) {
+                     const std::string os = b.at(interference(3)), re = b.at(interference(1));
+                     return fx("=IF({}=\"\",\"\",IF({}=0,\"\",({}/{})))", os, re, re, os);
+                   }),
       },
   });
   return s;
@@ -340,94 +398,102 @@ constexpr int kNdPasses = 16;
 // f = log(R_ref * (144Nd - 144Sm(f)) / 146Nd) / log(m146/m144), iterated from
 // the uncorrected 144Nd. So the column never refers back to itself through
 // "144Nd_Cor", "144Sm(On144Nd)" and the factor columns.
-std::string ndFormula() {
-  const std::string smTerm = "RC{b:149Sm}*{Sm144Sm149Ref}*({m149/144}^(";
-  const auto fOf = [](const std::string& nd144) {
-    return "LOG({Nd146Nd144Ref}/(RC{b:146Nd}/" + nd144 + "))/LOG({m146/144})";
+Formula ndFormula(std::string nd146Nd144, std::string sm144Sm149, std::string m146m144, std::string m149m144) {
+  return [=](const Block& b) {
+    const std::string nd144 = b.net("144Nd"), nd146 = b.net("146Nd");
+    // The 144Sm of a reading by the Sm f `f`.
+    const auto sm144 = [&](const std::string& f) {
+      return fx("{}*{}*({}^({}))", b.net("149Sm"), sm144Sm149, m149m144, f);
+    };
+    // The Nd f of a reading by the 144Nd `nd`.
+    const auto fOf = [&](const std::string& nd) {
+      return fx("LOG({}/({}/{}))/LOG({})", nd146Nd144, nd146, nd, m146m144);
+    };
+    std::string x = fOf(nd144);
+    for (int i = 0; i < kNdPasses; ++i) x = fOf(fx("({}-{})", nd144, sm144(x)));
+    // A reading without both Nd signals skips the estimate (its f is the empty
+    // text by the guard below). A supplied factor that is no number is replaced
+    // as the factor columns replace it: the Nd factor by the reading's own, the
+    // Sm factor by the Nd factor in use.
+    const std::string ndMethod = b.aboveHeader(1, interference(6)), ndSupplied = b.aboveHeader(2, interference(6));
+    const std::string smMode = b.aboveHeader(1, interference(7)), smSupplied = b.aboveHeader(2, interference(7));
+    const std::string smAsNd = fx("IF(AND({}<>0,{}<>1,ISNUMBER({})),{},IF({}*{}<=0,0,{}))", ndMethod, ndMethod,
+                                  ndSupplied, ndSupplied, nd146, nd144, x);
+    const std::string smUsed = fx("IF({}=0,{},IF(AND({}<>\"CR\",ISNUMBER({})),{},{}))", smMode, b.at(afterData(6)),
+                                  smMode, smSupplied, smSupplied, smAsNd);
+    const std::string corrected144 =
+        fx("IF({}=\"\",{}-{},{})", b.aboveHeader(1, interference(3)), nd144, sm144(smUsed), nd144);
+    return fx("=IF({}*{}<=0,\"\",{})", nd146, corrected144, fOf(corrected144));
   };
-  std::string x = fOf("RC{b:144Nd}");
-  for (int i = 0; i < kNdPasses; ++i) x = fOf("(RC{b:144Nd}-" + smTerm + x + ")))");
-  // A reading without both Nd signals skips the estimate (its f is the empty
-  // text by the guard below). A supplied factor that is no number is replaced
-  // as the factor columns replace it: the Nd factor by the reading's own, the
-  // Sm factor by the Nd factor in use.
-  const std::string ndSupplied = "ISNUMBER(R{H-2}C{K+6})";
-  const std::string smAsNd = "IF(AND(R{H-1}C{K+6}<>0,R{H-1}C{K+6}<>1," + ndSupplied + "),R{H-2}C{K+6},IF(RC{b:146Nd}*RC{b:144Nd}<=0,0," +
-                             x + "))";
-  const std::string smUsed = "IF(R{H-1}C{K+7}=0,RC{D+6},IF(AND(R{H-1}C{K+7}<>\"CR\",ISNUMBER(R{H-2}C{K+7})),R{H-2}C{K+7}," +
-                             smAsNd + "))";
-  const std::string nd144 = "IF(R{H-1}C{K+3}=\"\",RC{b:144Nd}-" + smTerm + smUsed + ")),RC{b:144Nd})";
-  return "=IF(RC{b:146Nd}*" + nd144 + "<=0,\"\"," + fOf(nd144) + ")";
 }
 
-System neodymium() {
+System neodymium(const detail::IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::NdIsoRatio);
   System s;
   s.isotopes = {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "148Sm", "149Sm", "150Nd"};
-  s.constants = [](Block& b) {
-    const detail::IsotopeReferences& ref = b.inputs().refs;
-    b.constant("Nd146Nd144Ref", dbl(ref.nd146Nd144));
-    b.constant("Sm147Sm149Ref", sgl(ref.sm147Sm149));
-    b.constant("Sm144Sm149Ref", dbl(ref.sm144Sm149));
-    b.constant("m146/144", sgl(1.0139186f));
-    b.constant("m147/149", sgl(0.9865544f));
-    b.constant("m149/144", sgl(1.0347794f));
-    b.constant("m143/144", sgl(0.99304926f));
-    b.constant("m147Sm/144Nd", sgl(1.0208797f));
-    b.constant("m145/144", sgl(1.006966f));
-  };
+  const std::string nd146Nd144 = dbl(ref.nd146Nd144), sm147Sm149 = sgl(ref.sm147Sm149),
+                    sm144Sm149 = dbl(ref.sm144Sm149);
+  const std::string m146m144 = sgl(1.0139186f), m149m144 = sgl(1.0347794f);
   s.ops = {
-      {Op::Stop, "", 0,
-       "Nd143 or Nd144 was not measured, which is necessary for correcting mass discrimination of Nd isotopes.",
-       {{"143Nd"}, {"144Nd"}}},
-      {Op::StopEach, "", 0,
-       "{iso} was not measured, which is necessary for calculating the interference-corrected Nd isotope ratios.",
-       {{"145Nd"}, {"146Nd"}}},
-      {Op::Monitor, "", 1, "146Nd"},
-      {Op::Monitor, "", 2, "147Sm"},
-      {Op::CopyBg, "", 0, ""},
-      {Op::Label, "D+5", -1, "Mass discrimination coefficient (f)"},
-      {Op::Label, "D+5", 0, "146Nd/144Nd"},
-      {Op::Readings, "D+5", 0, ndFormula()},
-      {Op::Stop, "", 0,
-       "At least two isotopes of Sm must be measured, which is necessary for correcting mass discrimination.",
-       {{"147Sm"}, {"149Sm"}}},
-      {Op::Label, "D+6", 0, "147Sm/149Sm"},
-      {Op::Readings, "D+6", 0, fFormula("147Sm", "149Sm", "Sm147Sm149Ref", "m147/149", "0")},
-      {Op::Info, frame::a1(CellId::FFRatio2Name), 0, "147Sm/149Sm"},
-      {Op::FractFactor, "", 0, ""},
-      {Op::Label, "4n+5", 0, onAnalyte(f, 1)},
-      {Op::Readings, "4n+5", 0,
-       "=IF(ISERROR(RC{b:149Sm}*{Sm144Sm149Ref}*({m149/144}^RC{K+7}))=true,\"\",RC{b:149Sm}*{Sm144Sm149Ref}*({m149/"
-       "144}^RC{K+7}))"},
-      {Op::Label, "K+3", 0, correctedLabel(f)},
-      {Op::Readings, "K+3", 0, corrected(std::string(f.isobars[0]), "-RC[-3]")},
-      {Op::Label, "n+5", 0, ratioLabel(f, 0)},
-      {Op::Readings, "n+5", 0, ratio("RC{b:143Nd}", "RC{K+3}", "RC{b:143Nd}", "RC{K+3}", "m143/144", "RC{K+6}")},
-      {Op::Label, "n+6", 0, ratioLabel(f, 1)},
-      {Op::Readings, "n+6", 0, ratio("RC{b:147Sm}", "RC{K+3}", "RC{b:147Sm}", "RC{K+3}", "m147Sm/144Nd", "RC{K+6}")},
-      {Op::Label, "n+7", 0, ratioLabel(f, 2)},
-      {Op::Readings, "n+7", 0, ratio("RC{b:145Nd}", "RC{K+3}", "RC{b:145Nd}", "RC{K+3}", "m145/144", "RC{K+6}")},
+      stopIfAllMissing(
+          "Nd143 or Nd144 was not measured, which is necessary for correcting mass discrimination of Nd isotopes.",
+          {{"143Nd"}, {"144Nd"}}),
+      stopAtFirstMissing(
+          "{iso} was not measured, which is necessary for calculating the interference-corrected Nd isotope ratios.",
+          {{"145Nd"}, {"146Nd"}}),
+      monitor(1, "146Nd"),
+      monitor(2, "147Sm"),
+      copyBackground(),
+      label(afterData(5), -1, "Mass discrimination coefficient (f)"),
+      label(afterData(5), 0, "146Nd/144Nd"),
+      // The Nd f takes the 144Sm from 149Sm: without 149Sm the next stop ends the
+      // run, and no formula names a column that is not there.
+      readings(afterData(5), ndFormula(nd146Nd144, sm144Sm149, m146m144, m149m144), {"149Sm"}),
+      stopIfAllMissing(
+          "At least two isotopes of Sm must be measured, which is necessary for correcting mass discrimination.",
+          {{"147Sm"}, {"149Sm"}}),
+      label(afterData(6), 0, "147Sm/149Sm"),
+      readings(afterData(6), fFormula("147Sm", "149Sm", sm147Sm149, sgl(0.9865544f), "0")),
+      information(CellId::FFRatio2Name, "147Sm/149Sm"),
+      fractFactor(),
+      label(afterCopies(5), 0, onAnalyte(f, 1)),
+      readings(afterCopies(5),
+               [=](const Block& b) {
+                 const std::string sm144 = fx("{}*{}*({}^{})", b.net("149Sm"), sm144Sm149, m149m144,
+                                              b.at(interference(7)));
+                 return fx("=IF(ISERROR({})=true,\"\",{})", sm144, sm144);
+               }),
+      label(interference(3), 0, correctedLabel(f)),
+      readings(interference(3), corrected(analyte(f), {colOffset(-3)})),
+      label(afterChannels(5), 0, ratioLabel(f, 0)),
+      readings(afterChannels(5), ratio(net("143Nd"), at(interference(3)), net("143Nd"), at(interference(3)),
+                                       sgl(0.99304926f), interference(6))),
+      label(afterChannels(6), 0, ratioLabel(f, 1)),
+      readings(afterChannels(6), ratio(net("147Sm"), at(interference(3)), net("147Sm"), at(interference(3)),
+                                       sgl(1.0208797f), interference(6))),
+      label(afterChannels(7), 0, ratioLabel(f, 2)),
+      readings(afterChannels(7), ratio(net("145Nd"), at(interference(3)), net("145Nd"), at(interference(3)),
+                                       sgl(1.006966f), interference(6))),
   };
   return s;
 }
 
 // ---- the scheme -------------------------------------------------------------------
 
-// A cell of "Information" (A1 address); a workbook without that sheet (a
-// template built on its own) gets nothing.
-void writeInformation(Block& b, const std::string& address, const std::string& text) {
+// A cell of "Information"; a workbook without that sheet (a template built on
+// its own) gets nothing.
+void writeInformation(Block& b, CellId id, const std::string& text) {
   sheet::Sheet* info = b.inputs().book ? b.inputs().book->sheet("Information") : nullptr;
-  if (info) info->range(address).setValue(sheet::Value(text));
+  if (info) frame::writeCell(*info, id, sheet::Value(text));
 }
 
 void runPairChoice(Block& b, const System& s, const Op& op) {
-  const int c = placeholderColumn(b.geometry(), op.col);
+  const int c = b.column(op.col);
   for (const Pair& p : s.pairs) {
     if (!b.has(p.upper) || !b.has(p.lower)) continue;
     b.label(b.geometry().H, c, p.name);
-    writeInformation(b, frame::a1(CellId::FFRatio2Name), p.name);
-    b.readings(c, fFormula(p.upper, p.lower, p.ref, p.mass, "0"));
+    writeInformation(b, CellId::FFRatio2Name, p.name);
+    b.readings(c, fFormula(p.upper, p.lower, p.ref, p.mass, "0")(b));
     b.monitor(op.row, b.col(p.upper));
     return;
   }
@@ -437,24 +503,23 @@ void runPairChoice(Block& b, const System& s, const Op& op) {
 void runDoublyCharged(Block& b, const System& s) {
   for (const DoublyCharged& d : s.doublyCharged) {
     std::string terms;
-    for (const auto& [monitor, factor] : d.terms)
-      if (b.has(monitor)) terms += "-RC{b:" + monitor + "}" + factor;
+    for (const auto& [monitorIsotope, factor] : d.terms)
+      if (b.has(monitorIsotope)) terms += "-" + b.net(monitorIsotope) + factor;
     if (terms.empty()) continue;
-    b.readings(b.geometry().bgOffset() + b.col(d.target), "=RC[-{3n}]-R{Bg}C[-{3n}]" + terms);
+    b.readings(b.geometry().bgOffset() + b.col(d.target), backgroundSubtracted(b) + terms);
   }
 }
 
 void runSystem(Block& b, const System& s) {
   const int lastCol = b.geometry().n + 5;
-  for (const std::string& label : s.isotopes) b.lookup(label, lastCol);
-  s.constants(b);
+  for (const std::string& isotope : s.isotopes) b.lookup(isotope, lastCol);
   const int H = b.geometry().H;
   for (const Op& op : s.ops) {
     switch (op.kind) {
       case Op::Stop:
         for (const auto& group : op.groups) {
           bool allMissing = true;
-          for (const auto& label : group) allMissing = allMissing && !b.has(label);
+          for (const auto& isotope : group) allMissing = allMissing && !b.has(isotope);
           if (allMissing) stop(b, op.text);
         }
         break;
@@ -473,16 +538,17 @@ void runSystem(Block& b, const System& s) {
         b.backgroundSubtractedColumns();
         break;
       case Op::Label:
-        b.label(H + op.row, placeholderColumn(b.geometry(), op.col), op.text);
+        b.label(H + op.row, b.column(op.col), op.text);
         break;
       case Op::Cell:
-        b.formula(H + op.row, placeholderColumn(b.geometry(), op.col), op.text);
+        b.formula(H + op.row, b.column(op.col), op.formula(b));
         break;
       case Op::Readings:
-        b.readings(placeholderColumn(b.geometry(), op.col), op.text);
+        if (std::all_of(op.needs.begin(), op.needs.end(), [&](const std::string& i) { return b.has(i); }))
+          b.readings(b.column(op.col), op.formula(b));
         break;
       case Op::Info:
-        writeInformation(b, op.col, op.text);
+        writeInformation(b, op.cell, op.text);
         break;
       case Op::FractFactor:
         WriteFractFactorColumns(b);
@@ -500,10 +566,11 @@ void runSystem(Block& b, const System& s) {
 }  // namespace
 
 void WriteSchemeColumns(Block& b, peltrix::ProDataType type) {
-  if (type == ProDataType::HfIsoRatio) runSystem(b, hafnium());
-  else if (type == ProDataType::SrIsoRatio) runSystem(b, strontium());
-  else if (type == ProDataType::OsIsoRatio) runSystem(b, osmium());
-  else if (type == ProDataType::NdIsoRatio) runSystem(b, neodymium());
+  const detail::IsotopeReferences& ref = b.inputs().refs;
+  if (type == ProDataType::HfIsoRatio) runSystem(b, hafnium(ref));
+  else if (type == ProDataType::SrIsoRatio) runSystem(b, strontium(ref));
+  else if (type == ProDataType::OsIsoRatio) runSystem(b, osmium(ref));
+  else if (type == ProDataType::NdIsoRatio) runSystem(b, neodymium(ref));
 }
 
 }  // namespace peltrix::analysis::iso

@@ -42,13 +42,21 @@ const StyledIsotope& styled(const std::string& key) {
 }
 
 // A ratio column: label, the isotopes it needs and its per-reading formula
-// (and row-2 formula of single-pulse data, "" for none).
+// (and the row-2 formula of single-pulse data; the Pb columns have none).
 struct RatioColumn {
   const char* label;
   std::vector<const char*> needs;
-  const char* reading;
-  const char* row2;
+  Formula reading;
+  Formula row2 = {};
 };
+
+using frame::fx;
+namespace stat = frame::statistics_rows;
+
+// A channel's reading in the formula's row less its background mean ("RC12-R1C12").
+std::string lessBackground(const Block& b, const char* isotope) {
+  return fx("{}-{}", b.reading(isotope), b.statistic(stat::kBackgroundMean, isotope));
+}
 
 // Numerator and denominator of a U-Th-Pb reading less background. Where the
 // common-Pb correction stands (rows H-2 and H-1, empty or 0 without it), the
@@ -58,41 +66,89 @@ struct RatioColumn {
 // window (its rise, the down-hole decline, the flicker), so that the mean of
 // the readings' ratios is the radiogenic ratio; the row-2 formulas of
 // single-pulse data take the means as they are.
-#define SHARE(row, iso) "IF(R" row "C=0,0,R" row "C/R{Sig}C{c:" iso "})"
-const std::vector<RatioColumn> kUThPb = {
-    {"207Pb/206Pb", {"206Pb", "207Pb"},
-     "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R{Bg}C{c:207Pb}-" SHARE("{H-2}", "206Pb") "*(RC{c:206Pb}-R{Bg}C{c:206Pb}))/"
-     "((RC{c:206Pb}-R{Bg}C{c:206Pb})*(1-" SHARE("{H-1}", "206Pb") ")))",
-     "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:206Pb}-R{H-1}C))"},
-    {"207Pb/235U", {"207Pb", "238U"},
-     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{Bg}C{c:207Pb})*(1-" SHARE("{H-2}", "207Pb") ")/((RC{c:238U}-R{Bg}C{c:238U})/{U238U235}))",
-     "=IF(RC{c:207Pb}*RC{c:238U}=0,\"Null\",(RC{c:207Pb}-R{H-2}C)/(RC{c:238U}/{U238U235}))"},
-    {"206Pb/238U", {"206Pb", "238U"},
-     "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{Bg}C{c:206Pb})*(1-" SHARE("{H-2}", "206Pb") ")/(RC{c:238U}-R{Bg}C{c:238U}))",
-     "=IF(RC{c:206Pb}*RC{c:238U}=0,\"Null\",(RC{c:206Pb}-R{H-2}C)/RC{c:238U})"},
-    {"208Pb/232Th", {"208Pb", "232Th"},
-     "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R{Bg}C{c:208Pb})*(1-" SHARE("{H-2}", "208Pb") ")/(RC{c:232Th}-R{Bg}C{c:232Th}))",
-     "=IF(RC{c:208Pb}*RC{c:232Th}=0,\"Null\",(RC{c:208Pb}-R{H-2}C)/RC{c:232Th})"},
-    {"238U/232Th", {"238U", "232Th"},
-     "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",(RC{c:238U}-R{Bg}C{c:238U})/(RC{c:232Th}-R{Bg}C{c:232Th}))",
-     "=IF(RC{c:238U}*RC{c:232Th}=0,\"Null\",RC{c:238U}/RC{c:232Th})"},
-};
-#undef SHARE
+//
+// The common Pb of row H - k as a share of the mean signal of the isotope.
+std::string commonShare(const Block& b, int k, const char* isotope) {
+  const std::string common = b.aboveHeader(k);
+  return fx("IF({}=0,0,{}/{})", common, common, b.statistic(stat::kSignal, isotope));
+}
+
+// The ratio of a Pb isotope to a parent (238U, 232Th), the Pb less its common share.
+RatioColumn pbOverParent(const char* label, const char* pb, const char* parent) {
+  return {label, {pb, parent},
+          [=](const Block& b) {
+            return fx("=IF({}*{}=0,\"Null\",({})*(1-{})/({}))", b.reading(pb), b.reading(parent),
+                      lessBackground(b, pb), commonShare(b, 2, pb), lessBackground(b, parent));
+          },
+          [=](const Block& b) {
+            return fx("=IF({}*{}=0,\"Null\",({}-{})/{})", b.reading(pb), b.reading(parent), b.reading(pb),
+                      b.aboveHeader(2), b.reading(parent));
+          }};
+}
+
+// The U-Th-Pb ratio columns; their 235U is the 238U signal over `u238u235`.
+std::vector<RatioColumn> uThPbColumns(const std::string& u238u235) {
+  return {
+      {"207Pb/206Pb", {"206Pb", "207Pb"},
+       [](const Block& b) {
+         const std::string pb6 = b.reading("206Pb"), pb7 = b.reading("207Pb");
+         const std::string net6 = lessBackground(b, "206Pb");
+         return fx("=IF({}*{}=0,\"Null\",({}-{}*({}))/(({})*(1-{})))", pb6, pb7, lessBackground(b, "207Pb"),
+                   commonShare(b, 2, "206Pb"), net6, net6, commonShare(b, 1, "206Pb"));
+       },
+       [](const Block& b) {
+         const std::string pb6 = b.reading("206Pb"), pb7 = b.reading("207Pb");
+         return fx("=IF({}*{}=0,\"Null\",({}-{})/({}-{}))", pb6, pb7, pb7, b.aboveHeader(2), pb6, b.aboveHeader(1));
+       }},
+      {"207Pb/235U", {"207Pb", "238U"},
+       [=](const Block& b) {
+         return fx("=IF({}*{}=0,\"Null\",({})*(1-{})/(({})/{}))", b.reading("207Pb"), b.reading("238U"),
+                   lessBackground(b, "207Pb"), commonShare(b, 2, "207Pb"), lessBackground(b, "238U"), u238u235);
+       },
+       [=](const Block& b) {
+         return fx("=IF({}*{}=0,\"Null\",({}-{})/({}/{}))", b.reading("207Pb"), b.reading("238U"),
+                   b.reading("207Pb"), b.aboveHeader(2), b.reading("238U"), u238u235);
+       }},
+      pbOverParent("206Pb/238U", "206Pb", "238U"),
+      pbOverParent("208Pb/232Th", "208Pb", "232Th"),
+      {"238U/232Th", {"238U", "232Th"},
+       [](const Block& b) {
+         return fx("=IF({}*{}=0,\"Null\",({})/({}))", b.reading("238U"), b.reading("232Th"),
+                   lessBackground(b, "238U"), lessBackground(b, "232Th"));
+       },
+       [](const Block& b) {
+         return fx("=IF({}*{}=0,\"Null\",{}/{})", b.reading("238U"), b.reading("232Th"), b.reading("238U"),
+                   b.reading("232Th"));
+       }},
+  };
+}
 
 // Pb ratios: each isotope less background and less the filter proportion
-// {filter} (C2) times its row-2 mean; 204Pb also less the 204Hg estimate {hg}.
-#define PB(x) "(RC{c:" x "}-R{Bg}C{c:" x "}-R{Sig}C{c:" x "}*{filter})"
-#define PB204 "(RC{c:204Pb}-R{Bg}C{c:204Pb}-R{Sig}C{c:204Pb}*{filter}-{hg})"
-const std::vector<RatioColumn> kPb = {
-    {"207Pb/206Pb", {"206Pb", "207Pb"}, "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\"Null\"," PB("207Pb") "/" PB("206Pb") ")", ""},
-    {"208Pb/206Pb", {"208Pb", "206Pb"}, "=IF(RC{c:208Pb}*RC{c:206Pb}=0,\"Null\"," PB("208Pb") "/" PB("206Pb") ")", ""},
-    {"206Pb/204Pb", {"206Pb", "204Pb"}, "=IF(RC{c:206Pb}*RC{c:204Pb}=0,\"Null\"," PB("206Pb") "/" PB204 ")", ""},
-    {"207Pb/204Pb", {"207Pb", "204Pb"}, "=IF(RC{c:207Pb}*RC{c:204Pb}=0,\"Null\"," PB("207Pb") "/" PB204 ")", ""},
-    {"208Pb/204Pb", {"208Pb", "204Pb"}, "=IF(RC{c:208Pb}*RC{c:204Pb}=0,\"Null\"," PB("208Pb") "/" PB204 ")", ""},
-    {"205Tl/203Tl", {"205Tl", "203Tl"}, "=IF(RC{c:205Tl}*RC{c:203Tl}=0,\"Null\"," PB("205Tl") "/" PB("203Tl") ")", ""},
-};
-#undef PB
-#undef PB204
+// `filter` (C2) times its row-2 mean; 204Pb also less the 204Hg estimate `hg`.
+std::vector<RatioColumn> pbColumns(const std::string& filter, const std::string& hg) {
+  const auto pb = [=](const Block& b, const char* isotope) {
+    return fx("({}-{}*{})", lessBackground(b, isotope), b.statistic(stat::kSignal, isotope), filter);
+  };
+  const auto pb204 = [=](const Block& b) {
+    return fx("({}-{}*{}-{})", lessBackground(b, "204Pb"), b.statistic(stat::kSignal, "204Pb"), filter, hg);
+  };
+  // numerator / denominator, tested for a zero reading in the order of `needs`.
+  const auto column = [=](const char* label, const char* num, const char* den, std::vector<const char*> needs) {
+    return RatioColumn{label, needs, [=](const Block& b) {
+                         const std::string denominator = std::string(den) == "204Pb" ? pb204(b) : pb(b, den);
+                         return fx("=IF({}*{}=0,\"Null\",{}/{})", b.reading(needs[0]), b.reading(needs[1]),
+                                   pb(b, num), denominator);
+                       }};
+  };
+  return {
+      column("207Pb/206Pb", "207Pb", "206Pb", {"206Pb", "207Pb"}),
+      column("208Pb/206Pb", "208Pb", "206Pb", {"208Pb", "206Pb"}),
+      column("206Pb/204Pb", "206Pb", "204Pb", {"206Pb", "204Pb"}),
+      column("207Pb/204Pb", "207Pb", "204Pb", {"207Pb", "204Pb"}),
+      column("208Pb/204Pb", "208Pb", "204Pb", {"208Pb", "204Pb"}),
+      column("205Tl/203Tl", "205Tl", "203Tl", {"205Tl", "203Tl"}),
+  };
+}
 
 void writeColumns(Block& b, const std::vector<RatioColumn>& table, bool row2) {
   const int n = b.geometry().n, H = b.geometry().H;
@@ -102,14 +158,14 @@ void writeColumns(Block& b, const std::vector<RatioColumn>& table, bool row2) {
     b.label(H, c, r.label);
     bool measured = true;
     for (const char* iso : r.needs) measured = measured && b.has(iso);
-    if (measured) b.readings(c, r.reading);
+    if (measured) b.readings(c, r.reading(b));
   }
   if (!row2) return;
   for (std::size_t k = 0; k < table.size(); ++k) {
     const RatioColumn& r = table[k];
     bool measured = true;
     for (const char* iso : r.needs) measured = measured && b.has(iso);
-    if (measured) b.formula(2, n + 5 + static_cast<int>(k), r.row2);
+    if (measured) b.formula(2, n + 5 + static_cast<int>(k), r.row2(b));
   }
 }
 
@@ -171,23 +227,20 @@ bool WriteUThPbColumns(Block& b) {
       in.talk->stop("Hg was not measured! Interference of 204Hg on 204Pb cannot be corrected.", MsgStyle::OK,
                     "Peltrix");
     }
-    b.constant("hg", "(" + frame::colR1C1(hg) + "-" + frame::cellR1C1(frame::statistics_rows::kBackgroundMean, hg) +
-                         ")*" + factor);
-
-    b.constant("filter", frame::r1c1(frame::AnalysisCell::FilterProportion));
+    const std::string hg204 =
+        fx("({}-{})*{}", frame::colR1C1(hg), frame::cellR1C1(stat::kBackgroundMean, hg), factor);
     b.monitor(1, hg);
     b.monitor(2, cols.pb208);
     look("203Tl");
     look("205Tl");
-    writeColumns(b, kPb, false);
+    writeColumns(b, pbColumns(frame::r1c1(frame::AnalysisCell::FilterProportion), hg204), false);
   } else {
     look("238U");
     look("232Th");
-    // The 235U of 207Pb/235U: the 238U signal over the present-day 238U/235U.
-    b.constant("U238U235", numberText(kU238U235));
     cols.u238 = b.col("238U");
     cols.th232 = b.col("232Th");
-    writeColumns(b, kUThPb, in.singlePulse);
+    // The 235U of 207Pb/235U: the 238U signal over the present-day 238U/235U.
+    writeColumns(b, uThPbColumns(numberText(kU238U235)), in.singlePulse);
   }
   return true;
 }

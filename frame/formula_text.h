@@ -1,8 +1,9 @@
 // Building the R1C1 texts that the steps write: the addresses a formula names
 // (one typed builder, r1c1() below, from whose parts every address outside
-// frame/ and sheet/ is made), formulas made of a fixed text and the addresses
-// and numbers put into it (fx), one text to a whole range, and a builder's
-// writes as a table applied in order.
+// frame/ and sheet/ is made, and the A1 texts of conditional formats and scroll
+// areas made of the same parts), formulas made of a fixed text and the
+// addresses and numbers put into it (fx), one text to a whole range, and a
+// builder's writes as a table applied in order.
 #pragma once
 
 #include <concepts>
@@ -91,6 +92,38 @@ inline std::string colsR1C1(std::int32_t col1, std::int32_t col2) {
 // a column at an offset in its own row ("RC[2]").
 inline std::string rowOffsetR1C1(std::int32_t offset) { return r1c1(rowOffset(offset), kOwnCol); }
 inline std::string colOffsetR1C1(std::int32_t offset) { return r1c1(kOwnRow, colOffset(offset)); }
+
+// ---- A1 addresses ---------------------------------------------------------------
+// Two texts of a sheet stand in A1 notation: the formula of a conditional format
+// and the scroll area. A conditional format's formula is written for the first
+// cell of the range it formats and moves from cell to cell with it, as an R1C1
+// formula moves with its own cell; its addresses are made of the same typed
+// parts, taken from that first cell: a place (atRow, atCol) is anchored ("$BA",
+// "$3"), an offset from the first cell (rowOffset, colOffset) and the first
+// cell's own row or column (kOwnRow, kOwnCol) are relative ("E205", "E5").
+namespace detail {
+inline std::string a1Column(std::int32_t firstCol, ColPart col) {
+  if (col.kind == AxisKind::At) return "$" + sheet::columnLetters(col.n);
+  return sheet::columnLetters(col.kind == AxisKind::Offset ? firstCol + col.n : firstCol);
+}
+inline std::string a1Row(std::int32_t firstRow, RowPart row) {
+  if (row.kind == AxisKind::At) return "$" + std::to_string(row.n);
+  return std::to_string(row.kind == AxisKind::Offset ? firstRow + row.n : firstRow);
+}
+}  // namespace detail
+
+// A cell as the formula of a conditional format on `formatted` names it:
+// a1Ref(E5:T40, kOwnRow, kOwnCol) "E5", a1Ref(A1:AA33, kOwnRow, atCol(53)) "$BA1",
+// a1Ref(E5:T40, rowOffset(200), kOwnCol) "E205".
+inline std::string a1Ref(const sheet::CellRect& formatted, RowPart row, ColPart col) {
+  return detail::a1Column(formatted.col1, col) + detail::a1Row(formatted.row1, row);
+}
+
+// A block of cells as a scroll area names it: "A1:Z14", "A3:A15".
+inline std::string a1Area(const sheet::CellRect& area) {
+  return sheet::columnLetters(area.col1) + std::to_string(area.row1) + ":" + sheet::columnLetters(area.col2) +
+         std::to_string(area.row2);
+}
 
 // ---- Formulas from a template ----------------------------------------------------
 // fx("=IF({}=\"\",0,{}/{})", a, b, n): the template with each "{}" replaced,

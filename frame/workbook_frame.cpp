@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/isotope_constants.h"
 #include "common/main_window_options.h"
 #include "common/parameter_files.h"
 #include "common/paths.h"
@@ -239,8 +240,8 @@ void writeRunCells(InfoCells& c, const RunState& rs, SpreadsheetView& view, cons
   c.put(CellId::OsRatioNum, ratioCount(rs.OsRatioNum));
   c.formula(CellId::U238U235, "137.9");  // typed: the number 137.9
   c.putAt("D78", Variant("考虑半衰期不确定度(Vireve et al., 1971)"));
-  c.put(CellId::Lambda235Uncertainty, static_cast<double>(0.00068f));
-  c.put(CellId::Lambda238Uncertainty, static_cast<double>(0.00054f));
+  c.put(CellId::Lambda235Uncertainty, static_cast<double>(relativeUncertainty(constants::kLambda235U)));
+  c.put(CellId::Lambda238Uncertainty, static_cast<double>(relativeUncertainty(constants::kLambda238U)));
   c.put(CellId::SigmaLevel, 1);
   c.putAt("E79", 0.005);
   c.putAt("A80", Variant("当前样品序号"));

@@ -30,9 +30,9 @@ using sheet::Sheet;
 namespace {
 
 // The decay constants (per Ma) as single-precision numbers widened to double.
-const double kL238 = static_cast<double>(0.000155125f);
-const double kL235 = static_cast<double>(0.00098485f);
-const double kL232 = static_cast<double>(0.000049475f);
+const double kL238 = singleValue(constants::kLambda238U);
+const double kL235 = singleValue(constants::kLambda235U);
+const double kL232 = singleValue(constants::kLambda232Th);
 
 Sheet& sheetNamed(const CommonPbSheets& at, const char* name) { return calibration::requiredSheet(at.book, name); }
 
@@ -67,8 +67,11 @@ std::string channelsOfRow(long long r, long long n) {
 }  // namespace
 
 CommonPbComposition StaceyKramersComposition(double t) {
-  return {18.7 - (std::exp(kL238 * t) - 1.0) * 9.735, 15.628 - (std::exp(kL235 * t) - 1.0) * 9.735 / kU238U235,
-          38.63 - (std::exp(kL232 * t) - 1.0) * 36.837};
+  using namespace constants;
+  const double mu = kStaceyKramersMu2.value, omega = kStaceyKramersOmega2.value;
+  return {kStaceyKramersPb206Pb204.value - (std::exp(kL238 * t) - 1.0) * mu,
+          kStaceyKramersPb207Pb204.value - (std::exp(kL235 * t) - 1.0) * mu / kU238U235,
+          kStaceyKramersPb208Pb204.value - (std::exp(kL232 * t) - 1.0) * omega};
 }
 
 std::string CompositionText(double ratio) {
@@ -88,7 +91,8 @@ std::string CommonPbOffsetFormula(long long n, HgMonitor monitor, int compositio
   const std::string row2 = frame::statisticsRowRef(stat::kSignal) + std::to_string(col::kFirstChannel) + ":" +
                            frame::statisticsRowRef(stat::kSignal) + std::to_string(n + 4);
   const std::string pb204 = frame::r1c1(AnalysisCell::Pb204Position), hg = frame::r1c1(AnalysisCell::HgMonitorPosition);
-  const std::string p = "IF(INDEX(" + row2 + "," + pb204 + ")<15,0,INDEX(" + row2 + "," + pb204 + "))";
+  const std::string least = sheet::formatGeneralNumber(kCommonPbMin204);
+  const std::string p = "IF(INDEX(" + row2 + "," + pb204 + ")<" + least + ",0,INDEX(" + row2 + "," + pb204 + "))";
   std::string estimate;
   if (monitor == HgMonitor::None)
     estimate = "(" + p + ")";
@@ -270,7 +274,8 @@ void writeCommonPbSigmas(const CommonPbSheets& sheets, Sheet& s, HgMonitor monit
   const auto row = [&](int r) { return channelsOfRow(r, n); };
   const std::string pb = frame::r1c1(AnalysisCell::Pb204Position), hg = frame::r1c1(AnalysisCell::HgMonitorPosition);
   const auto at = [&](int r, const std::string& position) { return "INDEX(" + row(r) + "," + position + ")"; };
-  std::string net = "IF(" + at(stat::kSignal, pb) + "<15,0," + at(stat::kSignal, pb) + ")";
+  const std::string least = sheet::formatGeneralNumber(kCommonPbMin204);
+  std::string net = "IF(" + at(stat::kSignal, pb) + "<" + least + ",0," + at(stat::kSignal, pb) + ")";
   std::string variance = at(stat::kSignalStd, pb) + "^2/" + at(stat::kSignalNum, pb) + "+" +
                          at(stat::kBackgroundStd, pb) + "^2/" + at(stat::kBackgroundNum, pb);
   if (monitor != HgMonitor::None) {

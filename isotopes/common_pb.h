@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/isotope_constants.h"
 #include "common/thresholds.h"
 #include "common/variant.h"
 #include "frame/run_geometry.h"
@@ -33,8 +34,8 @@ struct CommonPbComposition {
   double r64 = 0, r74 = 0, r84 = 0;
 };
 
-// The oldest age of the model's second stage (Ma); an older age is refused.
-inline constexpr double kCommonPbMaxAge = 3700.0;
+// The oldest age of the model's second stage (Ma), its start; an older age is refused.
+inline constexpr double kCommonPbMaxAge = constants::kStaceyKramersStage2Start.value;
 // A 204 signal below this (cps) counts as no common lead.
 inline constexpr double kCommonPbMin204 = 15.0;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calibration/workbook_sheets.h"
+#include "common/isotope_constants.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/run_geometry.h"
@@ -98,8 +99,11 @@ void UsePreferredRatioUncertainty(const UncertaintyCells& at) {
 }
 
 void WriteDecayConstantUncertainties(sheet::Workbook& wb, bool considered) {
-  frame::writeCell(wb, Lambda235Uncertainty, Variant(considered ? static_cast<double>(0.00068f) : 0.0));
-  frame::writeCell(wb, Lambda238Uncertainty, Variant(considered ? static_cast<double>(0.00054f) : 0.0));
+  const auto relative = [&](const PhysicalConstant& c) {
+    return Variant(considered ? static_cast<double>(relativeUncertainty(c)) : 0.0);
+  };
+  frame::writeCell(wb, Lambda235Uncertainty, relative(constants::kLambda235U));
+  frame::writeCell(wb, Lambda238Uncertainty, relative(constants::kLambda238U));
   frame::writeCell(wb, Lambda232Uncertainty, Variant(0.0));
 }
 

@@ -57,7 +57,7 @@ void UseScrollBarUncertainty(const UncertaintyCells& at);
 void UsePreferredRatioUncertainty(const UncertaintyCells& at);
 
 // The relative uncertainties of the 235U and 238U decay constants (0.00068 and
-// 0.00054, single precision) or zeros; 232Th always 0.
+// 0.00054, single precision: common/isotope_constants.h) or zeros; 232Th always 0.
 void WriteDecayConstantUncertainties(sheet::Workbook& book, bool considered);
 
 }  // namespace peltrix::isotopes

@@ -1,10 +1,12 @@
 // The window CommonPbCorr ("Common Pb correction"): the common-lead composition
 // from the two-stage model age or typed, the mercury monitor, and the button
 // that corrects the current analysis or takes its correction back.
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "common/failure.h"
+#include "common/isotope_constants.h"
 #include "common/run_state.h"
 #include "common/text_file.h"
 #include "frame/analysis_cells.h"
@@ -229,14 +231,18 @@ void DesignCommonPbCorr(Window& w) {
   comp.setCaption("Common Pb compositions");
   const char* labels[] = {"206Pb/204Pb", "207Pb/204Pb", "208Pb/204Pb"};
   const char* boxes[] = {"CommPb64", "CommPb74", "CommPb84"};
-  const char* texts[] = {"18.700", "15.628", "38.630"};
+  // The present-day common Pb of the Stacey-Kramers model, to three decimals.
+  const PhysicalConstant* today[] = {&constants::kStaceyKramersPb206Pb204, &constants::kStaceyKramersPb207Pb204,
+                                     &constants::kStaceyKramersPb208Pb204};
   const AnalysisCell cells[] = {AnalysisCell::CommonPb64, AnalysisCell::CommonPb74, AnalysisCell::CommonPb84};
   for (int k = 0; k < 3; ++k) {
     const int top = 330 + 390 * k;
     auto& l = w.add<Label>(std::string("Label") + std::to_string(14 + k), &comp, {120, top + 30, 1020, 255});
     l.setCaption(labels[k]);
     auto& b = w.add<TextBox>(boxes[k], &comp, {1140, top, 900, 315});
-    b.setText(texts[k]);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", today[k]->value);
+    b.setText(text);
     b.setAlignment(Alignment::Center);
     b.setEnabled(false);
     const AnalysisCell cell = cells[k];

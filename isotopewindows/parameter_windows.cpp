@@ -3,6 +3,7 @@
 // constants of a U-Th-Pb run (CorrParameterInfoUPb).
 #include <string>
 
+#include "common/isotope_constants.h"
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
 #include "isotopewindows/detail.h"
@@ -84,9 +85,9 @@ void DesignCorrParameterInfoUPb(Window& w) {
 
 void CorrParameterInfoUPbLoad(Window& w) {
   // The constants as the age formulas use them (per Ma), in fixed notation.
-  w.get<Label>("l235L").setCaption("235U = 0.00098485");
-  w.get<Label>("l238L").setCaption("238U = 0.000155125");
-  w.get<Label>("l232L").setCaption(std::string("232Th") + " = " + "0.000049475");
+  w.get<Label>("l235L").setCaption("235U = " + decimalText(constants::kLambda235U));
+  w.get<Label>("l238L").setCaption("238U = " + decimalText(constants::kLambda238U));
+  w.get<Label>("l232L").setCaption("232Th = " + decimalText(constants::kLambda232Th));
 }
 
 }  // namespace peltrix::isotopewindows::detail

@@ -30,8 +30,6 @@ namespace rep_cols = frame::report_columns;
 namespace calc_rows = frame::calculation_rows;
 namespace calc_cols = frame::calculation_columns;
 
-using sheet::columnLetters;
-
 namespace {
 // The comment of the analysis row `rowOffset` rows below, and with it the
 // common-Pb marker.
@@ -297,14 +295,16 @@ void isotopeRatioLayout(Sheet& report, Sheet* calculation, const CalibratedRepor
 void contentMarks(Sheet& report, const frame::RunGeometry& g) {
   const sheet::CellRect contents{5, 5, i32(g.N + 4), i32(g.n + 4)};
   if (g.N < 1 || g.n < 1) return;
-  const std::string lod = "E" + std::to_string(5 + 2 * g.BO);
+  // The content of each cell, and its detection limit 2·BlockOffset rows below.
+  const std::string content = frame::a1Ref(contents, frame::kOwnRow, frame::kOwnCol);
+  const std::string lod = frame::a1Ref(contents, frame::rowOffset(i32(2 * g.BO)), frame::kOwnCol);
   sheet::ConditionalFormat negative;
   negative.ranges = {contents};
   negative.type = sheet::CfType::Expression;
-  negative.formula1 = "AND(ISNUMBER(E5),E5<0)";
+  negative.formula1 = fx("AND(ISNUMBER({}),{}<0)", content, content);
   negative.interiorColor = 3;
   sheet::ConditionalFormat below = negative;
-  below.formula1 = "AND(ISNUMBER(E5),ISNUMBER(" + lod + "),E5>=0,E5<" + lod + ")";
+  below.formula1 = fx("AND(ISNUMBER({}),ISNUMBER({}),{}>=0,{}<{})", content, lod, content, content, lod);
   below.interiorColor = 6;
   report.decor().conditionalFormats.push_back(negative);
   report.decor().conditionalFormats.push_back(below);
@@ -441,8 +441,9 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
                           std::string(kNoInternalStandardContentMark) +
                           "\" = internal-standard normalisation without a content of the element for the analysis "
                           "(\"Information\", column H): its contents are #N/A"));
-  // The scroll area reaches the last mirrored column when it lies beyond CD.
-  report.setScrollArea("A1:" + columnLetters(std::max<long long>(82, L)) + std::to_string(bottom + stdNum + 6));
+  // The scroll area reaches column CD, or the last mirrored column where it lies beyond.
+  constexpr long long kColumnCD = 82;
+  report.setScrollArea(frame::a1Area(sheet::CellRect{1, 1, i32(bottom + stdNum + 6), i32(std::max(kColumnCD, L))}));
 }
 
 void summaryMirrorLayout(Sheet& report, Sheet& info, const CalibratedReportInputs& in) {

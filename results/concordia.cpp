@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/isotope_constants.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
@@ -46,6 +47,8 @@ void writeCurve(Sheet& rv, const frame::RunGeometry& g) {
     return formulaTo(cr::kFirstGridRow, col, cr::kLastTickRow, col, std::move(text));
   };
   const std::string age = frame::colR1C1(cc::kAge), x = frame::colR1C1(cc::kX), y = frame::colR1C1(cc::kY);
+  // The decay constants of 235U and 238U per Ma.
+  const std::string l235 = formulaText(constants::kLambda235U), l238 = formulaText(constants::kLambda238U);
   const std::string xAbove = frame::r1c1(frame::rowOffset(-1), frame::atCol(cc::kX));
   const std::string yAbove = frame::r1c1(frame::rowOffset(-1), frame::atCol(cc::kY));
   applyWrites(
@@ -53,10 +56,10 @@ void writeCurve(Sheet& rv, const frame::RunGeometry& g) {
               // Age grid and the curve, cut just beyond the largest 207Pb/235U.
               valueAt(cr::kWindowRow, cc::kAge, 0.0),
               gridTo(cc::kAge, "=R[-1]C+if(R[-1]C<10,1, if(R[-1]C<100,10,if(R[-1]C<4800,100,0)))"),
-              gridTo(cc::kX, "=IF((Exp(0.00098485*" + age + ")-1)<" + maxX + "+IF(" + age +
-                                 ">1000,1,0.5),(Exp(0.00098485*" + age + ")-1),R[-1]C)"),
-              gridTo(cc::kY, "=IF((Exp(0.00098485*" + age + ")-1)<" + maxX + "+IF(" + age +
-                                 ">1000,1,0.5),(Exp(0.000155125*" + age + ")-1),R[-1]C)"),
+              gridTo(cc::kX, fx("=IF((Exp({}*{})-1)<{}+IF({}>1000,1,0.5),(Exp({}*{})-1),R[-1]C)", l235, age, maxX,
+                                age, l235, age)),
+              gridTo(cc::kY, fx("=IF((Exp({}*{})-1)<{}+IF({}>1000,1,0.5),(Exp({}*{})-1),R[-1]C)", l235, age, maxX,
+                                age, l238, age)),
 
               // Window of the plotted curve against the bounds typed into E197:F198.
               valueAt(cr::kLowerBoundRow, cc::kBoundCaption, "Min"),
@@ -80,8 +83,8 @@ void writeCurve(Sheet& rv, const frame::RunGeometry& g) {
               // Ticks.
               ticksTo(cc::kTick, "=INT((" + cellR1C1(cr::kWindowRow, cc::kBoundY) + "-" +
                                      cellR1C1(cr::kWindowRow, cc::kBoundX) + ")/100)*10+R[-1]C"),
-              ticksTo(cc::kTickX, "=(EXP(0.00098485*" + frame::colR1C1(cc::kTick) + ")-1)"),
-              ticksTo(cc::kTickY, "=(EXP(0.000155125*" + frame::colR1C1(cc::kTick) + ")-1)"),
+              ticksTo(cc::kTickX, fx("=(EXP({}*{})-1)", l235, frame::colR1C1(cc::kTick))),
+              ticksTo(cc::kTickY, fx("=(EXP({}*{})-1)", l238, frame::colR1C1(cc::kTick))),
           });
 }
 

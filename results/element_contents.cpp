@@ -1,7 +1,6 @@
 #include "results/element_contents.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -109,18 +108,15 @@ std::string matrixFactors(std::int32_t lastCol) {
          frame::cellR1C1(cal_rows::kFactorRow, lastCol);
 }
 
-// Replaces every "{Fe}", "{S}" and "{O}" of a text by the atomic weight, and
-// "{Fe'}" and "{S'}" by those of the sulfide-form factors.
-std::string weights(std::string t) {
-  const std::pair<const char*, const char*> subs[] = {{"{Fe}", kFeWeight},
-                                                      {"{S}", kSWeight},
-                                                      {"{O}", kOWeight},
-                                                      {"{Fe'}", kFeWeightSulfideForm},
-                                                      {"{S'}", kSWeightSulfideForm}};
-  for (const auto& [key, value] : subs)
-    for (std::size_t p = t.find(key); p != std::string::npos; p = t.find(key, p + std::strlen(value)))
-      t.replace(p, std::strlen(key), value);
-  return t;
+// The Fe factor of a matrix form `form` with the Fe ratio `x` (an address):
+// the sulfide form's (Fe'x + S') / (x (Fe' + S')), the oxide form's
+// (x (Fe + O) + (1 - x) (Fe + 1.5 O)) / (Fe + O) with Fe the atomic weight
+// `oxideFe`, else 1.
+std::string feFactor(const std::string& form, const std::string& x, const char* oxideFe) {
+  return fx("=if({}=\"SulfideForm\",({}*{}+{})/({}*({}+{})),if({}=\"OxideForm\",({}*({}+{})+(1-{})*({}+{}*1.5))/"
+            "({}+{}),1))",
+            form, x, kFeWeightSulfideForm, kSWeightSulfideForm, x, kFeWeightSulfideForm, kSWeightSulfideForm, form, x,
+            oxideFe, kOWeight, x, oxideFe, kOWeight, oxideFe, kOWeight);
 }
 
 // The raw-content formula of the host rows (the compound content in wt%).
@@ -266,7 +262,7 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
     applyWrites(es, {
         valueAt(es_rows::kFormRow, fcol, "FeSx/Fe"),
         valueAt(es_rows::kFeSpeciesRow, fe, "FeSx"),
-        formulaTo(A, fcol, g.N + 10, fcol, weights("=(" + feRatio + "*{S}+{Fe})/{Fe}")),
+        formulaTo(A, fcol, g.N + 10, fcol, fx("=({}*{}+{})/{}", feRatio, kSWeight, kFeWeight, kFeWeight)),
         formulaTo(A, fe, g.N + 10, fe, withBasis(raw)),
         formulaTo(V, fe, last, fe,
                   withFactor(A - V, "=" + above(A - V) + "*" + factorAt(A - V) + "*IF(" + kEsClass +
@@ -283,11 +279,7 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
         formulaTo(V, fe, last, fe,
                   withFactor(A - V, "=" + above(A - V) + "*" + factorAt(A - V) + "/" + above(A - V, fcol) + "*IF(" +
                                         kEsClass + "=\"Trace\",10000/" + kEsKValue + ",1)")),
-        formulaTo(A, fcol, g.N + 10, fcol,
-                  weights("=if(" + form +
-                          "=\"SulfideForm\",(" + feRatio + "*{Fe'}+{S'})/(" + feRatio + "*({Fe'}+{S'})),if(" + form +
-                          "=\"OxideForm\",(" + feRatio + "*({Fe}+{O})+(1-" + feRatio + ")*({Fe}+{O}*1.5))/"
-                          "({Fe}+{O}),1))")),
+        formulaTo(A, fcol, g.N + 10, fcol, feFactor(form, feRatio, kFeWeight)),
     });
   }
   if (!in.inclusion) return;
@@ -296,15 +288,11 @@ void feStep(sheet::Workbook& book, Sheet& es, std::int32_t fe, const ElementCont
   const std::int32_t H = g.summaryHostRow, I = g.summaryInclValueRow;
   const std::string inclusionForm = ref(InclusionMatrixForm);
   const std::string y = analysisRef(ic::kFeRatio, frame::analysisRow(1) - H);
-  std::string factor = "=if(" + inclusionForm + "=\"SulfideForm\",(Y*{Fe'}+{S'})/(Y*({Fe'}+{S'})),if(" + inclusionForm +
-                       "=\"OxideForm\",(Y*({Fe'}+{O})+(1-Y)*({Fe'}+{O}*1.5))/({Fe'}+{O}),1))";
-  for (std::size_t p = factor.find('Y'); p != std::string::npos; p = factor.find('Y', p + y.size()))
-    factor.replace(p, 1, y);
   applyWrites(es, {
       formulaAt(H - 2, fcol,
                 "=IF(" + inclusionForm + "=\"SulfideForm\",\"FexS/(FeS)x\",IF(" + inclusionForm +
                     "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)/FeO\",\"Other\"))"),
-      formulaTo(H, fcol, H + g.N - 1, fcol, weights(factor)),
+      formulaTo(H, fcol, H + g.N - 1, fcol, feFactor(inclusionForm, y, kFeWeightSulfideForm)),
       formulaAt(H - 2, fe,
                 "=IF(" + inclusionForm + "=\"SulfideForm\",\"FexS\",IF(" + inclusionForm +
                     "=\"OxideForm\",\"(FeO)x(FeO1.5)(1-x)\"," + kEsInclusionForm + "))"),

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "common/isotope_constants.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
@@ -20,12 +22,56 @@ namespace rep_rows = frame::report_rows;
 
 namespace {
 
-// e^(λt) - 1 of the age in the column `age` of the same row (λ of 176Lu per year).
-std::string growth(std::int32_t age) { return "(EXP(1.867E-11*" + frame::colR1C1(age) + "*10^6)-1)"; }
+namespace c = constants;
 
-std::string withG(std::string t, const std::string& g) {
-  for (std::size_t p = t.find("{g}"); p != std::string::npos; p = t.find("{g}", p)) t.replace(p, 3, g);
-  return t;
+// The texts of the constants as the formulas write them (common/isotope_constants.h):
+// λ(176Lu) per year, CHUR, its uncertainties and its relative 176Hf/177Hf
+// uncertainty (computed in single precision), the depleted mantle and the
+// average crust.
+struct HfConstants {
+  std::string lambda = formulaText(c::kLambda176Lu);
+  std::string lambdaDecimals = decimalText(c::kLambda176Lu);
+  std::string churHf = formulaText(c::kChurHf176Hf177), churLu = formulaText(c::kChurLu176Hf177);
+  std::string churHfSigma = formulaText(c::kChurHf176Hf177.uncertainty);
+  std::string churLuSigma = formulaText(c::kChurLu176Hf177.uncertainty);
+  std::string churHfRelative = formulaText(static_cast<float>(c::kChurHf176Hf177.uncertainty) /
+                                           static_cast<float>(c::kChurHf176Hf177.value));
+  std::string mantleHf = formulaText(c::kDepletedMantleHf176Hf177);
+  std::string mantleLu = formulaText(c::kDepletedMantleLu176Hf177);
+  std::string crustLu = formulaText(c::kCrustLu176Hf177);
+};
+
+// TDM2 takes the crust's fLu/Hf as -0.65 and the depleted mantle's as 0.16:
+// fLu/Hf of the analysis and the crust's over their difference, written in
+// single precision ("-0.65", "-0.8099999").
+constexpr float kTdm2CrustF = -0.65f, kTdm2MantleF = 0.16f;
+
+// The age of the depleted mantle's point on its evolution line (Ma) until the
+// analyst gives another.
+constexpr double kMantlePointAge = 2700.0;
+
+// The last column of the scroll area, Z: the evolution rows below the
+// analyses lie outside it.
+constexpr std::int32_t kLastScrolledColumn = 26;
+
+// e^(λt) - 1 of the age `age` (Ma, an address) with λ of 176Lu per year as
+// `lambda` writes it.
+std::string growth(const std::string& lambda, const std::string& age) {
+  return fx("(EXP({}*{}*10^6)-1)", lambda, age);
+}
+
+// εHf(0) of a 176Hf/177Hf: its deviation from CHUR in parts of 10^4.
+std::string epsilon0(const HfConstants& k, const std::string& hf) { return fx("=({}/{}-1)*10000", hf, k.churHf); }
+
+// The initial 176Hf/177Hf of a ratio pair with the growth `g`, and CHUR's.
+std::string initial(const std::string& hf, const std::string& lu, const std::string& g) {
+  return fx("({}-{}*{})", hf, lu, g);
+}
+std::string churThen(const HfConstants& k, const std::string& g) { return initial(k.churHf, k.churLu, g); }
+
+// εHf(t): the initial ratio's deviation from CHUR's of that time.
+std::string epsilonT(const HfConstants& k, const std::string& hf, const std::string& lu, const std::string& g) {
+  return fx("=({}/{}-1)*10000", initial(hf, lu, g), churThen(k, g));
 }
 
 // The "Calculation" column that mirrors "ElementSummary" column Q: the first
@@ -62,34 +108,34 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
 
   // The ratios of the analysis (and their uncertainties), and the columns of the results.
   namespace hc = frame::hf_report_columns;
+  const HfConstants hfc;
   const std::string hf = frame::colR1C1(hc::kHfHf), hfSigma = frame::colR1C1(hc::kHfHfSigma);
   const std::string lu = frame::colR1C1(hc::kLuHf), luSigma = frame::colR1C1(hc::kLuHfSigma);
   const std::int32_t age = 2 * g.E + 12, tdm1 = 2 * g.E + 17, fLuHf = 2 * g.E + 19;
-  const std::string G = growth(age);
+  const std::string G = growth(hfc.lambda, frame::colR1C1(age));
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 13, Variant("εHf(0)"));
-  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 13, last, 2 * g.E + 13, "=(" + hf + "/0.282772-1)*10000");
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 13, last, 2 * g.E + 13, epsilon0(hfc, hf));
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 14, last, 2 * g.E + 14,
-             "=10000*SQRT((5.127806E-05)^2+(" + hfSigma + "/" + hf + ")^2)*" + hf + "/0.282772");
+             fx("=10000*SQRT(({})^2+({}/{})^2)*{}/{}", hfc.churHfRelative, hfSigma, hf, hf, hfc.churHf));
 
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 15, Variant("εHf(t)"));
-  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 15, last, 2 * g.E + 15,
-             withG("=((" + hf + "-" + lu + "*{g})/(0.282772-0.0332*{g})-1)*10000", G));
+  putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 15, last, 2 * g.E + 15, epsilonT(hfc, hf, lu, G));
+  // The initial ratio's uncertainty (the ratio's and g times the 176Lu/177Hf's,
+  // added) and CHUR's of that time, relative, added in quadrature.
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 16, last, 2 * g.E + 16,
-             withG("=sqrt(((" + hfSigma + "+" + luSigma + "*{g})/(" + hf + "-" + lu +
-                       "*{g}))^2+((1.45E-05+0.0001*{g})/(0.282772-0.0332*{g}))^2)*(" + hf + "-" + lu +
-                       "*{g})/(0.282772-0.0332*{g})*10000",
-                   G));
+             fx("=sqrt((({}+{}*{})/{})^2+(({}+{}*{})/{})^2)*{}/{}*10000", hfSigma, luSigma, G, initial(hf, lu, G),
+                hfc.churHfSigma, hfc.churLuSigma, G, churThen(hfc, G), initial(hf, lu, G), churThen(hfc, G)));
 
   report.setValue(rep_rows::kTitleRow, fLuHf, Variant("fLu/Hf"));
-  putFormula(report, rep_rows::kRatioFirstRow, fLuHf, last, fLuHf, "=" + lu + "/0.0332-1");
+  putFormula(report, rep_rows::kRatioFirstRow, fLuHf, last, fLuHf, fx("={}/{}-1", lu, hfc.churLu));
   report.setValue(rep_rows::kTitleRow, tdm1, Variant("TDM1"));
   putFormula(report, rep_rows::kRatioFirstRow, tdm1, last, tdm1,
-             "=1/1.867E-11*LN(1+(" + hf + "-0.28325)/(" + lu + "-0.0384))/10^6");
+             fx("=1/{}*LN(1+({}-{})/({}-{}))/10^6", hfc.lambda, hf, hfc.mantleHf, lu, hfc.mantleLu));
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 18, Variant("TDM2"));
   const std::string t1 = frame::colR1C1(tdm1);
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 18, last, 2 * g.E + 18,
-             "=" + t1 + "-(" + t1 + "-" + frame::colR1C1(age) + ")*((-0.65-" + frame::colR1C1(fLuHf) +
-                 ")/(-0.8099999))");
+             fx("={}-({}-{})*(({}-{})/({}))", t1, t1, frame::colR1C1(age), formulaText(kTdm2CrustF),
+                frame::colR1C1(fLuHf), formulaText(kTdm2CrustF - kTdm2MantleF)));
 
   // "Calculation" mirrors "ElementSummary" column Q in a column of its own.
   if (Sheet* calc = calculation) {
@@ -106,25 +152,24 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
   const auto R = [&](long long k) { return i32(g.BO + k); };
   const auto at = [&](long long k, std::int32_t col) { return frame::reportRef(R(k), col); };
   const std::int32_t dm = ev::kMantleRow, cc = ev::kCrustRow;
-  const auto decay = [](const std::string& ageCell) { return "(EXP(0.00000000001867*" + ageCell + "*10^6)-1)"; };
+  const auto decay = [&](const std::string& ageCell) { return growth(hfc.lambdaDecimals, ageCell); };
   const char* heads[] = {"Age", "176Lu/177Hf", "176Hf/177Hf", "εHf(0)", "εHf(t)"};
   for (int k = 0; k < 5; ++k) report.setValue(R(ev::kHeaderRow), ev::kAge + k, Variant(heads[k]));
   report.setValue(R(dm), ev::kModel, Variant("DM"));
   report.setValue(R(cc), ev::kModel, Variant("CC"));
   report.setValue(R(dm), ev::kAge, Variant(0.0));
-  report.setValue(R(dm), ev::kLuHf, Variant(0.0384));
-  report.setValue(R(dm), ev::kHfHf, Variant(0.28325));
-  report.setFormula(R(dm), ev::kEpsilon0, "=(" + at(dm, ev::kHfHf) + "/0.282772-1)*10000");
+  report.setValue(R(dm), ev::kLuHf, Variant(constants::kDepletedMantleLu176Hf177.value));
+  report.setValue(R(dm), ev::kHfHf, Variant(constants::kDepletedMantleHf176Hf177.value));
+  report.setFormula(R(dm), ev::kEpsilon0, epsilon0(hfc, at(dm, ev::kHfHf)));
   report.setFormula(R(dm), ev::kEpsilonT, "=" + at(dm, ev::kEpsilon0));
-  report.setValue(R(dm + 1), ev::kAge, Variant(2700.0));
-  report.setFormula(R(dm + 1), ev::kHfHf, "=0.28325-0.0384*" + decay(at(dm + 1, ev::kAge)));
+  report.setValue(R(dm + 1), ev::kAge, Variant(kMantlePointAge));
+  report.setFormula(R(dm + 1), ev::kHfHf, fx("={}-{}*{}", hfc.mantleHf, hfc.mantleLu, decay(at(dm + 1, ev::kAge))));
   report.setFormula(R(dm + 1), ev::kEpsilonT,
-                    "=((" + at(dm, ev::kHfHf) + "-" + at(dm, ev::kLuHf) + "*" + decay(at(dm + 1, ev::kAge)) +
-                        ")/(0.282772-0.0332*" + decay(at(dm + 1, ev::kAge)) + ")-1)*10000");
+                    epsilonT(hfc, at(dm, ev::kHfHf), at(dm, ev::kLuHf), decay(at(dm + 1, ev::kAge))));
   report.setValue(R(cc), ev::kAge, Variant(0.0));
   report.setFormula(R(cc), ev::kHfHf,
-                    "=" + at(dm + 1, ev::kHfHf) + "+0.015*" + decay(frame::cellR1C1(R(dm + 1), ev::kAge)));
-  report.setFormula(R(cc), ev::kEpsilon0, "=(" + at(cc, ev::kHfHf) + "/0.282772-1)*10000");
+                    fx("={}+{}*{}", at(dm + 1, ev::kHfHf), hfc.crustLu, decay(frame::cellR1C1(R(dm + 1), ev::kAge))));
+  report.setFormula(R(cc), ev::kEpsilon0, epsilon0(hfc, at(cc, ev::kHfHf)));
   report.setFormula(R(cc), ev::kEpsilonT, "=" + at(cc, ev::kEpsilon0));
   report.setFormula(R(cc + 1), ev::kAge, "=" + at(dm + 1, ev::kAge));
   report.setFormula(R(cc + 1), ev::kEpsilonT, "=" + at(dm + 1, ev::kEpsilonT));
@@ -142,7 +187,7 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
              "=INDEX(" + frame::reportRef(rep_rows::kRatioFirstRow) + ":" + frame::rowR1C1(g.BO) + "," +
                  ref(ActiveSampNum) + ",0)");
 
-  report.setScrollArea("A1:Z" + std::to_string(g.N + 4));
+  report.setScrollArea(frame::a1Area(sheet::CellRect{1, 1, g.N + 4, kLastScrolledColumn}));
 }
 
 }  // namespace peltrix::results

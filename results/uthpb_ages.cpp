@@ -58,7 +58,8 @@ bool isErrorText(const Variant& v) { return v.isText() && v.text() == "error"; }
 }  // namespace
 
 double Pb76ModelRatio(double t) {
-  return (std::exp(kLambda235 * t) - 1.0) / kU238U235 / (std::exp(kLambda238 * t) - 1.0);
+  return (std::exp(constants::kLambda235U.value * t) - 1.0) / kU238U235 /
+         (std::exp(constants::kLambda238U.value * t) - 1.0);
 }
 
 Variant Pb76Age(const Variant& ratio) {
@@ -216,12 +217,13 @@ void writePb76Ages(Sheet& es, const frame::RunGeometry& g, long long j, long lon
   }
   const AgeCells c = ageCells(g, Q);
   const std::string u238u235 = sheet::formatGeneralNumber(kU238U235);
+  const std::string l238 = formulaText(constants::kLambda238U), l235 = formulaText(constants::kLambda235U);
   putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
-             fx("=IF(ISNUMBER({})=FALSE,\"\",sqrt((((EXP(0.000155125*{})-1)^2*{}^2)+(({}*EXP(0.00098485*{})/{})^2*"
-                "({}*0.00098485)^2)+(({}*{}*EXP(0.000155125*{}))^2*({}*0.000155125)^2))/"
-                "(0.00098485*EXP(0.00098485*{})/{}-{}*0.000155125*EXP(0.000155125*{}))^2))",
-                c.age, c.age, c.ratioSigma, c.age, c.age, u238u235, ref(Lambda235Uncertainty), c.ratio, c.age, c.age,
-                ref(Lambda238Uncertainty), c.age, u238u235, c.ratio, c.age));
+             fx("=IF(ISNUMBER({})=FALSE,\"\",sqrt((((EXP({}*{})-1)^2*{}^2)+(({}*EXP({}*{})/{})^2*({}*{})^2)+(({}*{}*"
+                "EXP({}*{}))^2*({}*{})^2))/({}*EXP({}*{})/{}-{}*{}*EXP({}*{}))^2))",
+                c.age, l238, c.age, c.ratioSigma, c.age, l235, c.age, u238u235, ref(Lambda235Uncertainty), l235,
+                c.ratio, c.age, l238, c.age, ref(Lambda238Uncertainty), l238, l235, l235, c.age, u238u235, c.ratio,
+                l238, l238, c.age));
 }
 
 // Ages, each column by the ratio label above it (238U/232Th has none).
@@ -234,25 +236,28 @@ void writeAges(Sheet& es, const frame::RunGeometry& g, long long P) {
       writePb76Ages(es, g, j, col, Q);
       continue;
     }
-    // The age is Ln(1 + ratio) over the decay constant.
-    const char* overLambda = nullptr;
+    // The age is Ln(1 + ratio) over the decay constant, written as its digits
+    // times a power of ten ("/9.8485*10^4").
+    const PhysicalConstant* lambda = nullptr;
     std::string epsilon;
     if (label == "207Pb/235U") {
-      overLambda = "/9.8485*10^4";
+      lambda = &constants::kLambda235U;
       epsilon = ref(Lambda235Uncertainty);
     } else if (label == "206Pb/238U") {
-      overLambda = "/1.55125*10^4";
+      lambda = &constants::kLambda238U;
       epsilon = ref(Lambda238Uncertainty);
     } else if (label == "208Pb/232Th") {
-      overLambda = "/4.9475*10^5";
+      lambda = &constants::kLambda232Th;
       epsilon = ref(Lambda232Uncertainty);
     } else {
       continue;
     }
+    const ScientificParts overLambda = scientificParts(*lambda);
     // The ratio stands Q columns left of the age.
     const std::string ratio = frame::colOffsetR1C1(static_cast<std::int32_t>(-Q));
     putFormula(es, g.summaryValueRow, col, g.summaryValueRow + g.N - 1, col,
-               fx("=IF(ISNUMBER({})=FALSE,\"\",Ln(1+{}){})", ratio, ratio, overLambda));
+               fx("=IF(ISNUMBER({})=FALSE,\"\",Ln(1+{})/{}*10^{})", ratio, ratio, overLambda.digits,
+                  -overLambda.exponent));
     const AgeCells c = ageCells(g, Q);
     putFormula(es, g.summaryUncertRow, col, g.summaryUncertRow + g.N - 1, col,
                fx("=IF({}=\"\",\"\",{}*SQRT((({}/(1+{}))/LN(1+{}))^2+({})^2))", c.age, c.age, c.ratioSigma, c.ratio,

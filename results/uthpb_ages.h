@@ -15,14 +15,9 @@
 
 namespace peltrix::results {
 
-// Decay constants per Ma of the age equations (their present-day 238U/235U is
-// kU238U235 of common/isotope_constants.h).
-inline constexpr double kLambda238 = 1.55125e-4;
-inline constexpr double kLambda235 = 9.8485e-4;
-inline constexpr double kLambda232 = 4.9475e-5;
-
 // The radiogenic 207Pb/206Pb of an age t (Ma):
-// (e^(l235 t) - 1) / 137.88 / (e^(l238 t) - 1).
+// (e^(l235 t) - 1) / 238U/235U / (e^(l238 t) - 1), with the decay constants per
+// Ma and the present-day 238U/235U of common/isotope_constants.h.
 double Pb76ModelRatio(double t);
 
 // The 207Pb/206Pb age in Ma of a ratio: the root of the age equation between

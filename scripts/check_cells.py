@@ -55,9 +55,12 @@ names no cell by its absolute place ("R199C13", "R.V.!R52C4:R92C4",
 "$D$200"): the block "Absolute addresses in formula texts" below; and it
 builds every address with the builder of frame/formula_text.h from the names
 of a map, none spliced from pieces of text ("R" + row + "C4", in one
-statement or over several) and none with a row or column by digits ("RC4",
-"R3C") or by a placeholder of a template ("R{}C"): the block "Addresses
-spliced from pieces, rows and columns by digits". The builder's parts are
+statement or over several, or by a macro) and none with a row or column by
+digits ("RC4", "R3C") or by a placeholder of a template ("R{}C", "RC{c:206Pb}"):
+the block "Addresses spliced from pieces, rows and columns by digits". The A1
+texts of a sheet, the formulas of its conditional formats and its scroll
+area, are made by the same builder (a1Ref from the typed parts, a1Area): the
+block "A1 texts: conditional formats and scroll areas". The builder's parts are
 typed (a row cannot stand where a column goes), but the numbers in them are
 not: the block "Rows and columns in each other's place" reads the names of
 the maps and variables given to a row or a column.
@@ -513,10 +516,17 @@ PIECE_CASES = (
     ('f("=R[-7]C3");', ["R[-7]C3"]),
     ('f(fx("=Calculation!R{}C5:R{}C{}", a, a, n));', ["R{}C5", "R{}C{}"]),
     ('f(fx("=R3C{}", c));', ["R3C{}"]),
-    ('b.readings(c, "=RC{c:206Pb}-R1C{c:206Pb}");', ["R1C{c:206Pb}"]),
+    ('b.readings(c, "=RC{c:206Pb}-R1C{c:206Pb}");', ["RC{c:206Pb}", "R1C{c:206Pb}"]),
     # A row or a column as a placeholder of a template.
     ('f(fx("=R{}C/R[-{}]C", row, k));', ["R{}C", "R[-{}]C"]),
     ('f(fx("=IF(RC[{}]=0,1,2)", k));', ["RC[{}]"]),
+    # A row or a column as a named placeholder that code fills in later.
+    ('b.readings(c, "=RC{c:206Pb}-R{Bg}C{c:206Pb}");', ["RC{c:206Pb}", "R{Bg}C{c:206Pb}"]),
+    ('b.readings(c, "=RC[-{3n}]-R{Bg}C[-{3n}]");', ["RC[-{3n}]", "R{Bg}C[-{3n}]"]),
+    ('f("=IF(R{H-2}C=0,0,RC{K+6})");', ["R{H-2}C", "RC{K+6}"]),
+    # A macro's argument spliced between two texts, and into a placeholder left open.
+    ('#define SHARE(row) "IF(R" row "C=0,0,1)"', ["R\u2026", "\u2026C"]),
+    ('#define PB(x) "(RC{c:" x "})"', ["RC{c:\u2026"]),
     # Spliced over statements: a text ending in the head of an address that a later statement adds to, and a
     # text added with += or append that goes on with one.
     ('std::string s = "=IF(R";\ns += std::to_string(row);\ns += "C=0,1,2)";', ["R\u2026", "\u2026C"]),
@@ -533,7 +543,7 @@ PIECE_PASSED = (
     'f(fx("=IF({}=0,{},{})", frame::rowR1C1(row), n, frame::rowOffsetR1C1(-k)));',
     'std::string s = "=R[-1]C";\ns += "*2";',   # a whole address, then more of the formula
     'std::string label = "R";\nf(label);',      # a head no statement adds to
-    'b.readings(c, "=RC{c:206Pb}-R{Bg}C{c:206Pb}");',
+'f("abc" PRIu64 "def");',  # a macro between two texts that hold no address
     'f("=" + frame::cellR1C1(row, col) + "+" + frame::colR1C1(cc::kKind));',
     'f(name + "Counts");',
     'f(workbook + "]" + sheet);',
@@ -566,13 +576,42 @@ SWAP_CASES = (
     ('range.setFormula("=" + frame::colR1C1(ac::kInternalStd));', False),
 )
 
-# The three ways past the maps that once passed this check, each found now (by whichever rule): an address
-# spliced over two statements, a template of fx fed the row and column of a cell of "Information" (which fx
-# refuses as it is compiled, and this check in any text), and a row and a column in each other's place.
+# The A1 texts: a text of a file, and whether the rule finds an address by letters and digits in a conditional
+# format's formula or a scroll area by pieces.
+A1_CASES = (
+    ('negative.formula1 = "AND(ISNUMBER(E5),E5<0)";', True),
+    ('below.formula1 = "AND(ISNUMBER(E5),ISNUMBER(" + lod + "),E5>=0)";', True),
+    ('cf.formula2 = "$D$200";', True),
+    ('highlight(s, rect(1, 1, N + 3, 27), "$BA1=1");', True),   # one part anchored: a conditional format's
+    ('f("=IF(BA$1=1,0,1)");', True),
+    ('cf.formula1 = "0";', False),
+    ('cf.formula1 = formulaNumber(1 / kQCFactorSpan);', False),
+    ('reported.formula1 = "\\"R\\"";', False),
+    ('negative.formula1 = fx("AND(ISNUMBER({}),{}<0)", first, first);', False),
+    ('f("U238 and Pb206 of LA25001");', False),                   # names that read like addresses, no anchor
+    ('report.setScrollArea("A1:Z" + std::to_string(g.N + 4));', True),
+    ('s.setScrollArea("A3:A" +\n    std::to_string(N + 5));', True),
+    ('report.setScrollArea("A1:" + columnLetters(std::max<long long>(82, L)) + std::to_string(bottom));', True),
+    ('report.setScrollArea(frame::a1Area(sheet::CellRect{1, 1, i32(S + N + 10), kLastColumn}));', False),
+    ('s.setScrollArea(std::string("A1:Z") + rows);', True),
+    ('caliFigure.setScrollArea("A1");', False),
+)
+
+# The ways past the maps that once passed this check, each found now (by whichever rule): an address spliced
+# over two statements, a template of fx fed the row and column of a cell of "Information" (which fx refuses as
+# it is compiled, and this check in any text), a row and a column in each other's place, an analysis block's
+# template with its rows and columns as named placeholders, a macro that splices its argument into an address,
+# an A1 address by letters and digits in a conditional format's formula (one relative, one anchored) and a
+# scroll area put together from pieces.
 PROBES = (
     'std::string cell = "=Information!R";\ncell += std::to_string(33);\ncell += "C4";\nput(cell);',
     'put(frame::fx("=Information!R{}C{}", 33, 4));',
     'put("=" + frame::cellR1C1(cal_cols::kInterceptSwitch, g.caliSummaryRow + 11));',
+    'b.readings(c, "=IF(RC{c:206Pb}*RC{c:207Pb}=0,\\"Null\\",(RC{c:207Pb}-R{Bg}C{c:207Pb}))");',
+    '#define SHARE(row) "IF(R" row "C=0,0,1)"\nput(SHARE("26"));',
+    'negative.formula1 = "AND(ISNUMBER(E5),E5<0)";',
+    'highlight(s, area, "$H3=1");',
+    'report.setScrollArea("A1:EE" + std::to_string(S + N + 10));',
 )
 
 
@@ -598,12 +637,17 @@ def self_test():
         if got != expected:
             print(f"self-test: {'a finding' if expected else 'no finding'} of rows and columns expected in: {text}")
             bad += 1
+    for text, expected in A1_CASES:
+        got = any(True for _ in a1_findings("case.cpp", text))
+        if got != expected:
+            print(f"self-test: {'a finding' if expected else 'no finding'} of A1 texts expected in: {text}")
+            bad += 1
     cells = analysis_cells(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     for text in PROBES:
         if not any(True for _ in report("case.cpp", text, cells)):
             print(f"self-test: the probe passes: {text}")
             bad += 1
-    total = len(CASES) + len(PIECE_CASES) + len(PIECE_PASSED) + len(SWAP_CASES) + len(PROBES)
+    total = len(CASES) + len(PIECE_CASES) + len(PIECE_PASSED) + len(SWAP_CASES) + len(A1_CASES) + len(PROBES)
     print(f"self-test: {total - bad} of {total} cases as expected")
     return 1 if bad else 0
 
@@ -774,30 +818,34 @@ def absolute_findings(path, text):
 #     "=IF(R" + H1 + "C=0,...", calculationRef(1) + "[-12]"; nor over
 #     statements: s = "=R"; ... s += row; s += "C4" (a text that ends in the
 #     head of an address, given to a name that is added to later, and a text
-#     added with += or append that goes on with one);
+#     added with += or append that goes on with one); nor by a macro that
+#     puts its argument between two texts: #define SHARE(row) "IF(R" row "C=0,"
+#     (a text, a name, a text: the name is spliced in);
 #   - no row or column of an address stands in the text as digits: "RC4" (the
 #     column D of the formula's row), "R3C" (row 3 of its column),
 #     "R3C[-1]", "R[-1]C4"; a cell by its row and column both ("R199C13") is
 #     the block above;
 #   - no row or column of an address is a placeholder of a template: "R{}C",
 #     "RC{}", "R[-{}]C" (fx refuses them as it is compiled; a text made for
-#     another use is refused here).
-# Relative references ("R[-1]C", "RC[2]", "RC") and the named placeholders of
-# an analysis block's template ("RC{c:206Pb}", "R{H-2}C", filled from the
-# block's own names) pass. A staging block may keep its numbers with the
-# comment "// Literal cells: <why>", as above. Not seen: an address whose every
-# piece comes from code (calculationRef(1) + column).
+#     another use is refused here), nor a named one that some code fills in
+#     later ("RC{c:206Pb}", "R{H-2}C", "R{Bg}C[-{3n}]").
+# Relative references ("R[-1]C", "RC[2]", "RC") pass. A staging block may keep
+# its numbers with the comment "// Literal cells: <why>", as above. Not seen:
+# an address whose every piece comes from code (calculationRef(1) + column).
 PIECE_PART = r"(?:\d+|\[-?\d+\]|\[-?\{[^{}]*\}\]|\{[^{}]*\})"
-PLACEHOLDERS = ("{}", "[{}]", "[-{}]")
 SPLICED = "{\x00}"  # where a piece of code joins the text: "R" + row
 # A whole address, the head of one whose next part is spliced in ("R" + row, "R[" + k, "RC" + col, "C[-" + k),
 # and the rest of one after a spliced part ("C4" after "R" + row, "]C" after "R[" + k).
 PIECE_ADDRESS = re.compile(r"(?<![A-Za-z0-9_.\]}])R(" + PIECE_PART + r")?C(" + PIECE_PART + r")?(?![A-Za-z_(])")
-PIECE_HEAD = re.compile(r"(?<![A-Za-z0-9_.\]}])(?:R(" + PIECE_PART + r")?(?:C?\[-?)?|R(" + PIECE_PART + r")?C\[-?|C\[-?)"
-                        r"(?=\{\x00\}$)")
+# A head may end in a placeholder left open for the piece ("RC{c:" + x).
+PIECE_HEAD = re.compile(r"(?<![A-Za-z0-9_.\]}])(?:R(" + PIECE_PART + r")?(?:C?\[-?)?|R(" + PIECE_PART + r")?C\[-?|C\[-?"
+                        r"|R(" + PIECE_PART + r")?C?\[?-?\{[^{}\x00]*|C\[?-?\{[^{}\x00]*)(?=\{\x00\}$)")
 PIECE_TAIL = re.compile(r"(?<=^\{\x00\})(?:\]?C(" + PIECE_PART + r")?|\[-?\d+\])(?![A-Za-z_(])")
 JOINED_LEFT = re.compile(r"(?:\+=?|\.\s*append\s*\()\s*$")
 JOINED_RIGHT = re.compile(r"^\s*\+")
+# A text, a name and a text side by side: a macro's argument spliced between them ("IF(R" row "C=0,").
+MACRO_LEFT = re.compile(r"\"\s*[A-Za-z_]\w*\s+$")
+MACRO_RIGHT = re.compile(r"^\s+[A-Za-z_]\w*\s+\"")
 # A text given to a name by a statement of its own (s = "=R";), and a later statement that adds to the name.
 ASSIGNED = re.compile(r"\b([A-Za-z_]\w*)\s*\+?=\s*(\"(?:[^\"\\\n]|\\.)*\")\s*;")
 
@@ -806,9 +854,9 @@ def spliced_texts(line):
     """The strings of a line of code, each with SPLICED where code is joined to it by +."""
     for s in STRING.finditer(line):
         text = s.group(0)[1:-1]
-        if JOINED_LEFT.search(line[:s.start()]):
+        if JOINED_LEFT.search(line[:s.start()]) or MACRO_LEFT.search(line[:s.start()]):
             text = SPLICED + text
-        if JOINED_RIGHT.match(line[s.end():]):
+        if JOINED_RIGHT.match(line[s.end():]) or MACRO_RIGHT.match(line[s.end():]):
             text += SPLICED
         yield text
 
@@ -847,9 +895,48 @@ def piece_findings(path, text):
                 digits = [p for p in parts if p.isdigit()]
                 if m.re is PIECE_ADDRESS and len(digits) == 2:
                     continue  # a cell by its row and column: the rule of absolute addresses
-                if spliced or digits or any(p in PLACEHOLDERS for p in parts):
+                if spliced or digits or any("{" in p for p in parts):
                     what = m.group(0).replace(SPLICED, "\u2026")
                     yield number, what + "\u2026" if m.re is PIECE_HEAD else "\u2026" + what if m.re is PIECE_TAIL else what
+
+
+# ---- A1 texts: conditional formats and scroll areas --------------------------------
+# Two texts of a sheet stand in A1 notation: the formula of a conditional format
+# (its addresses taken from the first cell of the range it formats) and the
+# scroll area. Both are made by frame/formula_text.h, a1Ref(range, row, column)
+# from the typed parts of the R1C1 builder and a1Area(rect), from the names of
+# the maps and the run's geometry. The rule finds:
+#   - an A1 address by letters and digits in the formula of a conditional format:
+#     cf.formula1 = "AND(ISNUMBER(E5),E5<0)" (a text of the statement that sets
+#     formula1 or formula2), and anywhere an address with one of its two parts
+#     anchored ("$BA1=1", "BA$1"), which only such a formula holds;
+#   - a scroll area put together from pieces: setScrollArea("A1:Z" +
+#     std::to_string(n)), setScrollArea("A1:" + columnLetters(c) + ...).
+# A scroll area of one fixed text passes ("A1": the sheet's first cell, no
+# scrolling). Not seen: a relative address ("E5") that a helper of the file
+# sets as the formula.
+A1_ADDRESS = re.compile(r"(?<![A-Za-z0-9_$])\$?[A-Z]{1,3}\$?\d+(?![\w(])")
+A1_ANCHORED_ONCE = re.compile(r"(?<![A-Za-z0-9_$])(?:\$[A-Z]{1,3}\d+|[A-Z]{1,3}\$\d+)(?![\w(])")
+CF_FORMULA = re.compile(r"\.\s*formula[12]\s*=(?!=)")
+SCROLL_AREA = re.compile(r"\bsetScrollArea\s*\(")
+
+
+def a1_findings(path, text):
+    """(line, what, text) of each A1 address by letters and digits in a conditional format's formula and of
+    each scroll area by pieces."""
+    code = strip_comments(text)
+    start = 0
+    for statement in code.split(";"):
+        cf = CF_FORMULA.search(statement) is not None
+        for s in STRING.finditer(statement):
+            for m in (A1_ADDRESS if cf else A1_ANCHORED_ONCE).finditer(s.group(0)):
+                yield code.count("\n", 0, start + s.start()) + 1, "a conditional format's formula", m.group(0)
+        for m in SCROLL_AREA.finditer(statement):
+            area = balanced(statement, m.end() - 1)
+            # A text joined to code, or a column's letters or a row's digits made by code.
+            if (STRING.search(area) and "+" in area) or re.search(r"\b(?:columnLetters|to_string)\b", area):
+                yield code.count("\n", 0, start + m.start()) + 1, "a scroll area", " ".join(area.split())
+        start += len(statement) + 1
 
 
 # ---- Rows and columns in each other's place -------------------------------------
@@ -964,6 +1051,12 @@ def report(path, text, cells):
                f"(name it in frame/analysis_cells.h)")
     for number, what in sorted(set(swap_findings(path, text))):
         yield f"{path}:{number}: a row and a column in each other's place: {what}"
+    for number, where, what in sorted(set(a1_findings(path, text))):
+        if where == "a scroll area":
+            yield f"{path}:{number}: a scroll area by pieces: {what} (make it with frame::a1Area from a typed range)"
+        else:
+            yield (f"{path}:{number}: an A1 address by letters and digits in {where}: {what} (make it with "
+                   f"frame::a1Ref from the range it formats and a typed row and column)")
 
 
 def main():

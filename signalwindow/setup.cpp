@@ -9,6 +9,7 @@
 #include "common/run_state.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "frame/isotope_init.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -75,11 +76,12 @@ sheet::CellRect rect(int r1, int c1, int r2, int c2) {
   return r;
 }
 
-void highlight(sheet::Sheet& s, const sheet::CellRect& area, const std::string& formula) {
+// The rows of `area` whose flag in column `flagColumn` is 1 are highlighted.
+void highlight(sheet::Sheet& s, const sheet::CellRect& area, int flagColumn) {
   sheet::ConditionalFormat cf;
   cf.ranges.push_back(area);
   cf.type = sheet::CfType::Expression;
-  cf.formula1 = formula;
+  cf.formula1 = frame::fx("{}=1", frame::a1Ref(area, frame::kOwnRow, frame::atCol(flagColumn)));
   cf.interiorColor = 8;
   s.decor().conditionalFormats.push_back(cf);
 }
@@ -95,11 +97,13 @@ void isotopeRatioCompanion(double w, double h) {
   sheet::Sheet& s = wb.sheetAt(0);
   s.cells(1, 1, N + 3, 27).setFormula(CompanionMirrorFormula(W));
   s.setValue(1, 4, Variant("Comments"));
-  s.cells(3, 53, N + 3, 53).setFormula(CompanionActiveFlagFormula(W));
+  // Column BA flags the row of the analysis on show, hidden.
+  constexpr int kActiveFlagColumn = 53;
+  s.cells(3, kActiveFlagColumn, N + 3, kActiveFlagColumn).setFormula(CompanionActiveFlagFormula(W));
   results::FormatIsotopeRatioColumns(s);
-  highlight(s, rect(1, 1, N + 3, 27), "$BA1=1");
+  highlight(s, rect(1, 1, N + 3, 27), kActiveFlagColumn);
   s.decor().columnWidths[4] = 12;
-  s.decor().hiddenColumns.insert(53);
+  s.decor().hiddenColumns.insert(kActiveFlagColumn);
   s.decor().frozenRows = 2;
 
   auto& windows = navigation::workbookWindows();
@@ -121,8 +125,9 @@ void isotopeRatioCompanion(double w, double h) {
 }
 
 // The companion workbook of U-Pb runs: the captions in row 1, the view of
-// the result window ("Age", "Ratio", ...) in row 2, the analyses from row 3.
-constexpr int kViewRow = 2, kFirstAnalysisRow = 3;
+// the result window ("Age", "Ratio", ...) in row 2, the analyses from row 3,
+// the mark of the analysis on show in column H (hidden).
+constexpr int kViewRow = 2, kFirstAnalysisRow = 3, kActiveMarkerColumn = 8;
 
 void upbCompanion(double w, double h) {
   const frame::RunGeometry geo = frame::runGeometry();
@@ -158,7 +163,8 @@ void upbCompanion(double w, double h) {
     const std::string comment = rowOf(ac::kComment), commonPb = rowOf(ac::kCommonPb);
     s.cells(kFirstAnalysisRow, 7, N + 2, 7)
         .setFormula("=IF(" + comment + "=\"\",\"\"," + comment + ")&IF(" + commonPb + "=\"\",\"\",\" \"&" + commonPb + ")");
-    s.cells(kFirstAnalysisRow, 8, N + 2, 8).setFormula("=" + rowOf(ac::kActiveMarker));
+    s.cells(kFirstAnalysisRow, kActiveMarkerColumn, N + 2, kActiveMarkerColumn)
+        .setFormula("=" + rowOf(ac::kActiveMarker));
   }
   const int lastRow = std::max(N + 2, 2);
   s.decor().applyFormat(rect(1, 1, lastRow, 8), [](sheet::CellFormat& f) {
@@ -167,9 +173,9 @@ void upbCompanion(double w, double h) {
   });
   s.decor().setNumberFormat(rect(1, 3, lastRow, 6), "0.0_ ");
   // The row of the current analysis is highlighted, whatever the number of analyses.
-  highlight(s, rect(3, 1, std::max(N + 2, 3), 7), "$H3=1");
-  s.decor().hiddenColumns.insert(8);
-  s.setScrollArea("A3:A" + std::to_string(N + 5));
+  highlight(s, rect(kFirstAnalysisRow, 1, std::max(N + 2, kFirstAnalysisRow), 7), kActiveMarkerColumn);
+  s.decor().hiddenColumns.insert(kActiveMarkerColumn);
+  s.setScrollArea(frame::a1Area(rect(kFirstAnalysisRow, 1, N + 5, 1)));
   s.decor().frozenRows = 2;
 
   auto& windows = navigation::workbookWindows();

@@ -7,6 +7,7 @@
 
 #include "calibration/standard_checks.h"
 #include "frame/cell_map.h"
+#include "frame/formula_text.h"
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
@@ -105,7 +106,8 @@ void BuildSolutionReport(sheet::Workbook& book, const SolutionReportInputs& in) 
   for (auto it = emptied.rbegin(); it != emptied.rend(); ++it) report.deleteRows(i32(*it), 1);
   const long long lastRow = N + S + A + 3 - static_cast<long long>(emptied.size());
   // 4. The scrolling area.
-  report.setScrollArea("A1:EE" + std::to_string(S + N + 10));
+  constexpr std::int32_t kColumnEE = 135;
+  report.setScrollArea(frame::a1Area(sheet::CellRect{1, 1, i32(S + N + 10), kColumnEE}));
   // 5. Corrected Eu.
   report.setValue(rep_rows::kTitleRow, i32(n + 5), Variant("Corrected Eu"));
   putFormula(report, rep_rows::kFirstAnalysisRow, n + 5, lastRow, n + 5, correctedEuFormula(n));

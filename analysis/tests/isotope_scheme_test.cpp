@@ -3,6 +3,8 @@
 // positions, the stops, the Yb pair and doubly-charged tables, and synthetic
 // readings with known true ratios, mass bias and interferences.
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "analysis/tests/isotope_fixture.h"
 #include "analysis/run_bridge.h"
@@ -185,17 +187,17 @@ const char* const kNoSmPair =
 struct NdStopCase {
   const char* missing;
   std::string message;
-  bool ndFWritten;
+  bool copiesWritten, ndFWritten;
 };
 const NdStopCase kNdStops[] = {
-    {"144Nd", kNdFirst, false},
-    {"143Nd", kNdFirst, false},
-    {"149Sm", kNoSmPair, true},
-    {"147Sm", kNoSmPair, true},  // 148Sm does not stand in
+    {"144Nd", kNdFirst, false, false},
+    {"143Nd", kNdFirst, false, false},
+    {"149Sm", kNoSmPair, true, false},  // the Nd f takes its 144Sm from 149Sm
+    {"147Sm", kNoSmPair, true, true},   // 148Sm does not stand in
     {"146Nd", "Nd146 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
-              "ratios.", false},
+              "ratios.", false, false},
     {"145Nd", "Nd145 was not measured, which is necessary for calculating the interference-corrected Nd isotope "
-              "ratios.", false},
+              "ratios.", false, false},
 };
 class NeodymiumStops : public IsotopeScheme, public ::testing::WithParamInterface<NdStopCase> {};
 INSTANTIATE_TEST_SUITE_P(IsotopeScheme, NeodymiumStops, ::testing::ValuesIn(kNdStops));
@@ -209,7 +211,7 @@ TEST_P(NeodymiumStops, Case) {
   prepare(ProDataType::NdIsoRatio, "Nd", labels, 4);
   expectStop(c.message);
   EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 18), c.ndFWritten);
-  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.ndFWritten);
+  EXPECT_EQ(sheetNamed("A1").hasFormula(kF0, 35), c.copiesWritten);
   EXPECT_FALSE(sheetNamed("A1").hasFormula(kF0, 19));
   EXPECT_TRUE(info().value(91, 5).isEmpty());
 }
@@ -610,6 +612,26 @@ TEST_F(IsotopeScheme, FractionationFactorMethods) {
 }
 
 // ---- through the template builder ------------------------------------------------------
+
+// A block's formula names a channel by the column its lookup found: a channel
+// that is not measured, or that the block never looked up, has no address (a
+// fault of the block's table, which its stops keep runs away from), where a
+// text with column 0 would name another column of the sheet.
+TEST_F(IsotopeScheme, AChannelNotFoundHasNoAddress) {
+  prepare(ProDataType::HfIsoRatio, "Hf", {"173Yb", "175Lu", "176Hf", "177Hf", "179Hf"}, 3);
+  analysis::detail::IsotopeInputs in;
+  in.book = run().ExcelBook;
+  in.g = frame::runGeometry();
+  analysis::detail::IsotopeResult out;
+  analysis::iso::Block b(sheetNamed("A1"), in, out);
+  EXPECT_EQ(b.lookup("176Hf", in.g.n + 5), 7);
+  EXPECT_EQ(b.lookup("171Yb", in.g.n + 5), 0);
+  EXPECT_EQ(b.reading("176Hf"), "RC7");
+  EXPECT_EQ(b.net("176Hf"), "RC" + std::to_string(in.g.bgOffset() + 7));
+  EXPECT_EQ(b.statistic(frame::statistics_rows::kBackgroundMean, "176Hf"), "R1C7");
+  EXPECT_THROW(b.net("171Yb"), std::logic_error);
+  EXPECT_THROW(b.reading("177Hf"), std::logic_error) << "not looked up";
+}
 
 TEST_F(IsotopeScheme, FewChannelsMoveTheRightHandColumnsPastTheFlags) {
   // Five Sr channels: flags end at column n + 2E + 2FFNum + 5 = 20, which is

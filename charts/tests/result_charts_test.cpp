@@ -333,9 +333,27 @@ int rowOf(const sheet::ChartSeries& s) {
 
 std::vector<Chart>& figureCharts() { return sheetNamed("Figures").decor().charts; }
 
+// What a series of a chart shows: its name, its x values and its y values, as
+// the cells of its references hold them.
+std::string shownName(const sheet::ChartSeries& s) {
+  return sheet::chartTextShown(*run().ExcelBook, nullptr, s.name);
+}
+std::vector<Value> shownValues(const sheet::ChartData& data) {
+  return sheet::chartReferenceValues(*run().ExcelBook, nullptr, data.ref);
+}
+
 TEST(REEAndSpiderDiagrams, TwentyFiveLaserAnalysesGiveThreeREEPatterns) {
   freshWorkbook(false, 25);
   blockRows(25, {});
+  // The REE of the header row of the block, and a pattern of its own for each analysis.
+  const std::vector<std::string> ree = {"La", "Ce", "Pr", "Nd", "Sm", "Eu", "Gd",
+                                        "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu"};
+  sheet::Sheet& block = sheetNamed("Report");
+  for (std::size_t k = 0; k < ree.size(); ++k) {
+    block.setValue(1000, kReeFirstColumn + static_cast<int>(k), Variant(ree[k]));
+    for (int r = 1; r <= 25; ++r)
+      if (k > 0) block.setValue(1000 + r, kReeFirstColumn + static_cast<int>(k), Variant(10.0 * r + k));
+  }
   DrawREEAndSpiderDiagrams();
   const double H = std::floor(640.0 / 3), W = 2 * H;
   auto& charts = figureCharts();
@@ -348,10 +366,17 @@ TEST(REEAndSpiderDiagrams, TwentyFiveLaserAnalysesGiveThreeREEPatterns) {
     EXPECT_EQ(c.placement, (sheet::Placement{0, 50 + j * H, W, H}));
     ASSERT_EQ(c.series.size(), counts[j]);
     for (std::size_t s = 0; s < c.series.size(); ++s) {
-      const std::string row = std::to_string(1001 + 10 * j + s);
-      EXPECT_EQ(c.series[s].name.ref, "Report!$B$" + row + ":$C$" + row);  // the analysis and its sample
-      EXPECT_EQ(c.series[s].x.ref, "Report!$E$1000:$R$1000");
-      EXPECT_EQ(c.series[s].y.ref, "Report!$E$" + row + ":$R$" + row);
+      // Analysis r in turn: its name and sample, the REE along x, its pattern along y.
+      const int r = static_cast<int>(1 + 10 * j + s);
+      SCOPED_TRACE(r);
+      EXPECT_EQ(shownName(c.series[s]), "S" + std::to_string(r) + " S" + std::to_string(r));
+      const std::vector<Value> x = shownValues(c.series[s].x), y = shownValues(c.series[s].y);
+      ASSERT_EQ(x.size(), ree.size());
+      ASSERT_EQ(y.size(), ree.size());
+      for (std::size_t k = 0; k < ree.size(); ++k) {
+        EXPECT_EQ(x[k], Value(ree[k]));
+        EXPECT_EQ(y[k], Value(10.0 * r + static_cast<double>(k)));
+      }
       EXPECT_EQ(c.series[s].marker.style, sheet::seriesMarker(s)) << "every slot marks its points";
     }
     // The legend tells two analyses of one sample apart: "LA25007 NIST-610", "LA25021 NIST-610".

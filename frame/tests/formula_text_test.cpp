@@ -48,6 +48,47 @@ TEST(FormulaText, AddressesNameTheirCells) {
   }
 }
 
+// The A1 addresses of a conditional format's formula are made of the typed
+// parts from the first cell of the range it formats: each names the cell that
+// the R1C1 address of the same parts names from that cell, as the spreadsheet
+// engine reads it (the formula in the first cell, E5 or BA7, in A1 notation).
+// A scroll area's block reads back as the block it was made of.
+TEST(FormulaText, A1AddressesNameTheCellsOfTheirTypedParts) {
+  struct Case {
+    sheet::CellRect formatted;
+    RowPart row;
+    ColPart col;
+    const char* a1;
+  } cases[] = {
+      {{5, 5, 40, 20}, kOwnRow, kOwnCol, "E5"},
+      {{5, 5, 40, 20}, rowOffset(200), kOwnCol, "E205"},
+      {{5, 5, 40, 20}, rowOffset(-2), colOffset(3), "H3"},
+      {{5, 5, 40, 20}, kOwnRow, atCol(53), "$BA5"},
+      {{5, 5, 40, 20}, atRow(3), kOwnCol, "E$3"},
+      {{5, 5, 40, 20}, atRow(3), atCol(4), "$D$3"},
+      {{7, 53, 7, 60}, kOwnRow, colOffset(-52), "A7"},
+      {{7, 53, 7, 60}, rowOffset(0), colOffset(0), "BA7"},  // an offset of 0 is the first cell's own
+  };
+  sheet::Application app;
+  sheet::Sheet& s = app.addWorkbook().addSheet("S");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a1);
+    EXPECT_EQ(a1Ref(c.formatted, c.row, c.col), c.a1);
+    s.setFormula(c.formatted.row1, c.formatted.col1, "=" + r1c1(c.row, c.col));
+    EXPECT_EQ(s.formula(c.formatted.row1, c.formatted.col1, sheet::Notation::A1),
+              "=" + a1Ref(c.formatted, c.row, c.col));
+  }
+  for (const sheet::CellRect& area : {sheet::CellRect{1, 1, 14, 26}, sheet::CellRect{3, 1, 15, 1},
+                                      sheet::CellRect{1, 1, 1, 1}, sheet::CellRect{1, 1, 70, 135}}) {
+    const std::string text = a1Area(area);
+    SCOPED_TRACE(text);
+    ASSERT_EQ(s.range(text).areas().size(), 1u);
+    EXPECT_EQ(s.range(text).areas()[0], area);
+  }
+  EXPECT_EQ(a1Area({1, 1, 14, 26}), "A1:Z14");
+  EXPECT_EQ(a1Area({1, 1, 70, 135}), "A1:EE70");
+}
+
 // The templates fx takes and refuses. A refused template does not compile (its
 // check runs while the template is compiled); the same check, run here, says
 // which fault it finds.

@@ -35,42 +35,85 @@ void ratios(int i, double hf, double sHf, double lu, double sLu) {
   rep.setValue(i + 2, 8, sLu);
 }
 
-TEST(AddHfIsotopeColumns, FormulaTextsOfTheTenAnalysisLayout) {
+// The results of row r (analysis r - 2) against their direct computation from
+// the ratios in columns E to H and the age in column R.
+void expectResultsOfRow(int r) {
+  sheet::Sheet& rep = sheetNamed("Report");
+  const double hf = rep.value(r, 5).number(), sHf = rep.value(r, 6).number();
+  const double lu = rep.value(r, 7).number(), sLu = rep.value(r, 8).number();
+  const double t = rep.value(r, 18).number();
+  const double g = std::exp(kLambda * t * 1e6) - 1;
+  EXPECT_NEAR(value("Report", r, 19), (hf / kChurHf - 1) * 1e4, 1e-9);
+  const double relChur = 0.0000145 / 0.282772;
+  EXPECT_NEAR(value("Report", r, 20), 1e4 * std::sqrt(relChur * relChur + std::pow(sHf / hf, 2)) * hf / kChurHf,
+              1e-6);
+  const double init = hf - lu * g, chur = kChurHf - kChurLu * g;
+  EXPECT_NEAR(value("Report", r, 21), (init / chur - 1) * 1e4, 1e-9);
+  const double sInit = sHf + sLu * g, sChur = 0.0000145 + 0.0001 * g;
+  EXPECT_NEAR(value("Report", r, 22),
+              std::sqrt(std::pow(sInit / init, 2) + std::pow(sChur / chur, 2)) * init / chur * 1e4, 1e-9);
+  const double tdm1 = std::log(1 + (hf - kDmHf) / (lu - kDmLu)) / kLambda / 1e6;
+  EXPECT_NEAR(value("Report", r, 23), tdm1, 1e-6);
+  const double f = lu / kChurLu - 1;
+  EXPECT_NEAR(value("Report", r, 25), f, 1e-12);
+  const double fDm = -0.8099999;  // -0.65 - 0.16 as written into the formula
+  EXPECT_NEAR(value("Report", r, 24), tdm1 - (tdm1 - t) * ((-0.65 - f) / fDm), 1e-6);
+}
+
+// The evolution rows below the analyses (b = N + 4): the depleted mantle today
+// and at the age of its point, the crust line ending on it.
+void expectEvolutionRows(int b) {
+  const double t = value("Report", b + 4, 6);
+  const double g = std::exp(kLambda * t * 1e6) - 1;
+  EXPECT_NEAR(value("Report", b + 3, 9), (kDmHf / kChurHf - 1) * 1e4, 1e-9);
+  EXPECT_NEAR(value("Report", b + 3, 10), value("Report", b + 3, 9), 1e-12);
+  EXPECT_NEAR(value("Report", b + 4, 8), kDmHf - kDmLu * g, 1e-12);
+  EXPECT_NEAR(value("Report", b + 4, 10), ((kDmHf - kDmLu * g) / (kChurHf - kChurLu * g) - 1) * 1e4, 1e-9);
+  EXPECT_NEAR(value("Report", b + 5, 8), kDmHf - kDmLu * g + 0.015 * g, 1e-12);
+  EXPECT_NEAR(value("Report", b + 5, 9), ((kDmHf - kDmLu * g + 0.015 * g) / kChurHf - 1) * 1e4, 1e-9);
+  EXPECT_NEAR(value("Report", b + 6, 6), t, 1e-12);
+  EXPECT_NEAR(value("Report", b + 6, 10), value("Report", b + 4, 10), 1e-12);
+  // The labels stand in the middle of each line.
+  EXPECT_NEAR(value("Report", b + 3, 13), t / 2, 1e-12);
+  EXPECT_NEAR(value("Report", b + 4, 14), (value("Report", b + 5, 10) + value("Report", b + 6, 10)) / 2, 1e-9);
+}
+
+// Ten analyses: every row of the results and the evolution rows below them
+// (b = 14) as a direct computation gives them, with the ages still 0 and
+// typed, the DM point moved, and the mirror row following the analysis on show.
+TEST(AddHfIsotopeColumns, TenAnalysesComputeTheirResults) {
   hfRun(10);
+  for (int i = 1; i <= 10; ++i) ratios(i, 0.28200 + 0.00005 * i, 0.000012 + 0.000001 * i, 0.0003 * i, 0.00001 * i);
   sheet::Sheet& rep = sheetNamed("Report");
   addHfColumns(rep);
-  expectFormulas({
-      {"Report", 1, 20, "=Information!R79C4 & \"σ\""},
-      {"Report", 3, 19, "=(RC5/0.282772-1)*10000"},
-      {"Report", 12, 20, "=10000*SQRT((5.127806E-05)^2+(RC6/RC5)^2)*RC5/0.282772"},
-      {"Report", 3, 21,
-       "=((RC5-RC7*(EXP(1.867E-11*RC18*10^6)-1))/(0.282772-0.0332*(EXP(1.867E-11*RC18*10^6)-1))-1)*10000"},
-      {"Report", 3, 22,
-       "=sqrt(((RC6+RC8*(EXP(1.867E-11*RC18*10^6)-1))/(RC5-RC7*(EXP(1.867E-11*RC18*10^6)-1)))^2+((1.45E-05+0.0001*"
-       "(EXP(1.867E-11*RC18*10^6)-1))/(0.282772-0.0332*(EXP(1.867E-11*RC18*10^6)-1)))^2)*(RC5-RC7*(EXP(1.867E-11*"
-       "RC18*10^6)-1))/(0.282772-0.0332*(EXP(1.867E-11*RC18*10^6)-1))*10000"},
-      {"Report", 3, 23, "=1/1.867E-11*LN(1+(RC5-0.28325)/(RC7-0.0384))/10^6"},
-      {"Report", 3, 24, "=RC23-(RC23-RC18)*((-0.65-RC25)/(-0.8099999))"},
-      {"Report", 3, 25, "=RC7/0.0332-1"},
-      {"Report", 17, 9, "=(Report!R17C8/0.282772-1)*10000"},
-      {"Report", 17, 10, "=Report!R17C9"},
-      {"Report", 18, 8, "=0.28325-0.0384*(EXP(0.00000000001867*Report!R18C6*10^6)-1)"},
-      {"Report", 18, 10,
-       "=((Report!R17C8-Report!R17C7*(EXP(0.00000000001867*Report!R18C6*10^6)-1))/(0.282772-0.0332*"
-       "(EXP(0.00000000001867*Report!R18C6*10^6)-1))-1)*10000"},
-      {"Report", 19, 8, "=Report!R18C8+0.015*(EXP(0.00000000001867*R18C6*10^6)-1)"},
-      {"Report", 20, 6, "=Report!R18C6"},
-      {"Report", 20, 10, "=Report!R18C10"},
-      {"Report", 18, 14, "=AVERAGE(R19C10:R20C10)"},
-      {"Report", 22, 25, "=INDEX(Report!R3C:R14C,Information!R80C3,0)"},
-  });
+  sheetNamed("Information").setValue(79, 4, 1);
+  EXPECT_EQ(rep.value(1, 20), Variant("1σ"));
+  EXPECT_EQ(rep.value(1, 22), Variant("1σ"));
+  for (int r = 3; r <= 12; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(rep.value(r, 18), Variant(0.0));
+    expectResultsOfRow(r);
+  }
+  EXPECT_TRUE(rep.value(13, 19).isEmpty()) << "no row beyond the analyses";
+  for (int r = 3; r <= 12; ++r) rep.setValue(r, 18, 100.0 * r);
+  for (int r = 3; r <= 12; ++r) {
+    SCOPED_TRACE(r);
+    expectResultsOfRow(r);
+  }
+  const int b = 14;
+  EXPECT_EQ(rep.value(b + 4, 6), Variant(2700.0));
+  expectEvolutionRows(b);
+  rep.setValue(b + 4, 6, 1500.0);
+  expectEvolutionRows(b);
+  // The mirror row shows the analysis on show (Information C80), columns A to Y.
+  sheetNamed("Information").setValue(80, 3, 7);
+  for (int c : {5, 8, 21, 25}) EXPECT_EQ(rep.value(b + 8, c), rep.value(9, c)) << c;
+  EXPECT_TRUE(rep.value(b + 8, 26).isEmpty());
   EXPECT_EQ(rep.value(1, 18), Variant("Age (Ma)"));
   EXPECT_EQ(rep.value(1, 19), Variant("εHf(0)"));
   EXPECT_EQ(rep.value(1, 23), Variant("TDM1"));
-  EXPECT_EQ(rep.value(3, 18), Variant(0.0));
-  EXPECT_EQ(rep.value(18, 6), Variant(2700.0));
-  EXPECT_EQ(rep.value(17, 5), Variant("DM"));
-  EXPECT_EQ(rep.value(18, 12), Variant("BCC"));
+  EXPECT_EQ(rep.value(b + 3, 5), Variant("DM"));
+  EXPECT_EQ(rep.value(b + 4, 12), Variant("BCC"));
   EXPECT_EQ(rep.scrollArea(), "A1:Z14");
   ASSERT_EQ(rep.decor().conditionalFormats.size(), 1u);
   EXPECT_EQ(rep.decor().conditionalFormats[0].interiorColor, 6);
@@ -92,54 +135,23 @@ TEST(AddHfIsotopeColumns, EpsilonHfAndModelAgesAgainstHandComputation) {
   EXPECT_NEAR(value("Report", 3, 21), 0.0, 1e-9);  // CHUR stays on CHUR at every age
   EXPECT_NEAR(value("Report", 3, 25), 0.0, 1e-12);
 
-  const double ages[] = {0, 337.13, 608.53};
-  rep.setValue(4, 18, ages[1]);
-  rep.setValue(5, 18, ages[2]);
-  for (int i = 2; i <= 3; ++i) {
-    SCOPED_TRACE(i);
-    const int r = i + 2;
-    const double hf = rep.value(r, 5).number(), sHf = rep.value(r, 6).number();
-    const double lu = rep.value(r, 7).number(), sLu = rep.value(r, 8).number();
-    const double t = ages[i - 1];
-    const double g = std::exp(kLambda * t * 1e6) - 1;
-    EXPECT_NEAR(value("Report", r, 19), (hf / kChurHf - 1) * 1e4, 1e-9);
-    const double relChur = 0.0000145 / 0.282772;
-    EXPECT_NEAR(value("Report", r, 20), 1e4 * std::sqrt(relChur * relChur + std::pow(sHf / hf, 2)) * hf / kChurHf,
-                1e-6);
-    const double init = hf - lu * g, chur = kChurHf - kChurLu * g;
-    EXPECT_NEAR(value("Report", r, 21), (init / chur - 1) * 1e4, 1e-9);
-    const double sInit = sHf + sLu * g, sChur = 0.0000145 + 0.0001 * g;
-    EXPECT_NEAR(value("Report", r, 22),
-                std::sqrt(std::pow(sInit / init, 2) + std::pow(sChur / chur, 2)) * init / chur * 1e4, 1e-9);
-    const double tdm1 = std::log(1 + (hf - kDmHf) / (lu - kDmLu)) / kLambda / 1e6;
-    EXPECT_NEAR(value("Report", r, 23), tdm1, 1e-6);
-    const double f = lu / kChurLu - 1;
-    EXPECT_NEAR(value("Report", r, 25), f, 1e-12);
-    const double fDm = -0.8099999;  // as written into the formula
-    EXPECT_NEAR(value("Report", r, 24), tdm1 - (tdm1 - t) * ((-0.65 - f) / fDm), 1e-6);
+  rep.setValue(4, 18, 337.13);
+  rep.setValue(5, 18, 608.53);
+  for (int r = 4; r <= 5; ++r) {
+    SCOPED_TRACE(r);
+    expectResultsOfRow(r);
   }
-
-  // Evolution rows (b = 7): DM today, DM at 2700 Ma, crust line ending on it.
-  const int b = 7;
-  EXPECT_NEAR(value("Report", b + 3, 9), (kDmHf / kChurHf - 1) * 1e4, 1e-9);
-  const double g27 = std::exp(kLambda * 2700e6) - 1;
-  EXPECT_NEAR(value("Report", b + 4, 8), kDmHf - kDmLu * g27, 1e-12);
-  EXPECT_NEAR(value("Report", b + 4, 10), ((kDmHf - kDmLu * g27) / (kChurHf - kChurLu * g27) - 1) * 1e4, 1e-9);
-  EXPECT_NEAR(value("Report", b + 5, 8), kDmHf - kDmLu * g27 + 0.015 * g27, 1e-12);
-  EXPECT_NEAR(value("Report", b + 6, 10), value("Report", b + 4, 10), 1e-12);
+  expectEvolutionRows(7);
   // Mirror row of the active analysis.
   sheetNamed("Information").setValue(80, 3, 2);
-  EXPECT_NEAR(value("Report", b + 8, 5), 0.282482, 1e-15);
-  // The "Calculation" link column lies right of everything else in that sheet.
+  EXPECT_NEAR(value("Report", 7 + 8, 5), 0.282482, 1e-15);
+  // "Calculation" shows "ElementSummary" column Q of each analysis in the first
+  // column right of everything else in that sheet.
+  sheet::Sheet& summary = sheetNamed("ElementSummary");
+  for (int i = 1; i <= 3; ++i) summary.setValue(10 + i, 17, 100.0 + i);
   sheet::Sheet& calc = sheetNamed("Calculation");
-  bool found = false;
-  for (int c = 1; c <= calc.usedRange().col2; ++c)
-    if (calc.hasFormula(4, c) && calc.formula(4, c) == engineText("Calculation", 4, c, "=ElementSummary!R[7]C17")) {
-      found = true;
-      EXPECT_EQ(c, calcLastCol + 1);
-      EXPECT_FALSE(calc.hasFormula(2, c));
-    }
-  EXPECT_TRUE(found);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(calc.value(3 + i, calcLastCol + 1), Variant(100.0 + i)) << i;
+  EXPECT_FALSE(calc.hasFormula(2, calcLastCol + 1));
 }
 
 TEST(AddHfIsotopeColumns, PartOfTheReportOfAnHfRun) {
