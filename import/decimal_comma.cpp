@@ -32,7 +32,7 @@ bool decimalCommaField(std::string_view f, bool& comma) {
 }  // namespace
 
 RawLineNote decimalCommaReadings(std::string_view text) {
-  // Lines of three fields or more, split at semicolons (or tabs), every field
+  // Lines of three fields or more (kDecimalCommaFields), split at semicolons (or tabs), every field
   // a number and some of them written with a decimal comma: kDecimalCommaLines
   // (three) such lines among the first kDecimalCommaLinesRead (200) make a file
   // of decimal commas.
@@ -58,7 +58,7 @@ RawLineNote decimalCommaReadings(std::string_view text) {
       ++fields;
       p = q + 1;
     }
-    if (!numbers || !comma || fields < 3) continue;
+    if (!numbers || !comma || fields < thresholds::kDecimalCommaFields.value) continue;
     if (found++ == 0) first = {line, std::string(l.substr(0, std::min<std::size_t>(l.find_last_not_of("\r") + 1, 40)))};
     if (found == enough) return first;
   }

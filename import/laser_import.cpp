@@ -344,7 +344,7 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
       rising += check.rises[i];
     }
   if (counts.size() < static_cast<std::size_t>(thresholds::kLeastLengthsCompared.value)) return marked;
-  const bool gasBlanks = 2 * rising > static_cast<int>(counts.size());
+  const bool gasBlanks = rising > thresholds::kRisingBatchShare.value * static_cast<double>(counts.size());
   std::vector<int> sorted = counts;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted[sorted.size() / 2];
@@ -756,14 +756,29 @@ void writeActiveSampleColumns(ImportPass& pass) {
       .setFormula("=if(" + sheetName + "=" + shown + "," + reportValue + ",\"\")");
 }
 
+// The order of day and month in which a make writes the dates of its exports
+// between slashes, where its exports always write them so: a Nu Plasma ".run"
+// export writes its date field day first ("12/03/2025","09:00:00 AM"), as the
+// published readers of the format read it. Either for every other make: its
+// software writes the date as the instrument computer's settings have it
+// (MassHunter "17/05/2016" and "9/30/2015" alike).
+import::DateOrder slashedDateOrder(const LaserImportInputs& in) {
+  if (in.make == MakeKind::NuPlasma && sheet::textEqualsIgnoreCase(in.rawDataExt, ".run"))
+    return import::DateOrder::DayFirst;
+  return import::DateOrder::Either;
+}
+
 // The acquisition time of each analysis whose raw file carries one, in the
 // column "Acquired" of the table of the analyses, as a date-time; the column
-// as wide as its dates and times show.
+// as wide as its dates and times show. A batch whose order of day and month
+// nothing settles says so in a note of the run.
 void writeAcquisitionTimes(ImportPass& pass) {
   namespace ac = frame::analysis_columns;
-  const std::vector<std::optional<double>> times =
-      import::acquisitionTimes(pass.acquired, import::modificationDateTime(pass.firstFile));
+  const import::BatchTimes batch = import::batchAcquisitionTimes(
+      pass.acquired, {slashedDateOrder(pass.in), import::modificationDateTime(pass.firstFile)});
+  const std::vector<std::optional<double>>& times = batch.times;
   if (!pass.info || std::none_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); })) return;
+  if (batch.unsettled) frame::addRunNote(import::unsettledDateOrderNote(*batch.unsettled, batch.order));
   pass.infoSet(ac::kHeaderRow, ac::kAcquired, Value("Acquired"));
   for (std::size_t k = 0; k < times.size(); ++k)
     if (times[k]) pass.infoSet(frame::analysisRow(static_cast<int>(k) + 1), ac::kAcquired, Value(*times[k]));

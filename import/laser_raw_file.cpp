@@ -77,19 +77,26 @@ double countRateLimit(const ProgramFolder& folder) {
 
 namespace {
 
+// The line of labels and the first reading: a time and values at most
+// kReadingsBelowLabels lines below a line of labels. A line of labels headed by
+// the time ("Time", "Time [Sec]") is the line of labels wherever it stands:
+// header lines above it (Thermo's FIN2 title, its dated line, file name,
+// reading count and channel types) are no labels and no readings. -1 where
+// there is none.
+constexpr int kReadingsBelowLabels = static_cast<int>(thresholds::kReadingsBelowLabels.value);
 std::pair<int, int> labelsAndFirstReading(const RawLines& lines) {
   const int count = lines.count();
   int label = -1, first = -1;
   for (int k = 0; k < count && first < 0; ++k) {
     if (!isTimeLabel(lines.at(k, 0)) || !lines.hasTextAfterFirst(k)) continue;
-    for (int j = k + 1; j < count && j - k <= 5 && first < 0; ++j)
+    for (int j = k + 1; j < count && j - k <= kReadingsBelowLabels && first < 0; ++j)
       if (lines.startsReading(j)) {
         label = k;
         first = j;
       }
   }
   for (int k = 0; k < count && first < 0; ++k) {
-    if (lines.startsReading(k) && label >= 0 && k - label <= 5)
+    if (lines.startsReading(k) && label >= 0 && k - label <= kReadingsBelowLabels)
       first = k;
     else if (!lines.isNumber(k, 0) && lines.hasTextAfterFirst(k))
       label = k;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/thresholds.h"
 #include "sheet/functions/text_util.h"
 #include "sheet/io/files.h"
 #include "sheet/textimport.h"
@@ -80,7 +81,7 @@ namespace {
 
 // The byte order of UTF-16 text: its mark, else the places of its zero bytes
 // among the first kUtf16Probe bytes (a quarter of the characters or more with
-// a zero byte on one side, none on the other).
+// a zero byte on one side, none on the other: kUtf16ZeroShare).
 constexpr std::size_t kUtf16Probe = 512;
 enum class ByteOrder { None, Little, Big };
 ByteOrder utf16ByteOrder(std::string_view b) {
@@ -93,8 +94,9 @@ ByteOrder utf16ByteOrder(std::string_view b) {
     high += b[2 * k + 1] == '\0';
   }
   if (pairs == 0 || (low > 0 && high > 0)) return ByteOrder::None;
-  if (4 * high >= pairs) return ByteOrder::Little;
-  if (4 * low >= pairs) return ByteOrder::Big;
+  const double least = thresholds::kUtf16ZeroShare.value * static_cast<double>(pairs);
+  if (static_cast<double>(high) >= least) return ByteOrder::Little;
+  if (static_cast<double>(low) >= least) return ByteOrder::Big;
   return ByteOrder::None;
 }
 

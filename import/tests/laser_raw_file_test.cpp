@@ -220,6 +220,38 @@ TEST_F(RawFile, TheLineOfLabelsIsHeadedByTheTime) {
   EXPECT_EQ(plain.labels, (std::vector<std::string>{"Li7", "Sr88"}));
 }
 
+// The first reading stands at most kReadingsBelowLabels (5) lines below the
+// line of labels (each side): a line of text further up labels no readings.
+TEST_F(RawFile, TheFirstReadingStandsAtMostFiveLinesBelowTheLabels) {
+  for (const int below : {5, 6}) {
+    SCOPED_TRACE(below);
+    std::string text = "Time [Sec],Li7,Sr88\r\n";
+    for (int k = 1; k < below; ++k) text += "Dwell\r\n";
+    writeFile(tmp / "raw" / "A01.csv", text + "0.1,1,2\r\n0.2,3,4\r\n");
+    const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+    EXPECT_EQ(f.labelLine, below <= 5 ? 1 : 0);
+    EXPECT_EQ(f.readings, below <= 5 ? 2 : 0);
+  }
+}
+
+// A file without a byte-order mark is UTF-16 where a zero byte stands on one
+// side of kUtf16ZeroShare (a quarter) of its first 256 characters or more, and
+// on the other side of none: each side of the share, in each byte order.
+TEST(RawText, Utf16WithoutItsMarkByAQuarterOfZeroBytes) {
+  const auto text = [](int zeros, bool little) {
+    std::string b;
+    for (int k = 0; k < 256; ++k) {
+      const char other = k < zeros ? '\0' : 'b';
+      b += little ? std::string{'a', other} : std::string{other, 'a'};
+    }
+    return b;
+  };
+  for (const bool little : {true, false}) {
+    EXPECT_TRUE(isUtf16Text(text(64, little))) << little;
+    EXPECT_FALSE(isUtf16Text(text(63, little))) << little;
+  }
+}
+
 // Every field of a raw file is the value the general reading of numbers gives
 // it as a cell holds it, bit for bit: plain decimals of every length (random ones among them), the
 // forms only the general reading takes (exponents, blanks, a plus, more than fifteen digits) and
@@ -504,6 +536,14 @@ TEST(DecimalCommas, ThreeLinesAmongTheFirstTwoHundred) {
   } cases[] = {{10, 2, 0}, {10, 3, 11}, {197, 3, 198}, {198, 3, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(decimalCommaReadings(file(c.header, c.readings)).line, c.line) << c.header << " " << c.readings;
+}
+
+// A line of readings with decimal commas holds kDecimalCommaFields (3) fields
+// at least: three lines of two fields are no readings of a laser export.
+TEST(DecimalCommas, ALineOfReadingsHoldsThreeFields) {
+  const auto lines = [](const std::string& line) { return line + "\n" + line + "\n" + line + "\n"; };
+  EXPECT_EQ(decimalCommaReadings(lines("0,3;1200,5;88,25")).line, 1);
+  EXPECT_EQ(decimalCommaReadings(lines("0,3;1200,5")).line, 0);
 }
 
 // A raw file: each damaged reading named with its line and channel and left
