@@ -46,6 +46,7 @@ inline constexpr Check kRawFileLayout{"Raw files: their text, line of labels and
 inline constexpr Check kRawFileAcquisition{"Raw files: the acquisition time of each", "import/acquisition_time.h"};
 inline constexpr Check kChannelLabels{"Channel labels that name no isotope", "import/isotope_labels.h"};
 inline constexpr Check kSolutionExports{"Solution exports", "import/solution_checks.h"};
+inline constexpr Check kAnalysisLists{"Analysis lists and exports written as text", "import/list_text.h"};
 inline constexpr Check kReferenceTables{"Reference tables",
                                         "import/reference_materials.cpp, import/isotope_table_checks.h"};
 inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/detail.h (checkTimeAxes)"};
@@ -160,6 +161,16 @@ inline constexpr Threshold kIsotopeMassSpan{
 
 // ---------------------------------------------------------------- solution exports and reference tables
 
+inline constexpr Threshold kTableLinesRead{
+    "kTableLinesRead", 50, "lines", &kAnalysisLists,
+    "A text file's table (an analysis list, an export) is looked for among this many first lines: a list's or an "
+    "export's table begins below a few title lines at most."};
+inline constexpr Threshold kListLines{
+    "kListLines", 2, "lines", &kAnalysisLists,
+    "A text without tabs holds a table of fields split at semicolons or commas where this many of its first lines "
+    "at least split so into two fields or more, one of them a single word holding a digit (a data-file name, a "
+    "row's number): the lines of two analyses. Prose with commas (a licence, notes) holds such a line seldom (a "
+    "licence's \"2007, 2016\"), two hardly ever."};
 inline constexpr Threshold kMaxConcentration{
     "kMaxConcentration", 1e9, "µg/kg", &kSolutionExports,
     "A concentration above 10^9 µg/kg (ppb) is more than the whole sample: a corrupted export, or a value in the "
@@ -443,6 +454,8 @@ inline constexpr std::array kTable = {
     &kRisingBatchShare,
     &kWrittenWithinDays,
     &kIsotopeMassSpan,
+    &kTableLinesRead,
+    &kListLines,
     &kMaxConcentration,
     &kMostlyNegative,
     &kLeastIdenticalValues,

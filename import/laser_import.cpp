@@ -26,6 +26,7 @@
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
 #include "import/laser_raw_file.h"
+#include "import/list_text.h"
 #include "import/neptune.h"
 #include "import/raw_file_prefetch.h"
 #include "sheet/decor.h"
@@ -150,7 +151,7 @@ std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, i
                                                          std::vector<sheet::CellRect>* merges) {
   refuseOversizedSheetParts(file);
   sheet::Application app;
-  sheet::Workbook& wb = sheet::openWorkbook(app, file.string());
+  sheet::Workbook& wb = openTableFile(app, file, true);
   Sheet* s = nullptr;
   for (int k = 0; k < wb.sheetCount() && !s; ++k)
     if (wb.sheetAt(k).visibility() == sheet::Visibility::Visible) s = &wb.sheetAt(k);
