@@ -432,6 +432,10 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   }
   if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels))
     tooManyChannels(file, std::to_string(raw.labels.size()), title, talk);
+  // Channel names the reader cannot take (a sector-field instrument's export): named where they stand.
+  if (const LaserRawFile::ChannelNames& n = raw.unreadableNames; n.line > 0)
+    talk.stop(unreadableChannelNamesMessage(file, raw.labelLine, raw.labels, n.line, n.names, n.suffixes),
+              MsgStyle::OKWarning, title);
   if (check.firstWithLabels.empty()) {
     // Two channels of one label: no later step can tell their values apart.
     if (const auto twice = labelledTwice(raw.labels))

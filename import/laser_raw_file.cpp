@@ -34,6 +34,41 @@ bool isFin2Title(const Variant& v) {
   return sheet::textEqualsIgnoreCase(t, "Thermo Fisher Raw Data");
 }
 
+// Channel names the reader cannot take (LaserRawFile::unreadableNames): names
+// with a resolution suffix on the line of labels; else, where the line of
+// labels names a channel twice (one word in place of the names: "Time",
+// "Intensity", "Intensity"), the nearest line above it with text after its
+// first field, where that holds two names or more, each once.
+LaserRawFile::ChannelNames unreadableNamesOf(const RawLines& lines, int label, const std::vector<std::string>& labels) {
+  LaserRawFile::ChannelNames out;
+  const auto collect = [&](int k) {
+    out = {};
+    for (std::size_t j = 1; j < lines.size(k); ++j) {
+      const Variant& v = lines.at(k, j);
+      if (!v.isText() || v.text().empty()) continue;
+      out.names.emplace_back(v.text());
+      const std::string suffix = resolutionSuffix(v.text());
+      if (!suffix.empty() && std::find(out.suffixes.begin(), out.suffixes.end(), suffix) == out.suffixes.end())
+        out.suffixes.push_back(suffix);
+    }
+  };
+  collect(label);
+  if (!out.suffixes.empty()) {
+    out.line = label + 1;
+    return out;
+  }
+  out = {};
+  if (!labelledTwice(labels)) return out;
+  for (int k = label - 1; k >= 0; --k) {
+    if (!lines.hasTextAfterFirst(k)) continue;
+    collect(k);
+    if (out.names.size() >= 2 && !labelledTwice(out.names)) out.line = k + 1;
+    else out = {};
+    break;
+  }
+  return out;
+}
+
 }  // namespace
 
 // The label of the time column: "Time", "Time [Sec]", "Time (s)".
@@ -376,6 +411,7 @@ LaserRawFile readLaserRawFile(const fs::path& file, const RawFileLimits& limits)
   out.labelLine = label + 1;
   out.acquired = headerStamp(lines, label);
   for (std::size_t j = 1; j < lines.size(label); ++j) out.labels.push_back(variantText(lines.at(label, j)));
+  out.unreadableNames = unreadableNamesOf(lines, label, out.labels);
   const std::size_t n = out.labels.size();
   if (limits.leftOutLabels && n <= limits.maxLabels) out.leftOutLabels = limits.leftOutLabels(out.labels);
   // The field of the clock times (0: none).

@@ -41,6 +41,16 @@ struct LaserRawFile {
   // values cannot be assigned to channels (0: it does not).
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
+  // Channel names the reader cannot take as labels: names that carry a
+  // sector-field instrument's resolution suffix ("Na23(LR)": resolutionSuffix)
+  // on the line of labels, or on a line above it whose line of labels repeats
+  // one word in their place ("Trace for Mass:", "Na23(LR)", "Mg25(LR)" above
+  // "Time", "Intensity", "Intensity"): the line that holds them (0: none), its
+  // names and their suffixes, each once.
+  struct ChannelNames {
+    int line = 0;
+    std::vector<std::string> names, suffixes;
+  } unreadableNames;
   // The acquisition time its header lines (above the labels) carry, as written.
   std::optional<import::AcquisitionStamp> acquired;
   std::vector<std::size_t> leftOutLabels;  // those of RawFileLimits::leftOutLabels, whose values were not judged

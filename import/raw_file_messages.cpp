@@ -138,6 +138,46 @@ std::string rawFileTooLongMessage(const fs::path& file, std::string_view analysi
          "shorten or split the analysis! The calculation stops.";
 }
 
+std::string resolutionSuffix(std::string_view label) {
+  while (!label.empty() && (label.back() == ' ' || label.back() == '"')) label.remove_suffix(1);
+  if (label.size() < 5 || label[label.size() - 4] != '(' || label.back() != ')') return {};
+  const std::string_view inside = label.substr(label.size() - 3, 2);
+  for (const char* r : {"LR", "MR", "HR"})
+    if (sheet::textEqualsIgnoreCase(inside, r)) return std::string(label.substr(label.size() - 4));
+  return {};
+}
+
+namespace {
+
+// At most `most` texts, quoted, then how many more.
+std::string someQuoted(const std::vector<std::string>& texts, std::size_t most) {
+  std::string out;
+  for (std::size_t k = 0; k < texts.size() && k < most; ++k) out += (k ? ", " : "") + shortText(texts[k]);
+  if (texts.size() > most) out += ", … (" + std::to_string(texts.size()) + " of them)";
+  return out;
+}
+
+}  // namespace
+
+std::string unreadableChannelNamesMessage(const fs::path& file, int labelLine, const std::vector<std::string>& labels,
+                                          int namesLine, const std::vector<std::string>& names,
+                                          const std::vector<std::string>& suffixes) {
+  std::string suffixText;
+  for (std::size_t k = 0; k < suffixes.size(); ++k) suffixText += (k ? ", " : "") + suffixes[k];
+  const std::string where =
+      namesLine == labelLine
+          ? "The raw file " + file.string() + " names its channels on its line of labels (line " +
+                std::to_string(labelLine) + ": " + someQuoted(names, 4) + ")"
+          : "The raw file " + file.string() + " does not name its channels on its line of labels (line " +
+                std::to_string(labelLine) + ": \"Time\", " + someQuoted(labels, 3) +
+                "): their names stand on line " + std::to_string(namesLine) + " above it (" + someQuoted(names, 4) +
+                ")";
+  return where + (suffixText.empty() ? "" : " with the resolution suffixes " + suffixText) +
+         ", which the program cannot read: it reads exports whose line of labels, headed by the time, names each "
+         "channel by its element and mass (\"Na23\" or \"23Na\"), and the instrument makes of the main setting "
+         "window write them so (a sector-field instrument's export is not among them). The calculation stops.";
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> labelledTwice(const std::vector<std::string>& labels) {
   for (std::size_t b = 1; b < labels.size(); ++b)
     for (std::size_t a = 0; a < b; ++a)

@@ -70,6 +70,18 @@ std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line
 std::string rawFileDecimalCommaMessage(const std::filesystem::path& file, const RawLineNote& note);
 std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
 std::string rawFileTooLongMessage(const std::filesystem::path& file, std::string_view analysis, int maxLines);
+// The resolution suffix a sector-field instrument writes after a channel's
+// name, "(LR)", "(MR)" or "(HR)" as written ("Na23(LR)", "Mg25 (MR)"); "" for
+// a label without one.
+std::string resolutionSuffix(std::string_view label);
+// The message of a raw file whose channel names the reader cannot take: on
+// line `namesLine` (the line of labels `labelLine` itself, or a line above it
+// that names the channels the line of labels does not), with the resolution
+// suffixes the labels of a run do not carry.
+std::string unreadableChannelNamesMessage(const std::filesystem::path& file, int labelLine,
+                                          const std::vector<std::string>& labels, int namesLine,
+                                          const std::vector<std::string>& names,
+                                          const std::vector<std::string>& suffixes);
 // The first label that the labels hold twice (blank labels aside): its two
 // places among them (from 0); none where every label is the only one of its text.
 std::optional<std::pair<std::size_t, std::size_t>> labelledTwice(const std::vector<std::string>& labels);

@@ -252,6 +252,52 @@ TEST(RawText, Utf16WithoutItsMarkByAQuarterOfZeroBytes) {
   }
 }
 
+// A sector-field instrument's export names its channels with a resolution
+// suffix, on a line of their own above a line of labels that repeats one word
+// ("Trace for Mass:" then Na23(LR), Mg25(LR) over "Time", "Intensity",
+// "Intensity"), or with the names copied down into the line of labels: one
+// message naming the line that holds them and the suffixes, the run stopped.
+// Names above a repeated word without a suffix are named where they stand too.
+TEST_F(RawFile, ChannelNamesNotOnTheLineOfLabelsAreNamedWhereTheyStand) {
+  const std::string readings = "0.1\t1200\t560\t88\r\n0.2\t1210\t570\t89\r\n0.3\t1190\t565\t87\r\n";
+  const struct {
+    const char* what;
+    std::string head;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"the names on the first line",
+       "Trace for Mass:\tNa23(LR)\tMg25(LR)\tAl27(MR)\r\nTime\tIntensity\tIntensity\tIntensity\r\n",
+       {"does not name its channels on its line of labels (line 2: \"Time\", \"Intensity\", \"Intensity\", "
+        "\"Intensity\")",
+        "their names stand on line 1 above it (\"Na23(LR)\", \"Mg25(LR)\", \"Al27(MR)\")",
+        "with the resolution suffixes (LR), (MR), which the program cannot read", "The calculation stops."}},
+      {"the names copied down", "Trace for Mass:\r\nTime\tNa23(LR)\tMg25(LR)\tAl27(HR)\r\n",
+       {"names its channels on its line of labels (line 2: \"Na23(LR)\", \"Mg25(LR)\", \"Al27(HR)\") with the "
+        "resolution suffixes (LR), (HR), which the program cannot read"}},
+      {"names above without a suffix", "Trace for Mass:\tNa23\tMg25\tAl27\r\nTime\tIntensity\tIntensity\tIntensity\r\n",
+       {"their names stand on line 1 above it (\"Na23\", \"Mg25\", \"Al27\"), which the program cannot read"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restartRun();
+    twoFiles(c.head + readings, c.head + readings);
+    EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+    ASSERT_EQ(shown().size(), 1u);
+    for (const std::string& part : c.says) EXPECT_NE(shown()[0].prompt.find(part), std::string::npos) << shown()[0].prompt;
+    EXPECT_NE(shown()[0].prompt.find((tmp / "raw" / "A01.csv").string()), std::string::npos);
+  }
+  // A line of labels that names a channel twice below a line of one name stays a label named twice.
+  restartRun();
+  const std::string twice = "Sample\tA01\r\nTime\tLi7\tLi7\tSr88\r\n" + readings;
+  twoFiles(twice, twice);
+  EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_NE(shown()[0].prompt.find("labels two channels \"Li7\""), std::string::npos) << shown()[0].prompt;
+  EXPECT_EQ(resolutionSuffix("Mg25 (mr) "), "(mr)");
+  EXPECT_EQ(resolutionSuffix("U238"), "");
+  EXPECT_EQ(resolutionSuffix("176Hf/177Hf (1)"), "");
+}
+
 // Every field of a raw file is the value the general reading of numbers gives
 // it as a cell holds it, bit for bit: plain decimals of every length (random ones among them), the
 // forms only the general reading takes (exponents, blanks, a plus, more than fifteen digits) and
