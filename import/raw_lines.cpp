@@ -1,6 +1,8 @@
 #include "import/raw_lines.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -126,10 +128,11 @@ HeadLine headLine(std::string_view line) {
   return h;
 }
 
-// The fields of the text, straight into the columns they are placed in from
-// D25, no line wider than `widest` fields held; false (the columns then
-// partly written) where a line is wider than `stopAt` fields.
-bool splitWithin(const std::string& text, std::size_t capacity, std::size_t widest, std::size_t stopAt,
+// The fields of a text that holds a double quote (a qualified field),
+// straight into the columns they are placed in from D25, no line wider than
+// `widest` fields held; false (the columns then partly written) where a line
+// is wider than `stopAt` fields.
+bool splitQuoted(const std::string& text, std::size_t capacity, std::size_t widest, std::size_t stopAt,
                  RawLines& lines) {
   sheet::TextQuerySettings q;
   q.tab = true;
@@ -162,6 +165,139 @@ bool splitWithin(const std::string& text, std::size_t capacity, std::size_t wide
         field = 0;
       });
   return !wider;
+}
+
+// What ends a field of a raw file: a tab or a comma (1), a line end (2).
+struct FieldEnds {
+  unsigned char kind[256] = {};
+  constexpr FieldEnds() {
+    kind[static_cast<unsigned char>('\t')] = kind[static_cast<unsigned char>(',')] = 1;
+    kind[static_cast<unsigned char>('\r')] = kind[static_cast<unsigned char>('\n')] = 2;
+  }
+};
+constexpr FieldEnds kFieldEnds;
+
+// A field of the form digits [. digits] [e|E [sign] digits] with an optional
+// leading minus (`s` the text after the minus), read by the standard library's
+// correctly rounded reading: the value the general reading of numbers gives
+// such a field (a negative zero as zero); false for any other form, or a value
+// beyond the double range.
+bool decimalWithExponent(const char* s, const char* end, bool negative, double& out) {
+  const char* p = s;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+  const char* digitsEnd = p;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+  }
+  if (p - s - (digitsEnd < p) <= 0) return false;  // no digit
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* e = ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* expDigits = p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+    if (p == expDigits || e == end) return false;
+  }
+  if (p != end) return false;
+  double x = 0;
+  const auto [ptr, ec] = std::from_chars(s, end, x, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(x)) return false;
+  out = x == 0 ? 0.0 : (negative ? -x : x);
+  return true;
+}
+
+// The fields of a text without a double quote, in one pass: each field's
+// characters are looked at once, the digits of a plain decimal ("1234.5",
+// "-0.25", at most 15 digits: plainDecimal's reading) gathered into its number
+// as they are scanned; a number with more digits or an exponent
+// ("8.8028272500034449e-002") read by the standard library's correctly rounded
+// reading, every other field by the general reading of the import
+// (sheet::importedValue). The fields, lines and values are those the general
+// split gives (splitQuoted).
+bool splitPlain(const std::string& text, std::size_t capacity, std::size_t widest, std::size_t stopAt,
+                RawLines& lines) {
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  lines.limitWidth(widest);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t field = 0;
+  bool pending = false;  // a field separator since the line began: the line holds fields
+  // A field that is no plain decimal (stopAt >= widest: a field within `widest` is within `stopAt`).
+  const auto placeOther = [&](const char* start, const char* stop) {
+    if (field >= stopAt) return false;
+    if (field >= widest) {
+      lines.countField(field);
+    } else {
+      double x = 0;
+      const char* digits = start + (start < stop && *start == '-');
+      if (digits < stop && static_cast<unsigned>(*digits - '0') < 10 &&
+          decimalWithExponent(digits, stop, digits != start, x))
+        lines.putNumber(field, x, capacity);
+      else
+        lines.put(field, sheet::importedValue(std::string_view(start, static_cast<std::size_t>(stop - start)), false),
+                  capacity);
+    }
+    ++field;
+    return true;
+  };
+  for (;;) {
+    if (p == end) {
+      // A separator at the very end leaves an empty last field on its line.
+      if (pending && !placeOther(p, p)) return false;
+      if (pending) lines.endLine();
+      return true;
+    }
+    // One field: a plain decimal is read as it is scanned; anything else runs to the field's end.
+    const char* start = p;
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t m = 0;
+    int fraction = -1;  // -1: no point
+    const char* digitsFrom = p;
+    // The text ends in the string's terminating zero, which is no digit: the digits need no bound.
+    for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p) m = m * 10 + d;
+    if (p < end && *p == '.' && p > digitsFrom) {
+      const char* point = p++;
+      for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p) m = m * 10 + d;
+      fraction = static_cast<int>(p - point - 1);
+    }
+    const int digits = static_cast<int>(p - digitsFrom) - (fraction >= 0);
+    const unsigned char ends = p < end ? kFieldEnds.kind[static_cast<unsigned char>(*p)] : 2;
+    if (ends != 0 && digits > 0 && digits <= 15 && fraction != 0 && field < widest) {
+      double x = static_cast<double>(m);
+      if (fraction > 0) x /= kPow10[fraction];
+      lines.putNumber(field, x == 0 ? 0.0 : (negative ? -x : x), capacity);  // no negative zero
+      ++field;
+    } else {
+      if (ends == 0)
+        while (p < end && kFieldEnds.kind[static_cast<unsigned char>(*p)] == 0) ++p;
+      if (!placeOther(start, p)) return false;
+    }
+    if (p == end) {
+      lines.endLine();
+      return true;
+    }
+    if (kFieldEnds.kind[static_cast<unsigned char>(*p)] == 1) {
+      pending = true;
+      ++p;
+      continue;
+    }
+    // A line end: "\r\n" is one.
+    lines.endLine();
+    field = 0;
+    pending = false;
+    p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+  }
+}
+
+// The fields of the text, straight into the columns they are placed in from
+// D25, no line wider than `widest` fields held; false (the columns then
+// partly written) where a line is wider than `stopAt` fields.
+bool splitWithin(const std::string& text, std::size_t capacity, std::size_t widest, std::size_t stopAt,
+                 RawLines& lines) {
+  if (text.find('"') != std::string::npos) return splitQuoted(text, capacity, widest, stopAt, lines);
+  return splitPlain(text, capacity, widest, stopAt, lines);
 }
 
 }  // namespace

@@ -58,13 +58,16 @@ class RawLines {
   // entries only as far as its last value (the lines above without one empty).
   void put(std::size_t j, Variant v, std::size_t capacity) {
     if (variantIsBlank(v)) return;
-    if (cols_.size() <= j) cols_.resize(j + 1);
-    auto& col = cols_[j];
-    const std::size_t at = base_ + len_.size();
-    if (col.capacity() == 0) col.reserve(std::max(base_ + capacity, at + 1));
-    if (col.size() < at) col.resize(at);
-    col.push_back(std::move(v));
+    column(j, capacity).push_back(std::move(v));
     lineLen_ = std::max(lineLen_, j + 1);
+  }
+  // A number, which is never blank (inline: the reader's every reading takes this way).
+  [[gnu::always_inline]] void putNumber(std::size_t j, double x, std::size_t capacity) {
+    std::vector<Variant>* col = j < cols_.size() ? &cols_[j] : nullptr;
+    // A column filled to this line, with room (taken once for every line): the value goes at its end.
+    if (col && col->size() == at_ && col->size() < col->capacity()) col->emplace_back(x);
+    else column(j, capacity).emplace_back(x);
+    if (lineLen_ <= j) lineLen_ = j + 1;
   }
   // A field beyond the widest a line of the file can take: counted, never held.
   void countField(std::size_t j) { lineLen_ = std::max(lineLen_, j + 1); }
@@ -72,6 +75,7 @@ class RawLines {
   void endLine() {
     len_.push_back(lineLen_);
     lineLen_ = 0;
+    ++at_;
   }
   // Keeps the lines not left out, in consecutive entries; every column as long as the
   // kept lines reach, as many columns as the longest kept line.
@@ -100,8 +104,20 @@ class RawLines {
   }
 
  private:
+  // Column j, its entries up to the current line (room for `capacity` lines taken once).
+  std::vector<Variant>& column(std::size_t j, std::size_t capacity) {
+    if (cols_.size() <= j) cols_.resize(j + 1);
+    auto& col = cols_[j];
+    const std::size_t at = at_;
+    if (col.size() != at) {
+      if (col.capacity() == 0) col.reserve(std::max(base_ + capacity, at + 1));
+      if (col.size() < at) col.resize(at);
+    }
+    return col;
+  }
   std::vector<std::vector<Variant>>& cols_;
   std::size_t base_;
+  std::size_t at_ = base_;  // the entry of the current line: base + the lines ended
   std::vector<std::size_t> len_;
   std::size_t lineLen_ = 0;
   std::size_t widest_ = static_cast<std::size_t>(-1);
@@ -120,7 +136,10 @@ std::string readFirstLines(const std::filesystem::path& file, int maxLines, bool
 // minus after the digits a damaged value, not a number); a line end (or a
 // carriage return alone) ends a line, so their count bounds the lines. The
 // lines take room for their usual width (at least 256 fields): only a file
-// with a line wider than that is measured for it, and split again.
+// with a line wider than that is measured for it, and split again. A text
+// without a double quote is split in one pass, each plain decimal read as
+// its digits are scanned; every value is the one the general reading of
+// numbers gives.
 RawLines splitIntoLines(const std::string& text, sheet::ColumnBlock& block, std::size_t base);
 
 // A line's fields joined as the file wrote them (with commas).

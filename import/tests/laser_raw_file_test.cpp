@@ -252,6 +252,32 @@ TEST(RawText, Utf16WithoutItsMarkByAQuarterOfZeroBytes) {
   }
 }
 
+// A file is split into the same lines and fields, each the same value, with
+// or without a double quote in it (a text with one takes the general split,
+// one without the split that reads a plain decimal as it scans it): line ends
+// of every kind, tabs and commas, empty fields, a separator closing a line or
+// the file, a file that ends inside its last line.
+TEST_F(RawFile, TheSplitOfAFileWithoutQuotesIsTheGeneralSplits) {
+  const std::string body =
+      "Time [Sec]\tLi7,Sr88,,\r\n0.3,100,-2.5e-3\r0.6\t110,1234567890123456\n\n0.9,,130,\r\n"
+      "1.2, 7 ,+3,\t\r\nText line,x,\n1.5,140,150,";
+  writeFile(tmp / "raw" / "plain.csv", "Header\r\n" + body);
+  writeFile(tmp / "raw" / "quoted.csv", "\"Header\"\r\n" + body);
+  const LaserRawFile plain = readLaserRawFile(tmp / "raw" / "plain.csv");
+  const LaserRawFile quoted = readLaserRawFile(tmp / "raw" / "quoted.csv");
+  EXPECT_EQ(plain.readings, quoted.readings);
+  EXPECT_EQ(plain.labels, quoted.labels);
+  ASSERT_EQ(plain.lines.cols.size(), quoted.lines.cols.size());
+  for (std::size_t c = 0; c < plain.lines.cols.size(); ++c) {
+    ASSERT_EQ(plain.lines.cols[c].size(), quoted.lines.cols[c].size()) << c;
+    for (std::size_t r = kRawFileFirstRow; r < plain.lines.cols[c].size(); ++r)
+      EXPECT_EQ(plain.lines.cols[c][r], quoted.lines.cols[c][r]) << c << " " << r;
+  }
+  EXPECT_EQ(plain.skipped.size(), quoted.skipped.size());
+  EXPECT_EQ(plain.truncatedLine, quoted.truncatedLine);
+  EXPECT_EQ(plain.badReadings.size(), quoted.badReadings.size());
+}
+
 // A sector-field instrument's export names its channels with a resolution
 // suffix, on a line of their own above a line of labels that repeats one word
 // ("Trace for Mass:" then Na23(LR), Mg25(LR) over "Time", "Intensity",
@@ -308,7 +334,9 @@ TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
       "0",    "0.0",  "-0.0",  "-0",     "000123.4500",      "999999999999999", "9999999999999999", "0.000000000000001",
       "0.30000000000000004", "123456789012345.", ".5",    "5.",     "-.5",   "1e3",    "2.5E-07", " 7",  "7 ",
       "+3",   "3-",   "--3",   "-",      ".",                "1.2.3",           "0x10",             "nan",
-      "inf",  "1e400", "4.9e-324", "-123.456", "100%", "12:30", "1 000"};
+      "inf",  "1e400", "4.9e-324", "-123.456", "100%", "12:30", "1 000", "8.8028272500034449e-002", "1E+10",
+      "1e",   "1e+",  "-1.5e3", "1.e5", "-0e0", "0.0000000000000000001", "1234567890123456789012", "e5", "-e5",
+      "1e5x", "2.5e-7.1"};
   std::mt19937_64 random(20261214);
   for (int k = 0; k < 3000; ++k) {
     const int digits = 1 + static_cast<int>(random() % 17);
