@@ -386,6 +386,40 @@ bool notAChannel(std::string_view l) { return isInstrumentRatioLabel(l) || sheet
             MsgStyle::OKWarning, title);
 }
 
+// The channel labels of a raw file: names the reader cannot take (a
+// sector-field instrument's export) named where they stand; the first file's
+// labels, a channel named twice refused, become the run's, those that name no
+// element of the tables left out where the analyst agrees; every later file's
+// the run's.
+void checkChannelLabels(const fs::path& file, const std::string& listed, const LaserRawFile& raw,
+                        RawFileChecks& check, const std::string& title, Talk& talk) {
+  if (const LaserRawFile::ChannelNames& n = raw.unreadableNames; n.line > 0)
+    talk.stop(unreadableChannelNamesMessage(file, raw.labelLine, raw.labels, n.line, n.names, n.suffixes),
+              MsgStyle::OKWarning, title);
+  if (!check.firstWithLabels.empty()) {
+    if (raw.labels != check.runLabels)
+      talk.stop(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
+                MsgStyle::OKWarning, title);
+    return;
+  }
+  // Two channels of one label: no later step can tell their values apart.
+  if (const auto twice = labelledTwice(raw.labels))
+    talk.stop(channelLabelledTwiceMessage(file, raw.labels, *twice), MsgStyle::OKWarning, title);
+  check.runLabels = raw.labels;
+  check.firstWithLabels = listed;
+  // Labels that name no element of the tables (the reader found them by the
+  // tables `rawFileLimits` read): their channels go only where the analyst agrees.
+  check.dropped = raw.leftOutLabels;
+  if (check.dropped.empty()) return;
+  std::vector<std::string> names;
+  for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
+  if (!talk.yes(unknownChannelQuestion(file.string(), names), title)) talk.end();
+  std::string list;
+  for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+  frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
+                    " of the raw files (from " + file.string() + "), which name no element of the element tables.");
+}
+
 // Reads the raw file of analysis i into its sheet from D25. A file that
 // another instrument make would keep there (the wrong make chosen), or whose
 // channels differ from the run's, stops the run with its message; readings
@@ -432,33 +466,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   }
   if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels))
     tooManyChannels(file, std::to_string(raw.labels.size()), title, talk);
-  // Channel names the reader cannot take (a sector-field instrument's export): named where they stand.
-  if (const LaserRawFile::ChannelNames& n = raw.unreadableNames; n.line > 0)
-    talk.stop(unreadableChannelNamesMessage(file, raw.labelLine, raw.labels, n.line, n.names, n.suffixes),
-              MsgStyle::OKWarning, title);
-  if (check.firstWithLabels.empty()) {
-    // Two channels of one label: no later step can tell their values apart.
-    if (const auto twice = labelledTwice(raw.labels))
-      talk.stop(channelLabelledTwiceMessage(file, raw.labels, *twice), MsgStyle::OKWarning, title);
-    check.runLabels = raw.labels;
-    check.firstWithLabels = listed;
-    // Labels that name no element of the tables (the reader found them by the
-    // tables `rawFileLimits` read): their channels go only where the analyst agrees.
-    check.dropped = raw.leftOutLabels;
-    if (!check.dropped.empty()) {
-      std::vector<std::string> names;
-      for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
-      if (!talk.yes(unknownChannelQuestion(file.string(), names), title)) talk.end();
-      std::string list;
-      for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
-      frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
-                        " of the raw files (from " + file.string() +
-                        "), which name no element of the element tables.");
-    }
-  } else if (raw.labels != check.runLabels) {
-    talk.stop(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
-              MsgStyle::OKWarning, title);
-  }
+  checkChannelLabels(file, listed, raw, check, title, talk);
   // The channels left out, from the last: the readings keep the others' columns.
   // (What the reader found of each column goes with it.)
   for (auto k = check.dropped.rbegin(); k != check.dropped.rend(); ++k)
