@@ -142,11 +142,33 @@ inline constexpr Threshold kLeastLengthsCompared{
     "kLeastLengthsCompared", 4, "files", &kRawFileCut,
     "The lengths of fewer files have no quartiles of their own (the lower quartile of three is their shortest), "
     "so no usual length to hold a file against."};
+inline constexpr Threshold kStartReadings{
+    "kStartReadings", 5, "readings", &kRawFileCut,
+    "A file's start level (its gas blank, against which an ablation rises) is the mean summed count rate of this "
+    "many first readings: a gas blank lasts 15-30 s, these first readings stand within it at any reading rate a "
+    "laser export uses."};
+inline constexpr Threshold kEndReadings{
+    "kEndReadings", 3, "readings", &kRawFileCut,
+    "A file's end level (and each level its peak is the highest of) is the mean summed count rate of this many "
+    "readings in a row: one reading's spike or dip does not make a level, three readings of a signal stand above "
+    "its gas blank however short the spot."};
+inline constexpr Threshold kLeastLevelReadings{
+    "kLeastLevelReadings", 8, "readings", &kRawFileCut,
+    "A file's levels are measured only where it holds this many readings (the start's and the end's, apart): a "
+    "shorter file has no start and end of its own to compare."};
 inline constexpr Threshold kRisingBatchShare{
     "kRisingBatchShare", 0.5, "%", &kRawFileCut,
     "A file that ends before any signal rises above its gas blank may be cut short only where more than this share "
     "of the batch's files rise above theirs (a session with gas blanks); in a session without gas blanks (the "
     "laser on from the first reading) nothing rises, and no file is so marked."};
+inline constexpr Threshold kEarliestYear{
+    "kEarliestYear", 1970, "AD", &kRawFileAcquisition,
+    "A date of a header names a year from this one on: no laser ablation ICP-MS acquired before it, and a "
+    "version number written with dots (\"2.10.4345\") reads as no date."};
+inline constexpr Threshold kLatestYear{
+    "kLatestYear", 2200, "AD", &kRawFileAcquisition,
+    "A date of a header names a year up to this one: a larger number is a version or a count, not the year of an "
+    "acquisition."};
 inline constexpr Threshold kWrittenWithinDays{
     "kWrittenWithinDays", 1, "days", &kRawFileAcquisition,
     "An instrument prints or writes an export as its acquisition ends: on the acquisition's day, or the next for a "
@@ -451,7 +473,12 @@ inline constexpr std::array kTable = {
     &kUsualLengthSpread,
     &kLengthQuartileSpreads,
     &kLeastLengthsCompared,
+    &kStartReadings,
+    &kEndReadings,
+    &kLeastLevelReadings,
     &kRisingBatchShare,
+    &kEarliestYear,
+    &kLatestYear,
     &kWrittenWithinDays,
     &kIsotopeMassSpan,
     &kTableLinesRead,

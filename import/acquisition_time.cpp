@@ -14,7 +14,8 @@ namespace peltrix::import {
 namespace {
 
 // The years a stamp may name: a version number such as "2.10.4345" is no date.
-constexpr int kFirstYear = 1970, kLastYear = 2200;
+constexpr int kFirstYear = static_cast<int>(thresholds::kEarliestYear.value),
+              kLastYear = static_cast<int>(thresholds::kLatestYear.value);
 constexpr int kSecondsPerDay = 86400;
 
 bool yearFits(int y) { return y >= kFirstYear && y <= kLastYear; }

@@ -342,10 +342,13 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   const auto level = [&](std::size_t from, std::size_t to) {
     return to > from ? (upTo[to] - upTo[from]) / static_cast<double>(to - from) : 0.0;
   };
-  if (kept.size() >= 8) {
-    out.startLevel = level(0, 5);
-    out.endLevel = level(kept.size() - 3, kept.size());
-    for (std::size_t i = 0; i + 3 <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + 3));
+  constexpr auto start = static_cast<std::size_t>(thresholds::kStartReadings.value),
+                 run = static_cast<std::size_t>(thresholds::kEndReadings.value),
+                 least = static_cast<std::size_t>(thresholds::kLeastLevelReadings.value);
+  if (kept.size() >= least) {
+    out.startLevel = level(0, start);
+    out.endLevel = level(kept.size() - run, kept.size());
+    for (std::size_t i = 0; i + run <= kept.size(); ++i) out.peakLevel = std::max(out.peakLevel, level(i, i + run));
   }
 }
 

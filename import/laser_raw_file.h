@@ -60,10 +60,11 @@ struct LaserRawFile {
   // fingerprint hold the same readings.
   std::uint64_t readingsFingerprint = 0;
   // The summed count rate of every channel over the first five readings (the
-  // gas blank), over the last three, and the highest over any three in a row:
-  // an acquisition that ends while the signal stands far above its start
-  // stopped during the ablation; one that never rises above it holds no
-  // signal (all 0 while a file holds fewer than eight readings).
+  // gas blank: kStartReadings), over the last three (kEndReadings), and the
+  // highest over any three in a row: an acquisition that ends while the signal
+  // stands far above its start stopped during the ablation; one that never
+  // rises above it holds no signal (all 0 while a file holds fewer than eight
+  // readings: kLeastLevelReadings).
   double startLevel = 0, endLevel = 0, peakLevel = 0;
   // Lines inside the readings that hold no reading and were left out: a blank
   // line, a line of text.

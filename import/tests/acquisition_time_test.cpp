@@ -65,6 +65,11 @@ TEST(AcquisitionStamp, EachMakesHeader) {
       {"a time without a date", {"Acquired at 10:10:22"}, std::nullopt},
       {"a date without a time", {"Date: 2026-03-12"}, std::nullopt},
       {"no such date", {"Started,31.02.2025 09:00:00"}, std::nullopt},
+      // The years kEarliestYear (1970) to kLatestYear (2200), each on both sides.
+      {"1970", {"Started,01.01.1970 09:00:00"}, serial(1970y / January / 1, 9, 0, 0)},
+      {"1969: no year of an acquisition", {"Started,31.12.1969 09:00:00"}, std::nullopt},
+      {"2200", {"Started,31.12.2200 09:00:00"}, serial(2200y / December / 31, 9, 0, 0)},
+      {"2201: no year of an acquisition", {"Started,01.01.2201 09:00:00"}, std::nullopt},
       {"no such time", {"Acquired : 2025-03-12 25:10:00"}, std::nullopt},
   };
   for (const HeaderCase& c : cases) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/parameter_files.h"
 #include "import/tests/import_fixture.h"
 #include "tests/support/program_files.h"
@@ -276,6 +278,28 @@ TEST_F(RawFile, TheSplitOfAFileWithoutQuotesIsTheGeneralSplits) {
   EXPECT_EQ(plain.skipped.size(), quoted.skipped.size());
   EXPECT_EQ(plain.truncatedLine, quoted.truncatedLine);
   EXPECT_EQ(plain.badReadings.size(), quoted.badReadings.size());
+}
+
+// A file's levels: its start over kStartReadings (5) first readings, its end
+// and its peak over kEndReadings (3) in a row, measured from
+// kLeastLevelReadings (8) readings on: each on both sides.
+TEST_F(RawFile, LevelsOverTheirReadingsFromEightReadingsOn) {
+  const auto levels = [&](const std::vector<int>& counts) {
+    std::string text = "Time,Li7\r\n";
+    for (std::size_t k = 0; k < counts.size(); ++k) text += std::to_string(k + 1) + "," + std::to_string(counts[k]) + "\r\n";
+    writeFile(tmp / "raw" / "A01.csv", text);
+    const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+    return std::array<double, 3>{f.startLevel, f.endLevel, f.peakLevel};
+  };
+  // The fifth reading counts in the start, the sixth does not.
+  EXPECT_EQ(levels({10, 10, 10, 10, 60, 10, 10, 10})[0], 20);
+  EXPECT_EQ(levels({10, 10, 10, 10, 10, 60, 10, 10})[0], 10);
+  // The third reading from the end counts in the end, the fourth does not; a peak is three in a row.
+  EXPECT_EQ(levels({10, 10, 10, 10, 10, 40, 10, 10})[1], 20);
+  EXPECT_EQ(levels({10, 10, 10, 10, 40, 10, 10, 10})[1], 10);
+  EXPECT_EQ(levels({10, 10, 10, 10, 40, 10, 10, 10})[2], 20);
+  // Seven readings: no levels.
+  EXPECT_EQ(levels({10, 10, 10, 10, 10, 10, 10}), (std::array<double, 3>{0, 0, 0}));
 }
 
 // A sector-field instrument's export names its channels with a resolution
