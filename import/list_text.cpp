@@ -71,9 +71,10 @@ std::string sheetNameOf(const fs::path& file) {
 
 }  // namespace
 
-char tableSeparator(std::string_view text) {
+char tableSeparator(std::string_view text, bool tabs) {
   const std::vector<std::string_view> lines = firstLines(text);
-  if (std::any_of(lines.begin(), lines.end(), [](std::string_view l) { return l.find('\t') != l.npos; })) return '\t';
+  if (tabs && std::any_of(lines.begin(), lines.end(), [](std::string_view l) { return l.find('\t') != l.npos; }))
+    return '\t';
   // The lines a separator splits, and those of them with a word holding a digit: a table's.
   const auto count = [&](char separator) {
     std::pair<int, int> split{0, 0};
@@ -130,9 +131,9 @@ sheet::Workbook& openTableFile(sheet::Application& app, const fs::path& file, bo
   std::string bytes = sheet::readFileBytes(file.string(), sheet::readLimits().maxFileBytes);
   const bool utf16 = isUtf16Text(bytes);
   const std::string text = beyondAscii(bytes) || utf16 ? decodeRawText(bytes) : std::move(bytes);
-  const char separator = tableSeparator(text);
-  // A .csv is a table of commas where its lines show no other.
+  // A .csv is a table of commas unless its lines split at semicolons (its tabs are no separators).
   const bool csv = sheet::lowerCaseExtension(file.string()) == ".csv";
+  const char separator = tableSeparator(text, !csv);
   if (separator == 0 && tableOnly && !csv) throw sheet::FileError(file.string(), "it " + notAListReason(text));
   // Tabs in a text, commas in a .csv (or no table at all): as the spreadsheet opens them.
   if (!utf16 && (separator == 0 || separator == (csv ? ',' : '\t'))) return sheet::openWorkbook(app, file.string());

@@ -27,7 +27,8 @@ inline constexpr int kTableLinesRead = static_cast<int>(thresholds::kTableLinesR
 // both do, the one that splits more such lines, then more lines into fields,
 // then the semicolon (its fields may hold decimal commas). 0 where the text
 // holds no table.
-char tableSeparator(std::string_view text);
+// (`tabs` false: a tab separates nothing, as in a .csv.)
+char tableSeparator(std::string_view text, bool tabs = true);
 
 // The text of a file as UTF-8, decoded as a raw file's text is (UTF-16 with
 // or without its mark, UTF-8, GBK, Latin-1): the first `maxBytes` bytes.
@@ -48,7 +49,8 @@ std::string notAListReason(std::string_view text);
 
 // Opens a workbook file: .xlsx, .xlsm and .xls as workbooks; a text by the
 // separator its lines use (a text of tab-separated lines, or a .csv of
-// comma-separated ones, as the spreadsheet opens it). A text (not a .csv) that
+// comma-separated ones, as the spreadsheet opens it; a .csv by semicolons
+// only where its lines split at them, never at tabs). A text (not a .csv) that
 // holds no table throws sheet::FileError naming the file and why
 // (notAListReason) where `tableOnly`, else opens as the spreadsheet opens it.
 sheet::Workbook& openTableFile(sheet::Application& app, const std::filesystem::path& file, bool tableOnly);

@@ -110,6 +110,28 @@ TEST_F(TextList, EverySeparatorAndEncodingReadsTheSameEntries) {
   }
 }
 
+// A .csv is a table of commas, a tab in a field no separator, unless its
+// lines split at semicolons (as a spreadsheet of decimal commas saves it).
+TEST_F(TextList, ACsvListByCommasOrBySemicolons) {
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"LA25_Commas.csv", "No.,Data file,Sample\r\n1,LA25001,NIST-610\r\n2,LA25002,basalt\trim\r\n"},
+      {"LA25_Semicolons.csv", "No.;Data file;Sample\r\n1;LA25001;NIST-610\r\n2;LA25002;basalt\trim\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    resetServices();
+    writeFile(tmp / c.file, c.text);
+    listAt(c.file);
+    LoadAnalysisList();
+    ASSERT_EQ(run().AnalysisNum, 2);
+    EXPECT_EQ(run().AnalysisTable(2).name, "LA25002");
+    EXPECT_EQ(run().AnalysisTable(2).sample, "basalt\trim");
+  }
+}
+
 // A text that holds no list is named as such, with why.
 TEST_F(TextList, ATextOfProseIsNamedNoList) {
   writeFile(tmp / "LA25_notes.txt", kMitLicence);
