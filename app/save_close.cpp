@@ -28,7 +28,6 @@
 #include "shell/welcome.h"
 #include "signalwindow/choose_integral.h"
 #include "sheet/decor.h"
-#include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
 #include "sheet/operations.h"
 #include "sheet/workbook.h"
@@ -160,19 +159,14 @@ bool askReplace(const fs::path& file) {
 }
 
 // A file of the program's temporary names beside `target`
-// (sheet::io::createTemporaryBeside), holding the whole workbook.
+// (sheet::io::createTemporaryBeside), holding the whole workbook: the workbook
+// is written into that file itself, which keeps its one name while it is
+// written (a save cut off leaves that one file).
 fs::path writeTemporaryBeside(sheet::Workbook& wb, const fs::path& target) {
-  sheet::io::TemporaryFile created;
-  ui::handleFailure([&] { created = sheet::io::createTemporaryBeside(target.string()); },
+  reports::SetUpResultPages(wb);
+  std::string temp;
+  ui::handleFailure([&] { temp = sheet::saveXlsxBeside(wb, target.string()); },
                     [&](const std::exception& e) { throw SaveFailure(target.string(), ui::failureReason(e)); });
-  ::close(created.fd);
-  const std::string& temp = created.path;
-  try {
-    writeWorkbook(wb, temp, target);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
   return temp;
 }
 

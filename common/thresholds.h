@@ -41,8 +41,12 @@ std::string thresholdNumber(const Threshold& t);
 inline constexpr Check kRawFileReadings{"Raw files: readings that cannot be used", "import/laser_raw_file.h"};
 inline constexpr Check kRawFileCopies{"Raw files: one acquisition under two names", "import/laser_raw_file.h"};
 inline constexpr Check kRawFileCut{"Raw files: a file cut short after a line end", "import/laser_import.cpp"};
+inline constexpr Check kRawFileLayout{"Raw files: their text, line of labels and readings",
+                                      "import/raw_text.h, import/laser_raw_file.cpp"};
+inline constexpr Check kRawFileAcquisition{"Raw files: the acquisition time of each", "import/acquisition_time.h"};
 inline constexpr Check kChannelLabels{"Channel labels that name no isotope", "import/isotope_labels.h"};
 inline constexpr Check kSolutionExports{"Solution exports", "import/solution_checks.h"};
+inline constexpr Check kAnalysisLists{"Analysis lists and exports written as text", "import/list_text.h"};
 inline constexpr Check kReferenceTables{"Reference tables",
                                         "import/reference_materials.cpp, import/isotope_table_checks.h"};
 inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/detail.h (checkTimeAxes)"};
@@ -101,6 +105,20 @@ inline constexpr Threshold kDecimalCommaLinesRead{
     "kDecimalCommaLinesRead", 200, "lines", &kRawFileReadings,
     "The decimal commas are looked for among this many first lines of a file: every export's header lines and its "
     "first readings stand within them, and a long file is not read through twice."};
+inline constexpr Threshold kDecimalCommaFields{
+    "kDecimalCommaFields", 3, "fields", &kRawFileReadings,
+    "A line of readings with decimal commas holds a time and two values at least (a time and one value is no line "
+    "of a laser export, and a header line of two numbers, such as a version and a count, reads so too)."};
+inline constexpr Threshold kUtf16ZeroShare{
+    "kUtf16ZeroShare", 0.25, "%", &kRawFileLayout,
+    "A file without a byte-order mark is UTF-16 text where a zero byte stands on one side of this share of its first "
+    "256 characters or more and on the other side of none: an ASCII character's other byte in UTF-16 is zero, and "
+    "an instrument writes no zero byte in a text of one byte per character."};
+inline constexpr Threshold kReadingsBelowLabels{
+    "kReadingsBelowLabels", 5, "lines", &kRawFileLayout,
+    "The first reading stands at most this many lines below the line of labels: the makes write a unit or dwell "
+    "line, a blank line or two between them, never a header of their own; a line of text further up is no line of "
+    "labels of these readings."};
 inline constexpr Threshold kFingerprintReadings{
     "kFingerprintReadings", 20, "readings", &kRawFileCopies,
     "Two files whose readings agree value for value are one acquisition under two names only where each holds this "
@@ -124,6 +142,38 @@ inline constexpr Threshold kLeastLengthsCompared{
     "kLeastLengthsCompared", 4, "files", &kRawFileCut,
     "The lengths of fewer files have no quartiles of their own (the lower quartile of three is their shortest), "
     "so no usual length to hold a file against."};
+inline constexpr Threshold kStartReadings{
+    "kStartReadings", 5, "readings", &kRawFileCut,
+    "A file's start level (its gas blank, against which an ablation rises) is the mean summed count rate of this "
+    "many first readings: a gas blank lasts 15-30 s, these first readings stand within it at any reading rate a "
+    "laser export uses."};
+inline constexpr Threshold kEndReadings{
+    "kEndReadings", 3, "readings", &kRawFileCut,
+    "A file's end level (and each level its peak is the highest of) is the mean summed count rate of this many "
+    "readings in a row: one reading's spike or dip does not make a level, three readings of a signal stand above "
+    "its gas blank however short the spot."};
+inline constexpr Threshold kLeastLevelReadings{
+    "kLeastLevelReadings", 8, "readings", &kRawFileCut,
+    "A file's levels are measured only where it holds this many readings (the start's and the end's, apart): a "
+    "shorter file has no start and end of its own to compare."};
+inline constexpr Threshold kRisingBatchShare{
+    "kRisingBatchShare", 0.5, "%", &kRawFileCut,
+    "A file that ends before any signal rises above its gas blank may be cut short only where more than this share "
+    "of the batch's files rise above theirs (a session with gas blanks); in a session without gas blanks (the "
+    "laser on from the first reading) nothing rises, and no file is so marked."};
+inline constexpr Threshold kEarliestYear{
+    "kEarliestYear", 1970, "AD", &kRawFileAcquisition,
+    "A date of a header names a year from this one on: no laser ablation ICP-MS acquired before it, and a "
+    "version number written with dots (\"2.10.4345\") reads as no date."};
+inline constexpr Threshold kLatestYear{
+    "kLatestYear", 2200, "AD", &kRawFileAcquisition,
+    "A date of a header names a year up to this one: a larger number is a version or a count, not the year of an "
+    "acquisition."};
+inline constexpr Threshold kWrittenWithinDays{
+    "kWrittenWithinDays", 1, "days", &kRawFileAcquisition,
+    "An instrument prints or writes an export as its acquisition ends: on the acquisition's day, or the next for a "
+    "batch that runs past midnight. A date between slashes that reads either way is settled by the printed date, "
+    "or by the day the files were written, where it lies on that day or this many days before it in one order only."};
 inline constexpr Threshold kIsotopeMassSpan{
     "kIsotopeMassSpan", 8, "u", &kChannelLabels,
     "Every isotope with a natural abundance lies within this of its element's atomic weight (48Ca, 7.9 above Ca's "
@@ -133,6 +183,16 @@ inline constexpr Threshold kIsotopeMassSpan{
 
 // ---------------------------------------------------------------- solution exports and reference tables
 
+inline constexpr Threshold kTableLinesRead{
+    "kTableLinesRead", 50, "lines", &kAnalysisLists,
+    "A text file's table (an analysis list, an export) is looked for among this many first lines: a list's or an "
+    "export's table begins below a few title lines at most."};
+inline constexpr Threshold kListLines{
+    "kListLines", 2, "lines", &kAnalysisLists,
+    "A text without tabs holds a table of fields split at semicolons or commas where this many of its first lines "
+    "at least split so into two fields or more, one of them a single word holding a digit (a data-file name, a "
+    "row's number): the lines of two analyses. Prose with commas (a licence, notes) holds such a line seldom (a "
+    "licence's \"2007, 2016\"), two hardly ever."};
 inline constexpr Threshold kMaxConcentration{
     "kMaxConcentration", 1e9, "µg/kg", &kSolutionExports,
     "A concentration above 10^9 µg/kg (ppb) is more than the whole sample: a corrupted export, or a value in the "
@@ -149,6 +209,10 @@ inline constexpr Threshold kMaxOxideTotal{
     "kMaxOxideTotal", 105, "wt %", &kReferenceTables,
     "A reference material's contents, as oxides, add up to at most 100 % and the rounding and the volatiles a "
     "composition leaves: more is a value in the wrong unit or with a wrong exponent."};
+inline constexpr Threshold kMaxContent{
+    "kMaxContent", 1e6, "µg/g", &kReferenceTables,
+    "A content is at most the whole sample, 10^6 µg/g (100 %): a reference value above it is in the wrong unit or has "
+    "a wrong exponent."};
 inline constexpr Threshold kContentFloor{
     "kContentFloor", 1e-6, "µg/g", &kReferenceTables,
     "No reference material is characterised below 1 pg/g: a reference value below it has a wrong exponent."};
@@ -401,16 +465,29 @@ inline constexpr std::array kTable = {
     &kRatioAgreement,
     &kDecimalCommaLines,
     &kDecimalCommaLinesRead,
+    &kDecimalCommaFields,
+    &kUtf16ZeroShare,
+    &kReadingsBelowLabels,
     &kFingerprintReadings,
     &kCutShortShare,
     &kUsualLengthSpread,
     &kLengthQuartileSpreads,
     &kLeastLengthsCompared,
+    &kStartReadings,
+    &kEndReadings,
+    &kLeastLevelReadings,
+    &kRisingBatchShare,
+    &kEarliestYear,
+    &kLatestYear,
+    &kWrittenWithinDays,
     &kIsotopeMassSpan,
+    &kTableLinesRead,
+    &kListLines,
     &kMaxConcentration,
     &kMostlyNegative,
     &kLeastIdenticalValues,
     &kMaxOxideTotal,
+    &kMaxContent,
     &kContentFloor,
     &kRatioSpan,
     &kRelatedRatioAgreement,

@@ -8,11 +8,14 @@
 #include <ctime>
 #include <regex>
 
+#include "common/thresholds.h"
+
 namespace peltrix::import {
 namespace {
 
 // The years a stamp may name: a version number such as "2.10.4345" is no date.
-constexpr int kFirstYear = 1970, kLastYear = 2200;
+constexpr int kFirstYear = static_cast<int>(thresholds::kEarliestYear.value),
+              kLastYear = static_cast<int>(thresholds::kLatestYear.value);
 constexpr int kSecondsPerDay = 86400;
 
 bool yearFits(int y) { return y >= kFirstYear && y <= kLastYear; }
@@ -125,17 +128,21 @@ std::optional<BatchSpan> batchSpan(const std::vector<std::optional<AcquisitionSt
   return BatchSpan{last - first, near ? std::fabs(start - *near) : 0};
 }
 
-// MassHunter prints an export as its analysis ends: the printed date is the
-// acquisition's, or the next day's for a batch that runs past midnight.
-constexpr int kPrintedWithinDays = 1;
+// An instrument prints or writes an export as its analysis ends: on the
+// acquisition's day, or the next for a batch that runs past midnight.
+constexpr double kWrittenWithinDays = thresholds::kWrittenWithinDays.value;
+
+// Whether a date-time lies on the day `written` or shortly before it.
+bool writtenShortlyAfter(std::optional<double> t, std::optional<double> written) {
+  if (!t || !written) return false;
+  const double days = std::floor(*written) - std::floor(*t);
+  return days >= 0 && days <= kWrittenWithinDays;
+}
 
 // Whether the stamp's date read in `order` lies on the day it was printed or
 // shortly before.
 bool printedShortlyAfter(const AcquisitionStamp& s, DateOrder order) {
-  const std::optional<double> t = dateTime(s, order);
-  if (!t || !s.printed) return false;
-  const double days = std::floor(*s.printed) - std::floor(*t);
-  return days >= 0 && days <= kPrintedWithinDays;
+  return writtenShortlyAfter(dateTime(s, order), s.printed);
 }
 
 // The order of day and month the printed dates of a batch's ambiguous stamps
@@ -180,33 +187,64 @@ std::optional<double> printedDateTime(const std::string& line) {
   return dateTime(*date, DateOrder::DayFirst);
 }
 
+BatchTimes batchAcquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
+                                 const BatchDateHints& hints) {
+  BatchTimes out;
+  out.times.resize(stamps.size());
+  // The orders of day and month that every stamp fits, and the span each gives.
+  const std::optional<BatchSpan> dayFirst = batchSpan(stamps, DateOrder::DayFirst, hints.near),
+                                 monthFirst = batchSpan(stamps, DateOrder::MonthFirst, hints.near);
+  if (!dayFirst && !monthFirst) return out;
+  const auto either = std::find_if(stamps.begin(), stamps.end(),
+                                   [](const auto& s) { return s && s->order == DateOrder::Either; });
+  const auto firstTime = [&](DateOrder order) -> std::optional<double> {
+    for (const auto& s : stamps)
+      if (s)
+        if (const std::optional<double> t = dateTime(*s, order)) return t;
+    return std::nullopt;
+  };
+  const auto chosen = [&]() -> DateOrder {
+    // A date that reads one way only (a day above 12), or none that needs an order.
+    if (!dayFirst || !monthFirst) return dayFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+    if (either == stamps.end()) return DateOrder::DayFirst;
+    if (const std::optional<DateOrder> printed = orderThePrintedDatesSettle(stamps)) return *printed;
+    if (hints.makeOrder == DateOrder::DayFirst || hints.makeOrder == DateOrder::MonthFirst) return hints.makeOrder;
+    constexpr double kSecond = 1.0 / kSecondsPerDay;
+    if (std::fabs(dayFirst->days - monthFirst->days) > kSecond)
+      return dayFirst->days < monthFirst->days ? DateOrder::DayFirst : DateOrder::MonthFirst;
+    const bool writtenDayFirst = writtenShortlyAfter(firstTime(DateOrder::DayFirst), hints.near),
+               writtenMonthFirst = writtenShortlyAfter(firstTime(DateOrder::MonthFirst), hints.near);
+    if (writtenDayFirst != writtenMonthFirst) return writtenDayFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+    // Nothing tells: the order nearer the files' time, else day first, said as unsettled.
+    out.unsettled = **either;
+    return monthFirst->away < dayFirst->away ? DateOrder::MonthFirst : DateOrder::DayFirst;
+  }();
+  out.order = either == stamps.end() && dayFirst && monthFirst ? DateOrder::Fixed : chosen;
+  for (std::size_t k = 0; k < stamps.size(); ++k)
+    if (stamps[k]) out.times[k] = dateTime(*stamps[k], chosen);
+  return out;
+}
+
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near) {
-  const std::optional<DateOrder> printed = orderThePrintedDatesSettle(stamps);
-  // The orders of day and month that every stamp fits, and the span each gives.
-  std::optional<DateOrder> chosen;
-  double shortest = 0, distance = 0;
-  for (const DateOrder order : {DateOrder::DayFirst, DateOrder::MonthFirst}) {
-    const std::optional<BatchSpan> span = batchSpan(stamps, order, near);
-    if (!span) continue;
-    // The order the printed dates settle holds wherever every stamp fits it.
-    if (printed == order) {
-      chosen = order;
-      break;
-    }
-    constexpr double kSecond = 1.0 / kSecondsPerDay;
-    const bool shorter = span->days < shortest - kSecond, sameSpan = std::fabs(span->days - shortest) <= kSecond;
-    if (!chosen || shorter || (sameSpan && span->away < distance)) {
-      chosen = order;
-      shortest = span->days;
-      distance = span->away;
-    }
-  }
-  std::vector<std::optional<double>> out(stamps.size());
-  if (!chosen) return out;
-  for (std::size_t k = 0; k < stamps.size(); ++k)
-    if (stamps[k]) out[k] = dateTime(*stamps[k], *chosen);
-  return out;
+  return batchAcquisitionTimes(stamps, {DateOrder::Either, near}).times;
+}
+
+std::string unsettledDateOrderNote(const AcquisitionStamp& date, DateOrder taken) {
+  static const std::array<const char*, 12> months = {"January", "February", "March",     "April",   "May",      "June",
+                                                     "July",    "August",   "September", "October", "November", "December"};
+  const auto named = [&](int day, int month) {
+    return std::to_string(day) + " " + months[static_cast<std::size_t>(month - 1)] + " " + std::to_string(date.year);
+  };
+  const std::string dayFirst = named(date.first, date.second), monthFirst = named(date.second, date.first);
+  const bool tookDayFirst = taken != DateOrder::MonthFirst;
+  return "The acquisition dates of the raw files read as day/month and as month/day alike (" +
+         std::to_string(date.first) + "/" + std::to_string(date.second) + "/" + std::to_string(date.year) + ": " +
+         dayFirst + " or " + monthFirst +
+         "), and nothing of the batch tells which (no day above 12, no printed date, the make's order not known, "
+         "the files written on neither day): they were taken as " +
+         (tookDayFirst ? dayFirst + " (day first)" : monthFirst + " (month first)") +
+         " in the column \"Acquired\" of \"Information\"; the times of day hold either way.";
 }
 
 std::optional<double> modificationDateTime(const std::filesystem::path& file) {

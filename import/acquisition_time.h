@@ -44,18 +44,42 @@ std::optional<AcquisitionStamp> acquisitionStamp(const std::vector<std::string>&
 // holds a clock time; none else ("Printed: 3/12/2025 9:01:40 AM").
 std::optional<double> printedDateTime(const std::string& line);
 
+// What settles the order of day and month of a batch whose dates between
+// slashes read either way: the make's own order (DayFirst or MonthFirst where
+// its exports always write it so, Either where it is not known), and `near`,
+// the time the files were written.
+struct BatchDateHints {
+  DateOrder makeOrder = DateOrder::Either;
+  std::optional<double> near;
+};
+
 // The times of a batch's stamps as spreadsheet date-times (days since
 // 1899-12-30, the time of day the fraction), each in place (none where an
 // analysis has none). Dates written with slashes take one order for the
-// whole batch: the one every such date fits; where both fit, the one their
-// printed dates settle (a date that lies on its file's printed day or the
-// day before in one order only, and no file that says the other); else the
-// one that gives the batch the shorter span (a session lasts hours, not
-// months), and where both give the same span (every date one day:
-// "3/12/2025"), the one that puts the batch's first time nearer `near` (the
-// time the files were written), else day first.
+// whole batch: the one every such date fits (a day above 12 anywhere settles
+// it); where both fit, the one their printed dates settle (a date that lies on
+// its file's printed day or the day before in one order only, and no file that
+// says the other); else the make's own order; else the one that gives the
+// batch the shorter span (a session lasts hours, not months); else the one
+// that puts the batch's first time on the day the files were written or the
+// day before (`near`). Where none of these tells (every date one day that reads
+// either way: "3/12/2025", and the files written on neither day), the order
+// stays unsettled: the one that puts the first time nearer the files' time is
+// taken, else day first, and `unsettled` holds a date as written.
+struct BatchTimes {
+  std::vector<std::optional<double>> times;
+  DateOrder order = DateOrder::Fixed;  // the order taken (Fixed: no date of the batch needed one)
+  std::optional<AcquisitionStamp> unsettled;
+};
+BatchTimes batchAcquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
+                                 const BatchDateHints& hints = {});
+// The times alone (a make of no known order).
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near = std::nullopt);
+
+// The note of a batch whose order of day and month stays unsettled: the date
+// as written, the two readings of it and the one taken.
+std::string unsettledDateOrderNote(const AcquisitionStamp& date, DateOrder taken);
 
 // A file's modification time (local time) as a spreadsheet date-time; none
 // where it cannot be read.

@@ -26,6 +26,7 @@
 #include "import/analysis_list.h"
 #include "import/isotope_labels.h"
 #include "import/laser_raw_file.h"
+#include "import/list_text.h"
 #include "import/neptune.h"
 #include "import/raw_file_prefetch.h"
 #include "sheet/decor.h"
@@ -150,7 +151,7 @@ std::vector<std::vector<std::string>> readListSheetTexts(const fs::path& file, i
                                                          std::vector<sheet::CellRect>* merges) {
   refuseOversizedSheetParts(file);
   sheet::Application app;
-  sheet::Workbook& wb = sheet::openWorkbook(app, file.string());
+  sheet::Workbook& wb = openTableFile(app, file, true);
   Sheet* s = nullptr;
   for (int k = 0; k < wb.sheetCount() && !s; ++k)
     if (wb.sheetAt(k).visibility() == sheet::Visibility::Visible) s = &wb.sheetAt(k);
@@ -344,7 +345,7 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
       rising += check.rises[i];
     }
   if (counts.size() < static_cast<std::size_t>(thresholds::kLeastLengthsCompared.value)) return marked;
-  const bool gasBlanks = 2 * rising > static_cast<int>(counts.size());
+  const bool gasBlanks = rising > thresholds::kRisingBatchShare.value * static_cast<double>(counts.size());
   std::vector<int> sorted = counts;
   std::sort(sorted.begin(), sorted.end());
   const double usual = sorted[sorted.size() / 2];
@@ -383,6 +384,40 @@ bool notAChannel(std::string_view l) { return isInstrumentRatioLabel(l) || sheet
                 std::to_string(kMaxChannels) +
                 "): please export the analysis with the channels of the method. The calculation stops.",
             MsgStyle::OKWarning, title);
+}
+
+// The channel labels of a raw file: names the reader cannot take (a
+// sector-field instrument's export) named where they stand; the first file's
+// labels, a channel named twice refused, become the run's, those that name no
+// element of the tables left out where the analyst agrees; every later file's
+// the run's.
+void checkChannelLabels(const fs::path& file, const std::string& listed, const LaserRawFile& raw,
+                        RawFileChecks& check, const std::string& title, Talk& talk) {
+  if (const LaserRawFile::ChannelNames& n = raw.unreadableNames; n.line > 0)
+    talk.stop(unreadableChannelNamesMessage(file, raw.labelLine, raw.labels, n.line, n.names, n.suffixes),
+              MsgStyle::OKWarning, title);
+  if (!check.firstWithLabels.empty()) {
+    if (raw.labels != check.runLabels)
+      talk.stop(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
+                MsgStyle::OKWarning, title);
+    return;
+  }
+  // Two channels of one label: no later step can tell their values apart.
+  if (const auto twice = labelledTwice(raw.labels))
+    talk.stop(channelLabelledTwiceMessage(file, raw.labels, *twice), MsgStyle::OKWarning, title);
+  check.runLabels = raw.labels;
+  check.firstWithLabels = listed;
+  // Labels that name no element of the tables (the reader found them by the
+  // tables `rawFileLimits` read): their channels go only where the analyst agrees.
+  check.dropped = raw.leftOutLabels;
+  if (check.dropped.empty()) return;
+  std::vector<std::string> names;
+  for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
+  if (!talk.yes(unknownChannelQuestion(file.string(), names), title)) talk.end();
+  std::string list;
+  for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
+  frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
+                    " of the raw files (from " + file.string() + "), which name no element of the element tables.");
 }
 
 // Reads the raw file of analysis i into its sheet from D25. A file that
@@ -431,29 +466,7 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   }
   if (raw.labels.size() > static_cast<std::size_t>(kMaxChannels))
     tooManyChannels(file, std::to_string(raw.labels.size()), title, talk);
-  if (check.firstWithLabels.empty()) {
-    // Two channels of one label: no later step can tell their values apart.
-    if (const auto twice = labelledTwice(raw.labels))
-      talk.stop(channelLabelledTwiceMessage(file, raw.labels, *twice), MsgStyle::OKWarning, title);
-    check.runLabels = raw.labels;
-    check.firstWithLabels = listed;
-    // Labels that name no element of the tables (the reader found them by the
-    // tables `rawFileLimits` read): their channels go only where the analyst agrees.
-    check.dropped = raw.leftOutLabels;
-    if (!check.dropped.empty()) {
-      std::vector<std::string> names;
-      for (const std::size_t k : check.dropped) names.push_back(raw.labels[k]);
-      if (!talk.yes(unknownChannelQuestion(file.string(), names), title)) talk.end();
-      std::string list;
-      for (const auto& n : names) list += (list.empty() ? "\"" : ", \"") + n + "\"";
-      frame::addRunNote("Left out of the run: the channel" + std::string(names.size() == 1 ? " " : "s ") + list +
-                        " of the raw files (from " + file.string() +
-                        "), which name no element of the element tables.");
-    }
-  } else if (raw.labels != check.runLabels) {
-    talk.stop(channelMismatchMessage(file, raw.labels, check.runLabels, check.firstWithLabels),
-              MsgStyle::OKWarning, title);
-  }
+  checkChannelLabels(file, listed, raw, check, title, talk);
   // The channels left out, from the last: the readings keep the others' columns.
   // (What the reader found of each column goes with it.)
   for (auto k = check.dropped.rbegin(); k != check.dropped.rend(); ++k)
@@ -756,14 +769,29 @@ void writeActiveSampleColumns(ImportPass& pass) {
       .setFormula("=if(" + sheetName + "=" + shown + "," + reportValue + ",\"\")");
 }
 
+// The order of day and month in which a make writes the dates of its exports
+// between slashes, where its exports always write them so: a Nu Plasma ".run"
+// export writes its date field day first ("12/03/2025","09:00:00 AM"), as the
+// published readers of the format read it. Either for every other make: its
+// software writes the date as the instrument computer's settings have it
+// (MassHunter "17/05/2016" and "9/30/2015" alike).
+import::DateOrder slashedDateOrder(const LaserImportInputs& in) {
+  if (in.make == MakeKind::NuPlasma && sheet::textEqualsIgnoreCase(in.rawDataExt, ".run"))
+    return import::DateOrder::DayFirst;
+  return import::DateOrder::Either;
+}
+
 // The acquisition time of each analysis whose raw file carries one, in the
 // column "Acquired" of the table of the analyses, as a date-time; the column
-// as wide as its dates and times show.
+// as wide as its dates and times show. A batch whose order of day and month
+// nothing settles says so in a note of the run.
 void writeAcquisitionTimes(ImportPass& pass) {
   namespace ac = frame::analysis_columns;
-  const std::vector<std::optional<double>> times =
-      import::acquisitionTimes(pass.acquired, import::modificationDateTime(pass.firstFile));
+  const import::BatchTimes batch = import::batchAcquisitionTimes(
+      pass.acquired, {slashedDateOrder(pass.in), import::modificationDateTime(pass.firstFile)});
+  const std::vector<std::optional<double>>& times = batch.times;
   if (!pass.info || std::none_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); })) return;
+  if (batch.unsettled) frame::addRunNote(import::unsettledDateOrderNote(*batch.unsettled, batch.order));
   pass.infoSet(ac::kHeaderRow, ac::kAcquired, Value("Acquired"));
   for (std::size_t k = 0; k < times.size(); ++k)
     if (times[k]) pass.infoSet(frame::analysisRow(static_cast<int>(k) + 1), ac::kAcquired, Value(*times[k]));

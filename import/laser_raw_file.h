@@ -15,36 +15,13 @@
 #include "common/paths.h"
 #include "common/thresholds.h"
 #include "import/acquisition_time.h"
+#include "import/decimal_comma.h"
 #include "import/laser_import.h"
+#include "import/raw_file_messages.h"
+#include "import/raw_text.h"
 #include "sheet/textimport.h"
 
 namespace peltrix {
-
-// The encodings of header lines that instruments write; the readings are
-// ASCII in each. A file saved again by an editor or a spreadsheet program may
-// be UTF-16 as a whole (its readings too).
-enum class RawTextEncoding { Utf8, Gbk, Latin1, Utf16Le, Utf16Be };
-std::string_view encodingName(RawTextEncoding e);  // "UTF-8", "GBK", "Latin-1", "UTF-16LE", "UTF-16BE"
-
-// Whether the bytes are UTF-16 text: its byte-order mark (FF FE little-endian,
-// FE FF big-endian), or, without one, a zero byte in every other place of its
-// first characters (an ASCII character's other byte) and in none between:
-// instruments write no zero byte in a text of one byte per character.
-bool isUtf16Text(std::string_view bytes);
-
-// The text of a raw file as UTF-8: UTF-16 (isUtf16Text) as such; UTF-8 (with
-// or without its byte-order mark) when the bytes are valid UTF-8; GBK (code
-// page 936) when every other byte pairs with the next into a Chinese character
-// of code page 936 (lead 0x81-0xFE, trail 0xA1-0xFE); Latin-1 otherwise
-// (Windows-1252 for the bytes 0x80-0x9F, as Western Windows instruments write
-// them).
-std::string decodeRawText(const std::string& bytes, RawTextEncoding* found = nullptr);
-
-// A line of the file (1-based) and what is wrong with it.
-struct RawLineNote {
-  int line = 0;
-  std::string what;
-};
 
 // The sheet row of a raw file's first line: the import places the file from D25.
 inline constexpr int kRawFileFirstRow = 25;
@@ -64,6 +41,16 @@ struct LaserRawFile {
   // values cannot be assigned to channels (0: it does not).
   int unlabelledReading = 0;
   std::vector<std::string> labels;  // the channel labels (the fields after the time's label)
+  // Channel names the reader cannot take as labels: names that carry a
+  // sector-field instrument's resolution suffix ("Na23(LR)": resolutionSuffix)
+  // on the line of labels, or on a line above it whose line of labels repeats
+  // one word in their place ("Trace for Mass:", "Na23(LR)", "Mg25(LR)" above
+  // "Time", "Intensity", "Intensity"): the line that holds them (0: none), its
+  // names and their suffixes, each once.
+  struct ChannelNames {
+    int line = 0;
+    std::vector<std::string> names, suffixes;
+  } unreadableNames;
   // The acquisition time its header lines (above the labels) carry, as written.
   std::optional<import::AcquisitionStamp> acquired;
   std::vector<std::size_t> leftOutLabels;  // those of RawFileLimits::leftOutLabels, whose values were not judged
@@ -73,10 +60,11 @@ struct LaserRawFile {
   // fingerprint hold the same readings.
   std::uint64_t readingsFingerprint = 0;
   // The summed count rate of every channel over the first five readings (the
-  // gas blank), over the last three, and the highest over any three in a row:
-  // an acquisition that ends while the signal stands far above its start
-  // stopped during the ablation; one that never rises above it holds no
-  // signal (all 0 while a file holds fewer than eight readings).
+  // gas blank: kStartReadings), over the last three (kEndReadings), and the
+  // highest over any three in a row: an acquisition that ends while the signal
+  // stands far above its start stopped during the ablation; one that never
+  // rises above it holds no signal (all 0 while a file holds fewer than eight
+  // readings: kLeastLevelReadings).
   double startLevel = 0, endLevel = 0, peakLevel = 0;
   // Lines inside the readings that hold no reading and were left out: a blank
   // line, a line of text.
@@ -110,10 +98,10 @@ struct LaserRawFile {
   RawLineNote decimalComma;
 };
 
-// The first of the readings of a raw file's text that are written with decimal
-// commas (three lines or more of numbers split at semicolons or tabs, some
-// with a decimal comma, among the first 200 lines); line 0 when there are none.
-RawLineNote decimalCommaReadings(std::string_view text);
+
+// The question about the readings of a raw file that cannot be used as they
+// stand and its last line cut short (readingsLeftOutQuestion).
+std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
 
 // What the reader refuses: count rates beyond the instrument's range (its
 // detector's largest count rate, CommonParameters/CountRateLimit.txt), and
@@ -151,22 +139,6 @@ LaserRawFile readLaserRawFile(const std::filesystem::path& file, const RawFileLi
 // 1:33:25 PM"; the trailing commas of some exports are empty fields after it).
 bool isClosingLine(std::string_view firstField);
 
-// The messages about a raw file.
-std::string rawFileSkippedNote(const std::filesystem::path& file, const std::vector<RawLineNote>& skipped);
-std::string rawFileProblemQuestion(const std::filesystem::path& file, const LaserRawFile& raw);
-// A number written with its minus after the digits ("500.00-"), which no
-// instrument writes: a damaged value, never a negative number.
-bool minusAfterTheDigits(std::string_view text);
-// What keeps a value of a reading from being used, as the question about the
-// readings names it ("" for a number): "no value for Na23", "Na23 reads
-// \"<LOD\", not a number", "Na23 reads \"500.00-\", not a number (a minus
-// after the digits: a damaged value)".
-std::string readingValueFault(std::string_view label, const Variant& value);
-// What keeps count rate `value` of channel `label` from being used: beyond the
-// instrument's range, above `maxCountRate` in size ("Na23 reads 2E+11, beyond
-// the instrument's range (at most 1E+10 counts per second)"); "" within it or
-// without a bound (0). The import and the on-line loading judge by it alike.
-std::string countRateFault(std::string_view label, double value, double maxCountRate);
 // Negative readings that no noise gives, among the readings of one channel in
 // reading order: where the kNeighbourReadings readings before a reading, or
 // those after it, stand above zero by more than kLevelBeyondScatter times their
@@ -195,56 +167,8 @@ struct DamagedNegative {
 };
 std::vector<DamagedNegative> damagedNegatives(std::size_t readings, const std::vector<std::size_t>& channels,
                                               const std::function<double(std::size_t, std::size_t)>& value);
-// "Sr88 reads -812666.67 where the readings around it stand at about 805000
-// (a negative reading among positive ones: a damaged value)".
-std::string negativeReadingFault(std::string_view label, const Variant& value, double level);
-// A reading with more values than the channel labels: "more values than the 41 channel labels".
-std::string moreValuesThanLabelsNote(std::size_t labels);
-// The question about readings of a raw file (a batch in one file too) that
-// cannot be used as they stand, each named by its line: Yes leaves them out,
-// No ends the run.
-std::string readingsLeftOutQuestion(const std::filesystem::path& file, const std::vector<RawLineNote>& notes);
-// A reading's time that does not follow the one before it (line `previousLine`):
-// "the time 0.9 repeats the time 0.9 of line 12", "… comes before …".
-std::string timeOrderNote(const Variant& time, double previousTime, int previousLine);
-// The question for a file (a batch in one file) that ends inside its last line,
-// `line`, which is left out on Yes.
-std::string rawFileCutInsideLineQuestion(const std::filesystem::path& file, int line);
 // The label of a time column: "Time", "Time [Sec]", "Time (s)" (not a header
 // such as "Time Resolved Analysis").
 bool isTimeLabel(const Variant& v);
-// Whether a text (or a text file) ends inside a line, its last character no line
-// end: every instrument ends each line it writes, so such a file was cut there.
-bool textEndsInsideLine(std::string_view text);
-bool fileEndsInsideLine(const std::filesystem::path& file);
-// A reading or an exported value in a message: six significant digits, large
-// ones in exponent form as a spreadsheet column shows them ("1E+12", not
-// "1000000000000").
-std::string readingText(double v);
-// The files of an Agilent, Neptune or Nu Plasma batch without the closing line (lines)
-// that the batch's other files carry: each ends with a whole reading, so a
-// file cut at a line end cannot be told from a shorter acquisition. The note of
-// the batch, the note of each analysis (its comment and its sheet).
-std::string rawFilesWithoutClosingLineNote(const std::vector<std::filesystem::path>& files, int withLine,
-                                           std::string_view make = "Agilent");
-inline constexpr const char* kNoClosingLineComment = "No closing line: maybe cut short";
-// The comment of an analysis whose file is clearly shorter than the batch's
-// others and ends during its signal or before any.
-inline constexpr const char* kMayBeCutComment = "Shorter than the batch's acquisitions: maybe cut short";
-std::string rawFileUnlabelledMessage(const std::filesystem::path& file, int line);
-std::string rawFileDecimalCommaMessage(const std::filesystem::path& file, const RawLineNote& note);
-std::string rawFileTimeMessage(const std::filesystem::path& file, const RawLineNote& note);
-std::string rawFileTooLongMessage(const std::filesystem::path& file, std::string_view analysis, int maxLines);
-// The first label that the labels hold twice (blank labels aside): its two
-// places among them (from 0); none where every label is the only one of its text.
-std::optional<std::pair<std::size_t, std::size_t>> labelledTwice(const std::vector<std::string>& labels);
-// The message of a raw file (a batch in one file) whose line of labels names
-// one channel twice: the values of the two columns cannot be told apart.
-std::string channelLabelledTwiceMessage(const std::filesystem::path& file, const std::vector<std::string>& labels,
-                                        std::pair<std::size_t, std::size_t> twice);
-std::string channelMismatchMessage(const std::filesystem::path& file, const std::vector<std::string>& labels,
-                                   const std::vector<std::string>& runLabels, std::string_view firstAnalysis);
-std::string wrongMakeMessage(std::string_view analysis, std::string_view make, const std::filesystem::path& expected,
-                             const std::filesystem::path& found);
 
 }  // namespace peltrix

@@ -142,7 +142,7 @@ void checkReferenceMaterialTable(const std::filesystem::path& file, const std::m
     if (sheet::textEqualsIgnoreCase(t.field(n, 4), "Ref") && trimmed(t.field(n, 5)).empty())
       t.fail(static_cast<int>(n), "marks a material \"Ref\" (field 4) without its name in field 5");
     checkNumbers(t, n, 7, 1);
-    // A reference value is a content: above 0 and at most the whole (10^6 µg/g).
+    // A reference value is a content: above 0 and at most the whole (kMaxContent).
     const auto& fields = t.lines[n - 1];
     const std::string material = "the material " + trimmed(t.field(n, 5));
     double oxides = 0;  // µg/g
@@ -160,12 +160,13 @@ void checkReferenceMaterialTable(const std::filesystem::path& file, const std::m
       }
       const auto factor = oxideFactors.find(trimmed(t.field(1, f)));
       oxides += x * (factor == oxideFactors.end() ? 1.0 : factor->second);
-      if (!(x > 0) || x > 1e6) {
+      if (!(x > 0) || x > thresholds::kMaxContent.value) {
         std::string where = ", field " + std::to_string(f);
         if (!trimmed(t.field(1, f)).empty()) where += " (" + trimmed(t.field(1, f)) + ")";
         t.fail(static_cast<int>(n), where + ", reads \"" + v +
-                                        "\", which is not a content (a reference value lies above 0 and at most at "
-                                        "1000000 µg/g; leave the field empty where there is no value)");
+                                        "\", which is not a content (a reference value lies above 0 and at most at " +
+                                        thresholds::thresholdText(thresholds::kMaxContent) +
+                                        "; leave the field empty where there is no value)");
       }
     }
     if (oxides > kMaxOxideTotal * 1e4) {

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "import/laser_import.h"
+#include "import/list_text.h"
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 
@@ -107,7 +108,7 @@ std::vector<std::string> solutionExportMakes(sheet::Sheet& exported) {
 std::vector<std::string> solutionExportMakes(const std::filesystem::path& file) {
   refuseOversizedSheetParts(file);
   sheet::Application app;
-  sheet::Workbook& book = sheet::openWorkbook(app, file.string());
+  sheet::Workbook& book = openTableFile(app, file, false);
   for (int i = 0; i < book.sheetCount(); ++i)
     if (book.sheetAt(i).visibility() == sheet::Visibility::Visible) return solutionExportMakes(book.sheetAt(i));
   return {};

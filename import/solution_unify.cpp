@@ -17,6 +17,7 @@
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
+#include "import/list_text.h"
 #include "import/solution_checks.h"
 #include "import/solution_makes.h"
 #include "sheet/io/files.h"
@@ -874,7 +875,7 @@ SolutionExportResult unifySolutionExport(const SolutionExportInputs& in) {
     } catch (const sheet::FileError& e) {
       stopUnification(u, "The data file " + e.path() + " cannot be read: " + e.reason() + ".");
     }
-    sheet::Workbook& exported = sheet::openWorkbook(app, path.string());
+    sheet::Workbook& exported = openTableFile(app, path, false);
     std::optional<sheet::CopiedCells> copied;
     bool empty = true;
     try {

@@ -17,6 +17,7 @@
 #include "common/services.h"
 #include "common/text_file.h"
 #include "frame/workbook_frame.h"
+#include "import/list_text.h"
 #include "shell/captions.h"
 #include "shell/welcome.h"
 #include "ui/failure.h"
@@ -563,22 +564,11 @@ void designAnalysisFrame(ui::Window& w, ui::Frame& info) {
   prefile.setToolTip("激光分析数据文件名的文件头");
 }
 
-// A file the list offers: a workbook, or a text the spreadsheet opens as a
-// table (tab-delimited, as an analysis list or an instrument's export is
-// written: a tab on one of its first lines). A text of prose beside the data
-// (a licence, notes) is no analysis list and is not offered.
-bool readsAsTable(const fs::path& file) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext != ".txt") return true;
-  // An export's table begins below a few title lines at most.
-  constexpr int kLinesLookedAt = 50;
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  for (int i = 0; i < kLinesLookedAt && std::getline(in, line); ++i)
-    if (line.find('\t') != std::string::npos) return true;
-  return false;
-}
+// A file the list offers: a workbook, or a text that holds a table (an
+// analysis list or an instrument's export saved as text, its fields split by
+// tabs, semicolons or commas: import/list_text.h). A text of prose beside the
+// data (a licence, notes) is no analysis list and is not offered.
+bool readsAsTable(const fs::path& file) { return offeredAsTable(file); }
 
 // The controls of the window.
 void designControls(ui::Window& w) {
@@ -597,7 +587,7 @@ void designControls(ui::Window& w) {
   label6.setForeColor(colors::Blue);
   auto& file = w.add<FileListBox>("File1", nullptr, {240, 4000, 2895, 1665});
   file.setToolTip("Raw data of SN-ICP-MS OR analysis list of LA-ICP-MS");
-  file.setFilter(readsAsTable);
+  file.setFilter(readsAsTable, [](const fs::path& f) { return whyNotOffered(f); });
   auto& cal = w.add<Frame>("Frame3", nullptr, {3240, 240, 3135, 5440});
   cal.setCaption("Calibration Information");
   cal.setForeColor(colors::Blue);

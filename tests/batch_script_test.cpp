@@ -855,6 +855,57 @@ TEST_F(BatchScript, ABatchOfAnotherRunTypeIsRefused) {
   EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
 }
 
+// An analysis list saved as text with commas or semicolons runs as the same
+// list saved with tabs; a text of prose given as the list is named, with why.
+TEST_F(BatchScript, TextListsOfEverySeparatorRunAndProseIsNamed) {
+  samplegen::Options o;
+  o.analyses = 8;
+  const samplegen::Batch b = generate("glass", o);
+  for (const auto& [file, sep] : {std::pair{"LA25_Commas.txt", ","}, std::pair{"LA25_Semicolons.txt", ";"}}) {
+    SCOPED_TRACE(file);
+    std::string text = std::string("Analysis list\r\nNo.") + sep + "Data file" + sep + "Sample\r\n";
+    for (std::size_t k = 0; k < b.analyses.size(); ++k)
+      text += std::to_string(k + 1) + sep + b.analyses[k].name + sep + b.analyses[k].sample + "\r\n";
+    std::ofstream(dir_ / "glass" / file, std::ios::binary) << text;
+    EXPECT_EQ(batch(shellQuoted((dir_ / "glass").string()) + " --prefix LA25 --list " + file), 0) << said();
+    EXPECT_NE(out_.find("The results were saved as "), std::string::npos) << said();
+  }
+  std::ofstream(dir_ / "glass" / "LA25_notes.txt", std::ios::binary)
+      << "Permission is hereby granted, free of charge, to any person obtaining a copy\n"
+         "to use, copy, modify, merge, publish, distribute, sublicense, and/or sell\n";
+  EXPECT_EQ(batch(shellQuoted((dir_ / "glass").string()) + " --prefix LA25 --list LA25_notes.txt"), 2) << said();
+  expectSaidOnce("--list LA25_notes.txt: no entry \"LA25_notes.txt\" (it holds no list: none of its first 50 lines "
+                 "splits at tabs, semicolons or commas into a data-file name and the sample beside it)");
+}
+
+// A sector-field instrument's export (its channel names on the first line,
+// "Trace for Mass:" then "Na23(LR)", "Mg25(LR)", …, over "Time", "Intensity",
+// "Intensity", …) is refused with one message naming that line and the
+// suffixes; nothing is saved.
+TEST_F(BatchScript, ASectorFieldExportIsRefusedNamingItsLineOfNames) {
+  const fs::path folder = dir_ / "sector";
+  fs::create_directories(folder);
+  std::string list = "No.,Data file,Sample\r\n";
+  for (int a = 1; a <= 3; ++a) {
+    std::string text = "Trace for Mass:\tNa23(LR)\tMg25(LR)\tSi29(MR)\r\nTime\tIntensity\tIntensity\tIntensity\r\n";
+    for (int r = 1; r <= 30; ++r)
+      text += std::to_string(0.2 * r) + "\t" + std::to_string(1000 + r) + "\t" + std::to_string(500 + a) + "\t" +
+              std::to_string(900 + r * a) + "\r\n";
+    const std::string name = "SF2500" + std::to_string(a);
+    std::ofstream(folder / (name + ".csv"), std::ios::binary) << text;
+    list += std::to_string(a) + "," + name + "," + (a == 2 ? "BCR-2G" : "NIST-610") + "\r\n";
+  }
+  std::ofstream(folder / "SF25_List.txt", std::ios::binary) << list;
+  EXPECT_EQ(batch(shellQuoted(folder.string()) + " --prefix SF25 --list SF25_List.txt --make \"iCAP Q\""), 2)
+      << said();
+  expectSaidOnce("does not name its channels on its line of labels (line 2: \"Time\", \"Intensity\"");
+  expectSaidOnce("their names stand on line 1 above it (\"Na23(LR)\", \"Mg25(LR)\", \"Si29(MR)\") with the "
+                 "resolution suffixes (LR), (MR), which the program cannot read");
+  EXPECT_EQ(err_.find("labels two channels"), std::string::npos) << said();
+  EXPECT_NE(err_.find("no result was saved"), std::string::npos) << said();
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+}
+
 // An isotope standard the batch does not hold stops the route, naming it, and
 // saves nothing, where the run rests on it: a U-Pb batch run on Temora 2 (its
 // 91500 offered in place and declined, as the route declines every question of

@@ -701,9 +701,18 @@ void FileListBox::setPattern(std::string p) {
   raise(Event::PatternChange);
 }
 
-void FileListBox::setFilter(Filter f) {
+void FileListBox::setFilter(Filter f, Refusal why) {
   filter_ = std::move(f);
+  why_ = std::move(why);
   refresh();
+}
+
+std::string FileListBox::whyNotListed(std::string_view fileName) const {
+  const fs::path file = fs::path(path_) / std::string(fileName);
+  std::error_code ec;
+  if (!filter_ || !patternMatches(pattern_, fileName) || !fs::is_regular_file(file, ec) || filter_(file)) return {};
+  const std::string why = why_ ? why_(file) : std::string();
+  return why.empty() ? "the list does not offer it" : "it " + why;
 }
 
 void FileListBox::userClick() {

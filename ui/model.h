@@ -619,14 +619,19 @@ class DirListBox : public Control {
 class FileListBox : public ListControl {
  public:
   using Filter = std::function<bool(const std::filesystem::path& file)>;
+  // Why the filter does not take a file, in words that follow "it " ("" where it gives none).
+  using Refusal = std::function<std::string(const std::filesystem::path& file)>;
   FileListBox(Window& w, Container* p, std::string name);
   const std::string& path() const { return path_; }
   void setPath(std::string_view folder);  // PathChange when it changes; fails when missing
   const std::string& pattern() const { return pattern_; }
   void setPattern(std::string p);  // PatternChange when it changes
   // Of the files the pattern matches, only those `f` takes are listed (none
-  // set: all); the list is read again.
-  void setFilter(Filter f);
+  // set: all); the list is read again. `why` says why it does not take one.
+  void setFilter(Filter f, Refusal why = {});
+  // Why the list shows no file `fileName` that stands in its folder and that its
+  // pattern matches: the filter's words ("" where it shows it, or no such file stands there).
+  std::string whyNotListed(std::string_view fileName) const;
   void refresh();
   std::string fileName() const { return listIndex_ >= 0 ? items_[listIndex_] : std::string(); }
   std::string valueText() const override { return fileName(); }
@@ -639,6 +644,7 @@ class FileListBox : public ListControl {
   std::string path_;
   std::string pattern_ = "*.*";
   Filter filter_;
+  Refusal why_;
 };
 
 // ---------------------------------------------------------------- menus

@@ -459,7 +459,11 @@ void ScriptRunner::actOnControl(const ScriptStep& s) {
       const std::size_t shown = std::min<std::size_t>(l->items().size(), 80);
       for (std::size_t k = 0; k < shown; ++k) entries += (k ? ", " : "") + l->items()[k];
       if (shown < l->items().size()) entries += ", …";
-      fail(s, "no entry \"" + s.value + "\"" + (entries.empty() ? " (the list is empty)" : "; the entries: " + entries));
+      // A file of the folder that the list does not offer: why.
+      const auto* files = dynamic_cast<FileListBox*>(c);
+      const std::string why = files ? files->whyNotListed(s.value) : std::string();
+      fail(s, "no entry \"" + s.value + "\"" + (why.empty() ? "" : " (" + why + ")") +
+                  (entries.empty() ? " (the list is empty)" : "; the entries: " + entries));
     }
     l->pick(i);
   } else {

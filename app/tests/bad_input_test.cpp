@@ -758,23 +758,23 @@ const std::vector<Case>& cases() {
       {"StaleTemporaryFilesOfACutOffSave", false,
        [](BadInputRun& t) {
          // What saves of this program left when they were cut off: the first half of a
-         // workbook it wrote (the batch's list), or nothing written yet, under its
-         // temporary names and under the names of earlier versions.
+         // workbook it wrote (the batch's list), or nothing written yet, under the one
+         // temporary name a save writes.
          const std::string whole = t.read(t.batch_.listPath), cut = whole.substr(0, whole.size() / 2);
          const std::string result = t.result().filename().string();
          const std::vector<std::pair<fs::path, std::string>> goes = {
              {t.laserOut() / ("." + result + ".peltrix-save.aB3dE9"), cut},
-             // The file an AtomicFile writes for such a file.
-             {t.laserOut() / (".." + result + ".peltrix-save.aB3dE9.peltrix-save.Zz09yX"), cut},
              // A report's (any workbook the program saves), cut before its first write.
-             {t.laserOut() / ".LA25_Report_Zhang.xlsx.peltrix-save.Zz09yX", ""},
-             {t.laserOut() / ("." + result + ".aB3dE9"), cut},
-             {t.laserOut() / "..LA25_Report_Zhang.xlsx.Zz09yX.aB3dE9", cut}};
-         // A save still writing its file (modified just now), files of other names, and the
-         // analyst's files under names of the earlier versions' pattern stay.
+             {t.laserOut() / ".LA25_Report_Zhang.xlsx.peltrix-save.Zz09yX", ""}};
+         // A save still writing its file (modified just now), files of other names, the
+         // names the program no longer writes, and the analyst's files whatever their
+         // bytes (a hidden copy of a cut-off result among them) stay.
          const fs::path fresh = t.laserOut() / ".Other_DataSummary.xlsx.peltrix-save.Q1w2E3";
          const std::vector<std::pair<fs::path, std::string>> stays = {
              {fresh, cut},
+             {t.laserOut() / (".." + result + ".peltrix-save.aB3dE9.peltrix-save.Zz09yX"), cut},
+             {t.laserOut() / ("." + result + ".aB3dE9"), cut},
+             {t.laserOut() / ".Cut.xlsx.bak001", cut},
              {t.laserOut() / ".notes.txt.aB3dE9", cut},
              {t.laserOut() / ".notes.xlsx.bak", cut},
              {t.laserOut() / ".MyNotes.xlsx.backup", "PK\x03\x04 half a workbook"},

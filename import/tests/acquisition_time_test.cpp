@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "frame/cell_map.h"
+#include "frame/run_notes.h"
+#include "import/run_bridge.h"
 #include "import/tests/import_fixture.h"
 #include "sheet/decor.h"
 
@@ -63,6 +65,11 @@ TEST(AcquisitionStamp, EachMakesHeader) {
       {"a time without a date", {"Acquired at 10:10:22"}, std::nullopt},
       {"a date without a time", {"Date: 2026-03-12"}, std::nullopt},
       {"no such date", {"Started,31.02.2025 09:00:00"}, std::nullopt},
+      // The years kEarliestYear (1970) to kLatestYear (2200), each on both sides.
+      {"1970", {"Started,01.01.1970 09:00:00"}, serial(1970y / January / 1, 9, 0, 0)},
+      {"1969: no year of an acquisition", {"Started,31.12.1969 09:00:00"}, std::nullopt},
+      {"2200", {"Started,31.12.2200 09:00:00"}, serial(2200y / December / 31, 9, 0, 0)},
+      {"2201: no year of an acquisition", {"Started,01.01.2201 09:00:00"}, std::nullopt},
       {"no such time", {"Acquired : 2025-03-12 25:10:00"}, std::nullopt},
   };
   for (const HeaderCase& c : cases) {
@@ -127,6 +134,51 @@ TEST(AcquisitionTimes, OneOrderOfDayAndMonthForTheBatch) {
       }
     }
   }
+}
+
+// Dates that read either way take the make's own order, else the order that
+// puts the batch on the day its files were written or the day before
+// (kWrittenWithinDays, 1 day: each side); where nothing tells, the order
+// nearer the files' time (else day first) is taken and the batch says so.
+TEST(AcquisitionTimes, TheMakesOrderAndTheFilesTimeSettleWhatTheDatesLeaveOpen) {
+  const auto stamp = [](const std::string& date) { return acquisitionStamp({"\"" + date + "\",\"09:00:00 AM\""}); };
+  const double march12 = serial(2025y / March / 12, 9, 0, 0), december3 = serial(2025y / December / 3, 9, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::optional<AcquisitionStamp>> stamps;
+    BatchDateHints hints;
+    double want;  // the first analysis' time
+    bool unsettled;
+  };
+  const Case cases[] = {
+      {"the make writes day first, the files written in December", {stamp("12/03/2025"), stamp("12/03/2025")},
+       {DateOrder::DayFirst, december3}, march12, false},
+      {"the make writes month first, the files written in March", {stamp("3/12/2025")},
+       {DateOrder::MonthFirst, march12}, march12, false},
+      {"a day above 12 beside them outweighs the make's order", {stamp("12/03/2025"), stamp("13/03/2025")},
+       {DateOrder::MonthFirst, std::nullopt}, march12, false},
+      {"written the same day", {stamp("12/03/2025")}, {DateOrder::Either, march12 + 0.02}, march12, false},
+      {"written the next day", {stamp("12/03/2025")}, {DateOrder::Either, march12 + 1}, march12, false},
+      {"written two days after: nearer March, unsettled", {stamp("12/03/2025")}, {DateOrder::Either, march12 + 2},
+       march12, true},
+      {"written in December, two days after", {stamp("12/03/2025")}, {DateOrder::Either, december3 + 2}, december3,
+       true},
+      {"nothing known: day first, unsettled", {stamp("3/12/2025")}, {}, december3, true},
+      {"dates of one form only: nothing to settle", {acquisitionStamp({"Started,12.03.2025 09:00:00"})}, {}, march12,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BatchTimes got = batchAcquisitionTimes(c.stamps, c.hints);
+    ASSERT_TRUE(got.times.front().has_value());
+    EXPECT_NEAR(*got.times.front(), c.want, 1e-9);
+    EXPECT_EQ(got.unsettled.has_value(), c.unsettled);
+  }
+  // The note names the date, both readings and the one taken.
+  const std::string note = unsettledDateOrderNote(*stamp("3/12/2025"), DateOrder::DayFirst);
+  for (const char* part : {"3/12/2025: 3 December 2025 or 12 March 2025", "taken as 3 December 2025 (day first)",
+                           "\"Acquired\""})
+    EXPECT_NE(note.find(part), std::string::npos) << note;
 }
 
 // The closing line of an Agilent export in its three forms: its date-time
@@ -231,6 +283,36 @@ TEST_F(AcquiredColumn, TheClosingLineSettlesTheOrderOfDayAndMonth) {
   namespace ac = frame::analysis_columns;
   for (int a : {1, 2})
     EXPECT_NEAR(info.value(frame::analysisRow(a), ac::kAcquired).number(), serial(2025y / March / 12, 9, 0, 0), 1e-9);
+}
+
+// A Nu Plasma batch (".run" exports, converted before the import) whose
+// header reads "12/03/2025","09:00:00 AM": 12 March, as the make writes its
+// dates day first, like every other make of the same batch, though the
+// exports were written in December and the converted copies today.
+TEST_F(AcquiredColumn, ANuPlasmaBatchReadsItsDatesDayFirst) {
+  RunState& rs = run();
+  for (int a = 1; a <= 2; ++a) {
+    const std::string name = "NU0" + std::to_string(a);
+    std::string text = "\"Nu Plasma Run File\",\"Version 1.6\"\r\n\"C:\\Nu\\LA_Hf.nrf\"\r\n\"91500\"\r\n"
+                       "\"12/03/2025\",\"09:0" + std::to_string(a) + ":00 AM\"\r\n\"" + name +
+                       "\"\r\n\"Zeros measured before the run\"\r\n\"Spare text\"\r\n";
+    for (int cycle = 1; cycle <= 12; ++cycle)
+      text += "0.1" + std::to_string(cycle) + ",2.5" + std::to_string(cycle) + ",0.7" + std::to_string(a) + "," +
+              std::to_string(cycle) + "," + std::to_string(0.2 * cycle) + ",0\r\n";
+    const std::filesystem::path file = tmp / "raw" / (name + ".run");
+    writeFile(file, text);
+    std::filesystem::last_write_time(file, file_clock::from_sys(sys_seconds{sys_days{2025y / December / 3} + 9h}));
+  }
+  writeFile(tmp / "PersonalizedSetting" / "AnalyzedElementHf.txt", "3\n176Hf\n177Hf\n178Hf\n");
+  laserBatch(tmp / "raw", "Nu Plasma", "NU0", ".run", {{"NU01", "91500"}, {"NU02", "91500"}});
+  rs.ProDataType = ProDataType::HfIsoRatio;
+  FormatNuPlasmaData();
+  LoadAnalyses();
+  sheet::Sheet& info = sheetNamed("Information");
+  namespace ac = frame::analysis_columns;
+  for (int a : {1, 2})
+    EXPECT_NEAR(info.value(frame::analysisRow(a), ac::kAcquired).number(), serial(2025y / March / 12, 9, a, 0), 1e-9);
+  EXPECT_TRUE(frame::runNotes().empty());
 }
 
 }  // namespace

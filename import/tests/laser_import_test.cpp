@@ -435,6 +435,7 @@ TEST_F(LoadLaser, AFileClearlyShorterThanTheBatchsMayBeCut) {
     const char* what;
     std::vector<int> lengths;  // readings of each file
     bool marked;               // the last file named as maybe cut short
+    std::size_t flat = 0;      // the files at the end whose readings never rise above their gas blank
   } cases[] = {
       {"89 readings of 100", {100, 100, 100, 100, 100, 100, 100, 89}, true},
       {"90 readings of 100", {100, 100, 100, 100, 100, 100, 100, 90}, false},
@@ -446,6 +447,10 @@ TEST_F(LoadLaser, AFileClearlyShorterThanTheBatchsMayBeCut) {
       {"87 readings, the middle half 4 apart", {98, 98, 100, 100, 100, 102, 102, 87}, false},
       {"four files", {100, 100, 100, 50}, true},
       {"three files", {100, 100, 50}, false},
+      // A file ending before any signal, where more than kRisingBatchShare (half) of the batch's files
+      // rise above their gas blank (three of four), or half of them (two of four: no gas blanks to judge).
+      {"three of four files rise", {100, 100, 100, 50}, true, 1},
+      {"two of four files rise", {100, 100, 100, 50}, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -456,7 +461,7 @@ TEST_F(LoadLaser, AFileClearlyShorterThanTheBatchsMayBeCut) {
       const std::string name = "CU" + std::to_string(101 + k);
       std::string text = "Time,Li7,Si29\n";
       for (int r = 1; r <= c.lengths[k]; ++r) {
-        const bool signal = r > 20;
+        const bool signal = r > 20 && k + c.flat < c.lengths.size();
         // Readings of their own in each file (no two alike).
         const int own = signal ? 90000 + r + 7 * static_cast<int>(k) : 100 + r % 3;
         text += std::to_string(0.25 * r) + "," + (signal ? "5000" : "10") + "," + std::to_string(own) + "\n";

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/parameter_files.h"
 #include "import/tests/import_fixture.h"
 #include "tests/support/program_files.h"
@@ -220,6 +222,132 @@ TEST_F(RawFile, TheLineOfLabelsIsHeadedByTheTime) {
   EXPECT_EQ(plain.labels, (std::vector<std::string>{"Li7", "Sr88"}));
 }
 
+// The first reading stands at most kReadingsBelowLabels (5) lines below the
+// line of labels (each side): a line of text further up labels no readings.
+TEST_F(RawFile, TheFirstReadingStandsAtMostFiveLinesBelowTheLabels) {
+  for (const int below : {5, 6}) {
+    SCOPED_TRACE(below);
+    std::string text = "Time [Sec],Li7,Sr88\r\n";
+    for (int k = 1; k < below; ++k) text += "Dwell\r\n";
+    writeFile(tmp / "raw" / "A01.csv", text + "0.1,1,2\r\n0.2,3,4\r\n");
+    const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+    EXPECT_EQ(f.labelLine, below <= 5 ? 1 : 0);
+    EXPECT_EQ(f.readings, below <= 5 ? 2 : 0);
+  }
+}
+
+// A file without a byte-order mark is UTF-16 where a zero byte stands on one
+// side of kUtf16ZeroShare (a quarter) of its first 256 characters or more, and
+// on the other side of none: each side of the share, in each byte order.
+TEST(RawText, Utf16WithoutItsMarkByAQuarterOfZeroBytes) {
+  const auto text = [](int zeros, bool little) {
+    std::string b;
+    for (int k = 0; k < 256; ++k) {
+      const char other = k < zeros ? '\0' : 'b';
+      b += little ? std::string{'a', other} : std::string{other, 'a'};
+    }
+    return b;
+  };
+  for (const bool little : {true, false}) {
+    EXPECT_TRUE(isUtf16Text(text(64, little))) << little;
+    EXPECT_FALSE(isUtf16Text(text(63, little))) << little;
+  }
+}
+
+// A file is split into the same lines and fields, each the same value, with
+// or without a double quote in it (a text with one takes the general split,
+// one without the split that reads a plain decimal as it scans it): line ends
+// of every kind, tabs and commas, empty fields, a separator closing a line or
+// the file, a file that ends inside its last line.
+TEST_F(RawFile, TheSplitOfAFileWithoutQuotesIsTheGeneralSplits) {
+  const std::string body =
+      "Time [Sec]\tLi7,Sr88,,\r\n0.3,100,-2.5e-3\r0.6\t110,1234567890123456\n\n0.9,,130,\r\n"
+      "1.2, 7 ,+3,\t\r\nText line,x,\n1.5,140,150,";
+  writeFile(tmp / "raw" / "plain.csv", "Header\r\n" + body);
+  writeFile(tmp / "raw" / "quoted.csv", "\"Header\"\r\n" + body);
+  const LaserRawFile plain = readLaserRawFile(tmp / "raw" / "plain.csv");
+  const LaserRawFile quoted = readLaserRawFile(tmp / "raw" / "quoted.csv");
+  EXPECT_EQ(plain.readings, quoted.readings);
+  EXPECT_EQ(plain.labels, quoted.labels);
+  ASSERT_EQ(plain.lines.cols.size(), quoted.lines.cols.size());
+  for (std::size_t c = 0; c < plain.lines.cols.size(); ++c) {
+    ASSERT_EQ(plain.lines.cols[c].size(), quoted.lines.cols[c].size()) << c;
+    for (std::size_t r = kRawFileFirstRow; r < plain.lines.cols[c].size(); ++r)
+      EXPECT_EQ(plain.lines.cols[c][r], quoted.lines.cols[c][r]) << c << " " << r;
+  }
+  EXPECT_EQ(plain.skipped.size(), quoted.skipped.size());
+  EXPECT_EQ(plain.truncatedLine, quoted.truncatedLine);
+  EXPECT_EQ(plain.badReadings.size(), quoted.badReadings.size());
+}
+
+// A file's levels: its start over kStartReadings (5) first readings, its end
+// and its peak over kEndReadings (3) in a row, measured from
+// kLeastLevelReadings (8) readings on: each on both sides.
+TEST_F(RawFile, LevelsOverTheirReadingsFromEightReadingsOn) {
+  const auto levels = [&](const std::vector<int>& counts) {
+    std::string text = "Time,Li7\r\n";
+    for (std::size_t k = 0; k < counts.size(); ++k) text += std::to_string(k + 1) + "," + std::to_string(counts[k]) + "\r\n";
+    writeFile(tmp / "raw" / "A01.csv", text);
+    const LaserRawFile f = readLaserRawFile(tmp / "raw" / "A01.csv");
+    return std::array<double, 3>{f.startLevel, f.endLevel, f.peakLevel};
+  };
+  // The fifth reading counts in the start, the sixth does not.
+  EXPECT_EQ(levels({10, 10, 10, 10, 60, 10, 10, 10})[0], 20);
+  EXPECT_EQ(levels({10, 10, 10, 10, 10, 60, 10, 10})[0], 10);
+  // The third reading from the end counts in the end, the fourth does not; a peak is three in a row.
+  EXPECT_EQ(levels({10, 10, 10, 10, 10, 40, 10, 10})[1], 20);
+  EXPECT_EQ(levels({10, 10, 10, 10, 40, 10, 10, 10})[1], 10);
+  EXPECT_EQ(levels({10, 10, 10, 10, 40, 10, 10, 10})[2], 20);
+  // Seven readings: no levels.
+  EXPECT_EQ(levels({10, 10, 10, 10, 10, 10, 10}), (std::array<double, 3>{0, 0, 0}));
+}
+
+// A sector-field instrument's export names its channels with a resolution
+// suffix, on a line of their own above a line of labels that repeats one word
+// ("Trace for Mass:" then Na23(LR), Mg25(LR) over "Time", "Intensity",
+// "Intensity"), or with the names copied down into the line of labels: one
+// message naming the line that holds them and the suffixes, the run stopped.
+// Names above a repeated word without a suffix are named where they stand too.
+TEST_F(RawFile, ChannelNamesNotOnTheLineOfLabelsAreNamedWhereTheyStand) {
+  const std::string readings = "0.1\t1200\t560\t88\r\n0.2\t1210\t570\t89\r\n0.3\t1190\t565\t87\r\n";
+  const struct {
+    const char* what;
+    std::string head;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"the names on the first line",
+       "Trace for Mass:\tNa23(LR)\tMg25(LR)\tAl27(MR)\r\nTime\tIntensity\tIntensity\tIntensity\r\n",
+       {"does not name its channels on its line of labels (line 2: \"Time\", \"Intensity\", \"Intensity\", "
+        "\"Intensity\")",
+        "their names stand on line 1 above it (\"Na23(LR)\", \"Mg25(LR)\", \"Al27(MR)\")",
+        "with the resolution suffixes (LR), (MR), which the program cannot read", "The calculation stops."}},
+      {"the names copied down", "Trace for Mass:\r\nTime\tNa23(LR)\tMg25(LR)\tAl27(HR)\r\n",
+       {"names its channels on its line of labels (line 2: \"Na23(LR)\", \"Mg25(LR)\", \"Al27(HR)\") with the "
+        "resolution suffixes (LR), (HR), which the program cannot read"}},
+      {"names above without a suffix", "Trace for Mass:\tNa23\tMg25\tAl27\r\nTime\tIntensity\tIntensity\tIntensity\r\n",
+       {"their names stand on line 1 above it (\"Na23\", \"Mg25\", \"Al27\"), which the program cannot read"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restartRun();
+    twoFiles(c.head + readings, c.head + readings);
+    EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+    ASSERT_EQ(shown().size(), 1u);
+    for (const std::string& part : c.says) EXPECT_NE(shown()[0].prompt.find(part), std::string::npos) << shown()[0].prompt;
+    EXPECT_NE(shown()[0].prompt.find((tmp / "raw" / "A01.csv").string()), std::string::npos);
+  }
+  // A line of labels that names a channel twice below a line of one name stays a label named twice.
+  restartRun();
+  const std::string twice = "Sample\tA01\r\nTime\tLi7\tLi7\tSr88\r\n" + readings;
+  twoFiles(twice, twice);
+  EXPECT_THROW(LoadAnalyses(), ui::ProgramEnd);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_NE(shown()[0].prompt.find("labels two channels \"Li7\""), std::string::npos) << shown()[0].prompt;
+  EXPECT_EQ(resolutionSuffix("Mg25 (mr) "), "(mr)");
+  EXPECT_EQ(resolutionSuffix("U238"), "");
+  EXPECT_EQ(resolutionSuffix("176Hf/177Hf (1)"), "");
+}
+
 // Every field of a raw file is the value the general reading of numbers gives
 // it as a cell holds it, bit for bit: plain decimals of every length (random ones among them), the
 // forms only the general reading takes (exponents, blanks, a plus, more than fifteen digits) and
@@ -230,7 +358,9 @@ TEST_F(RawFile, FieldsReadAsTheGeneralReadingOfNumbers) {
       "0",    "0.0",  "-0.0",  "-0",     "000123.4500",      "999999999999999", "9999999999999999", "0.000000000000001",
       "0.30000000000000004", "123456789012345.", ".5",    "5.",     "-.5",   "1e3",    "2.5E-07", " 7",  "7 ",
       "+3",   "3-",   "--3",   "-",      ".",                "1.2.3",           "0x10",             "nan",
-      "inf",  "1e400", "4.9e-324", "-123.456", "100%", "12:30", "1 000"};
+      "inf",  "1e400", "4.9e-324", "-123.456", "100%", "12:30", "1 000", "8.8028272500034449e-002", "1E+10",
+      "1e",   "1e+",  "-1.5e3", "1.e5", "-0e0", "0.0000000000000000001", "1234567890123456789012", "e5", "-e5",
+      "1e5x", "2.5e-7.1"};
   std::mt19937_64 random(20261214);
   for (int k = 0; k < 3000; ++k) {
     const int digits = 1 + static_cast<int>(random() % 17);
@@ -504,6 +634,14 @@ TEST(DecimalCommas, ThreeLinesAmongTheFirstTwoHundred) {
   } cases[] = {{10, 2, 0}, {10, 3, 11}, {197, 3, 198}, {198, 3, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(decimalCommaReadings(file(c.header, c.readings)).line, c.line) << c.header << " " << c.readings;
+}
+
+// A line of readings with decimal commas holds kDecimalCommaFields (3) fields
+// at least: three lines of two fields are no readings of a laser export.
+TEST(DecimalCommas, ALineOfReadingsHoldsThreeFields) {
+  const auto lines = [](const std::string& line) { return line + "\n" + line + "\n" + line + "\n"; };
+  EXPECT_EQ(decimalCommaReadings(lines("0,3;1200,5;88,25")).line, 1);
+  EXPECT_EQ(decimalCommaReadings(lines("0,3;1200,5")).line, 0);
 }
 
 // A raw file: each damaged reading named with its line and channel and left

@@ -159,7 +159,8 @@ TEST_F(CustomTablesTest, FilterByTechniqueAndRef) {
 }
 
 // A material's contents as oxides add up to at most kMaxOxideTotal (105 wt %),
-// and none lies below kContentFloor (0.000001 µg/g): each limit on both sides
+// none lies below kContentFloor (0.000001 µg/g) nor above kMaxContent (10^6
+// µg/g): each limit on both sides
 // (SrO is 1.1826 times its Sr, ElementsName.csv).
 TEST_F(CustomTablesTest, CompositionsWithinTheirBoundsOnBothSides) {
   const struct Case {
@@ -171,6 +172,10 @@ TEST_F(CustomTablesTest, CompositionsWithinTheirBoundsOnBothSides) {
       {"1", "888800", "(the material A) adds up to 105.1 % as oxides, more than a composition holds (at most 105 %)"},
       {"0.00000101", "2", ""},
       {"0.00000099", "2", "reads \"0.00000099\", below 0.000001 µg/g (1 pg/g)"},
+      // A content at most kMaxContent (the whole, 10^6 µg/g): 10^6 is one (its oxide refused), one more none.
+      {"1", "1000000", "(the material A) adds up to 118.3 % as oxides"},
+      {"1", "1000001", "reads \"1000001\", which is not a content (a reference value lies above 0 and at most at "
+                       "10^6 µg/g"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.li) + " " + c.sr);

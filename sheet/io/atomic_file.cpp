@@ -60,6 +60,9 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   fd_ = tmp.fd;
 }
 
+AtomicFile::AtomicFile(std::string path, TemporaryFile created)
+    : path_(std::move(path)), tmp_(std::move(created.path)), fd_(created.fd) {}
+
 AtomicFile::~AtomicFile() {
   awaitSyncBeside();
   if (fd_ >= 0) {
@@ -124,6 +127,20 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
+  syncAndClose();
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    int e2 = errno;
+    ::unlink(tmp_.c_str());
+    throw FileError(path_, std::string("cannot replace the file: ") + std::strerror(e2));
+  }
+}
+
+std::string AtomicFile::keep() {
+  syncAndClose();
+  return tmp_;
+}
+
+void AtomicFile::syncAndClose() {
   if (fd_ < 0) throw FileError(path_, "the file is closed");
   flush();
   // A failure of a sync beside is reported here: the kernel tells a failed write once, and
@@ -141,11 +158,6 @@ void AtomicFile::commit() {
   if (!synced || !closed) {
     ::unlink(tmp_.c_str());
     throw FileError(path_, std::string("cannot write the file: ") + std::strerror(e));
-  }
-  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    int e2 = errno;
-    ::unlink(tmp_.c_str());
-    throw FileError(path_, std::string("cannot replace the file: ") + std::strerror(e2));
   }
 }
 
@@ -183,14 +195,8 @@ Contents contentsOf(const std::filesystem::path& file) {
 
 void removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds age) {
   namespace fs = std::filesystem;
-  // "." + a workbook's name + the mark (earlier versions: a dot) + six characters,
-  // and the file an AtomicFile writes for such a file.
-  const auto pattern = [](const std::string& mark) {
-    const std::string unique = mark + "[A-Za-z0-9]{6}";
-    return std::regex(R"(\.\.?[^/]+\.xlsx)" + unique + "(" + unique + ")?");
-  };
-  static const std::regex marked = pattern(std::string(kTemporaryMarkPattern));
-  static const std::regex earlier = pattern(R"(\.)");
+  // "." + a workbook's name + the mark + six characters: the one name a save writes.
+  static const std::regex marked(R"(\.[^/]+\.xlsx)" + std::string(kTemporaryMarkPattern) + "[A-Za-z0-9]{6}");
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
   if (ec) return;
@@ -198,16 +204,12 @@ void removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds a
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return;
     const fs::path p = it->path();
-    const std::string name = p.filename().string();
-    const bool ours = std::regex_match(name, marked);
-    if (!ours && !std::regex_match(name, earlier)) continue;
+    if (!std::regex_match(p.filename().string(), marked)) continue;
     std::error_code e2;
     if (!fs::is_regular_file(fs::symlink_status(p, e2))) continue;
     const auto written = fs::last_write_time(p, e2);
     if (e2 || now - written < age) continue;
-    const Contents c = contentsOf(p);
-    const bool cutOffSave = ours ? c != Contents::Other : c == Contents::CutOffWorkbook;
-    if (cutOffSave) fs::remove(p, e2);
+    if (contentsOf(p) != Contents::Other) fs::remove(p, e2);
   }
 }
 

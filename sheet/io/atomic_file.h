@@ -12,10 +12,15 @@
 
 namespace peltrix::sheet::io {
 
+struct TemporaryFile;
+
 class AtomicFile {
  public:
   // Creates the temporary file in the target's folder.
   explicit AtomicFile(std::string path);
+  // Writes into a temporary file created beside `path` already
+  // (createTemporaryBeside), which it takes over: the file keeps its one name.
+  AtomicFile(std::string path, TemporaryFile created);
   // Removes the temporary file unless commit() succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -24,10 +29,14 @@ class AtomicFile {
   void write(std::string_view bytes);
   // Flushes, syncs and renames the temporary file over the target.
   void commit();
+  // Flushes, syncs and closes the temporary file, which keeps its name: the
+  // caller gives it the target's (or removes it). Its path.
+  std::string keep();
   const std::string& path() const { return path_; }
 
  private:
   void flush();
+  void syncAndClose();
   void writeAll(std::string_view bytes);
   void startSyncBeside();
   void awaitSyncBeside();
@@ -57,18 +66,13 @@ TemporaryFile createTemporaryBeside(const std::string& target);
 // left there when they were cut off (the program killed, the machine down), each
 // only when nobody has written it for `age` (a save writes its file without
 // pause; a save running beside this one keeps its files fresh) and only what a
-// save of this program wrote:
-// - a name with the mark of createTemporaryBeside (also the file an AtomicFile
-//   writes for such a file: one "." more in front, a second mark and ending)
-//   whose bytes are none (cut off before its first write) or begin as this
-//   program begins a workbook (its zip writer's first part, kContentTypesPart);
-// - a name of the pattern earlier versions wrote, "." + a workbook's name + "." +
-//   six letters or digits (and the file of such a file, as above), only when its
-//   bytes prove it a save of this program cut off: they begin as this program
-//   begins a workbook and end before the package's end. Any other file of that
-//   pattern is the analyst's (".MyNotes.xlsx.backup", a copy of a result
-//   ".X.xlsx.Rev001").
-// Other files stay, whatever their name or age; failures are ignored.
+// save of this program writes: a name with the mark of createTemporaryBeside,
+// "." + a workbook's name + ".peltrix-save." + six letters or digits, whose
+// bytes are none (cut off before its first write) or begin as this program
+// begins a workbook (its zip writer's first part, kContentTypesPart). Every
+// other file stays, whatever its name, bytes or age (".Cut.xlsx.bak001", a
+// hidden copy of a cut-off result; ".X.xlsx.Rev001"; the names earlier versions
+// of the program wrote); failures are ignored.
 inline constexpr std::chrono::seconds kStaleTemporaryFileAge{120};
 void removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds age = kStaleTemporaryFileAge);
 

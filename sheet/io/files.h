@@ -70,6 +70,12 @@ Workbook& openXlsx(Application& app, const std::string& path);
 Workbook& openXls(Application& app, const std::string& path);
 Workbook& openDelimitedText(Application& app, const std::string& path, char delimiter);
 void saveXlsx(Workbook& wb, const std::string& path);
+// The workbook written, made durable, into a new file beside `target` under a
+// temporary name of this program's saves (io::createTemporaryBeside: that one
+// name, even where the save is cut off), which is returned: the caller gives it
+// its name, or removes it. What saves into the folder left when they were cut
+// off goes first (io::removeStaleTemporaryFiles).
+std::string saveXlsxBeside(Workbook& wb, const std::string& target);
 // The .xlsx bytes of a workbook (saveXlsx writes them atomically).
 std::string xlsxBytes(Workbook& wb);
 

@@ -234,16 +234,29 @@ std::string xlsxBytes(Workbook& wb) {
   return out;
 }
 
+namespace {
+
+void writeXlsxTo(Workbook& wb, AtomicFile& file) {
+  ZipStreamWriter zip([&](std::string_view b) { file.write(b); }, file.path(), zipOptions());
+  writePackage(wb, zip, file.path());
+  zip.finish();
+}
+
+}  // namespace
+
 void saveXlsx(Workbook& wb, const std::string& path) {
   // What saves into this folder left when they were cut off goes first.
   removeStaleTemporaryFiles(std::filesystem::path(path).parent_path().string());
   AtomicFile file(path);
-  {
-    ZipStreamWriter zip([&](std::string_view b) { file.write(b); }, path, zipOptions());
-    writePackage(wb, zip, path);
-    zip.finish();
-  }
+  writeXlsxTo(wb, file);
   file.commit();
+}
+
+std::string saveXlsxBeside(Workbook& wb, const std::string& target) {
+  removeStaleTemporaryFiles(std::filesystem::path(target).parent_path().string());
+  AtomicFile file(target, createTemporaryBeside(target));
+  writeXlsxTo(wb, file);
+  return file.keep();
 }
 
 }  // namespace peltrix::sheet

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,7 +61,8 @@ void fillWithRandomNumbers(Workbook& wb) {
 // to `target` by a child process that the kernel kills while it writes (its
 // file may grow no further than `limit` bytes: SIGXFSZ). Returns the file the
 // save left.
-fs::path leftoverOfAKilledSave(Workbook& wb, const fs::path& target, rlim_t limit) {
+enum class Road { Replace, Beside };  // saveWorkbook over the target; saveXlsxBeside, for a new name
+fs::path leftoverOfAKilledSave(Workbook& wb, const fs::path& target, rlim_t limit, Road road = Road::Replace) {
   const std::vector<fs::path> before = hiddenFiles(target.parent_path());
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -69,7 +71,8 @@ fs::path leftoverOfAKilledSave(Workbook& wb, const fs::path& target, rlim_t limi
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     std::signal(SIGXFSZ, SIG_DFL);
     try {
-      saveWorkbook(wb, target.string());
+      if (road == Road::Replace) saveWorkbook(wb, target.string());
+      else (void)saveXlsxBeside(wb, target.string());
     } catch (...) {
     }
     ::_exit(0);  // the save was not cut off
@@ -79,9 +82,14 @@ fs::path leftoverOfAKilledSave(Workbook& wb, const fs::path& target, rlim_t limi
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed, status " << status;
   EXPECT_FALSE(fs::exists(target));
   fs::path left;
+  int files = 0;
   for (const fs::path& p : hiddenFiles(target.parent_path()))
-    if (std::find(before.begin(), before.end(), p) == before.end()) left = p;
+    if (std::find(before.begin(), before.end(), p) == before.end()) {
+      left = p;
+      ++files;
+    }
   EXPECT_FALSE(left.empty()) << "the killed save left no file";
+  EXPECT_LE(files, 1) << "the killed save left more files than its one temporary file";
   return left;
 }
 
@@ -120,10 +128,62 @@ TEST(StaleTemporaryFiles, TheAnalystsFilesStayAndAKilledSavesLeftoverGoes) {
   EXPECT_EQ(hiddenFiles(dir.path()).size(), 2u);
 }
 
+// Ten saves and ten saves killed while they write, on both roads of a save (over
+// the result, and to a new name beside it): each killed save leaves its one
+// temporary file, under the one name a save writes (never a temporary file's
+// own temporary file), which the next save removes once it is old; the
+// analyst's hidden files beside the result stay as they were, among them a
+// hidden copy of a cut-off result ten minutes old.
+TEST(StaleTemporaryFiles, TenSavesAndTenKilledSavesLeaveTheAnalystsFiles) {
+  testing::ScratchFolder dir("peltrix-stale");
+  Application app;
+  Workbook& big = app.addWorkbook();
+  fillWithRandomNumbers(big);
+  Workbook& small = app.addWorkbook();
+  small.addSheet("Report").setValue(1, 1, Value("a result"));
+  const fs::path result = dir / "2025ECLA25_DataSummary.xlsx";
+  const std::string cutOff = contents(leftoverOfAKilledSave(big, result, 64 << 10));
+  for (const fs::path& p : hiddenFiles(dir.path())) fs::remove(p);
+  saveWorkbook(small, (dir / "X.xlsx").string());
+  const std::string whole = contents(dir / "X.xlsx");
+  fs::remove(dir / "X.xlsx");
+  const std::vector<std::pair<std::string, std::string>> analysts = {
+      {".Cut.xlsx.bak001", cutOff},
+      {".2025ECLA25_DataSummary.xlsx.Rev001", whole},
+      {".2025ECLA25_DataSummary.xlsx.aB3dE9", cutOff},
+      {"..2025ECLA25_DataSummary.xlsx.peltrix-save.aB3dE9.peltrix-save.Zz09yX", cutOff},
+      {".MyNotes.xlsx.backup", "PK\x03\x04 the analyst's notes"},
+      {".notes.txt", "notes"},
+  };
+  for (const auto& [name, bytes] : analysts) {
+    write(dir / name, bytes);
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  }
+  const std::regex oneName(R"(\.2025ECLA25_DataSummary\.xlsx\.peltrix-save\.[A-Za-z0-9]{6})");
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(k);
+    const Road road = k % 2 == 0 ? Road::Replace : Road::Beside;
+    fs::remove(result);
+    const fs::path left = leftoverOfAKilledSave(big, result, 64 << 10, road);
+    EXPECT_TRUE(std::regex_match(left.filename().string(), oneName)) << left;
+    makeOld(left);
+    if (road == Road::Replace) {
+      saveWorkbook(small, result.string());
+    } else {
+      const std::string temp = saveXlsxBeside(small, result.string());
+      fs::rename(temp, result);
+    }
+    EXPECT_FALSE(fs::exists(left)) << left;
+    EXPECT_EQ(contents(result), whole);
+    for (const auto& [name, bytes] : analysts) EXPECT_EQ(contents(dir / name), bytes) << name;
+    EXPECT_EQ(hiddenFiles(dir.path()).size(), analysts.size());
+  }
+}
+
 // Each name and content a temporary file can have, old or fresh: what a save
-// of this program left (its temporary names with nothing in them, or bytes a
-// save of it began; the earlier names only with the bytes of a save of it cut
-// off) goes once nobody has written it for two minutes; everything else stays.
+// of this program left (the one temporary name it writes, with nothing in it,
+// or bytes a save of it began) goes once nobody has written it for two
+// minutes; everything else stays, the names of its earlier versions too.
 TEST(StaleTemporaryFiles, GoOnlyWhenTheNameAndTheBytesAreASavesOfThisProgram) {
   testing::ScratchFolder dir("peltrix-stale");
   Application app;
@@ -152,20 +212,19 @@ TEST(StaleTemporaryFiles, GoOnlyWhenTheNameAndTheBytesAreASavesOfThisProgram) {
       {".R.xlsx.peltrix-save.aB3dE9", cutOff, false, true},  // a save still writing it
       {".R.xlsx.peltrix-save.Zz09yX", "", true, false},      // cut off before its first write
       {".R.xlsx.peltrix-save.Q1w2E3", whole, true, false},   // cut off just before its rename
-      {"..R.xlsx.peltrix-save.aB3dE9.peltrix-save.Zz09yX", cutOff, true, false},
       {".Report_Zhang.xlsx.peltrix-save.aB3dE9", "", true, false},
       {".R.xlsx.peltrix-save.aB3dE9", "the analyst's own bytes", true, true},
       {".R.xlsx.peltrix-save.aB3dE9", foreign, true, true},
       {".R.xlsx.peltrix-save.aB3dE", cutOff, true, true},  // five characters: no name of a save
       {".R.csv.peltrix-save.aB3dE9", cutOff, true, true},
-      // The earlier versions' names: only a cut-off save of this program.
-      {".R.xlsx.aB3dE9", cutOff, true, false},
-      {"..R.xlsx.aB3dE9.Zz09yX", cutOff, true, false},
-      {".R.xlsx.aB3dE9", cutOff, false, true},
+      // Names the program no longer writes (its earlier versions', a temporary
+      // file's own temporary file) and the analyst's, whatever their bytes.
+      {"..R.xlsx.peltrix-save.aB3dE9.peltrix-save.Zz09yX", cutOff, true, true},
+      {".R.xlsx.aB3dE9", cutOff, true, true},
+      {"..R.xlsx.aB3dE9.Zz09yX", cutOff, true, true},
+      {".Cut.xlsx.bak001", cutOff, true, true},
       {".R.xlsx.aB3dE9", "", true, true},
       {".R.xlsx.aB3dE9", whole, true, true},
-      {".R.xlsx.aB3dE9", foreign, true, true},
-      {".R.xlsx.aB3dE9", "PK\x03\x04 half a workbook", true, true},
       {".notes.txt.aB3dE9", cutOff, true, true},
       {"R.xlsx.aB3dE9", cutOff, true, true},
   };

@@ -193,8 +193,9 @@ TEST_F(MainSetting, ChoicesAreRememberedAcrossLoads) {
 }
 
 // The list offers workbooks and the texts that read as tables (a tab on one
-// of their first 50 lines: an analysis list, an instrument's export), never a
-// text of prose beside the data (the real export's folder holds a licence).
+// of their first 50 lines, or lines split at semicolons or commas: an
+// analysis list, an instrument's export), never a text of prose beside the
+// data (the real exports' folders hold a licence).
 TEST_F(MainSetting, TheFileListOffersAnalysisListsAndExportsOnly) {
   std::string titled;  // an export's table below 49 title lines
   for (int i = 0; i < 49; ++i) titled += "title line\r\n";
@@ -205,15 +206,29 @@ TEST_F(MainSetting, TheFileListOffersAnalysisListsAndExportsOnly) {
   writeFile(raw_ / "LICENCE-EUPL-1.2.txt",
             "                      EUROPEAN UNION PUBLIC LICENCE v. 1.2\nThis Licence applies to the Work, as defined.\n");
   writeFile(raw_ / "empty.txt", "");
+  // Lists saved with commas or semicolons; a licence's prose with commas.
+  writeFile(raw_ / "LA25_CList.txt", "No.,Data file,Sample\r\n1,LA25001,NIST-610\r\n2,LA25002,BCR-2G\r\n");
+  writeFile(raw_ / "LA25_SList.txt", "No.;Data file;Sample\r\n1;LA25001;basalt, rim\r\n2;LA25002;basalt, core\r\n");
+  writeFile(raw_ / "LICENCE-MIT.txt",
+            "Permission is hereby granted, free of charge, to any person obtaining a copy\n"
+            "to use, copy, modify, merge, publish, distribute, sublicense, and/or sell\n");
   openMainWindow();
   ASSERT_EQ(script("set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"), -1);
   EXPECT_EQ(control<ui::FileListBox>("File1").items(),
-            (std::vector<std::string>{"KJA_List.xlsx", "S2501_export.txt", "S2502_titled.txt"}));
+            (std::vector<std::string>{"KJA_List.xlsx", "LA25_CList.txt", "LA25_SList.txt", "S2501_export.txt",
+                                      "S2502_titled.txt"}));
+  // A text the list does not offer says why (a script that picks it names that).
+  EXPECT_EQ(control<ui::FileListBox>("File1").whyNotListed("LICENCE-MIT.txt"),
+            "it holds no list: none of its first 50 lines splits at tabs, semicolons or commas into a data-file name "
+            "and the sample beside it");
+  EXPECT_EQ(control<ui::FileListBox>("File1").whyNotListed("LA25_CList.txt"), "");
   EXPECT_EQ(control<ui::FileListBox>("File1").pattern(), "*.xls; *.txt");
   // The real session's folder: its list, not the licence beside it.
   if (const fs::path real = realExportsFolder(); !real.empty()) {
     ASSERT_EQ(script("set PeltrixM.Dir1 \"" + (real / "zircon-upb-agilent").string() + "\"\n"), -1);
     EXPECT_EQ(control<ui::FileListBox>("File1").items(), std::vector<std::string>{"KJA_List.xlsx"});
+    ASSERT_EQ(script("set PeltrixM.Dir1 \"" + (real / "hf-neptune-zircon").string() + "\"\n"), -1);
+    EXPECT_EQ(control<ui::FileListBox>("File1").items(), std::vector<std::string>{"HF17_List.xlsx"});
   }
 }
 
