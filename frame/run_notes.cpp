@@ -4,6 +4,7 @@
 
 #include "frame/cell_map.h"
 #include "sheet/workbook.h"
+#include "ui/start_state.h"
 
 namespace peltrix::frame {
 
@@ -44,6 +45,10 @@ std::vector<ChannelMark>& channelMarks() {
   static std::vector<ChannelMark> marks;
   return marks;
 }
+
+// The notes and marks last one run; a process that serves several (a test program) starts each
+// without those of the one before.
+const ui::StartState runNotesAtStart(ui::Layer::Frame, clearRunNotes);
 
 const ChannelMark* channelMark(int analysis, int column) {
   for (const ChannelMark& m : channelMarks())
