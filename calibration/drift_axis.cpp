@@ -141,116 +141,150 @@ std::string DriftAxis::ofCoefficientRow(int a) const {
   return ofAnalysis(a, 0);
 }
 
+namespace {
+
+// The times of a run's analyses 1 to N (index 0 unused): those read, and those
+// that can carry the session (not in the future).
+struct ReadTimes {
+  std::vector<std::optional<double>> read, usable;
+};
+
+// The kept analyses at the batch's ends, each against the kept one beside it:
+// more than kClockMargin from it, and within it with its day and month the
+// other way round. Those it finds are kept no more; returns them.
+std::vector<bool> endsReadTheOtherWay(const ReadTimes& times, std::vector<bool>& kept) {
+  std::vector<bool> found(kept.size(), false);
+  std::vector<int> order;
+  for (std::size_t a = 1; a < kept.size(); ++a)
+    if (kept[a]) order.push_back(static_cast<int>(a));
+  // An end taken away leaves two kept analyses at least.
+  if (order.size() < 3) return found;
+  const auto readTheOtherWay = [&](int end, int beside) {
+    const double t = *times.usable[static_cast<std::size_t>(end)], u = *times.usable[static_cast<std::size_t>(beside)];
+    const std::optional<double> other = dayAndMonthSwapped(t);
+    return std::abs(t - u) > kClockMargin && other && std::abs(*other - u) <= kClockMargin &&
+           (end < beside ? *other < u : *other > u);
+  };
+  for (const auto& [end, beside] : {std::pair{order.front(), order[1]}, std::pair{order.back(), order[order.size() - 2]}})
+    if (readTheOtherWay(end, beside)) kept[static_cast<std::size_t>(end)] = false, found[static_cast<std::size_t>(end)] = true;
+  return found;
+}
+
+// Analysis a, kept out of the times' order: its reason, the kept analyses
+// beside it, the one whose time it breaks, and its date with day and month
+// the other way round where that would stand between them.
+MisplacedTime misplacedTime(int a, const ReadTimes& times, const std::vector<bool>& kept, bool dayAndMonth,
+                            const std::vector<std::string>& names) {
+  const auto i = static_cast<std::size_t>(a);
+  const int n = static_cast<int>(kept.size()) - 1;
+  MisplacedTime m;
+  m.analysis = a;
+  m.name = names[i];
+  m.read = times.read[i];
+  for (int k = a - 1; k >= 1 && m.before == 0; --k)
+    if (kept[static_cast<std::size_t>(k)]) m.before = k;
+  for (int k = a + 1; k <= n && m.after == 0; ++k)
+    if (kept[static_cast<std::size_t>(k)]) m.after = k;
+  const auto timeOf = [&](int k) { return k == 0 ? std::optional<double>() : times.usable[static_cast<std::size_t>(k)]; };
+  if (!m.read) {
+    m.fault = TimeFault::Missing;
+  } else if (dayAndMonth) {
+    m.fault = TimeFault::DayAndMonth;
+    m.neighbour = m.before != 0 ? m.before : m.after;
+  } else if (!times.usable[i]) {
+    m.fault = TimeFault::Future;
+  } else if (m.before != 0 && *m.read <= *timeOf(m.before)) {
+    m.fault = *m.read == *timeOf(m.before) ? TimeFault::SameAsBefore : TimeFault::BeforeEarlier;
+    m.neighbour = m.before;
+  } else {
+    m.fault = TimeFault::AfterLater;
+    m.neighbour = m.after;
+  }
+  if (m.neighbour != 0) {
+    m.neighbourName = names[static_cast<std::size_t>(m.neighbour)];
+    m.neighbourTime = timeOf(m.neighbour);
+  }
+  if (m.read && m.fault != TimeFault::SameAsBefore) {
+    const std::optional<double> swapped = dayAndMonthSwapped(*m.read);
+    const bool fits = swapped && (m.before == 0 || *swapped > *timeOf(m.before)) &&
+                      (m.after == 0 || *swapped < *timeOf(m.after));
+    if (fits) m.swapped = swapped;
+  }
+  return m;
+}
+
+const std::string kAlong = "The drift correction runs along the ";
+
+// The note of a run whose drift runs along its analysis numbers, the
+// analyses whose times do not carry it named.
+std::string numbersNote(const ReadTimes& times, const std::vector<bool>& kept, const std::vector<std::string>& names) {
+  if (std::none_of(times.read.begin(), times.read.end(), [](const auto& t) { return t.has_value(); }))
+    return kAlong + "analysis numbers: the run holds no acquisition time of its analyses.";
+  constexpr int kNamed = 3;
+  const int n = static_cast<int>(kept.size()) - 1;
+  std::string listed;
+  int out = 0;
+  for (int a = 1; a <= n; ++a) {
+    if (kept[static_cast<std::size_t>(a)]) continue;
+    if (out < kNamed) listed += (out ? ", " : "") + names[static_cast<std::size_t>(a)];
+    ++out;
+  }
+  if (out > kNamed) listed += " and " + std::to_string(out - kNamed) + " more";
+  return kAlong + "analysis numbers: the acquisition times of " + std::to_string(out) + " of " + std::to_string(n) +
+         " analyses are missing or out of the order of the list (" + listed + ").";
+}
+
+// The note of a run whose drift runs along its times, the analyses placed by number named.
+std::string timesNote(const std::vector<MisplacedTime>& misplaced) {
+  std::string note = kAlong + "acquisition times of the analyses (\"Information\", column \"Acquired\")";
+  if (!misplaced.empty()) {
+    std::string names;
+    for (std::size_t k = 0; k < misplaced.size(); ++k)
+      names += (k == 0 ? "" : k + 1 == misplaced.size() ? " and " : ", ") + misplaced[k].name;
+    const bool one = misplaced.size() == 1;
+    note += ", " + names + " placed between " + (one ? "its" : "their") + " neighbours by " +
+            (one ? "its analysis number" : "their analysis numbers");
+  }
+  return note + ".";
+}
+
+}  // namespace
+
 DriftAxis DriftAxisOf(sheet::Sheet& info, const frame::RunGeometry& g, double now) {
   DriftAxis axis{g};
   const int n = g.N;
   axis.names.assign(static_cast<std::size_t>(n) + 1, "");
-  std::vector<std::optional<double>> read(static_cast<std::size_t>(n) + 1), usable(static_cast<std::size_t>(n) + 1);
+  ReadTimes times{std::vector<std::optional<double>>(static_cast<std::size_t>(n) + 1),
+                  std::vector<std::optional<double>>(static_cast<std::size_t>(n) + 1)};
   for (int a = 1; a <= n; ++a) {
     const auto i = static_cast<std::size_t>(a);
     axis.names[i] = info.text(frame::analysisRow(a), ac::kSheetName);
     const sheet::Value t = info.value(frame::analysisRow(a), ac::kAcquired);
     if (!t.isNumber()) continue;
-    read[i] = t.number();
-    if (t.number() <= now + kClockMargin) usable[i] = t.number();
+    times.read[i] = t.number();
+    if (t.number() <= now + kClockMargin) times.usable[i] = t.number();
   }
-  std::vector<bool> kept = inOrder(usable);
-  // The kept analyses at the batch's ends, each against the kept one beside it:
-  // far from it, and beside it with its day and month the other way round.
-  std::vector<bool> dayAndMonth(kept.size(), false);
-  {
-    std::vector<int> order;
-    for (int a = 1; a <= n; ++a)
-      if (kept[static_cast<std::size_t>(a)]) order.push_back(a);
-    const auto readTheOtherWay = [&](int end, int beside) {
-      const double t = *usable[static_cast<std::size_t>(end)], u = *usable[static_cast<std::size_t>(beside)];
-      const std::optional<double> other = dayAndMonthSwapped(t);
-      return std::abs(t - u) > kClockMargin && other && std::abs(*other - u) <= kClockMargin &&
-             (end < beside ? *other < u : *other > u);
-    };
-    if (order.size() >= 3) {
-      for (const auto& [end, beside] : {std::pair{order.front(), order[1]}, std::pair{order.back(), order[order.size() - 2]}})
-        if (readTheOtherWay(end, beside)) kept[static_cast<std::size_t>(end)] = false, dayAndMonth[static_cast<std::size_t>(end)] = true;
-    }
-  }
+  std::vector<bool> kept = inOrder(times.usable);
+  const std::vector<bool> dayAndMonth = endsReadTheOtherWay(times, kept);
   const int keptCount = static_cast<int>(std::count(kept.begin(), kept.end(), true));
-  const std::string along = "The drift correction runs along the ";
-  const bool anyTime = std::any_of(read.begin(), read.end(), [](const auto& t) { return t.has_value(); });
   axis.alongTime = n >= 1 && keptCount >= 2 && keptCount >= kLeastTimedShare * n;
   if (!axis.alongTime) {
-    if (!anyTime) {
-      axis.note = along + "analysis numbers: the run holds no acquisition time of its analyses.";
-      return axis;
-    }
-    constexpr int kNamed = 3;
-    std::string names;
-    int out = 0;
-    for (int a = 1; a <= n; ++a) {
-      if (kept[static_cast<std::size_t>(a)]) continue;
-      if (out < kNamed) names += (out ? ", " : "") + axis.names[static_cast<std::size_t>(a)];
-      ++out;
-    }
-    if (out > kNamed) names += " and " + std::to_string(out - kNamed) + " more";
-    axis.note = along + "analysis numbers: the acquisition times of " + std::to_string(out) + " of " +
-                std::to_string(n) + " analyses are missing or out of the order of the list (" + names + ").";
+    axis.note = numbersNote(times, kept, axis.names);
     return axis;
   }
-  // Each analysis out of the times' order with its reason and the kept analyses beside it.
-  for (int a = 1; a <= n; ++a) {
-    const auto i = static_cast<std::size_t>(a);
-    if (kept[i]) continue;
-    MisplacedTime m;
-    m.analysis = a;
-    m.name = axis.names[i];
-    m.read = read[i];
-    for (int k = a - 1; k >= 1 && m.before == 0; --k)
-      if (kept[static_cast<std::size_t>(k)]) m.before = k;
-    for (int k = a + 1; k <= n && m.after == 0; ++k)
-      if (kept[static_cast<std::size_t>(k)]) m.after = k;
-    const auto timeOf = [&](int k) { return k == 0 ? std::optional<double>() : usable[static_cast<std::size_t>(k)]; };
-    if (!read[i]) {
-      m.fault = TimeFault::Missing;
-    } else if (dayAndMonth[i]) {
-      m.fault = TimeFault::DayAndMonth;
-      m.neighbour = m.before != 0 ? m.before : m.after;
-    } else if (!usable[i]) {
-      m.fault = TimeFault::Future;
-    } else if (m.before != 0 && *read[i] <= *timeOf(m.before)) {
-      m.fault = *read[i] == *timeOf(m.before) ? TimeFault::SameAsBefore : TimeFault::BeforeEarlier;
-      m.neighbour = m.before;
-    } else {
-      m.fault = TimeFault::AfterLater;
-      m.neighbour = m.after;
-    }
-    if (m.neighbour != 0) {
-      m.neighbourName = axis.names[static_cast<std::size_t>(m.neighbour)];
-      m.neighbourTime = timeOf(m.neighbour);
-    }
-    if (read[i] && m.fault != TimeFault::SameAsBefore) {
-      const std::optional<double> swapped = dayAndMonthSwapped(*read[i]);
-      const bool fits = swapped && (m.before == 0 || *swapped > *timeOf(m.before)) &&
-                        (m.after == 0 || *swapped < *timeOf(m.after));
-      if (fits) m.swapped = swapped;
-    }
-    axis.misplaced.push_back(m);
-  }
+  for (int a = 1; a <= n; ++a)
+    if (!kept[static_cast<std::size_t>(a)])
+      axis.misplaced.push_back(misplacedTime(a, times, kept, dayAndMonth[static_cast<std::size_t>(a)], axis.names));
+  // The kept analyses at their times, each misplaced one at its place by number.
   axis.at.assign(static_cast<std::size_t>(n) + 1, 0.0);
   for (int a = 1; a <= n; ++a)
-    if (kept[static_cast<std::size_t>(a)]) axis.at[static_cast<std::size_t>(a)] = *usable[static_cast<std::size_t>(a)];
+    if (kept[static_cast<std::size_t>(a)]) axis.at[static_cast<std::size_t>(a)] = *times.usable[static_cast<std::size_t>(a)];
   for (const MisplacedTime& m : axis.misplaced) {
     const auto [p, q] = placingPair(m, kept);
     const double tp = axis.at[static_cast<std::size_t>(p)], tq = axis.at[static_cast<std::size_t>(q)];
     axis.at[static_cast<std::size_t>(m.analysis)] = tp + (tq - tp) * (m.analysis - p) / static_cast<double>(q - p);
   }
-  axis.note = along + "acquisition times of the analyses (\"Information\", column \"Acquired\")";
-  if (!axis.misplaced.empty()) {
-    std::string names;
-    for (std::size_t k = 0; k < axis.misplaced.size(); ++k)
-      names += (k == 0 ? "" : k + 1 == axis.misplaced.size() ? " and " : ", ") + axis.misplaced[k].name;
-    axis.note += ", " + names + " placed between " + (axis.misplaced.size() == 1 ? "its" : "their") +
-                 " neighbours by " + (axis.misplaced.size() == 1 ? "its analysis number" : "their analysis numbers");
-  }
-  axis.note += ".";
+  axis.note = timesNote(axis.misplaced);
   return axis;
 }
 
