@@ -8,6 +8,7 @@
 
 #include "frame/cell_map.h"
 #include "frame/run_notes.h"
+#include "frame/sheet_cells.h"
 #include "import/acquisition_time.h"
 #include "sheet/numfmt.h"
 #include "sheet/workbook.h"
