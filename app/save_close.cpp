@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/reopen.h"
+#include "calibration/run_bridge.h"
 #include "charts/result_charts.h"
 #include "common/failure.h"
 #include "common/paths.h"
@@ -452,6 +453,8 @@ bool CloseSession() {
       const std::string caveat = results::ContentsCaveatNote();
       if (!caveat.empty()) frame::addRunNote(caveat);
       ui::ignoreFailure([&] {
+        // The drift notes that still hold with the analyst's choices, told once.
+        calibration::SettleDriftNotes();
         withoutSignal = results::MarkAnalysesWithoutInternalStandardSignal(*wb);
         // Each analysis of a reference material far from its values, by itself.
         off = results::AnalysisDeviations(*wb, noises);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "calibration/drift_notices.h"
 #include "frame/formula_text.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -208,6 +209,8 @@ std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at) {
   const frame::RunGeometry& g = at.geometry;
   if (m < 2 || g.N < 2 || g.calcQCListRow < 2) return out;
   Sheet& calc = requiredSheet(at.book, "Calculation");
+  // The share of the session along the drift's axis: the times, or the analysis numbers.
+  const DriftAxis axis = DriftAxisOf(requiredSheet(at.book, "Information"), g, ClockNow());
   std::vector<long long> qcs;
   for (long long i = 0; i < m; ++i) {
     const sheet::Value a = calc.value(i32(g.calcQCListRow + i), 1);
@@ -222,7 +225,9 @@ std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at) {
       if (count++ == 0) first = a;
       last = a;
     }
-    if (count >= 2 && 4 * (last - first) < g.N - 1) out.push_back({col, first, last});
+    const double share = count >= 2 ? SpanShare(axis, static_cast<int>(first), static_cast<int>(last)) : 1;
+    const bool manyBeyond = std::max(first - 1, g.N - last) > kAnalysesBeyondQCs;
+    if (share < kShortQCSpanShare && manyBeyond) out.push_back({col, first, last, share, axis.alongTime});
   }
   return out;
 }

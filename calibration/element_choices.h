@@ -94,15 +94,21 @@ bool TimeDriftCorrectionOn(const ChoiceSheets& at, long long col);
 // Every element's drift correction on or off at once.
 void SetTimeDriftCorrectionForAll(const ChoiceSheets& at, bool on);
 
-// An element whose drift correction extrapolates: its QC analyses (those with
-// a count rate of it) span less than a quarter of the session, so its line
-// through them reaches far beyond them. first and last are analysis numbers.
+// An element whose QC analyses (those with a count rate of it) span less than
+// kShortQCSpanShare of the session along the drift's axis, its time or its
+// analysis numbers, with more than kAnalysesBeyondQCs analyses beyond them on
+// one side (calibration/drift_notices.h): the analyses
+// beyond them take the factor of the nearest QC, their drift there is not
+// corrected. first and last are analysis numbers.
 struct ShortDriftSpan {
   long long col = 0;
   long long first = 0, last = 0;
+  double share = 0;  // of the session, along the drift's axis
+  bool alongTime = false;  // the axis the acquisition times (else the analysis numbers)
 };
 // The elements of an element-content laser run whose drift correction is on
-// and extrapolates so; empty in other runs and where fewer than two QCs stand.
+// and whose QC analyses span so little; empty in other runs and where fewer
+// than two QCs stand.
 std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at);
 
 // ---------------------------------------------------------------- matrix sum

@@ -62,6 +62,16 @@ void CorrectTimeDrift(const std::function<void()>& calibrateRatios) {
   if (mainWindowOptions().TimeDrifCorr) MirrorDriftCorrectedBlock(runSheet(rs, "Report"), frame::runGeometry());
 }
 
+void SettleDriftNotes() {
+  RunState& rs = run();
+  if (rs.ExcelBook == nullptr) return;
+  // The QC analyses as the drift step listed them (the isotope calibration of a U-Th-Pb run lists its
+  // standard's analyses where the geometry's QC list row then points).
+  std::vector<int> qcs;
+  for (const auto& q : rs.DriftQCTable) qcs.push_back(q.analysis);
+  SettleDriftNotes(*rs.ExcelBook, frame::runGeometry(), qcs, frame::runTalk(), rs.MsgTitle);
+}
+
 // ---------------------------------------------------------------- external calibration
 
 std::vector<CalibrationStandard> calibrationStandards() {

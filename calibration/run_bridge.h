@@ -29,6 +29,9 @@ DriftInputs driftInputs();
 // as the drift step left them); in drift-only runs "Report" mirrors the
 // corrected block.
 void CorrectTimeDrift(const std::function<void()>& calibrateRatios = {});
+// At the save of the run's result: the drift notes that still hold once the
+// analyst's choices stand, told through the run's talk (SettleDriftNotes).
+void SettleDriftNotes();
 
 // ---- external calibration
 // The element reference materials of the run with their analyses.

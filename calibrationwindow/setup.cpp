@@ -195,11 +195,13 @@ void laserSetup(Window& w) {
       analyses.addItem(r.AnalysisTable(static_cast<std::size_t>(i)).name);
     chooseListEntry(analyses, r.ActiveSampNum - 1);
   }
-  // Where the drift correction extrapolates far beyond its QC analyses, the
-  // analyst learns it once, on opening: which elements, which span (none
-  // without "Calculation").
-  const std::vector<calibration::ShortDriftSpan> spans =
-      findSheet("Calculation") != nullptr ? calibration::ShortDriftSpans() : std::vector<calibration::ShortDriftSpan>{};
+  // Where the QC analyses span a short part of the session, the analyses
+  // beyond them take the factor of the nearest QC: the run said so when it
+  // corrected the drift; a reopened result says it once, on opening: which
+  // elements, which span (none without "Calculation").
+  const std::vector<calibration::ShortDriftSpan> spans = r.ReopenFlag && findSheet("Calculation") != nullptr
+                                                             ? calibration::ShortDriftSpans()
+                                                             : std::vector<calibration::ShortDriftSpan>{};
   if (!spans.empty()) {
     std::string text;
     for (std::size_t i = 0; i < spans.size();) {
@@ -208,15 +210,16 @@ void laserSetup(Window& w) {
       for (; j < spans.size() && spans[j].first == spans[i].first && spans[j].last == spans[i].last; ++j)
         names += (j > i ? ", " : "") +
                  r.IsotopeTable(static_cast<std::size_t>(spans[j].col - 4)).label;
-      const int percent = static_cast<int>(std::lround(100.0 * static_cast<double>(spans[i].last - spans[i].first) /
-                                                       std::max(1, r.AnalysisNum - 1)));
+      const int percent = static_cast<int>(std::lround(100.0 * spans[i].share));
       text += "The QC analyses of " + names + " span analyses " + std::to_string(spans[i].first) + " to " +
               std::to_string(spans[i].last) + " of " + std::to_string(r.AnalysisNum) + " (" +
-              std::to_string(percent) + " % of the session).\n";
+              std::to_string(percent) + " % of the session" + (spans[i].alongTime ? "'s time" : "") +
+              ").\n";
       i = j;
     }
-    text += "Their time-drift correction extrapolates a line beyond these analyses. \"All\" beside "
-            "\"Time-drift correction\" switches it for every element at once.";
+    text += "The analyses before and after them take the drift factor of the nearest QC analysis: their drift "
+            "beyond the QC analyses is not corrected. \"All\" beside \"Time-drift correction\" switches it for "
+            "every element at once.";
     ui::msgBox(text, MsgButtons::OK, MsgIcon::Information, r.MsgTitle);
   }
   // The element of the signal selection window; in a reopened result the one

@@ -22,6 +22,7 @@ class NoTalk final : public Talk {
  public:
   void notice(const std::string& text, MsgStyle, const std::string&) override { fail(text); }
   void inform(const std::string& text, const std::string&) override { fail(text); }
+  void note(const std::string& text) override { fail(text); }
   int ask(const std::string& question, MsgStyle, const std::string&) override { fail(question); }
 
  protected:

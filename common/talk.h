@@ -12,7 +12,8 @@
 // title)` whether it was Yes. A message that ends the run:
 // `in.talk->stop(text, style, title)`; the end alone (after a question):
 // `in.talk->end()`. What asks for no answer at all (ui::notify, where a save
-// went): `in.talk->inform(text, title)`.
+// went): `in.talk->inform(text, title)`. A finding the run keeps as a note of
+// "Report" and the analyst need not act on: `in.talk->note(text)`.
 #pragma once
 
 #include <string>
@@ -38,6 +39,10 @@ class Talk {
   // A word that asks for nothing, not even an OK (where a save went): the
   // run's talk prints it, and a desktop shows it in a box that needs no answer.
   virtual void inform(const std::string& text, const std::string& title) = 0;
+  // A note of the run (the step keeps it in the notes of "Report"), told where
+  // it costs nothing: an unattended run writes it beside its notices, a desktop
+  // shows no box. A talk with nowhere to tell it lets it pass.
+  virtual void note(const std::string& text) { static_cast<void>(text); }
   // A question: the answer (kAnswerYes, kAnswerNo, kAnswerOK, kAnswerCancel).
   virtual int ask(const std::string& question, MsgStyle style, const std::string& title) = 0;
   // Whether the Yes/No question (a question icon) is answered Yes.

@@ -56,7 +56,8 @@ inline constexpr Check kSignalWindow{"The signal window against its ablation", "
 inline constexpr Check kChannels{"The channels of each analysis", "analysis/channel_checks.h"};
 inline constexpr Check kStandards{"The standards of each element", "calibration/standard_checks.h"};
 inline constexpr Check kOffTheLine{"A standard off the other standards' line", "calibration/standard_checks.h"};
-inline constexpr Check kDrift{"The QC analyses of the drift correction", "calibration/time_drift.h"};
+inline constexpr Check kDrift{"The QC analyses of the drift correction", "calibration/qc_noise.h, calibration/drift_notices.h"};
+inline constexpr Check kDriftAxis{"The time axis of the drift correction", "calibration/drift_axis.h"};
 inline constexpr Check kReferenceCheck{"Reference materials against their reference values",
                                        "results/reference_check.h"};
 inline constexpr Check kDetection{
@@ -399,6 +400,37 @@ inline constexpr Threshold kInternalStandardSpread{
     "A solution run's internal-standard values from the first QC on lie within this share of their mean: the spike "
     "is added alike to every solution, and a value further off is a solution spiked wrongly or a matrix the plasma "
     "took differently (\"ISErr\", a question)."};
+inline constexpr Threshold kOneCountTolerance{
+    "kOneCountTolerance", 0.5, "of a count", &kDrift,
+    "A QC value's readings show their count (a pulse counter's count rates: whole counts over its dwell) where their "
+    "smallest reading above 0 lies within this of their smallest step between two values: a reading of one count "
+    "then stands among them, and that step is one count. Readings of many counts each, or scaled by the instrument, "
+    "hold no reading within half a count of one step, and their counts make no noise the readings can tell."};
+inline constexpr Threshold kShortQCSpanShare{
+    "kShortQCSpanShare", 0.25, "%", &kDrift,
+    "QC analyses that span less than this share of the session's analyses leave most of it outside them, where each "
+    "analysis takes the drift factor of the nearest QC analysis and its drift beyond them is not corrected: the run "
+    "says so in a notice, where kAnalysesBeyondQCs lie beyond them (every run with analyses outside the span says it "
+    "in the notes of \"Report\"). A session "
+    "whose QC analyses bracket its analyses, the calibrants before the first and after the last aside, spans far more."};
+inline constexpr Threshold kAnalysesBeyondQCs{
+    "kAnalysesBeyondQCs", 10, "analyses", &kDrift,
+    "QC analyses that span a short part of the session (kShortQCSpanShare) are said in a notice only where more "
+    "analyses than this lie beyond them on one side: a session brackets its analyses by a QC every ten analyses or "
+    "so, and an analysis within that many of a QC lies no further from one than a bracketed analysis does (the "
+    "calibrants of a short session around its QC pair, analyses 1, 2 and 5, 6 of six, stand within minutes of it)."};
+inline constexpr Threshold kLeastTimedShare{
+    "kLeastTimedShare", 0.5, "%", &kDriftAxis,
+    "The drift runs along the acquisition times where this share of the analyses or more keep theirs in the order of "
+    "the list: a few analyses without a readable time, or with one out of order, are then placed between their "
+    "neighbours by their analysis numbers. Where more lack one, the times are no axis of the session (files of "
+    "several sessions, a list in another order than the acquisitions) and the drift runs along the analysis numbers."};
+inline constexpr Threshold kClockMargin{
+    "kClockMargin", 1, "days", &kDriftAxis,
+    "An acquisition time more than a day past the computer's clock lies in the future: the instrument's clock, the "
+    "computer's and their time zones differ by hours. At either end of the batch an analysis more than a day from "
+    "the analysis beside it, whose date with day and month the other way round stands within a day of it, has its "
+    "date read in the order the session's other dates do not have: a session's analyses follow within hours."};
 
 inline constexpr Threshold kDetectionSigmas{
     "kDetectionSigmas", 3, "standard deviations", &kDetection,
@@ -525,6 +557,11 @@ inline constexpr std::array kTable = {
     &kCountingVarianceShare,
     &kQCFactorSpan,
     &kInternalStandardSpread,
+    &kOneCountTolerance,
+    &kShortQCSpanShare,
+    &kAnalysesBeyondQCs,
+    &kLeastTimedShare,
+    &kClockMargin,
     &kDetectionSigmas,
     &kReferenceTolerance,
     &kCommonFactorShare,

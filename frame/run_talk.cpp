@@ -2,6 +2,8 @@
 
 #include "frame/workbook_frame.h"
 #include "ui/failure.h"
+#include "ui/frontend.h"
+#include "ui/headless.h"
 #include "ui/notice.h"
 #include "ui/program.h"
 
@@ -18,6 +20,7 @@ class RunTalk final : public Talk {
     return showMessage(question, style, title);
   }
   void inform(const std::string& text, const std::string& title) override { ui::notify(text, title); }
+  void note(const std::string& text) override { ui::app().headless().note(text); }
 
  protected:
   void finish(RunEnd how) override {

@@ -345,9 +345,9 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   const std::string summaryValue = frame::rowOffsetR1C1(g.summaryValueRow - 5);
   sheet::Range(report, mirrored)
       .setFormula(fx("=IF(ElementSummary!{}=\"\",\"\",ElementSummary!{})", summaryValue, summaryValue));
-  // The comment of each analysis, and "extrapolated" for an analysis measured
-  // before the first or after the last QC analysis: its drift correction, and
-  // so its contents, are extrapolated beyond the span the QC analyses bracket.
+  // The comment of each analysis, and "(outside the QCs)" for an analysis
+  // measured before the first or after the last QC analysis: its drift factor
+  // is the nearest QC analysis' own, its drift beyond them not corrected.
   const long long qcCount = in.qcCount;
   std::string outside = "\"\"";
   if (qcCount > 0 && g.calcQCListRow > 0) {
@@ -356,7 +356,7 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
                                                  calc_cols::kNumber);
     const std::string number = frame::colR1C1(rep_cols::kNumber);
     outside = "IF(AND(ISNUMBER(" + number + "),COUNT(" + qc + ")>0),IF(OR(" + number + "<MIN(" + qc + ")," + number +
-              ">MAX(" + qc + ")),\"(extrapolated)\",\"\"),\"\")";
+              ">MAX(" + qc + ")),\"(outside the QCs)\",\"\"),\"\")";
   }
   const long long toAnalysis = frame::analysisRow(1) - rep_rows::kSummaryFirstAnalysisRow;  // rows 5 on
   const std::string commonPb = analysisRef(ac::kCommonPb, toAnalysis);
@@ -372,7 +372,7 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   const std::string window = analysisRef(ac::kWindowNote, toAnalysis);
   const std::string noGasBlank = analysisRef(ac::kNoGasBlank, toAnalysis);
   // The notes, each after "; ": the analyst's comment (with the run's marks of
-  // a damaged analysis), the common-Pb mark, "(extrapolated)", a missing
+  // a damaged analysis), the common-Pb mark, "(outside the QCs)", a missing
   // internal-standard content, "No gas blank", the window's, and in an age run
   // why a ratio, age or concordance of the row is empty.
   std::vector<std::string> notes = {commentRef(toAnalysis), commonPb, outside, missing, noGasBlank, window};
@@ -436,8 +436,9 @@ void referenceRows(Sheet& report, Sheet& info, const CalibratedReportInputs& in)
   report.decor().applyFormat(sheet::CellRect{i32(totalRow), 5, i32(totalRow), i32(g.n + 4)},
                              [](sheet::CellFormat& f) { f.horizontal = sheet::HAlign::Right; });
   report.setValue(i32(totalRow + 1), 1,
-                  Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(extrapolated)\" "
-                          "beside an analysis = measured outside the span of the QC analyses; \"" +
+                  Variant("Marks of the contents: red = negative, yellow = below the detection limit; \"(outside the QCs)\" "
+                          "beside an analysis = measured before the first or after the last QC analysis, its drift "
+                          "factor that of the nearest QC analysis; \"" +
                           std::string(kNoInternalStandardContentMark) +
                           "\" = internal-standard normalisation without a content of the element for the analysis "
                           "(\"Information\", column H): its contents are #N/A"));

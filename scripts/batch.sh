@@ -75,11 +75,12 @@
 #   --script-only       write the UI script (to standard output) and stop: the template to edit
 #   --help              this text
 #
-# Notices of the run (the drift span, missing reference ratios, files without their closing line, ...)
-# never stop it: they are written to standard error and kept beside the result as
-# <result>_Notices.txt, with the answers given to its questions. A drift line that reaches far beyond
-# the QC analyses (before the first, after the last) is said with the analyses it reaches and how
-# --drift leaves it out. A batch that does not fit the
+# Notices of the run (QC analyses that span a short part of the session, missing reference ratios, files
+# without their closing line, ...) never stop it: they are written to standard error and kept beside
+# the result as <result>_Notices.txt, with the answers given to its questions. The run's notes that
+# ask nothing (the analyses outside the QC analyses, which take the drift factor of the nearest QC
+# analysis; QC values too noisy to use) are kept there too, as "note:" lines, and in the notes of
+# "Report". A batch that does not fit the
 # run type (an element-content run of a batch without a reference material of element contents,
 # such as a zircon session; an isotope system whose channels its raw files do not measure, refused
 # before the run with the channels the system needs) is refused: no result is kept, and the exit
@@ -764,7 +765,8 @@ explain() {
       [[ "$line" != *"$WORK/batch.ui:$k"* ]] || line=${line//"$WORK/batch.ui:$k"/"the step for ${SCRIPT_ROLES[$((k - 1))]:-the run}"}
     done
     echo "$line"
-    echo "$line" >&2 || true  # the notices kept whole when standard error is closed
+    # The notes ask nothing: kept in the notices' file alone.
+    [[ "$line" == "note: "* ]] || echo "$line" >&2 || true  # the notices kept whole when standard error is closed
   done
 }
 
@@ -854,17 +856,6 @@ if [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: Mixed mul
   echo "batch: --oxide-correction yes: $EXPORT cannot be corrected for oxide and hydroxide interferences (the notice says why): its contents are saved without the correction"
 elif [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: No value is given in .*: these interferences count as 0" "$WORK/notices.txt"; then
   echo "batch: --oxide-correction yes: $BIN/CommonParameters/OxideInterferenceCorrection.csv gives no production for some of the interferences (the notice names them): those are not subtracted"
-fi
-# A drift line that reaches far beyond its QC analyses (the window's notice of their span): the
-# analyses it reaches, and how to leave it out.
-if [ "$DRIFT" = on ]; then
-  while IFS= read -r line; do
-    [[ "$line" =~ The\ QC\ analyses\ of\ (.*)\ span\ analyses\ ([0-9]+)\ to\ ([0-9]+)\ of\ ([0-9]+) ]] || continue
-    first=${BASH_REMATCH[2]} last=${BASH_REMATCH[3]} all=${BASH_REMATCH[4]} reach=""
-    [ "$first" -le 1 ] || reach="analyses 1 to $((first - 1)) before them"
-    [ "$last" -ge "$all" ] || reach="${reach:+$reach and }analyses $((last + 1)) to $all after them"
-    echo "batch: the drift correction of ${BASH_REMATCH[1]} extrapolates its line beyond its QC analyses ($first to $last of $all) over $reach; --drift off leaves the drift correction out, --drift with the channels to correct (e.g. --drift Fe57,Ni60) leaves it out of the others"
-  done <"$WORK/notices.txt"
 fi
 echo "batch: the result is $RESULT"
 if [ -s "$WORK/notices.txt" ]; then

@@ -106,6 +106,11 @@ class BatchScript : public ::testing::Test {
                  scaling);
   }
   std::string said() const { return "--- stdout:\n" + out_ + "--- stderr:\n" + err_; }
+  // The notices kept beside the result the route named ("" where it kept none).
+  std::string notices() const {
+    const std::string r = result().string();
+    return r.size() > 5 ? readAll(fs::path(r.substr(0, r.size() - 5) + "_Notices.txt")) : std::string();
+  }
   // The text stands once on standard error.
   void expectSaidOnce(const std::string& text) const {
     const std::size_t at = err_.find(text);
@@ -1507,12 +1512,13 @@ TEST_F(BatchScript, CleanRunsShareNoNotice) {
               << group[i].what << " and " << group[j].what << " both say:\n" << notice;
 }
 
-// The QC glass measured only at the session's start: the drift notice does not
-// stop the run; it stands on standard error and in the notices beside the result.
-// So does the note of an Agilent file without the closing line its batch carries.
+// The QC glass measured only at the session's start: the notice of the
+// analyses beyond the QC analyses does not stop the run; it stands on standard
+// error and in the notices beside the result. So does the note of an Agilent
+// file without the closing line its batch carries.
 TEST_F(BatchScript, NoticesPassToStandardErrorAndStayWithTheResult) {
   samplegen::Options o;
-  o.analyses = 12;
+  o.analyses = 20;
   o.qcAtStart = true;
   o.closingLine = samplegen::ClosingLine::Indented;
   const samplegen::Batch b = generate("batch", o);
@@ -1529,7 +1535,7 @@ TEST_F(BatchScript, NoticesPassToStandardErrorAndStayWithTheResult) {
   const fs::path notices = fs::path(result().string().substr(0, result().string().size() - 5) + "_Notices.txt");
   ASSERT_TRUE(fs::is_regular_file(notices)) << said();
   const std::string kept = readAll(notices);
-  for (const std::string& text : std::vector<std::string>{"notice: The QC analyses of ", "span analyses",
+  for (const std::string& text : std::vector<std::string>{"notice: The QC analyses span analyses 3 to 5 of 20",
                                                           "without the closing \"Printed:\" line", cut.string()}) {
     EXPECT_NE(err_.find(text), std::string::npos) << text << "\n" << said();
     EXPECT_NE(kept.find(text), std::string::npos) << text << "\n" << kept;
@@ -2116,7 +2122,8 @@ TEST_F(BatchScript, OneReferenceAnalysisOffItsValuesIsNamed) {
   const std::vector<Case> cases = {
       {"LaserClean", [](samplegen::Options&) {}},
       {"CalibrantAtTwiceItsSr", off(2.2), 1, {},
-       {"Sr88: LA25001 (NIST-610, calibrant) reads 11", " times its reference value 515.5 µg/g; it entered the "
+       // (2.2 times its Sr read 2.13 times: the analysis, before the first QC, takes the first QC's drift factor.)
+       {"Sr88: LA25001 (NIST-610, calibrant) reads 1", ", 2.1", " times its reference value 515.5 µg/g; it entered the "
         "calibration of Sr88, which every content of Sr88 rests on."},
        "Off its reference value: Sr88 2.1"},
       {"CalibrantAtOneAndAHalfItsSr", off(1.5), 1, {},
@@ -2273,24 +2280,25 @@ TEST_F(BatchScript, CleanSessionsOfEveryLayoutNameNoReferenceAnalysisADamagedOne
 // rate by 10 to 60 %: such a value (its standard error, signal and background,
 // beyond 5 % of it by the scatter of its readings) drives no drift correction,
 // or it would move every analysis beside it by as much; the notice names the
-// scatter as the cause. Seeds whose QC analyses carry such spikes
+// note names it with its noise. Seeds whose QC analyses carry such spikes
 // (each named calibrants 20 to 30 % off before, their coefficients up to 19 %
 // off): the drift coefficients follow the generator's drift of each channel
 // against Si29 within 12 % over the whole session (a QC value known to ±3 %
 // that its counting noise moves by 4 of that, Hf178 of seed 3's last QC, is
 // extrapolated by 11 % to the session's last analysis), the values set aside
-// are named on standard error and in the notes of "Report", and no analysis
-// of a reference material is named off its values.
+// are named in a note beside the notices and in the notes of "Report", and the
+// route says no notice at all (no analysis of a reference material named off
+// its values).
 TEST_F(BatchScript, QCValuesTooNoisyToTellADriftMoveNoAnalysis) {
   struct Case {
     unsigned seed;
     std::string says;  // a line of the drift notice
   };
   const Case cases[] = {
-      {3, "Lu175: QC LA25003 (±31 %, the scatter of its readings) left out of its drift correction"},
-      {5, "Lu175: QC LA25028 (±24 %, the scatter of its readings) left out of its drift correction"},
-      {6, "Cs133: QC LA25003 (±9.1 %, the scatter of its readings) and LA25023 (±12 %, the scatter of its readings) "
-          "left out of its drift correction"}};
+      {3, "Lu175: QC LA25003 too noisy to use (±31 %); its drift factor taken from the QC analyses beside it"},
+      {5, "Lu175: QC LA25028 too noisy to use (±24 %); its drift factor taken from the QC analyses beside it"},
+      {6, "Cs133: QC LA25003 (±9.1 %) and LA25023 (±12 %) too noisy to use; their drift factors taken from the QC "
+          "analyses beside them"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     samplegen::Options o;
@@ -2299,10 +2307,9 @@ TEST_F(BatchScript, QCValuesTooNoisyToTellADriftMoveNoAnalysis) {
     const samplegen::Batch generated = generate(sub, o);
     ASSERT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
     ASSERT_TRUE(fs::is_regular_file(result())) << said();
-    const std::size_t at = err_.find("notice: QC values too noisy to tell a drift");
-    ASSERT_NE(at, std::string::npos) << said();
-    EXPECT_NE(err_.find(c.says, at), std::string::npos) << said();
-    EXPECT_EQ(err_.find("each analysis by itself"), std::string::npos) << said();
+    // A note, beside the notices and in "Report": no notice on the route's output.
+    EXPECT_EQ(err_.find("notice: "), std::string::npos) << said();
+    EXPECT_NE(notices().find("note: " + c.says + "\n"), std::string::npos) << notices();
     EXPECT_NE(notesAndComments(result()).find(c.says), std::string::npos);
 
     // The coefficients times the generator's drift against Si29: one value per
@@ -2365,7 +2372,7 @@ DriftBlocks driftBlocks(sheet::Workbook& wb) {
 // correction of every channel the glass holds stands, along the acquisition
 // times (the line through the two QCs' factors at each analysis' time); with
 // its Th232 at a few counts a reading, that channel's correction is dropped
-// and named as counting noise, and only that one of them.
+// and named as counting noise in a note, and only that one of them.
 TEST_F(BatchScript, AGlassQCFallingInItsWindowDrivesTheDriftCorrectionUnlessItsCountsAreFew) {
   for (const std::string few : {"", "Th232"}) {
     SCOPED_TRACE(few);
@@ -2393,11 +2400,11 @@ TEST_F(BatchScript, AGlassQCFallingInItsWindowDrivesTheDriftCorrectionUnlessItsC
       for (int c = 5; c <= 4 + static_cast<int>(b.channels.size()); ++c)
         if (d.calc->text(1, c) + d.calc->text(2, c) == channel) col = c;
       ASSERT_GT(col, 0);
-      const std::string line = std::string(channel) + ": the drift of " + channel +
-                               " is not corrected: its QC signal is too low to tell a drift from counting noise";
+      const std::string line = "note: " + std::string(channel) +
+                               ": drift not corrected, its QC signal too low to tell a drift from counting noise";
       if (channel == few) {
         EXPECT_EQ(d.flag(col), "NoQC");
-        EXPECT_NE(err_.find(line), std::string::npos) << said();
+        EXPECT_NE(notices().find(line), std::string::npos) << notices();
         continue;
       }
       EXPECT_EQ(d.flag(col), "") << said();
@@ -2438,29 +2445,27 @@ TEST_F(BatchScript, ACopiedBatchReadsItsAcquisitionDatesAsItsPrintedLinesSay) {
 }
 
 // A batch with a one-reading spike in some channels of every analysis: the QC
-// values the spikes move are left out, each named by the scatter of its
-// readings (its counts are many). A spike in a QC's Si29 (seed 2) is named
-// while the run stands; once Si29 is the normalising channel (chosen in the
-// calibration window), each of its values its signal over itself and its
-// factors 1, the saved result names it no more (notes of "Report", comments).
-TEST_F(BatchScript, SpikedQCValuesAreNamedByTheirScatterAndTheNormalisingChannelNotInTheResult) {
+// values the spikes move are left out, each named with its noise in a note
+// (its counts are many: no "counts a reading"). A spike in a QC's Si29 (seed
+// 2) is named by none of the route, the notices and the saved result once Si29
+// is the normalising channel (chosen in the calibration window), each of its
+// values its signal over itself and its factors 1.
+TEST_F(BatchScript, SpikedQCValuesAreNamedWithTheirNoiseAndTheNormalisingChannelNot) {
   samplegen::Options o;
   o.analyses = 16;
   o.spikes = true;
   o.seed = 2;
   generate("spiked", o);
   ASSERT_EQ(batch(shellQuoted((dir_ / "spiked").string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
-  const std::size_t at = err_.find("notice: QC values too noisy to tell a drift");
-  ASSERT_NE(at, std::string::npos) << said();
-  EXPECT_NE(err_.find(", the scatter of its readings) left out of its drift correction", at), std::string::npos)
-      << said();
-  EXPECT_EQ(err_.find("counts a reading"), std::string::npos) << said();
-  EXPECT_EQ(err_.find("too low to tell a drift from counting noise"), std::string::npos) << said();
-  EXPECT_NE(err_.find("  Si29: QC LA25013"), std::string::npos) << said();
+  EXPECT_NE(notices().find(" too noisy to use (±"), std::string::npos) << notices();
+  EXPECT_EQ(notices().find("counts a reading"), std::string::npos) << notices();
+  EXPECT_EQ(notices().find("too low to tell a drift from counting noise"), std::string::npos) << notices();
   const std::string saved = notesAndComments(result());
   EXPECT_NE(saved.find("Eu153: QC LA25013"), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("Si29: QC"), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("drift correction of Si29"), std::string::npos) << saved;
+  for (const std::string& where : {err_, notices(), saved}) {
+    EXPECT_EQ(where.find("Si29: QC"), std::string::npos) << where;
+    EXPECT_EQ(where.find("drift correction of Si29"), std::string::npos) << where;
+  }
 }
 
 // Two QC pairs two hours apart, the unknowns listed between them but measured
@@ -2509,8 +2514,8 @@ TEST_F(BatchScript, APausedSessionsDriftRunsAlongTheClock) {
   app.calculateFull();
   const DriftBlocks d = driftBlocks(wb);
   ASSERT_GT(d.coef, 0);
-  // QCs 3, 4, 9, 10: analyses before 4 on the line through QCs 3 and 4, from 4 to 8 through 4 and 9, from 9 on
-  // through the last two.
+  // QCs 3, 4, 9, 10: analyses before 3 at QC 3's factor, 3 on the line through QCs 3 and 4, from 4 to 8 through
+  // 4 and 9, 9 and 10 through the last two, those after 10 at QC 10's factor.
   const std::vector<int> qcs = {3, 4, 9, 10};
   for (int col = 5; col <= 4 + static_cast<int>(b.channels.size()); ++col) {
     if (d.flag(col) == "NoQC") continue;
@@ -2518,7 +2523,9 @@ TEST_F(BatchScript, APausedSessionsDriftRunsAlongTheClock) {
     for (std::size_t i = 0; i < qcs.size(); ++i) f.push_back(d.calc->value(d.list + static_cast<int>(i), col).number());
     for (int a = 1; a <= 12; ++a) {
       const std::size_t lo = a < 4 ? 0 : a < 9 ? 1 : 2;
-      const double want = f[lo] + (f[lo + 1] - f[lo]) * (a - qcs[lo]) / (qcs[lo + 1] - qcs[lo]);
+      const double want = a < qcs.front()  ? f.front()
+                          : a > qcs.back() ? f.back()
+                                           : f[lo] + (f[lo + 1] - f[lo]) * (a - qcs[lo]) / (qcs[lo + 1] - qcs[lo]);
       EXPECT_NEAR(d.coefficient(a, col), want, 1e-9) << "analysis " << a << ", column " << col;
     }
   }
@@ -2616,22 +2623,227 @@ TEST_F(BatchScript, TheDriftOptionNamesICPMSMSChannelsAsTheRunDoes) {
   }
 }
 
-// A QC glass measured at the session's start only: its drift lines reach the
-// analyses after it far beyond it; the route says which analyses and how
-// --drift leaves the line out, and says nothing of it with --drift off.
-TEST_F(BatchScript, AnExtrapolatedDriftLineIsSaidWithTheAnalysesItReaches) {
+// A QC glass measured at the session's start only: the analyses after it take
+// its factor, their drift beyond it not corrected. The route says which in a
+// notice (the QC analyses span less than a quarter of the session, fifteen
+// analyses after them), the
+// notices beside the result keep it, with the note of every analysis outside
+// the QC analyses, which "Report" keeps too; with --drift off none of it.
+TEST_F(BatchScript, AnalysesBeyondTheQCAnalysesAreSaidOnTheRoute) {
   samplegen::Options o;
-  o.analyses = 12;
+  o.analyses = 20;
   o.qcAtStart = true;
   generate("batch", o);
   const std::string folder = shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G";
   ASSERT_EQ(batch(folder), 0) << said();
-  EXPECT_NE(out_.find("extrapolates its line beyond its QC analyses (3 to 5 of 12) over analyses 1 to 2 before them "
-                      "and analyses 6 to 12 after them; --drift off leaves the drift correction out"),
-            std::string::npos)
-      << said();
+  const std::string notice =
+      "notice: The QC analyses span analyses 3 to 5 of 20 (", beyond =
+      " of the session's time): LA25001 and LA25002 before them take the drift factor of the first QC analysis, "
+      "LA25003; analyses 6 to 20 (LA25006 to LA25020) after them take that of the last QC analysis, LA25005. Their "
+      "drift beyond the QC analyses is not corrected.";
+  const std::string note =
+      "Analyses outside the QC analyses (LA25003 to LA25005): LA25001 and LA25002 before them, analyses 6 to 20 "
+      "(LA25006 to LA25020) after them; each takes the drift factor of the nearest QC analysis (no drift line reaches "
+      "beyond the QC analyses)";
+  expectSaidOnce(notice);
+  EXPECT_NE(err_.find(beyond), std::string::npos) << said();
+  EXPECT_NE(notices().find(notice), std::string::npos) << notices();
+  EXPECT_NE(notices().find("note: " + note + "\n"), std::string::npos) << notices();
+  EXPECT_EQ(err_.find(note), std::string::npos) << said();  // a note: in the notices' file alone
+  EXPECT_NE(notesAndComments(result()).find(note), std::string::npos);
   ASSERT_EQ(batch(folder + " --drift off"), 0) << said();
-  EXPECT_EQ(out_.find("extrapolates its line"), std::string::npos) << said();
+  EXPECT_EQ(err_.find("The QC analyses span"), std::string::npos) << said();
+  EXPECT_EQ(notices().find("Analyses outside the QC analyses"), std::string::npos) << notices();
+  EXPECT_EQ(notesAndComments(result()).find("Analyses outside the QC analyses"), std::string::npos);
+}
+
+// A real zircon day (the generator's --qc-block): the zircons 115 to 50
+// minutes before the QC block of 14 minutes that closes the session, NIST SRM
+// 610 the QC at every other of its spots. No analysis outside the QC analyses
+// takes a factor from a line beyond them: each before the first QC holds that
+// QC's factor, channel by channel, and its U content is what the held factor
+// gives, the generator's truth times the drift of U against Si (its internal
+// standard) from its own time to the first QC's, which stays uncorrected (the
+// generator's drift along the day's clock). The route names those analyses in
+// a notice (the block spans 11 % of the day's time), the notices beside the
+// result keep the note of them, and so does "Report".
+TEST_F(BatchScript, AZirconDaysAnalysesBeforeItsQCBlockHoldTheFirstQCsFactor) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::UPb;
+  o.qcBlock = true;
+  o.zirconChannel = "Si29";
+  o.gasBlank = 6;
+  o.ablationMin = o.ablationMax = 24;
+  o.washout = 0;
+  const samplegen::Batch b = generate("day", o);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "day").string()) + " --run upb --prefix LA25 --qc NIST-610 --is Si29"), 0)
+      << said();
+  const int N = static_cast<int>(b.analyses.size());
+  int first = 0;
+  while (first < N && b.analyses[static_cast<std::size_t>(first)].role != "QC") ++first;
+  ++first;  // the first QC analysis, from 1
+  ASSERT_EQ(first, N - samplegen::kQCBlockSpots + 1);
+  expectSaidOnce("notice: The QC analyses span analyses " + std::to_string(first) + " to " + std::to_string(N) +
+                 " of " + std::to_string(N) + " (11 % of the session's time): analyses 1 to " +
+                 std::to_string(first - 1) + " (LA25001 to LA250" + std::to_string(first - 1) +
+                 ") before them take the drift factor of the first QC analysis, LA250" + std::to_string(first) + ".");
+  const std::string note = "Analyses outside the QC analyses (LA250" + std::to_string(first) + " to LA250" +
+                           std::to_string(N) + "): analyses 1 to " + std::to_string(first - 1);
+  EXPECT_NE(notices().find("note: " + note), std::string::npos) << notices();
+  EXPECT_NE(notesAndComments(result()).find(note), std::string::npos);
+
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  const DriftBlocks d = driftBlocks(wb);
+  ASSERT_GT(d.coef, 0);
+  int corrected = 0;
+  for (int col = 5; col <= 4 + static_cast<int>(b.channels.size()); ++col) {
+    if (d.flag(col) == "NoQC") continue;
+    ++corrected;
+    for (int a = 1; a < first; ++a)
+      EXPECT_EQ(d.coefficient(a, col), d.calc->value(d.list, col).number()) << "analysis " << a << ", column " << col;
+  }
+  EXPECT_GE(corrected, 6);
+  // The U contents of "Report" (element row 2, mass row 3; analysis a in row 4 + a).
+  sheet::Sheet& report = *wb.sheet("Report");
+  int u = 0;
+  for (int col = 5; col <= report.usedRange().col2 && u == 0; ++col)
+    if (report.text(2, col) == "U" && report.text(3, col) == "238") u = col;
+  ASSERT_GT(u, 0);
+  const double t0 = clockDays(b.analyses.front().acquired);
+  const double day = (samplegen::kQCBlockLead + samplegen::kQCBlockMinutes) / (24 * 60);
+  const auto uOfSi = [&](int a) {
+    const double x = (clockDays(b.analyses[static_cast<std::size_t>(a - 1)].acquired) - t0) / day;
+    return samplegen::sensitivityDrift(x, 238) / samplegen::sensitivityDrift(x, 29);
+  };
+  for (int a = 1; a < first; ++a) {
+    const samplegen::AnalysisTruth& t = b.analyses[static_cast<std::size_t>(a - 1)];
+    const double held = t.ratio("U ug/g") * uOfSi(a) / uOfSi(first);
+    EXPECT_NEAR(report.value(4 + a, u).number() / held, 1.0, 0.02) << t.name << " U " << report.text(4 + a, u);
+  }
+}
+
+// One bad acquisition time in a session paused for an hour (20 analyses, the
+// QC pairs at 3 and 4 and after the pause at 17 and 18), as the generator
+// writes it (--bad-time): a file without its "Acquired" line, a date a
+// century ahead, the time of the analysis before it, "3/12/2025 10:30:44 AM"
+// (month first) among dates written day first; and a QC's date written month
+// first. Only that analysis is placed by its number: it alone is named, with
+// its reason, in the route's notice, the notes of "Report" and its comment;
+// every other content equals the clean batch's (those beside a QC so placed
+// move by the drift over the seconds its place by number lies from its time).
+TEST_F(BatchScript, EachBadTimeIsConfinedToItsAnalysis) {
+  samplegen::Options o;
+  o.analyses = 20;
+  o.pauseMinutes = 60;
+  const samplegen::Batch b = generate("clean", o);
+  const int N = o.analyses, n = static_cast<int>(b.channels.size());
+  const auto contents = [&] {
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    sheet::Sheet& report = *wb.sheet("Report");
+    std::vector<std::vector<double>> out(static_cast<std::size_t>(N) + 1);
+    for (int a = 1; a <= N; ++a)
+      for (int col = 5; col <= 4 + n; ++col) {
+        const sheet::Value v = report.value(4 + a, col);
+        out[static_cast<std::size_t>(a)].push_back(v.isNumber() ? v.number() : 0.0);
+      }
+    return out;
+  };
+  ASSERT_EQ(batch(shellQuoted((dir_ / "clean").string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+  EXPECT_EQ(err_.find("An acquisition time"), std::string::npos) << said();
+  const std::vector<std::vector<double>> clean = contents();
+  using Bad = samplegen::Options::BadTime;
+  struct Case {
+    int analysis;
+    Bad damage;
+    std::string why;    // the notice's line on it, after its name
+    double others;      // how far the other contents may move
+  };
+  const Case cases[] = {
+      {10, Bad::Missing, "its raw file carries no acquisition time", 0},
+      {10, Bad::Future, ", in the future", 0},
+      {10, Bad::SameAsBefore, "acquired at the same time as LA25009 listed before it (", 0},
+      {10, Bad::UsClock, ", after LA25011 listed after it (", 0},
+      {4, Bad::MonthFirst, ", after LA25005 listed after it (", 5e-4},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "LA250" + std::string(c.analysis < 10 ? "0" : "") + std::to_string(c.analysis);
+    SCOPED_TRACE(name + " " + std::to_string(static_cast<int>(c.damage)));
+    samplegen::Options damaged = o;
+    damaged.badTimeAnalysis = c.analysis;
+    damaged.badTime = c.damage;
+    const std::string sub = "bad" + std::to_string(static_cast<int>(c.damage));
+    generate(sub, damaged);
+    ASSERT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    const std::size_t at = err_.find("notice: An acquisition time that does not place its analysis in the session");
+    ASSERT_NE(at, std::string::npos) << said();
+    const std::string notice = err_.substr(at, err_.find("\n", err_.find("\n", at) + 1) - at);
+    EXPECT_NE(notice.find("\n  " + name + ": "), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.why), std::string::npos) << notice;
+    EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;  // one analysis named
+    const std::string saved = notesAndComments(result());
+    EXPECT_NE(saved.find(name + ": "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Acquisition time not used ("), std::string::npos) << saved;
+    const std::vector<std::vector<double>> got = contents();
+    for (int a = 1; a <= N; ++a)
+      for (int k = 0; k < n; ++k) {
+        const double x = clean[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)],
+                     y = got[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
+        if (!(x > 0)) continue;
+        // Its own contents move by the drift over the seconds between its time and its place by number (and,
+        // in a file without its "Acquired" line, by its readings one line up).
+        const double allowed = a == c.analysis ? 1e-2 : std::max(c.others, 1e-9);
+        EXPECT_NEAR(y / x, 1.0, allowed) << "analysis " << a << ", channel " << b.channels[static_cast<std::size_t>(k)].label();
+      }
+  }
+}
+
+// Clean generated element batches of every make the route reads: the route
+// says no notice. The QC values the drift correction leaves out as too noisy
+// (named in notes beside the notices) are those a spike of the detector moved:
+// each carries one of the generator's spikes in its channel; no clean QC value
+// is judged too noisy.
+TEST_F(BatchScript, CleanBatchesOfEveryMakeSayNoNoticeAndLeaveOutOnlySpikedQCValues) {
+  struct Case {
+    samplegen::Layout layout;
+    const char* make;
+  };
+  const Case cases[] = {{samplegen::Layout::Agilent, "Agilent"},
+                        {samplegen::Layout::Qtegra, "iCAP Q"},
+                        {samplegen::Layout::ThermoX2, "Thermo X2"},
+                        {samplegen::Layout::Fin2, "Thermo X2"},
+                        {samplegen::Layout::MsMs, "Agilent"}};
+  int named = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.make);
+    samplegen::Options o;
+    o.layout = c.layout;
+    const std::string sub = "make" + std::to_string(static_cast<int>(c.layout));
+    const samplegen::Batch b = generate(sub, o);
+    ASSERT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --prefix LA25 --qc BCR-2G --make " + shellQuoted(c.make)), 0)
+        << said();
+    EXPECT_EQ(err_.find("notice: "), std::string::npos) << said();
+    // "note: <channel>: QC <name> too noisy to use (±…)", or "<name> (±…) and <name> (±…) too noisy to use".
+    const std::string kept = notices();
+    const std::regex line("note: (.+?): QC (.+?) too noisy to use");
+    for (std::sregex_iterator m(kept.begin(), kept.end(), line), end; m != end; ++m) {
+      const std::string channel = (*m)[1], names = (*m)[2];
+      std::size_t k = 0;
+      while (k < b.channels.size() && b.channels[k].element + b.channels[k].massName() != channel) ++k;
+      ASSERT_LT(k, b.channels.size()) << channel;
+      for (const auto& a : b.analyses) {
+        if (names.find(a.name) == std::string::npos) continue;
+        ++named;
+        const bool spiked = std::any_of(a.spikes.begin(), a.spikes.end(), [&](const samplegen::Spike& s) {
+          return s.channel == -1 || s.channel == static_cast<int>(k);
+        });
+        EXPECT_TRUE(spiked) << a.name << " " << channel;
+      }
+    }
+  }
+  EXPECT_GT(named, 0);
 }
 
 // Two runs of one batch started together: each saves a result of its own

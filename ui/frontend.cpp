@@ -283,6 +283,12 @@ int HeadlessFrontEnd::answerUnattended(const MessageBoxRequest& request) {
   return answer;
 }
 
+void HeadlessFrontEnd::note(std::string_view text) {
+  if (!passNotices_) return;
+  std::ostream& out = failureStream_ ? *failureStream_ : std::cerr;
+  out << "note: " << text << '\n' << std::flush;
+}
+
 int HeadlessFrontEnd::messageBox(const MessageBoxRequest& request) {
   shown_.push_back({request, 0});
   if (const int answer = answerUnattended(request)) {

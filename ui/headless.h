@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/frontend.h"
@@ -58,6 +59,10 @@ class HeadlessFrontEnd : public FrontEnd {
   void addStandingAnswer(StandingAnswer a) { standing_.push_back(std::move(a)); }
   void setPassNotices(bool pass) { passNotices_ = pass; }
   bool passNotices() const { return passNotices_; }
+  // A note of an unattended run (notices passing), which asks for nothing and
+  // shows no box: written to the failure stream as "note: <text>", beside the
+  // notices; nothing otherwise.
+  void note(std::string_view text);
 
   void setModalDriver(std::function<void(Window&)> d) { modalDriver_ = std::move(d); }
   const std::function<void(Window&)>& modalDriver() const { return modalDriver_; }

@@ -934,9 +934,8 @@ TEST_P(BadInputRun, EndsAsItShould) {
   }
   if (c.says.empty() && code > 0) ADD_FAILURE() << "ended without a message";
   if (c.says.empty() && c.code == -1) {
-    // Nothing said but the drift correction's notice of QC values too noisy to drive it.
-    for (const auto& b : ui::app().headless().shown())
-      EXPECT_NE(b.request.prompt.find("too noisy to tell a drift"), std::string::npos) << text;
+    // Nothing said.
+    for (const auto& b : ui::app().headless().shown()) ADD_FAILURE() << b.request.prompt << "\n" << text;
   }
 
   // The result folder: nothing half-written, the earlier result as the analyst chose.

@@ -78,10 +78,8 @@ TEST_F(BadRawFileRun, BlankLineInTheFirstFileNoLongerLosesTheRun) {
   writeAll(fileOf(1), text);
   EXPECT_EQ(runWith("answer OK\n"), -1);
   EXPECT_TRUE(ui::app().window("ChooseIntegral").visible());
-  // Said once (the run's other notice: QC values too noisy for the drift correction).
-  std::vector<std::string> prompts;
-  for (const std::string& p : shownPrompts())
-    if (p.find("too noisy to tell a drift") == std::string::npos) prompts.push_back(p);
+  // Said once, the run's one notice.
+  const std::vector<std::string> prompts = shownPrompts();
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_NE(prompts[0].find("a blank line"), std::string::npos) << prompts[0];
   EXPECT_GT(run().FixedIntegrationTime.value_or(0), 30);

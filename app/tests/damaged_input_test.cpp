@@ -348,9 +348,8 @@ TEST_F(DamagedInput, ReferenceMaterialSpellingsGiveTheCleanNumbers) {
   std::string choices = laserRunChoices();
   choices.replace(choices.find("set PeltrixM.ICPQCEle BCR-2G"), 28, "set PeltrixM.ICPQCEle \"bcr2g \"");
   ASSERT_EQ(script(choices + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"), -1) << said();
-  // Nothing said but what the clean run says too: QC values too noisy for the drift correction.
-  for (const auto& b : ui::app().headless().shown())
-    EXPECT_NE(b.request.prompt.find("too noisy to tell a drift"), std::string::npos) << b.request.prompt;
+  // Nothing said, as the clean run says nothing.
+  for (const auto& b : ui::app().headless().shown()) ADD_FAILURE() << b.request.prompt;
   expectSameNumbers(clean, numbersOf("Report"));
   EXPECT_EQ(run().QCElement.count, 2);
 }
@@ -962,8 +961,10 @@ TEST_F(DamagedInput, LaserInputTheRunCannotSupportIsNamedOrMarked) {
   const std::vector<Case> cases = {
       {"SameRawFileUnderTwoNamesStops", {}, copyFile(5, 6), "answer No\n", 1,
        {"hold identical readings", "LA25005 (", "LA25006 (", "LA25006.csv"}},
-      {"SameRawFileUnderTwoNamesGoesOnWhenTold", {}, copyFile(5, 6), "answer Yes\n", -1,
-       {"hold identical readings"},
+      // The copy carries the copied file's acquisition time too: the analysis placed between its
+      // neighbours by its number, which the drift correction says.
+      {"SameRawFileUnderTwoNamesGoesOnWhenTold", {}, copyFile(5, 6), "answer Yes\nanswer OK\n", -1,
+       {"hold identical readings", "LA25006: acquired at the same time as LA25005 listed before it"},
        [](DamagedInput& t) {
          EXPECT_NE(t.notesOfReport().find("Identical readings: the analyses LA25005 and LA25006"), std::string::npos);
          EXPECT_NE(run().ExcelBook->sheet("Information")->text(frame::analysisRow(6), frame::analysis_columns::kComment)

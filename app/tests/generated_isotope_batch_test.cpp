@@ -226,8 +226,6 @@ TEST_F(GeneratedIsotopeBatch, CarbonateUPbAgainstAPrimaryOfTheIsotopeTable) {
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso " + name + "\nset PeltrixM.ICPQCEle \"" + glass + "\"\n"
-                   // Channels the glass lacks (Hg): their drift not corrected, said.
-                   "default OK \"too noisy to tell a drift\"\n"
                    "answer OK\nanswer OK\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);

@@ -33,8 +33,6 @@ class GlassSpotSession : public RunTest {
     return script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                   "set PeltrixM.Dir1 \"" + raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\n"
                   "set PeltrixM.ICPQCIso 91500\n"
-                  // Hg, which the glass lacks: its drift not corrected, said.
-                  "default OK \"too noisy to tell a drift\"\n"
                   // The glass spots after the first are the element QC: their count rates
                   // stay within 0.5 to 2 of the first's wherever they show a signal, so
                   // the drift correction names none of them (a channel at its background

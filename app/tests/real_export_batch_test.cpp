@@ -99,9 +99,6 @@ class RealExportBatch : public ::testing::TestWithParam<int> {
                          "pick PeltrixM.File1 LA25_List.xlsx\ncheck PeltrixM.prefile LA25\n"
                          "pick PeltrixM.SampleType " + b.sampleType + "\n"
                          "set PeltrixM.ICPQCEle " + b.qc + "\n"
-                         // A spike in a QC analysis' gas blank or signal of a trace element: that
-                         // value left out of the element's drift correction, which the run says.
-                         "default OK \"too noisy to tell a drift\"\n"
                          "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
                          "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"
                          "pick CaliFigure.ElementName " + batch_.channels[is_].label() + "\n"

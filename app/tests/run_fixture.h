@@ -47,8 +47,7 @@ class RunTest : public ShellTest {
   }
 
   // The main setting window's choices of a laser element-content run of the
-  // batch. The QC glass holds some trace elements at a level where a QC
-  // analysis may be too noisy for their drift correction, which the run names.
+  // batch.
   std::string laserRunChoices(const std::string& option = "LaserEleContent") const {
     return "menu WelcomeF MainFun > CalRawData\n"
            "pick PeltrixM.DataForm Agilent\n"
@@ -56,8 +55,7 @@ class RunTest : public ShellTest {
            "set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"
            "pick PeltrixM.File1 LA25_List.xlsx\n"
            "pick PeltrixM.SampleType Silicate\n"
-           "set PeltrixM.ICPQCEle BCR-2G\n"
-           "default OK \"too noisy to tell a drift\"\n";
+           "set PeltrixM.ICPQCEle BCR-2G\n";
   }
 
   // A fresh program run, as a new process starts it: every part of the

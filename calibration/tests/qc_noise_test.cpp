@@ -1,7 +1,7 @@
 // The noise a QC value is judged by: its counts and the scatter of its
 // readings about the window's trend, never the spread of a signal that rises
-// or falls; and the QC values so judged in the drift step, with the notice
-// that names each by its cause.
+// or falls; and the QC values so judged in the drift step, each named by its
+// cause in a note of the run (no message box).
 #include "calibration/run_bridge.h"
 #include "calibration/time_drift.h"
 
@@ -115,6 +115,21 @@ TEST(WindowNoise, TooLowWhereItsCountsMakeHalfItsVariance) {
   }
 }
 
+// The readings show their count where their smallest reading above 0 lies
+// within kOneCountTolerance (half a count) of their smallest step, one count:
+// a background reading of 1.4 steps counts, one of 1.6 steps does not (the
+// readings then counted in no unit, their Poisson part unknown).
+TEST(WindowNoise, ACountShowsWhereAReadingLiesWithinHalfACountOfOneStep) {
+  std::vector<double> signal;
+  for (int k = 0; k <= 10; ++k) signal.push_back(1000 + 100 * k);
+  for (const double lowest : {1.4, 1.6}) {
+    SCOPED_TRACE(lowest);
+    const QCValueNoise n = WindowNoise(signal, {100 * lowest});
+    EXPECT_EQ(n.counting > 0, lowest < 1 + thresholds::kOneCountTolerance.value) << n.counting;
+    EXPECT_EQ(n.countsPerReading > 0, n.counting > 0);
+  }
+}
+
 // ---- The drift step on QC analyses whose readings stand on their sheets
 
 // Readings of one channel of one analysis: background and signal.
@@ -202,9 +217,14 @@ class QCReadings : public ::testing::Test {
   std::string flagOf(int ch) {
     return sheetNamed("Calculation").text(static_cast<int>(variantNumber(run().CalcDriftRow)) + 1, 5 + ch);
   }
-  std::string notice() const {
+  // The notes of the run on the channels' QC values (the axis' note aside);
+  // no message box is shown for them.
+  std::string noted() const {
+    EXPECT_TRUE(shown().empty());
     std::string all;
-    for (const auto& m : shown()) all += m.prompt + "\n";
+    for (const std::string& note : frame::runNotes())
+      if (!note.starts_with("The drift correction runs along") && !note.starts_with("Analyses outside"))
+        all += note + "\n";
     return all;
   }
 
@@ -216,25 +236,24 @@ class QCReadings : public ::testing::Test {
 // Every QC's Sr falls fivefold within its window at 1e4 to 1e5 cps: its
 // drift correction stands, as it does for Fe at a steady 1e5. At two counts
 // a reading its correction is dropped and named as counting noise. A spike in
-// one QC's Fe leaves that value out, named by the scatter of its readings. A
-// spike in the normalising channel (Na, each value 1) is never named.
+// one QC's Fe leaves that value out, named with its noise. A spike in the
+// normalising channel (Na, each value 1) is never named.
 TEST_F(QCReadings, EachValueByItsCountsAndTheScatterOfItsReadings) {
   struct Case {
     const char* what;
     std::function<double(int)> sr;  // the QCs' Sr signal, reading by reading
     int spikedChannel;              // a channel of QC 2 with one reading 30 times higher (-1: none)
-    std::vector<std::string> says;  // lines of the notice (none: no notice)
+    std::vector<std::string> says;  // parts of the notes (none: no note)
     std::string srFlag;
   };
   const Case cases[] = {
       {"Sr falling fivefold from 1e5 cps", fallingFivefold(1e5), -1, {}, ""},
       {"Sr at two counts a reading, falling fivefold", fallingFivefold(200), -1,
-       {"QC values too noisy to tell a drift",
-        "SrSr_ch: the drift of SrSr_ch is not corrected: its QC signal is too low to tell a drift from counting noise "
-        "(fewer than two QC analyses within ±5 %; at best ±"},
+       {"SrSr_ch: drift not corrected, its QC signal too low to tell a drift from counting noise (fewer than two QC "
+        "analyses known to ±5 %, the best A"},
        "NoQC"},
       {"a spike in the Fe of QC 2", fallingFivefold(1e5), kFe,
-       {"QC values too noisy to tell a drift", "FeFe_ch: QC A5 (±", ", the scatter of its readings) left out"}, ""},
+       {"FeFe_ch: QC A5 too noisy to use (±", "); its drift factor taken from the QC analyses beside it"}, ""},
       {"a spike in the normalising channel", fallingFivefold(1e5), kNa, {}, ""},
   };
   for (const Case& c : cases) {
@@ -247,8 +266,9 @@ TEST_F(QCReadings, EachValueByItsCountsAndTheScatterOfItsReadings) {
       return r;
     };
     build(12, {1, 5, 12}, readingsOf);
+    frame::clearRunNotes();
     CorrectTimeDrift();
-    const std::string said = notice();
+    const std::string said = noted();
     EXPECT_EQ(said.empty(), c.says.empty()) << said;
     for (const std::string& part : c.says) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
     EXPECT_EQ(said.find("NaNa_ch"), std::string::npos) << said;
@@ -278,11 +298,11 @@ TEST_F(QCReadings, TheNoiseLimitOnBothSides) {
     build(12, {1, 5, 12}, readingsOf);
     const peltrix::testing::ValueNoise oracle = peltrix::testing::relativeNoise(readingsOf(5, kFe).signal, {});
     ASSERT_NEAR(oracle.relative, u, 1e-4);
+    frame::clearRunNotes();
     CorrectTimeDrift();
-    EXPECT_EQ(notice().find("FeFe_ch: QC A5 (±5.1 %, the scatter of its readings) left out") != std::string::npos,
-              u > kQCNoiseLimit)
-        << notice();
-    EXPECT_EQ(notice().empty(), u < kQCNoiseLimit) << notice();
+    EXPECT_EQ(noted().find("FeFe_ch: QC A5 too noisy to use (±5.1 %)") != std::string::npos, u > kQCNoiseLimit)
+        << noted();
+    EXPECT_EQ(noted().empty(), u < kQCNoiseLimit) << noted();
     expectCoefficientsOfTheOracle(readingsOf);
   }
 }

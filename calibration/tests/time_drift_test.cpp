@@ -1,10 +1,12 @@
 #include "calibration/run_bridge.h"
 #include "calibration/time_drift.h"
+#include "calibration/drift_axis.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -50,6 +52,8 @@ TEST(CorrectTimeDrift, GoldenFormulasOfTwentyAnalyses) {
   CorrectTimeDrift();
   const std::string pair12 = "=IF(R77C=\"NoQC\",1,FORECAST(RC1,R80C:R81C,R80C1:R81C1))";
   const std::string pair23 = "=IF(R77C=\"NoQC\",1,FORECAST(RC1,R81C:R82C,R81C1:R82C1))";
+  // Beyond the QC analyses the factor of the nearest one holds.
+  const std::string first = "=IF(R77C=\"NoQC\",1,R80C)", last = "=IF(R77C=\"NoQC\",1,R82C)";
   expectGolden({
       {"Calculation", 76, 5, "Na"},
       {"Calculation", 78, 1, "Cps of first QC for element"},
@@ -60,11 +64,13 @@ TEST(CorrectTimeDrift, GoldenFormulasOfTwentyAnalyses) {
       {"Calculation", 82, 6, "=IF(R78C<>0,IF(ISERROR(R78C/R22C)=TRUE,1,R78C/R22C),1)"},
       {"Calculation", 120, 1, "Time-drift corr. coef."},
       {"Calculation", 121, 5, "Na"},
-      {"Calculation", 123, 5, pair12},   // analysis 1, before the first QC
+      {"Calculation", 123, 5, first},    // analysis 1, before the first QC
+      {"Calculation", 124, 6, pair12},   // analysis 2 is QC 1
       {"Calculation", 131, 7, pair12},   // analysis 9
       {"Calculation", 132, 5, pair23},   // analysis 10 is QC 2
       {"Calculation", 140, 5, pair23},   // analysis 18
-      {"Calculation", 142, 6, pair23},   // analysis 20, after the last QC
+      {"Calculation", 141, 5, pair23},   // analysis 19 is QC 3, the last
+      {"Calculation", 142, 6, last},     // analysis 20, after the last QC
       {"Calculation", 144, 1, "Time-drift corrected sample (=Mea.*Cal.Coef.)"},
       {"Calculation", 147, 5, "=IF(ISNUMBER(R[-143]C)=FALSE,R[-143]C,R[-143]C*R[-24]C)"},
       {"Calculation", 166, 7, "=IF(ISNUMBER(R[-143]C)=FALSE,R[-143]C,R[-143]C*R[-24]C)"},
@@ -80,13 +86,15 @@ TEST(CorrectTimeDrift, GoldenFormulasOfTwentyAnalyses) {
   EXPECT_TRUE(shown().empty());
 }
 
-// The coefficients and corrected rates against the bracketing rule computed here.
+// The coefficients and corrected rates against the bracketing rule computed
+// here: the line through the two QCs that bracket an analysis, the first QC's
+// factor before it and the last QC's after it.
 TEST(CorrectTimeDrift, CoefficientsFollowTheBracketingQCs) {
   struct Case {
     int N;
     std::set<int> qc;
   };
-  const Case cases[] = {{20, {2, 10, 19}}, {12, {1, 12}}, {15, {4, 5, 6, 11}}, {9, {3, 4}}};
+  const Case cases[] = {{20, {2, 10, 19}}, {12, {1, 12}}, {15, {4, 5, 6, 11}}, {9, {3, 4}}, {20, {9, 10, 12}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.N);
     const Batch b = driftBatch(c.N, c.qc);
@@ -120,7 +128,8 @@ TEST(CorrectTimeDrift, CoefficientsFollowTheBracketingQCs) {
             break;
           }
         const double slope = (f[lo + 1] - f[lo]) / (q[lo + 1] - q[lo]);
-        const double expected = f[lo] + slope * (a - q[lo]);
+        // Before the first QC and after the last, the nearest QC's factor.
+        const double expected = a < q.front() ? f.front() : a > q.back() ? f.back() : f[lo] + slope * (a - q[lo]);
         EXPECT_NEAR(cellNumber("Calculation", coef + 2 + a, 5 + ch), expected, 1e-12) << "analysis " << a;
         EXPECT_NEAR(cellNumber("Calculation", first + a - 1, 5 + ch), b.analyses[a - 1].cps[ch] * expected,
                     1e-9 * b.analyses[a - 1].cps[ch]);
@@ -135,8 +144,9 @@ TEST(CorrectTimeDrift, CoefficientsFollowTheBracketingQCs) {
 // through the QCs kept beside it (the nearest one's at the ends), the first
 // kept QC the reference; a run of consecutive QCs shares the average of its
 // values kept; fewer than two values kept: the element is not corrected
-// ("NoQC"). Each is named once, in the notes and the QC's comment; the other
-// channels keep the bracketing rule. (A channel's name: its symbol and its
+// ("NoQC"). Each is named once, in the notes and the QC's comment (a note
+// the saved result tells, no box); the other channels keep the bracketing
+// rule. (A channel's name: its symbol and its
 // label, "SrSr_ch".)
 TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
   struct Case {
@@ -147,21 +157,24 @@ TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
     std::string says;     // the notice's line on Sr
   };
   const Case cases[] = {
-      {"Middle", 20, {2, 10, 19}, {10}, "SrSr_ch: QC A10 (±40 %, the scatter of its readings) left out of its drift correction"},
-      {"First", 20, {2, 10, 19}, {2}, "SrSr_ch: QC A2 (±40 %, the scatter of its readings) left out"},
-      {"Last", 20, {2, 10, 19}, {19}, "SrSr_ch: QC A19 (±40 %, the scatter of its readings) left out"},
+      {"Middle", 20, {2, 10, 19}, {10},
+       "SrSr_ch: QC A10 too noisy to use (±40 %); its drift factor taken from the QC analyses beside it"},
+      {"First", 20, {2, 10, 19}, {2}, "SrSr_ch: QC A2 too noisy to use (±40 %)"},
+      {"Last", 20, {2, 10, 19}, {19}, "SrSr_ch: QC A19 too noisy to use (±40 %)"},
       {"TwoOfFour", 24, {2, 8, 15, 23}, {8, 15},
-       "SrSr_ch: QC A8 (±40 %, the scatter of its readings) and A15 (±40 %, the scatter of its readings) left out"},
-      {"InARun", 15, {4, 5, 6, 11}, {5}, "SrSr_ch: QC A5 (±40 %, the scatter of its readings) left out"},
+       "SrSr_ch: QC A8 (±40 %) and A15 (±40 %) too noisy to use; their drift factors taken from the QC analyses "
+       "beside them"},
+      {"InARun", 15, {4, 5, 6, 11}, {5}, "SrSr_ch: QC A5 too noisy to use (±40 %)"},
       {"OneKept", 12, {1, 12}, {12},
-       "SrSr_ch: the drift of SrSr_ch is not corrected: its QC readings scatter too much to tell a drift "
-       "(fewer than two QC analyses within ±5 %; at best ±2 %, A1)."},
+       "SrSr_ch: drift not corrected, its QC readings scatter too much to tell a drift (fewer than two QC analyses "
+       "known to ±5 %, the best A1 to ±2 %); the calibration window's \"Time-drift correction\" can tick it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Batch b = driftBatch(c.N, std::set<int>(c.qc.begin(), c.qc.end()));
     for (int a : c.noisy) b.analyses[a - 1].cps[2] *= 1.6;
     buildBatch(b);
+    frame::clearRunNotes();
     RunState& rs = run();
     const int BO = c.N + 4;
     for (int a : c.noisy) sheetNamed("Calculation").setValue(a + 3 + BO, 7, 0.4 * b.analyses[a - 1].cps[2]);
@@ -184,15 +197,15 @@ TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
       EXPECT_EQ(sheetNamed("Calculation").text(static_cast<int>(variantNumber(rs.CalcDriftRow)) + 1, 5 + ch),
                 corrected ? "" : "NoQC");
     }
-    // Named once: a notice, a note of the run, the QC's comment.
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0].prompt.rfind("QC values too noisy to tell a drift", 0), 0u);
-    EXPECT_NE(shown()[0].prompt.find(c.says), std::string::npos) << shown()[0].prompt;
-    EXPECT_EQ(shown()[0].prompt.find("NaNa_ch"), std::string::npos) << shown()[0].prompt;
-    bool noted = false;
-    for (const std::string& note : frame::runNotes()) noted = noted || note.find(c.says) != std::string::npos;
-    EXPECT_TRUE(noted);
-    if (c.says.find("left out") != std::string::npos) {
+    // Named once: a note of the run and the QC's comment, no message box.
+    EXPECT_TRUE(shown().empty());
+    int noted = 0;
+    for (const std::string& note : frame::runNotes()) {
+      noted += note.find(c.says) != std::string::npos;
+      EXPECT_EQ(note.find("NaNa_ch"), std::string::npos) << note;
+    }
+    EXPECT_EQ(noted, 1);
+    if (c.says.find("too noisy to use") != std::string::npos) {
       for (int a : c.noisy) {
         EXPECT_NE(sheetNamed("Information").text(frame::analysisRow(a), frame::analysis_columns::kComment).find(
                       "Left out of the drift correction of SrSr_ch"),
@@ -203,33 +216,46 @@ TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
 }
 
 // The drift lines run along the acquisition times ("Information", column
-// "Acquired") where every analysis carries one and they follow the list: two
-// QC pairs two hours apart, the analyses between them measured within minutes
-// of the first pair, each takes the line at its own time (a QC value set
-// aside too: its factor on the line through the QCs kept beside it, at its
-// time). Without a time for every analysis, or with times that do not follow
-// the list, the lines run along the analysis numbers. Either way the notes of
-// "Report" say which, once.
+// "Acquired"): two QC pairs two hours apart, the analyses between them
+// measured within minutes of the first pair, each takes the line at its own
+// time (a QC value set aside too: its factor on the line through the QCs kept
+// beside it, at its time). An analysis without its time, or acquired before
+// the one listed above it, is placed between its neighbours by its analysis
+// number, named in a notice, a note and its comment; the others keep their
+// times. Where more than half the analyses lack theirs, or none has one, the
+// lines run along the analysis numbers. The notes of "Report" say which, once.
 TEST(CorrectTimeDrift, DriftLinesRunAlongTheAcquisitionTimes) {
   constexpr int N = 12;
   const std::vector<int> qcs = {1, 2, 5, 11, 12};
+  // Minutes from the start, unevenly apart, so that a place by number is no analysis' own time.
   std::vector<double> minutes(N + 1);
-  for (int a = 1; a <= N; ++a) minutes[a] = a <= 10 ? 3.0 * a : 120.0 + 3.0 * a;
+  for (int a = 1; a <= N; ++a) minutes[a] = a <= 10 ? 3.0 * a + (a % 3 == 0 ? 1.5 : 0.0) : 120.0 + 3.0 * a;
   struct Case {
     const char* what;
-    int missing;    // an analysis without a time (0: none)
-    int backwards;  // an analysis acquired before the one listed above it (0: none)
+    std::set<int> missing;  // analyses without a time
+    int backwards;          // an analysis acquired before the one listed above it (0: none)
     bool alongTime;
     std::string note;
+    std::string notice;     // the notice's line on the analysis placed by number (empty: no notice)
   };
   const Case cases[] = {
-      {"every analysis in order", 0, 0, true,
-       "The drift correction runs along the acquisition times of the analyses (\"Information\", column \"Acquired\")."},
-      {"one without its time", 7, 0, false,
-       "The drift correction runs along the analysis numbers: the raw files of A7 carry no acquisition time."},
-      {"times out of the list's order", 0, 8, false,
-       "The drift correction runs along the analysis numbers: the acquisition times do not follow the analysis list "
-       "(A8 acquired before A7)."},
+      {"every analysis in order", {}, 0, true,
+       "The drift correction runs along the acquisition times of the analyses (\"Information\", column \"Acquired\").",
+       ""},
+      {"one without its time", {7}, 0, true,
+       "The drift correction runs along the acquisition times of the analyses (\"Information\", column \"Acquired\"), "
+       "A7 placed between its neighbours by its analysis number.",
+       "A7: its raw file carries no acquisition time"},
+      {"one acquired before the one above it", {}, 8, true,
+       "The drift correction runs along the acquisition times of the analyses (\"Information\", column \"Acquired\"), "
+       "A8 placed between its neighbours by its analysis number.",
+       "A8: acquired 2025-03-12 09:18:30, before A7 listed before it (2025-03-12 09:21:00)"},
+      {"seven of twelve without their times", {2, 3, 4, 6, 7, 8, 9}, 0, false,
+       "The drift correction runs along the analysis numbers: the acquisition times of 7 of 12 analyses are missing "
+       "or out of the order of the list (A2, A3, A4 and 4 more).",
+       ""},
+      {"none with its time", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0, false,
+       "The drift correction runs along the analysis numbers: the run holds no acquisition time of its analyses.", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +265,7 @@ TEST(CorrectTimeDrift, DriftLinesRunAlongTheAcquisitionTimes) {
     sheet::Sheet& info = sheetNamed("Information");
     const double start = 45728.375;  // 12 March 2025, 09:00
     for (int a = 1; a <= N; ++a)
-      if (a != c.missing)
+      if (!c.missing.count(a))
         info.setValue(frame::analysisRow(a), frame::analysis_columns::kAcquired,
                       start + (a == c.backwards ? minutes[a - 2] - 1 : minutes[a]) / 1440);
     sheetNamed("Calculation").setValue(5 + 3 + N + 4, 7, 0.4 * b.analyses[4].cps[2]);
@@ -247,8 +273,13 @@ TEST(CorrectTimeDrift, DriftLinesRunAlongTheAcquisitionTimes) {
     CorrectTimeDrift();
     RunState& rs = run();
     const long long coef = static_cast<long long>(variantNumber(rs.CalcDriftCoefOffset));
+    // The x of each analysis: its time, the place by number between its neighbours of one without.
     std::vector<double> at;
-    if (c.alongTime) at = minutes;
+    if (c.alongTime) {
+      at = minutes;
+      const int placed = c.backwards != 0 ? c.backwards : c.missing.empty() ? 0 : *c.missing.begin();
+      if (placed != 0) at[placed] = (minutes[placed - 1] + minutes[placed + 1]) / 2;
+    }
     for (int ch = 0; ch < 3; ++ch) {
       std::vector<double> rate(N + 1), noise(N + 1, 0.02);
       for (int a = 1; a <= N; ++a) rate[a] = b.analyses[a - 1].cps[ch];
@@ -261,6 +292,96 @@ TEST(CorrectTimeDrift, DriftLinesRunAlongTheAcquisitionTimes) {
     int said = 0;
     for (const std::string& note : frame::runNotes()) said += note == c.note;
     EXPECT_EQ(said, 1);
+    if (c.notice.empty()) {
+      EXPECT_TRUE(shown().empty()) << shown()[0].prompt;
+      continue;
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].prompt.ends_with("\n" + c.notice)) << shown()[0].prompt;
+    const int placed = c.backwards != 0 ? c.backwards : *c.missing.begin();
+    EXPECT_NE(info.text(frame::analysisRow(placed), frame::analysis_columns::kComment)
+                  .find("Acquisition time not used (" + c.notice.substr(4) + "): placed between its neighbours"),
+              std::string::npos)
+        << info.text(frame::analysisRow(placed), frame::analysis_columns::kComment);
+  }
+}
+
+// Which times place their analyses, and why the others do not, each time
+// fault of a batch of ten analyses two minutes apart on 12 March 2025 (day 12,
+// month 3), the clock at 1 June 2026: the one analysis named with its reason
+// and placed by its number, the others keeping their times.
+TEST(DriftAxis, EachTimeThatBreaksItsNeighboursOrderIsConfinedToItsAnalysis) {
+  constexpr int N = 10;
+  const double start = 45728.375, now = 46174.5;  // 12 March 2025, 09:00; 1 June 2026, 12:00
+  const auto minute = [&](double m) { return start + m / 1440; };
+  struct Case {
+    const char* what;
+    int analysis;
+    std::optional<double> time;  // its time (none: no time)
+    TimeFault fault;
+    int neighbour;
+    bool swapped;  // named with its day and month the other way round
+  };
+  const double december3 = 45994.375 + 10.0 / 1440;  // 3 December 2025, 09:10: 12 March read the other way round
+  const Case cases[] = {
+      {"no time", 6, std::nullopt, TimeFault::Missing, 0, false},
+      {"a century ahead", 6, minute(10) + 36524, TimeFault::Future, 0, false},
+      {"the time of the analysis before it", 6, minute(8), TimeFault::SameAsBefore, 5, false},
+      {"before the analysis before it", 6, minute(5), TimeFault::BeforeEarlier, 5, false},
+      {"day and month the other way round", 6, december3, TimeFault::AfterLater, 7, true},
+      {"day and month the other way round, the last analysis", 10, december3 + 8.0 / 1440, TimeFault::DayAndMonth, 9,
+       true},
+      // Read later than the rest, the first analysis is after the one listed after it.
+      {"day and month the other way round, the first analysis", 1, december3 - 10.0 / 1440, TimeFault::AfterLater,
+       2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    buildBatch(driftBatch(N, {1, N}));
+    sheet::Sheet& info = sheetNamed("Information");
+    for (int a = 1; a <= N; ++a)
+      if (a != c.analysis) info.setValue(frame::analysisRow(a), frame::analysis_columns::kAcquired, minute(2.0 * (a - 1)));
+    if (c.time) info.setValue(frame::analysisRow(c.analysis), frame::analysis_columns::kAcquired, *c.time);
+    const DriftAxis axis = DriftAxisOf(info, frame::runGeometry(), now);
+    ASSERT_TRUE(axis.alongTime);
+    ASSERT_EQ(axis.misplaced.size(), 1u);
+    const MisplacedTime& m = axis.misplaced[0];
+    EXPECT_EQ(m.analysis, c.analysis);
+    EXPECT_EQ(m.fault, c.fault);
+    EXPECT_EQ(m.neighbour, c.neighbour);
+    EXPECT_EQ(m.swapped.has_value(), c.swapped);
+    for (int a = 1; a <= N; ++a) {
+      EXPECT_EQ(axis.keepsItsTime(a), a != c.analysis) << a;
+      // Every analysis at its own time; the one placed by number stands where its number puts it, two minutes
+      // from each neighbour (beyond its one neighbour at an end).
+      EXPECT_NEAR(axis.x(a), minute(2.0 * (a - 1)), 1e-9) << a;
+    }
+  }
+}
+
+// The limits of the axis on each side: the times of five analyses of ten (at
+// least kLeastTimedShare) carry the drift, four do not; a time a day and
+// 0.1 past the clock lies in the future, 0.9 past it does not (kClockMargin).
+TEST(DriftAxis, TheLimitsOnEachSide) {
+  constexpr int N = 10;
+  const double start = 45728.375;
+  for (const int timed : {4, 5}) {
+    SCOPED_TRACE(timed);
+    buildBatch(driftBatch(N, {1, N}));
+    sheet::Sheet& info = sheetNamed("Information");
+    for (int a = 1; a <= timed; ++a)
+      info.setValue(frame::analysisRow(a), frame::analysis_columns::kAcquired, start + a / 1440.0);
+    EXPECT_EQ(DriftAxisOf(info, frame::runGeometry(), start + 1).alongTime, timed >= kLeastTimedShare * N);
+  }
+  for (const double past : {0.9, 1.1}) {
+    SCOPED_TRACE(past);
+    buildBatch(driftBatch(N, {1, N}));
+    sheet::Sheet& info = sheetNamed("Information");
+    const double now = start + 1;
+    for (int a = 1; a <= N; ++a)
+      info.setValue(frame::analysisRow(a), frame::analysis_columns::kAcquired, a < N ? start + a / 1440.0 : now + past);
+    const DriftAxis axis = DriftAxisOf(info, frame::runGeometry(), now);
+    EXPECT_EQ(axis.keepsItsTime(N), past < kClockMargin);
   }
 }
 
@@ -489,8 +610,11 @@ TEST(CorrectTimeDrift, MoreThanNinetyNineQCs) {
             canonical(fx("=IF({}=\"NoQC\",1,FORECAST(RC1,{},{}))",
                          frame::rowR1C1(static_cast<int>(variantNumber(rs.CalcDriftRow)) + 1),
                          frame::rowsR1C1(list + 113, list + 114), frame::areaR1C1(list + 113, 1, list + 114, 1))));
+  EXPECT_EQ(canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 229), 5)),
+            canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 228), 5)));
   EXPECT_EQ(canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 232), 5)),
-            canonical(sheetNamed("Calculation").formula(static_cast<int>(coef + 2 + 229), 5)));
+            canonical(fx("=IF({}=\"NoQC\",1,{})", frame::rowR1C1(static_cast<int>(variantNumber(rs.CalcDriftRow)) + 1),
+                         frame::rowR1C1(list + 114))));
 }
 
 // The check runs from the first QC analysis: the one named "MIXQC(QC)", or
@@ -649,6 +773,116 @@ TEST(CorrectTimeDrift, AWorkbookWithoutItsCalculationSheetIsAFailedStep) {
   sheet::Application app;
   sheet::Workbook& empty = app.addWorkbook("Empty");
   EXPECT_THROW(CorrectTimeDrift(empty, in), ui::RunFailure);
+}
+
+}  // namespace
+}  // namespace peltrix::calibration
+
+namespace peltrix::calibration {
+namespace {
+
+using namespace testing;
+using peltrix::testing::ScriptedTalk;
+
+// What the save keeps and tells of the drift notes, once the analyst's
+// switches stand: twelve analyses, QCs at 2, 6 and 11 (analyses 1 and 12
+// outside them); the Sr of QC 6 too noisy to use, the Fe of QCs 6 and 11 (Fe
+// not corrected). A channel's notes on values too noisy to use go, with their
+// comments, where its drift correction is off; its "drift not corrected" where
+// the analyst switched it on; the note of the analyses outside the QC
+// analyses where no channel is corrected. What stays is told as notes, no box.
+TEST(SettleDriftNotes, WhatHoldsOnceTheAnalystsSwitchesStand) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, bool>> switches;  // column, on
+    std::vector<std::string> told;               // the beginnings of the notes told, in order
+  };
+  const std::string sr = "SrSr_ch: QC A6 too noisy to use", fe = "FeFe_ch: drift not corrected",
+                    outside = "Analyses outside the QC analyses (A2 to A11): A1 before them, A12 after them";
+  const Case cases[] = {
+      {"as the run left them", {}, {fe, sr, outside}},
+      {"Sr switched off", {{7, false}}, {fe, outside}},
+      {"Fe switched on", {{6, true}}, {sr, outside}},
+      {"every channel off", {{5, false}, {6, false}, {7, false}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b = driftBatch(12, {2, 6, 11});
+    b.analyses[5].cps[2] *= 1.6;
+    b.analyses[5].cps[1] *= 1.6;
+    b.analyses[10].cps[1] *= 1.6;
+    buildBatch(b);
+    sheet::Sheet& calc = sheetNamed("Calculation");
+    for (const auto& [a, ch] : std::vector<std::pair<int, int>>{{6, 7}, {6, 6}, {11, 6}})
+      calc.setValue(a + 3 + 16, ch, 0.4 * b.analyses[static_cast<std::size_t>(a - 1)].cps[static_cast<std::size_t>(ch - 5)]);
+    frame::clearRunNotes();
+    CorrectTimeDrift();
+    const frame::RunGeometry g = frame::runGeometry();
+    ASSERT_EQ(calc.text(g.calcDriftRow + 1, 6), "NoQC");
+    for (const auto& [col, on] : c.switches) calc.setValue(g.calcDriftRow + 1, col, on ? Variant() : Variant("NoQC"));
+    ScriptedTalk talk;
+    std::vector<int> qcs;
+    for (const auto& q : run().DriftQCTable) qcs.push_back(q.analysis);
+    SettleDriftNotes(*run().ExcelBook, g, qcs, talk, "Peltrix");
+    ASSERT_EQ(talk.said.size(), c.told.size());
+    for (std::size_t i = 0; i < c.told.size(); ++i) {
+      EXPECT_TRUE(talk.said[i].note);
+      EXPECT_TRUE(talk.said[i].text.starts_with(c.told[i])) << talk.said[i].text;
+    }
+    // The notes of "Report" are those told, beside the axis' own.
+    int drift = 0;
+    for (const std::string& note : frame::runNotes()) drift += !note.starts_with("The drift correction runs along");
+    EXPECT_EQ(drift, static_cast<int>(c.told.size()));
+    const bool srOn = std::find(c.told.begin(), c.told.end(), sr) != c.told.end();
+    EXPECT_EQ(sheetNamed("Information").text(frame::analysisRow(6), frame::analysis_columns::kComment).find(
+                  "Left out of the drift correction of SrSr_ch") != std::string::npos,
+              srOn);
+    EXPECT_TRUE(shown().empty());
+  }
+}
+
+// The span of the QC analyses against kShortQCSpanShare of the session, on
+// each side (21 analyses without their times, 20 steps): QCs at 1 and 5 span a
+// fifth of it, and the save names the analyses beyond them in a notice; at 1
+// and 6 a quarter, and it does not (the note of "Report" names them either
+// way). And the analyses beyond them against kAnalysesBeyondQCs: QCs at 1 and 2
+// of 13 leave 11 after them, named; of 12, 10, not named. No notice where no
+// channel is corrected.
+TEST(SettleDriftNotes, AShortSpanOfQCAnalysesIsNamedInANotice) {
+  struct Case {
+    int N;
+    std::set<int> qc;
+    bool on;
+    std::string notice;  // empty: none
+  };
+  const Case cases[] = {
+      {21, {1, 5}, true,
+       "The QC analyses span analyses 1 to 5 of 21 (20 % of the session): analyses 6 to 21 (A6 to A21) after them take "
+       "the drift factor of the last QC analysis, A5. Their drift beyond the QC analyses is not corrected."},
+      {21, {1, 6}, true, ""},
+      {21, {1, 5}, false, ""},
+      {13, {1, 2}, true,
+       "The QC analyses span analyses 1 to 2 of 13 (8 % of the session): analyses 3 to 13 (A3 to A13) after them take "
+       "the drift factor of the last QC analysis, A2. Their drift beyond the QC analyses is not corrected."},
+      {12, {1, 2}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.N) + " " + std::to_string(*c.qc.rbegin()) + (c.on ? " on" : " off"));
+    buildBatch(driftBatch(c.N, c.qc));
+    frame::clearRunNotes();
+    CorrectTimeDrift();
+    const frame::RunGeometry g = frame::runGeometry();
+    if (!c.on)
+      for (int col = 5; col <= 7; ++col) sheetNamed("Calculation").setValue(g.calcDriftRow + 1, col, Variant("NoQC"));
+    ScriptedTalk talk;
+    std::vector<int> qcs;
+    for (const auto& q : run().DriftQCTable) qcs.push_back(q.analysis);
+    SettleDriftNotes(*run().ExcelBook, g, qcs, talk, "Peltrix");
+    std::string notice;
+    for (const auto& s : talk.said)
+      if (!s.note) notice += s.text;
+    EXPECT_EQ(notice, c.notice);
+  }
 }
 
 }  // namespace

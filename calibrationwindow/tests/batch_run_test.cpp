@@ -22,6 +22,7 @@
 #include "calibrationwindow/califigure.h"
 #include "frame/cell_map.h"
 #include "frame/program_hooks.h"
+#include "frame/run_notes.h"
 #include "navigation/navigation.h"
 #include "signalwindow/choose_integral.h"
 #include "tests/support/drift_oracle.h"
@@ -300,29 +301,47 @@ TEST_F(CalibrationRun, TheAnalystsChoicesChangeReportAsTheEquationSays) {
   EXPECT_DOUBLE_EQ(laAfter, content(unknown, la));
 }
 
-// A session whose QC glass was measured only at its start: the drift line
-// through those three analyses would be extrapolated over the whole session.
-// The window says so once when it opens (which elements, which span); its
-// "All" box switches the drift correction of every element at once. (The
-// plain batches of the other tests, QC through the session, open without it:
-// a box their scripts do not answer would fail them.)
+// A session whose QC glass was measured only at its start: the analyses after
+// it take its factor, their drift beyond it not corrected. The run opens the
+// window without a box (the notes of the run name the analyses outside the QC
+// analyses, the save names them in a notice); a reopened result's window says
+// so once when it opens (which elements, which span). Its "All" box switches
+// the drift correction of every element at once. (The plain batches of the
+// other tests, QC through the session, reopen without it: a box their scripts
+// do not answer would fail them.)
 TEST_F(CalibrationRun, QCAnalysesAtTheStartAreSaidAndAllSwitchesEveryElementsDrift) {
   samplegen::Options o;
   o.analyses = 30;
   o.outDir = raw_;
   o.qcAtStart = true;
   batch = samplegen::generateBatch(o);
-  runToCalibrationWindow("Silicate", "BCR-2G", "answer OK\n");
-  const auto& boxes = ui::app().headless().shown();
+  runToCalibrationWindow();
+  for (const auto& b : ui::app().headless().shown())
+    EXPECT_EQ(b.request.prompt.find("span analyses"), std::string::npos) << b.request.prompt;
+  std::string noted;
+  for (const std::string& note : frame::runNotes()) noted += note + "\n";
+  EXPECT_NE(noted.find("Analyses outside the QC analyses (LA25003 to LA25005): LA25001 and LA25002 before them, "
+                       "analyses 6 to 30 (LA25006 to LA25030) after them"),
+            std::string::npos)
+      << noted;
+  const std::string noisy = noted;
+  ASSERT_EQ(script("menu CaliFigure Report > SaveCalData\n"), -1);
+  const fs::path file = laserOut() / (run().RunName + "_DataSummary.xlsx");
+  ASSERT_TRUE(fs::exists(file));
+  restart();
+  save("CEV", "English");
+  ASSERT_EQ(start(), -1);
+  ASSERT_EQ(script("menu WelcomeF MainFun > ChangeCalData\npick ChangeCalibratedData.File1 \"" +
+                   file.filename().string() + "\"\nclick ChangeCalibratedData.Command1\nwait ChooseIntegral\n"
+                   "answer OK\nmenu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"),
+            -1);
   int notices = 0;
-  std::string text, noisy;
-  for (const auto& b : boxes) {
+  std::string text;
+  for (const auto& b : ui::app().headless().shown())
     if (b.request.prompt.find("span analyses") != std::string::npos) ++notices, text = b.request.prompt;
-    if (b.request.prompt.find("too noisy to tell a drift") != std::string::npos) noisy += b.request.prompt;
-  }
   ASSERT_EQ(notices, 1);
-  // BCR-2G is analyses 3 to 5 of 30: 2 of 29 intervals, 7 %.
-  EXPECT_NE(text.find("span analyses 3 to 5 of 30 (7 % of the session)"), std::string::npos) << text;
+  // BCR-2G is analyses 3 to 5 of 30: some 4 minutes of the session's 58.
+  EXPECT_NE(text.find("span analyses 3 to 5 of 30 (7 % of the session's time)"), std::string::npos) << text;
   for (const char* element : {"Si29", "Zn66", "Fe57", "La139"})
     EXPECT_NE(text.find(element), std::string::npos) << element << ": " << text;
 
@@ -342,8 +361,7 @@ TEST_F(CalibrationRun, QCAnalysesAtTheStartAreSaidAndAllSwitchesEveryElementsDri
   // too noisy in the QC glass (its flag as the window sets it, "NoQC").
   for (int c = 5; c <= n + 4; ++c) {
     const std::string ch = calc.text(1, c) + calc.text(2, c);
-    EXPECT_EQ(calc.value(flags, c) == Value("NoQC"),
-              noisy.find(ch + ": the drift of " + ch + " is not corrected") != std::string::npos)
+    EXPECT_EQ(calc.value(flags, c) == Value("NoQC"), noisy.find(ch + ": drift not corrected") != std::string::npos)
         << ch;
   }
   // "All" ticked gives every element the shown element's switch, on.
@@ -782,7 +800,7 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
          w.get<ui::ComboBox>("Analyses").setListIndex(2);
          EXPECT_NO_THROW(navigation::SelectAnalysis(w));
        }},
-      {"contents extrapolated beyond the QC analyses, negative or below detection are marked in the Report",
+      {"contents beyond the QC analyses, negative or below detection are marked in the Report",
        [&] {
          batch = generate(14);
          runToCalibrationWindow();
@@ -795,7 +813,7 @@ TEST_F(CalibrationRun, NoSilentWrongResultOnTheCalibrationRoad) {
          sheet::Sheet& report = sheetOf("Report");
          for (int a = 1; a <= N; ++a) {
            const bool outside = a < qc.front() || a > qc.back();
-           EXPECT_EQ(report.text(4 + a, 4).find("(extrapolated)") != std::string::npos, outside)
+           EXPECT_EQ(report.text(4 + a, 4).find("(outside the QCs)") != std::string::npos, outside)
                << batch.analyses[a - 1].name << " \"" << report.text(4 + a, 4) << "\"";
          }
          // Every content cell lies under the marks of negative and of below-detection values.

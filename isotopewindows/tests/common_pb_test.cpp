@@ -177,14 +177,8 @@ TEST_F(CommonPb, ElementReferenceMaterialIsLeftAlone) {
   o.commonPbPercent = 5;
   batch_ = samplegen::generateBatch(o);
   // (The drift step takes the glass spots for the element QC; their channels with a signal agree. Hg, which
-  // the glass lacks, has no QC signal to correct its drift by, which the step says.)
-  ASSERT_EQ(runBatch("click PeltrixM.LaserIsoAge\n",
-                     "answer OK \"QC values too noisy to tell a drift (signal and background known to worse than "
-                     "±5 % of the signal, by their counts or by the scatter of their readings) drive no drift "
-                     "correction:\\nHg202: the drift of Hg202 is not corrected: its QC signal is too low to tell a "
-                     "drift from counting noise (fewer than two QC analyses within ±5 %; at best ±111 %, LA25001). "
-                     "Its drift correction can be ticked in the calibration window.\"\n"),
-            -1);
+  // the glass lacks, has no QC signal to correct its drift by: a note of the run, no box.)
+  ASSERT_EQ(runBatch("click PeltrixM.LaserIsoAge\n", ""), -1);
   ASSERT_EQ(batch_.analyses[0].sample, "NIST-610");
   ASSERT_EQ(select(1), -1);
   ASSERT_EQ(openWindow(), -1);

@@ -260,8 +260,6 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm Agilent\nclick PeltrixM.LaserIsoAge\n"
                    "set PeltrixM.Dir1 " + quoted(raw_.string()) + "\npick PeltrixM.File1 LA25_List.xlsx\n"
                    "set PeltrixM.ICPQCIso 91500\n"
-                   // Hg, which the glass spots (the element QC) lack: its drift not corrected, said.
-                   "default OK \"too noisy to tell a drift\"\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"
                    "menu ChooseIntegral mainmenu > ShowCaliFigure\nwait CaliFigure\n"
                    // The zircons' Si (the standards' too), the glass' from its table.

@@ -20,12 +20,12 @@ TEST(BuildCalibratedReport, ElementContentMirrorWithReferenceRows) {
   sheet::Sheet& report = sheetNamed("Report");
   // N = 8: BlockOffset 12, three blocks to row 36; Blank, NIST610 and BCR: two "Ref." rows from 38.
   // The comments, each part after "; ": the analyst's, the common-Pb mark,
-  // "(extrapolated)", a missing internal-standard content, "No gas blank"
+  // "(outside the QCs)", a missing internal-standard content, "No gas blank"
   // (column W), then the window's note (column P).
   const std::vector<std::string> parts = {
       "Information!R[96]C13", "Information!R[96]C11",
       "IF(AND(ISNUMBER(RC1),COUNT(Calculation!R44C1:R45C1)>0),IF(OR(RC1<MIN(Calculation!R44C1:R45C1),"
-      "RC1>MAX(Calculation!R44C1:R45C1)),\"(extrapolated)\",\"\"),\"\")",
+      "RC1>MAX(Calculation!R44C1:R45C1)),\"(outside the QCs)\",\"\"),\"\")",
       "IF(OR(ElementSummary!R10C4=\"SEC\",ElementSummary!R10C4=\"AYCF\"),\"\",IF(ISNUMBER(Information!R[96]C9),IF("
       "Information!R[96]C9>0,\"\",\"(no internal-standard content)\"),\"(no internal-standard content)\"))",
       "Information!R[96]C23", "Information!R[96]C16"};

@@ -83,7 +83,6 @@ TEST_F(WorkingSession, EveryValueOfTheSessionIsInTheReopenedResult) {
        "pick PeltrixM.File1 LA25_List.xlsx\n"
        "pick PeltrixM.SampleType Silicate\n"
        "set PeltrixM.ICPQCEle BCR-2G\n"
-       "default OK \"too noisy to tell a drift\"\n"
        "click PeltrixM.DataCalibration\n"
        "wait ChooseIntegral\n";
   // The run as it comes, saved on closing: the contents before the session.

@@ -552,21 +552,13 @@ inline std::unique_ptr<ui::qt::Desktop> startDesktop() {
   return desktop;
 }
 
-// The notice of QC values too noisy for the drift correction, which the QC
-// glass of a generated batch gives for some of its trace elements: a run's
-// expected notice, answered OK.
-inline bool driftNoiseNotice(const std::string& prompt) {
-  return prompt.starts_with("QC values too noisy to tell a drift");
-}
-
 // The message boxes answered as the analyst ends a run: `save` (Yes or No)
 // to saving the results, OK to every other box, whose prompt is noted in
-// `unexpected` (but the drift correction's notice of noisy QC values).
+// `unexpected`.
 inline std::function<int(const ui::MessageBoxRequest&)> closeQuestionAnswered(int save,
                                                                              std::vector<std::string>& unexpected) {
   return [save, &unexpected](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return save;
-    if (driftNoiseNotice(r.prompt)) return static_cast<int>(ui::MsgOK);
     unexpected.push_back(r.prompt);
     return static_cast<int>(ui::MsgOK);
   };

@@ -5,9 +5,10 @@
 // exceeds 5 % is kept out (its factor on the line through the kept QCs beside
 // it, the nearest one's at the ends; a run of consecutive QCs with such a
 // value shares the average of its kept values), and each analysis takes the
-// line through the two QCs that bracket it (the first two before the second
-// QC, the last two from the last QC on), along the analysis numbers or the
-// acquisition times. Fewer than two values kept: no correction.
+// line through the two QCs that bracket it (the last two from the last QC
+// on), along the analysis numbers or the acquisition times; an analysis
+// before the first QC takes the first QC's factor, one after the last QC the
+// last QC's. Fewer than two values kept: no correction.
 #pragma once
 
 #include <algorithm>
@@ -163,6 +164,10 @@ inline std::vector<double> driftCoefficients(int N, const std::vector<int>& qc, 
     }
   }
   for (int a = 1; a <= N; ++a) {
+    if (a < qc.front() || a > qc.back()) {
+      coef[static_cast<std::size_t>(a)] = a < qc.front() ? f.front() : f.back();
+      continue;
+    }
     std::size_t lo = m - 2;
     for (std::size_t i = 0; i + 1 < m; ++i)
       if (a < qc[i + 1]) {

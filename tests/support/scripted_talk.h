@@ -20,6 +20,7 @@ class ScriptedTalk final : public Talk {
     std::string title;
     bool question = false;
     bool inform = false;  // a word that asks for nothing (Talk::inform)
+    bool note = false;    // a note of the run (Talk::note)
   };
   // The end of the run, thrown in place of the program's end.
   struct Stopped {
@@ -35,6 +36,7 @@ class ScriptedTalk final : public Talk {
   void inform(const std::string& text, const std::string& title) override {
     said.push_back({text, MsgStyle::OK, title, false, true});
   }
+  void note(const std::string& text) override { said.push_back({text, MsgStyle::OK, "", false, false, true}); }
   int ask(const std::string& question, MsgStyle style, const std::string& title) override {
     said.push_back({question, style, title, true});
     if (answers_.empty()) return otherwise_;

@@ -241,11 +241,12 @@ ExportFile::ExportFile(const Options& opts, const Header& header, const std::vec
              ".D\\" + header.name + ".csv\n";
     text_ += "Intensity Vs Time,CPS\n";
     // Today's MassHunter (the indented closing line) writes the date year first and names the batch.
-    text_ += "Acquired      : " +
-             (opts.closingLine == ClosingLine::Indented
-                  ? stamps.acquiredToday
-                  : stamps.acquired + " using AcqMethod " + agilentMethod(opts.headerEncoding, header.method)) +
-             "\n";
+    const std::string method = " using AcqMethod " + agilentMethod(opts.headerEncoding, header.method);
+    if (!header.acquiredText)
+      text_ += "Acquired      : " +
+               (opts.closingLine == ClosingLine::Indented ? stamps.acquiredToday : stamps.acquired + method) + "\n";
+    else if (!header.acquiredText->empty())
+      text_ += "Acquired      : " + *header.acquiredText + method + "\n";
     text_ += "Time [Sec]";
     for (const auto& ch : channels) text_ += ',' + ch.label();
     text_ += '\n';

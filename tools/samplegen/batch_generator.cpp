@@ -113,8 +113,8 @@ bool hasRealExportFeatures(const Options& o) {
          o.lateShot || o.gasBlank > 0 || o.withoutGasBlank || o.washout >= 0 || o.qcAtStart || o.surfacePb || o.spikes ||
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || !o.zirconChannel.empty() || o.commonPbPercent > 0 ||
          o.drillThrough || o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous ||
-         o.neptuneStatColumn || o.glassQC || o.pauseMinutes > 0 || o.kind == Kind::Carbonate || o.kind == Kind::Inclusion ||
-         o.kind == Kind::CarbonateUPb;
+         o.neptuneStatColumn || o.glassQC || o.pauseMinutes > 0 || o.qcBlock || o.badTimeAnalysis > 0 ||
+         o.kind == Kind::Carbonate || o.kind == Kind::Inclusion || o.kind == Kind::CarbonateUPb;
 }
 
 namespace {
@@ -145,6 +145,16 @@ void checkOptions(const Options& o) {
   if (o.pauseMinutes > 0 && (o.kind != Kind::ElementContent || o.analyses < 9 || o.qcAtStart))
     throw std::runtime_error("a pause belongs to element batches of 9 analyses or more, their QC glass measured "
                              "through the session");
+  if (o.qcBlock && (o.kind != Kind::UPb || o.glassQC || o.glassSpots > 0 || o.analyses < 14 || o.analyses > 45))
+    throw std::runtime_error("the QC block closes U-Pb batches of 14 to 45 analyses, without the glass QC or glass spots");
+  if ((o.badTimeAnalysis > 0) != (o.badTime != Options::BadTime::None) || o.badTimeAnalysis < 0 ||
+      o.badTimeAnalysis > o.analyses)
+    throw std::runtime_error("a bad acquisition time belongs to one analysis of the batch (1 to " +
+                             std::to_string(o.analyses) + ")");
+  if (o.badTimeAnalysis > 0 && (o.kind != Kind::ElementContent || (o.layout != Layout::Agilent && o.layout != Layout::MsMs)))
+    throw std::runtime_error("a bad acquisition time is written into the Agilent exports of element batches");
+  if (o.badTime == Options::BadTime::SameAsBefore && o.badTimeAnalysis < 2)
+    throw std::runtime_error("the time of the analysis before it needs an analysis before it");
   if (!o.zirconChannel.empty() && (o.kind != Kind::UPb || (o.zirconChannel != "Si29" && o.zirconChannel != "Zr90" &&
                                                           o.zirconChannel != "Zr91")))
     throw std::runtime_error("the zircon channel of a U-Pb batch is Si29, Zr90 or Zr91");
@@ -205,6 +215,32 @@ double massDrift(double u, double mass) { return 1.0 + 0.10 * u * (mass - 120.0)
 }  // namespace
 
 double sensitivityDrift(double u, double mass) { return sessionDrift(u) * massDrift(u, mass); }
+
+namespace {
+// The "Acquired" date and time of an Agilent export as the damage writes them
+// ("" leaves the line out), `before` the time of the analysis listed before it.
+std::string badTimeText(Options::BadTime damage, std::time_t acquired, std::time_t before) {
+  std::tm tm{};
+  localtime_r(&acquired, &tm);
+  char buf[64];
+  switch (damage) {
+    case Options::BadTime::Missing: return "";
+    case Options::BadTime::MonthFirst: std::strftime(buf, sizeof buf, "%m/%d/%Y %H:%M:%S", &tm); return buf;
+    case Options::BadTime::Future:
+      std::strftime(buf, sizeof buf, "%d/%m/", &tm);
+      return buf + std::to_string(tm.tm_year + 1900 + 100) + localTime(acquired, " %H:%M:%S");
+    case Options::BadTime::SameAsBefore: return localTime(before, "%d/%m/%Y %H:%M:%S");
+    case Options::BadTime::UsClock: {
+      const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+      std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour12,
+                    tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+      return buf;
+    }
+    case Options::BadTime::None: break;
+  }
+  return localTime(acquired, "%d/%m/%Y %H:%M:%S");
+}
+}  // namespace
 
 double clockSensitivityDrift(double hours, double mass) {
   constexpr double kFallPerHour = 0.10, kHeavyRisePerHour = 0.17, kLightest = 7, kHeaviest = 238;
@@ -363,6 +399,7 @@ Batch generateBatch(const Options& opts) {
   fs::create_directories(opts.outDir);
   const std::time_t t0 = sessionStart();
   double sessionClock = 0;  // s since the session start
+  std::time_t acquiredBefore = t0;  // the acquisition time of the analysis before
   const double sweep = readingInterval(opts, kSweep);
   batch.reading = sweep;
   const std::vector<double> dwells(nc, scaledDwell(opts, kSweep, kDwell));
@@ -472,8 +509,10 @@ Batch generateBatch(const Options& opts) {
 
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
-    ExportFile file(opts, {truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind), mat.sample, a + 1},
-                    batch.channels, dwells);
+    ExportFile::Header header{truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind), mat.sample, a + 1};
+    if (opts.badTimeAnalysis == a + 1) header.acquiredText = badTimeText(opts.badTime, acquired, acquiredBefore);
+    acquiredBefore = acquired;
+    ExportFile file(opts, header, batch.channels, dwells);
     // A heterogeneous unknown (thin, uneven chamber walls) ablates unevenly
     // from one reading to the next as well.
     const bool uneven = depthAmplitude != std::vector<double>(nc, 0.0);

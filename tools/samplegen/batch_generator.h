@@ -106,6 +106,14 @@ struct Options {
   // group this many minutes after the analyses listed before it (the
   // instrument left idle); the sensitivity drifts along the clock.
   double pauseMinutes = 0;
+  // U-Pb: the shape of a real zircon day. The zircons first, spread over the
+  // hour from kQCBlockLead to kZirconsEnd minutes before the QC block; then the
+  // block of kQCBlockSpots spots over kQCBlockMinutes minutes that closes the
+  // session: NIST SRM 610 as the QC of the element contents ("NIST-610", role
+  // QC) at every other spot, 91500 between them. The sensitivity drifts along
+  // the clock (sensitivityDrift over the day: the session's fall, and the heavy
+  // masses against the light).
+  bool qcBlock = false;
   // U-Pb: a channel of the zircon's Si or Zr ("Si29", "Zr90", "Zr91") measured
   // too, the internal standard of the contents; truth.csv gives the zircons' U
   // and that element ("" none).
@@ -153,8 +161,24 @@ struct Options {
   // damaged export holds them.
   std::string minusChannel;
   int minusAnalysis = 0;         // 1-based; 0: none
+  // Element batches (Agilent exports): the acquisition time of one analysis
+  // written as an accident writes it (badTimeAnalysis, 1-based; 0: none);
+  // truth.csv keeps the time it was acquired.
+  int badTimeAnalysis = 0;
+  enum class BadTime {
+    None,
+    Missing,       // no "Acquired" line at all
+    MonthFirst,    // "03/12/2025 09:35:10": the month first, in a batch whose dates are written day first
+    Future,        // the year a century ahead
+    SameAsBefore,  // the time of the analysis before it
+    UsClock,       // "3/12/2025 10:30:44 AM": month first, a twelve-hour clock
+  } badTime = BadTime::None;
 };
 inline constexpr int kMinusReadings = 5;
+// The shape of a real zircon day (Options::qcBlock): minutes before the QC
+// block that the zircons begin and end, the block's length and its spots.
+inline constexpr double kQCBlockLead = 115, kZirconsEnd = 50, kQCBlockMinutes = 14;
+inline constexpr int kQCBlockSpots = 9;
 
 inline constexpr int kMaxAnalyses = 999;
 

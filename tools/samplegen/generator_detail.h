@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,9 @@ class ExportFile {
     std::string method;   // acquisition method, e.g. "LA_TraceElements"
     std::string sample = {};  // the sample, as the multi-collectors' headers name it
     int run = 0;              // the run number of the session (Neptune)
+    // Agilent: the date and time of the "Acquired" line as an accident wrote
+    // them ("" leaves the line out; none: as the make writes them).
+    std::optional<std::string> acquiredText = std::nullopt;
   };
   ExportFile(const Options& opts, const Header& header, const std::vector<Channel>& channels,
              const std::vector<double>& dwells);

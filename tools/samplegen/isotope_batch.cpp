@@ -114,6 +114,8 @@ constexpr double kElementCps = 3000;
 // at the laser's start.
 constexpr double kQCGlassU238 = 1e5, kQCGlassAblation = 45, kQCGlassFall = 5;
 constexpr double kFewCounts = 1.5;
+// The mass whose sensitivity the mass-dependent drift leaves alone (sensitivityDrift).
+constexpr double kMiddleMass = 120;
 // Count rate of 238U per µg/g of U in a glass (and in a zircon, which ablates as it does).
 constexpr double kU238Cps = 6000;
 // The gas blank of 29Si (cps): N2 and CO of the gas, as a MassHunter session measures it.
@@ -298,7 +300,7 @@ Batch generateIsotopeBatch(const Options& opts) {
       surfacePb = {constant("Stacey-Kramers 1975", "present-day 206Pb/204Pb"),
                    constant("Stacey-Kramers 1975", "present-day 207Pb/204Pb"),
                    constant("Stacey-Kramers 1975", "present-day 208Pb/204Pb")};
-    if (opts.glassSpots > 0 || opts.glassQC || carbonates) {
+    if (opts.glassSpots > 0 || opts.glassQC || opts.qcBlock || carbonates) {
       // NIST SRM 610 (zircon sessions) or 612 (carbonate sessions, named in the
       // list as laboratories write it): U, Th and Pb (and Ca, Sr) from the
       // glass table. Its Pb is taken as modern Stacey-Kramers Pb (a simulation
@@ -368,6 +370,10 @@ Batch generateIsotopeBatch(const Options& opts) {
   Zircon qcGlass = glassSpot;
   qcGlass.role = "QC";
   qcGlass.signal = kQCGlassU238;
+  // The glass as the QC of a real zircon day's closing block: spots of the
+  // zircons' length, at the glass' own signal.
+  Zircon blockGlass = glassSpot;
+  blockGlass.role = "QC";
 
   // ---- measuring order: the glass spots, then 91500 twice, five unknowns and
   // 91500 in turn; the batch closes with 91500 twice. The glass QC opens the
@@ -377,15 +383,25 @@ Batch generateIsotopeBatch(const Options& opts) {
   // option's spots on top).
   const int g = std::min(n, opts.glassSpots + (carbonates ? 2 : 0) + (opts.glassQC ? 1 : 0));
   const int closing = opts.glassQC ? 1 : 0;
+  // A real zircon day closes with its QC block: the glass at every other spot, 91500 between them.
+  const int block = opts.qcBlock ? kQCBlockSpots : 0;
   std::vector<const Zircon*> order(n);
   int next = 0;
   for (int p = 0; p < n; ++p) {
-    const int q = p - g, m = n - g - closing;
+    const int q = p - g, m = n - g - closing - block;
     if (opts.glassQC && (p == 0 || p == n - 1)) order[p] = &qcGlass;
+    else if (p >= n - block) order[p] = (p - (n - block)) % 2 == 0 ? &blockGlass : &zircons[0];
     else if (p < g) order[p] = &glassSpot;
     else if (q < 2 || q >= m - 2 || (q - 1) % 6 == 0) order[p] = &zircons[0];
     else order[p] = &zircons[1 + (next++) % (zircons.size() - 1)];
   }
+  // The clock of a real zircon day (s from its start): the zircons evenly over the hour up to kZirconsEnd
+  // minutes before the block, the block's spots evenly over its minutes.
+  const auto blockDayClock = [&](int p) {
+    const int zircons = n - block;
+    if (p < zircons) return 60 * (kQCBlockLead - kZirconsEnd) * p / std::max(1, zircons - 1);
+    return 60 * (kQCBlockLead + kQCBlockMinutes * (p - zircons) / (block - 1));
+  };
 
   fs::create_directories(opts.outDir);
   const std::time_t t0 = sessionStart();
@@ -432,7 +448,8 @@ Batch generateIsotopeBatch(const Options& opts) {
     }
     // Glass spots are short: 5 to 6.5 s of ablation; the glass QC's long.
     const bool qcSpot = &z == &qcGlass;
-    const double ownAblation = qcSpot ? kQCGlassAblation : z.glass ? features.uniform(5.0, 6.5) : 0;
+    const double ownAblation =
+        qcSpot ? kQCGlassAblation : z.glass && &z != &blockGlass ? features.uniform(5.0, 6.5) : 0;
     AnalysisPlan plan = planAnalysis(opts, a, {blankEnd, ablationEnd, total, sweep}, features, ownAblation);
     if (qcSpot) {
       // An exponential fall to a fifth of the level over the ablation.
@@ -497,7 +514,10 @@ Batch generateIsotopeBatch(const Options& opts) {
     // Session position u (0..1): the sensitivity falls, the Pb/U fractionation
     // and the mass bias drift slowly (mostly linearly, with a small wave).
     const double u = n > 1 ? static_cast<double>(a) / (n - 1) : 0.0;
-    const double drift = 1.0 - 0.16 * u + 0.04 * std::sin(3.0 * M_PI * u);
+    // A real zircon day's sensitivity drifts along its clock (the mass-dependent part below).
+    if (opts.qcBlock) sessionClock = blockDayClock(a);
+    const double uSensitivity = opts.qcBlock ? sessionClock / (60 * (kQCBlockLead + kQCBlockMinutes)) : u;
+    const double drift = 1.0 - 0.16 * uSensitivity + 0.04 * std::sin(3.0 * M_PI * uSensitivity);
     const double yield = 1.0 + 0.05 * rng.normal();
     const double pbU = 0.82 * (1.0 + 0.05 * u + 0.01 * std::sin(2.0 * M_PI * u));
     const double betaPb = 1.4 + 0.2 * u;
@@ -597,6 +617,10 @@ Batch generateIsotopeBatch(const Options& opts) {
       }
     }
 
+    // A real zircon day's heavy masses drift against the light along its clock, as an element batch's do.
+    if (opts.qcBlock)
+      for (std::size_t k = 0; k < nc; ++k)
+        full[k] *= sensitivityDrift(uSensitivity, batch.channels[k].mass) / sensitivityDrift(uSensitivity, kMiddleMass);
     if (qcSpot)
       for (std::size_t k = 0; k < nc; ++k)
         if (batch.channels[k].label() == opts.fewCountsChannel) full[k] = kFewCounts / dwells[k];

@@ -178,6 +178,25 @@ const std::vector<CommandOption> kOptions = {
        o.offFactor = number<double>(f);
        if (o.offAnalysis < 1 || !(o.offFactor > 0)) throw std::invalid_argument(v);
      }},
+    {"", "--bad-time", "A:KIND",
+     "element batches (Agilent): the acquisition time of analysis A written as an accident writes it:\n"
+     "missing (no Acquired line), month-first (03/12/2025 for 12 March), future (the year a century ahead),\n"
+     "same (the time of the analysis before it) or us-clock (3/12/2025 10:30:44 AM)",
+     [](Options& o, const std::string& v) {
+       const auto [a, kind] = pairOf(v);
+       o.badTimeAnalysis = number<int>(a);
+       if (o.badTimeAnalysis < 1) throw std::invalid_argument(v);
+       if (kind == "missing") o.badTime = Options::BadTime::Missing;
+       else if (kind == "month-first") o.badTime = Options::BadTime::MonthFirst;
+       else if (kind == "future") o.badTime = Options::BadTime::Future;
+       else if (kind == "same") o.badTime = Options::BadTime::SameAsBefore;
+       else if (kind == "us-clock") o.badTime = Options::BadTime::UsClock;
+       else throw std::invalid_argument(v);
+     }},
+    {"", "--qc-block", "",
+     "upb: a real zircon day: the zircons 115 to 50 minutes before a QC block of 14 minutes closing the\n"
+     "session, NIST SRM 610 (the QC) at every other of its nine spots, 91500 between; the drift along the clock",
+     [](Options& o, const std::string&) { o.qcBlock = true; }},
     {"", "--glass-spots", "N", "upb: the batch opens with N short (5-6.5 s) NIST SRM 610 spots",
      [](Options& o, const std::string& v) { o.glassSpots = number<int>(v); }},
     {"", "--glass-qc", "",

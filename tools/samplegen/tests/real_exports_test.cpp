@@ -231,6 +231,85 @@ TEST_F(RealExports, PausedSessionWithTwoQCPairsDriftsAlongTheClock) {
   EXPECT_NEAR(measured / expected, 1.0, 0.03);
 }
 
+// One acquisition time written as an accident writes it (--bad-time), in the
+// "Acquired" line of analysis 6 of a paused session: left out, month first, a
+// century ahead, the time of analysis 5, "3/12/2025 9:16:49 AM"; every other
+// byte of the batch is the undamaged batch's, and the truth keeps the time
+// the analysis was acquired.
+TEST_F(RealExports, ABadAcquisitionTimeIsItsAnalysisHeadersOnlyChange) {
+  samplegen::Options clean = options("clean", 12);
+  clean.pauseMinutes = 60;
+  const samplegen::Batch batch = samplegen::generateBatch(clean);
+  const samplegen::AnalysisTruth& six = batch.analyses[5];
+  std::tm tm{};
+  strptime(six.acquired.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+  char monthFirst[32], future[32], us[32];
+  std::strftime(monthFirst, sizeof monthFirst, "%m/%d/%Y %H:%M:%S", &tm);
+  std::strftime(future, sizeof future, "%d/%m/2125 %H:%M:%S", &tm);
+  std::snprintf(us, sizeof us, "%d/%d/%d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
+                tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12, tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+  using Bad = samplegen::Options::BadTime;
+  const std::pair<Bad, std::string> cases[] = {{Bad::Missing, ""},
+                                               {Bad::MonthFirst, monthFirst},
+                                               {Bad::Future, future},
+                                               {Bad::SameAsBefore, headerTime(batch.analyses[4].acquired, true)},
+                                               {Bad::UsClock, us}};
+  for (const auto& [damage, written] : cases) {
+    SCOPED_TRACE(written);
+    samplegen::Options o = options("bad", 12);
+    o.pauseMinutes = 60;
+    o.badTimeAnalysis = 6;
+    o.badTime = damage;
+    fs::remove_all(o.outDir);
+    const samplegen::Batch damaged = samplegen::generateBatch(o);
+    EXPECT_EQ(damaged.analyses[5].acquired, six.acquired);
+    for (const auto& a : batch.analyses) {
+      const std::string before = slurp(samplegen::dataFilePath(clean, a.name)),
+                        after = slurp(samplegen::dataFilePath(o, a.name));
+      if (a.name != six.name) {
+        EXPECT_TRUE(after == before) << a.name;
+        continue;
+      }
+      const std::string line = "Acquired      : " + headerTime(six.acquired, true) + " using AcqMethod ";
+      std::string expected = before;
+      const std::size_t at = expected.find(line);
+      ASSERT_NE(at, std::string::npos);
+      if (written.empty())
+        expected.erase(at, expected.find('\n', at) + 1 - at);
+      else
+        expected.replace(at + 16, headerTime(six.acquired, true).size(), written);
+      EXPECT_TRUE(after == expected) << after.substr(0, 200);
+    }
+  }
+}
+
+// A real zircon day (--qc-block): the zircons first, from 115 to 50 minutes
+// before the QC block, evenly; the block's nine spots over 14 minutes, NIST
+// SRM 610 the QC at every other spot, 91500 between them.
+TEST_F(RealExports, AZirconDayClosesWithItsQCBlock) {
+  samplegen::Options o = options("day", 30);
+  o.kind = samplegen::Kind::UPb;
+  o.qcBlock = true;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  std::vector<double> minutes;
+  for (const auto& a : batch.analyses) minutes.push_back(testing::clockDays(a.acquired) * 24 * 60);
+  const int zircons = 30 - samplegen::kQCBlockSpots;
+  for (int p = 0; p < 30; ++p) {
+    const auto& a = batch.analyses[static_cast<std::size_t>(p)];
+    const double m = minutes[static_cast<std::size_t>(p)] - minutes[0];
+    if (p < zircons) {
+      EXPECT_NE(a.role, "QC") << a.name;
+      EXPECT_NEAR(m, (samplegen::kQCBlockLead - samplegen::kZirconsEnd) * p / (zircons - 1), 0.02) << a.name;
+      continue;
+    }
+    const int k = p - zircons;
+    EXPECT_EQ(a.sample, k % 2 == 0 ? "NIST-610" : "91500") << a.name;
+    EXPECT_EQ(a.role, k % 2 == 0 ? "QC" : "ExternalStandard") << a.name;
+    EXPECT_NEAR(m, samplegen::kQCBlockLead + samplegen::kQCBlockMinutes * k / (samplegen::kQCBlockSpots - 1), 0.02)
+        << a.name;
+  }
+}
+
 // A short shot, gas blank again, then the ablation: the trace (all channels
 // summed) is high in the shot, back at the blank in the clean gas blank, and
 // high again in the ablation, which starts well after the shot.
@@ -906,6 +985,10 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
       {{"--gas-blank", "0", "--kind", "upb", "--layout", "fin2", "--washout", "0"}, ""},
       {{"--kind", "upb", "--glass-qc", "--qc-few-counts", "Th232"}, ""},
       {{"--pause", "120"}, ""},
+      {{"--kind", "upb", "--qc-block"}, ""},
+      {{"--pause", "60", "--bad-time", "10:us-clock"}, ""},
+      {{"--bad-time", "10:sideways"}, "bad value for --bad-time: 10:sideways"},
+      {{"--bad-time", "0:missing"}, "bad value for --bad-time: 0:missing"},
       {{"--pause", "0"}, "bad value for --pause: 0"},
       {{"--gas-blank", "-1"}, "bad value for --gas-blank: -1"},
       {{"--washout", "-1"}, "bad value for --washout: -1"},
@@ -955,7 +1038,11 @@ TEST(SamplegenCommandLine, OptionsOutOfRangeAreRefusedBeforeAnythingIsWritten) {
                {{"--kind", "hf", "--neptune-stat-column"}}, {{"--glass-qc", "--kind", "element"}},
                {{"--kind", "upb", "--glass-qc", "--glass-spots", "2"}}, {{"--kind", "upb", "--qc-few-counts", "Th232"}},
                {{"--kind", "upb", "--glass-qc", "--qc-few-counts", "Zr91"}}, {{"--pause", "60", "--qc-at-start"}},
-               {{"--pause", "60", "-n", "8"}}, {{"--pause", "2000"}}, {{"--pause", "60", "--kind", "upb"}}};
+               {{"--pause", "60", "-n", "8"}}, {{"--pause", "2000"}}, {{"--pause", "60", "--kind", "upb"}},
+               {{"--qc-block", "--kind", "element"}}, {{"--kind", "upb", "--qc-block", "-n", "12"}},
+               {{"--kind", "upb", "--qc-block", "--glass-qc"}}, {{"--bad-time", "31:missing"}},
+               {{"--bad-time", "3:missing", "--kind", "upb"}}, {{"--bad-time", "1:same"}},
+               {{"--bad-time", "3:missing", "--layout", "qtegra"}}};
   for (const auto& c : cases) {
     samplegen::Options o;
     bool help = false;

@@ -371,7 +371,7 @@ TEST_F(DesktopRun, RunsTheBatchToTheResultWindowBesideTheWorkbookAndSavesOnYes) 
       ++saveQuestions;
       return ui::MsgYes;
     }
-    if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
+    unexpected.push_back(r.prompt);
     return ui::MsgOK;
   });
 
@@ -539,7 +539,7 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
   std::vector<std::string> unexpected;
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return ui::MsgYes;
-    if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
+    unexpected.push_back(r.prompt);
     return ui::MsgOK;
   });
   const int desktopCode = ui::runProgram([&] {
@@ -591,7 +591,6 @@ TEST_F(DesktopRun, TheSameRunSavesTheSameWorkbookHeadlessAndWithWindows) {
           "pick PeltrixM.File1 LA25_List.xlsx\n"
           "pick PeltrixM.SampleType Silicate\n"
           "set PeltrixM.ICPQCEle BCR-2G\n"
-          "default OK \"too noisy to tell a drift\"\n"
           "click PeltrixM.DataCalibration\n"
           "wait ChooseIntegral\n"
           "pick ChooseIntegral.Analyses \""
@@ -1216,7 +1215,7 @@ TEST_P(DesktopRunOnScreen, WindowsReadAsTheyShouldInBothLanguages) {
     fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
       titles.push_back(r.title);
       if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
-      if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
+      unexpected.push_back(r.prompt);
       return ui::MsgOK;
     });
     bool reached = false;

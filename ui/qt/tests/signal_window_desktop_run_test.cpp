@@ -72,7 +72,7 @@ TEST_F(SignalWindowDesktop, TheWindowStandsBesideTheWholeSignal) {
   fe.setMessageBoxHandler([&](const ui::MessageBoxRequest& r) {
     if (r.prompt == "Do you want to save the results? ") return ui::MsgNo;
     if (r.prompt.rfind("Some elements of QC", 0) == 0) return ui::MsgOK;
-    if (!driftNoiseNotice(r.prompt)) unexpected.push_back(r.prompt);
+    unexpected.push_back(r.prompt);
     return ui::MsgOK;
   });
   bool reached = false;
