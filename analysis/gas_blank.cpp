@@ -114,10 +114,14 @@ using Channels = std::vector<std::vector<double>>;
 class PhaseWatch {
  public:
   PhaseWatch(const Channels& channels, int n, int onset, int judged, const CorrectedRatio* corrected)
-      : channels_(channels), n_(n), corrected_(corrected), own_(channels.size(), true) {
-    if (corrected_)
+      : channels_(channels), n_(n), corrected_(corrected), own_(channels.size(), true),
+        ownRatio_(channels.size(), true) {
+    if (corrected_) {
       for (const std::size_t k : corrected_->judgedThrough)
-        if (k < own_.size()) own_[k] = false;
+        if (k < own_.size()) own_[k] = ownRatio_[k] = false;
+      for (const std::size_t k : corrected_->ratiosThrough)
+        if (k < own_.size()) ownRatio_[k] = false;
+    }
     levels_.resize(channels.size());
     ratios_.resize(channels.size());
     const auto over = [&](auto value) {
@@ -131,7 +135,7 @@ class PhaseWatch {
       if (!own_[strongest_] || levels_[k].median > levels_[strongest_].median) strongest_ = k;
     }
     for (std::size_t k = 0; k < channels.size(); ++k)
-      if (own_[k]) ratios_[k] = over([&](int p) { return ratio(k, p); });
+      if (ownRatio_[k]) ratios_[k] = over([&](int p) { return ratio(k, p); });
     if (corrected_) {
       // The mass bias of the window (its median ratio against the true one).
       const double measured = over([&](int p) {
@@ -157,7 +161,7 @@ class PhaseWatch {
       if (!own_[k]) continue;
       const double x = medianOfThree([&](int q) { return channel(k, q); }, p, n_);
       if (levels_[k].sigma > 0 && x > levels_[k].median + kPhaseSigmas * levels_[k].sigma) return true;
-      if (k != strongest_ && off(ratios_[k], [&](int q) { return ratio(k, q); })) return true;
+      if (k != strongest_ && ownRatio_[k] && off(ratios_[k], [&](int q) { return ratio(k, q); })) return true;
     }
     return corrected_ && off(correctedSpread_, [&](int q) { return correctedAt(q); });
   }
@@ -175,7 +179,8 @@ class PhaseWatch {
   const Channels& channels_;
   int n_;
   const CorrectedRatio* corrected_;
-  std::vector<bool> own_;  // judged on its own level and ratio
+  std::vector<bool> own_;       // judged on its own level
+  std::vector<bool> ownRatio_;  // judged on its own ratio to the strongest
   std::size_t strongest_ = 0;
   std::vector<Spread> levels_, ratios_;
   std::vector<double> shares_;  // each isobar's share of its monitor, the mass bias applied
@@ -280,9 +285,13 @@ std::optional<CorrectedRatio> hfCorrectedRatio(const frame::AnalysisSheet& s, co
   r.isobars = {{*yb173, in.hf->yb176Yb173, kMass176Yb173Yb}, {*lu175, in.hf->lu176Lu175, kMass176Lu175Lu}};
   const frame::InterferenceSystem& hf = *frame::interferenceSystem(ProDataType::HfIsoRatio);
   r.judgedThrough.push_back(*hf176);
-  for (std::size_t k = 0; k < labels.size(); ++k)
-    if (std::find(hf.interfering.begin(), hf.interfering.end(), elementOf(labels[k])) != hf.interfering.end())
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const std::string element = elementOf(labels[k]);
+    if (std::find(hf.interfering.begin(), hf.interfering.end(), element) != hf.interfering.end())
       r.judgedThrough.push_back(k);
+    else if (k != *hf176 && sheet::textEqualsIgnoreCase(element, "Hf"))
+      r.ratiosThrough.push_back(k);
+  }
   return r;
 }
 

@@ -76,9 +76,12 @@ int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double b
 // where the signal does not fall so. With `corrected`, the ratio of the
 // system corrected for its isobaric interferences is judged as a channel's
 // ratio is, and the channels it corrects with (the analyte's and the
-// interfering elements') only through it: a grain zoned in an interfering
-// element (Yb in a zircon) moves their ratios, not the corrected one, where
-// another grain or phase moves that too.
+// interfering elements') only through it, and the ratios of the analyte
+// element's other isotopes too: a grain zoned in an interfering element (Yb in
+// a zircon) moves their ratios, and a signal that falls moves the mass bias of
+// the isotopes of one element (a real Neptune spot's 178Hf/180Hf by 0.26 % as
+// its grain thinned out to half), not the corrected one, where another grain
+// or phase moves that too.
 // The limits' reasons: common/thresholds.h.
 inline constexpr int kWashoutReadings = static_cast<int>(thresholds::kWashoutReadings.value);
 inline constexpr double kPhaseSigmas = thresholds::kPhaseSigmas.value;
@@ -88,7 +91,11 @@ inline constexpr double kSteadyShare = thresholds::kSteadyShare.value;
 // as the ratio blocks correct it, beta the mass bias of the reading (the
 // exponential law: a measured ratio is the true one times its mass ratio to the
 // beta) from biasUpper / reference against its true ratio, the median over the
-// window; judgedThrough: the channels judged through the corrected ratio alone.
+// window; judgedThrough: the channels judged through the corrected ratio alone;
+// ratiosThrough: the channels whose ratios are judged through it and their
+// levels on their own (the analyte element's other isotopes: the ratio of two
+// of them carries the instrument's mass bias alone, which follows the signal's
+// load as a grain thins out, where another phase moves the corrected ratio).
 struct CorrectedRatio {
   struct Isobar {
     std::size_t monitor;
@@ -98,6 +105,7 @@ struct CorrectedRatio {
   double biasTrueRatio = 0, biasMassRatio = 0;
   std::vector<Isobar> isobars;
   std::vector<std::size_t> judgedThrough;
+  std::vector<std::size_t> ratiosThrough;
 };
 int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
                       int onset, int plateauEnd, const CorrectedRatio* corrected = nullptr);
