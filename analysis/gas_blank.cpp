@@ -78,11 +78,34 @@ bool beginsAtPlateau(std::span<const double> trace, double plateau, double batch
   return std::isnan(batchGasBlank) || start > kAboveGasBlank * std::abs(batchGasBlank);
 }
 
+// Whether a trace long enough and finite begins inside the rise of its main
+// ablation (see beginsWithoutGasBlank): against the batch's gas blank where it
+// is known, else against the trace's own (its washout's end).
+bool beginsInRise(std::span<const double> trace, double batchGasBlank) {
+  if (!std::isnan(batchGasBlank)) {
+    // Every reading up to the signal's onset far above the batch's gas blank.
+    const std::vector<double> r = robustTrace(trace);
+    const int onset = signalOnset(trace);
+    for (int p = 1; p <= std::max(1, onset - 1); ++p)
+      if (!(r[static_cast<std::size_t>(p - 1)] > kAboveGasBlank * std::abs(batchGasBlank))) return false;
+    return true;
+  }
+  const MainAblation ablation = findMainAblation(trace);
+  if (!ablation.found || riseStartOf(trace, ablation) != 1) return false;
+  return trace.front() > kAboveGasBlank * std::abs(ablation.background);
+}
+
+// Whether a trace long enough and finite, whose signal plateau is `plateau`,
+// begins with its signal: at its plateau or inside its rise.
+bool beginsWithSignal(std::span<const double> trace, double plateau, double batchGasBlank) {
+  return beginsAtPlateau(trace, plateau, batchGasBlank) || (plateau > 0 && beginsInRise(trace, batchGasBlank));
+}
+
 }  // namespace
 
 bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
   if (trace.size() < kLeastGasBlankReadings || !allFinite(trace)) return false;
-  return beginsAtPlateau(trace, signalPlateau(trace), batchGasBlank);
+  return beginsWithSignal(trace, signalPlateau(trace), batchGasBlank);
 }
 
 int signalOnset(std::span<const double> trace) {
@@ -364,7 +387,7 @@ SheetReadings sheetReadings(const frame::AnalysisSheet& s, const ProposalRun& ru
   const std::vector<double>& trace = r.trace;
   if (trace.size() >= kLeastGasBlankReadings && allFinite(trace)) {
     const double plateau = signalPlateau(trace);
-    r.beginsAtSignal = beginsAtPlateau(trace, plateau, std::numeric_limits<double>::quiet_NaN());
+    r.beginsAtSignal = beginsWithSignal(trace, plateau, std::numeric_limits<double>::quiet_NaN());
     if (!r.beginsAtSignal && plateau > 0) r.gasBlankLevel = std::abs(startLevel(trace));
   }
   return r;
@@ -392,14 +415,35 @@ void readAnalyses(const ProposalRun& run, const std::vector<const sheet::Sheet*>
 
 bool beginsAtSignalLevel(const SheetReadings& r) { return r.read && r.beginsAtSignal; }
 
-// The highest size of the first readings' level among the analyses whose
-// readings rise from a gas blank: readings around 0 (a baseline subtracted)
-// stand below and above it by their noise. NaN where none rises from one.
-double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
-  double highest = std::numeric_limits<double>::quiet_NaN();
+// The first readings' levels of the analyses read whose readings rise from a
+// gas blank, and their median (NaN where there are none).
+std::vector<double> gasBlankLevels(const std::vector<SheetReadings>& readings, double& median) {
+  std::vector<double> levels;
   for (const SheetReadings& r : readings)
-    if (r.read && !std::isnan(r.gasBlankLevel))
-      highest = std::isnan(highest) ? r.gasBlankLevel : std::max(highest, r.gasBlankLevel);
+    if (r.read && !std::isnan(r.gasBlankLevel)) levels.push_back(r.gasBlankLevel);
+  median = levels.empty() ? std::numeric_limits<double>::quiet_NaN() : medianOf(levels);
+  return levels;
+}
+
+// Whether some analysis read begins far above the others' gas blank: kAboveGasBlank
+// times their median (a file begun inside its rise that its own readings do not
+// tell, without a washout).
+bool beginsFarAboveTheGasBlanks(const std::vector<SheetReadings>& readings) {
+  double median = 0;
+  const std::vector<double> levels = gasBlankLevels(readings, median);
+  return median > 0 && std::any_of(levels.begin(), levels.end(), [&](double l) { return l > kAboveGasBlank * median; });
+}
+
+// The highest size of the first readings' level among the analyses whose
+// readings rise from a gas blank, those that stand kAboveGasBlank times above
+// their median or more left out (no gas blank: a file begun inside its rise):
+// readings around 0 (a baseline subtracted) stand below and above it by their
+// noise. NaN where none rises from one.
+double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
+  double median = 0;
+  double highest = std::numeric_limits<double>::quiet_NaN();
+  for (const double l : gasBlankLevels(readings, median))
+    if (!(median > 0 && l > kAboveGasBlank * median)) highest = std::isnan(highest) ? l : std::max(highest, l);
   return highest;
 }
 
@@ -428,7 +472,9 @@ BatchReadings batchReadings(const ProposalRun& run, int first, int last) {
   if (from > to) return out;
   // The proposals' own analyses: their traces serve the proposals as well.
   readAnalyses(run, sheets, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to), out.analyses);
-  if (std::none_of(out.analyses.begin(), out.analyses.end(), beginsAtSignalLevel)) return out;
+  if (std::none_of(out.analyses.begin(), out.analyses.end(), beginsAtSignalLevel) &&
+      !beginsFarAboveTheGasBlanks(out.analyses))
+    return out;
   // One of them begins at its signal's level: the gas blank of every analysis of the batch.
   readAnalyses(run, sheets, 0, sheets.size(), out.analyses);
   out.gasBlank = highestGasBlankLevel(out.analyses);

@@ -33,12 +33,19 @@ inline constexpr std::size_t kLeastGasBlankReadings =
 
 // Whether the readings begin with the signal: the median of the first three
 // readings already reaches half of the plateau, so no reading before the
-// ablation lies at a blank level, and, where the batch's other analyses show
-// their gas blank (`batchGasBlank`, the size of the trace's level there; NaN
-// where no analysis of the batch has one), those first readings stand
-// kAboveGasBlank times above it: readings of a gas blank alone (a file cut in it) begin
-// with their own "plateau" too. A trace without a positive plateau (no
-// signal) counts as having a gas blank.
+// ablation lies at a blank level, or the first reading stands inside the rise
+// of the main ablation (a file whose acquisition began after the laser fired:
+// its first reading on the rise is signal, no background); and, where the
+// batch's other analyses show their gas blank (`batchGasBlank`, the size of the
+// trace's level there; NaN where no analysis of the batch has one), those first
+// readings stand kAboveGasBlank times above it: readings of a gas blank alone (a
+// file cut in it) begin with their own "plateau" too. Inside the rise: where
+// the batch's gas blank is known, every reading (the robust trace's) up to the
+// signal's onset stands kAboveGasBlank times above it; where it is not, every
+// reading up to the main ablation stands above the trace's own gas blank's
+// band (riseStartOf's) and the first kAboveGasBlank times above its lowest
+// level (the washout's end). A trace without a positive plateau (no signal)
+// counts as having a gas blank.
 bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank);
 
 // The first reading of the signal: the first whose median with its two

@@ -24,7 +24,11 @@ std::vector<double> trace(int n, int blank) {
 // Whether readings begin without a gas blank, against the batch's gas blank
 // where it has one; each limit on both sides: the first readings at
 // kHalfPlateau (half) of the plateau or above, kAboveGasBlank (ten) times the
-// batch's gas blank, a trace of kLeastGasBlankReadings (12) readings.
+// batch's gas blank, a trace of kLeastGasBlankReadings (12) readings; a first
+// reading inside the rise: every reading up to the onset kAboveGasBlank times
+// above the batch's gas blank, or where the batch has none, above the gas
+// blank's band up to the main ablation and kAboveGasBlank times above the
+// file's own gas blank (its lowest level, the washout's end).
 TEST(GasBlank, BeginsWithoutAGasBlank) {
   constexpr double none = NAN;  // no analysis of the batch with a gas blank
   // `first` readings at `start`, then the plateau at 1 (200 readings in all, or `n`).
@@ -37,6 +41,27 @@ TEST(GasBlank, BeginsWithoutAGasBlank) {
   rising[0] = 0.3;  // the first cycle still rising, the next at the plateau: the laser was on
   std::vector<double> broken = trace(200, 0);
   broken[7] = NAN;
+  // Counts: a file begun inside its rise (its first readings at `first` and 0.5 of the
+  // plateau of 1e5 cps), the plateau 120 readings, then a washout to a gas blank of
+  // `blank` cps; and the same readings with a gas blank of 30 readings before them.
+  const auto inRise = [](double first, double blank = 100, int gasBlank = 0) {
+    std::vector<double> v;
+    for (int p = 0; p < gasBlank; ++p) v.push_back(blank + 10.0 * ((p % 5) - 2.0));
+    v.push_back(first);
+    v.push_back(5e4);
+    for (int p = 0; p < 120; ++p) v.push_back(1e5 * (1 + 0.02 * std::sin(p)));
+    for (int p = 0; p < 60; ++p) v.push_back(blank + (1e5 - blank) * std::exp(-(p + 1) / 3.0) + 10.0 * ((p % 5) - 2.0));
+    return v;
+  };
+  // A gas blank at 900 cps that falls toward the washout's end, 100 cps (above its band, within ten times it).
+  std::vector<double> falling = inRise(900, 100, 30);
+  for (int p = 0; p < 30; ++p) falling[static_cast<std::size_t>(p)] = 900 - 2.0 * p;
+  // The washout of an earlier signal at the first readings, back at the gas blank before the rise.
+  std::vector<double> washedOut = inRise(9e3, 100, 30);
+  for (int p = 0; p < 8; ++p) washedOut[static_cast<std::size_t>(p)] = 5e4 * std::exp(-p / 1.5) + 100;
+  // Begun inside its rise and ending in its signal: no washout of its own to tell its gas blank by.
+  std::vector<double> noWashout = inRise(9e3);
+  noWashout.resize(122);
   // Counts: a gas blank of 100 cps under a signal of 1e5 cps, and a file cut in its gas blank.
   std::vector<double> counts(200, 1e5), blankOnly(60, 100);
   for (std::size_t p = 0; p < blankOnly.size(); ++p) blankOnly[p] += 10.0 * ((p % 5) - 2.0);
@@ -65,6 +90,18 @@ TEST(GasBlank, BeginsWithoutAGasBlank) {
       {"10.1 times the batch's gas blank", opening(1.0), 1 / 10.1, true},
       {"11 readings", opening(1.0, 0, 11), none, false},
       {"12 readings", opening(1.0, 0, 12), none, true},
+      // The first reading inside the rise: at 9 % of the plateau, or at 1.1 % (ten times the
+      // file's own gas blank, the washout's end, 1100 cps), not at 0.9 % (900 cps).
+      {"the first reading on the rise, 9 % of the plateau", inRise(9e3), none, true},
+      {"the first reading on the rise, 11 times the file's own gas blank", inRise(1100), none, true},
+      {"the first reading on the rise, 9 times the file's own gas blank", inRise(900), none, false},
+      {"the first reading on the rise, 10.1 times the batch's gas blank", inRise(9e3), 9e3 / 10.1, true},
+      {"the first reading on the rise, 9.9 times the batch's gas blank", inRise(9e3), 9e3 / 9.9, false},
+      {"the same readings after a gas blank of 30", inRise(9e3, 100, 30), 100, false},
+      {"the first reading on the rise, no washout, against the batch's gas blank", noWashout, 100, true},
+      {"the first reading on the rise, no washout, no gas blank of the batch", noWashout, none, false},
+      {"a gas blank that falls toward the washout's end", falling, none, false},
+      {"an earlier signal washed out to the gas blank before the rise", washedOut, none, false},
   };
   for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
   EXPECT_EQ(signalOnset(rising), 1);
