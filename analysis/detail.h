@@ -45,6 +45,9 @@ struct ReadingSpan {
   bool maxError = false;  // an error in the column: =Max gives the error
 };
 ReadingSpan readingSpan(const frame::AnalysisSheet& s, int F0, int lastRow);
+// The times of the sheet's readings: the numbers of its time column from F0 to
+// lastRow, in order.
+std::vector<double> readingTimes(const frame::AnalysisSheet& s, int F0, int lastRow);
 // The last row of the analysis sheets that the reading counts and ranges end
 // at: row kLastReadingRow, or the last reading of the run's longest analysis
 // (`longest` readings from F0) when that lies further down.

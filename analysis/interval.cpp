@@ -253,6 +253,13 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
                    const ProposalRun& run, ProposalResult& out) {
   const double rate = static_cast<double>(run.readingRate);
   const std::string rateText = singleText(run.readingRate);
+  // The useful length in whole seconds: the window's readings and those its time
+  // column shows left out (a reading left out shortens no length).
+  const int leftOut =
+      p.signalLength > 0
+          ? readingsLeftOut(readingTimes(s, in.g.F0, in.g.F0 + in.g.S - 1), p.onset, p.onset + p.signalLength - 1)
+          : 0;
+  const int seconds = static_cast<int>(std::floor((p.signalLength + leftOut) / rate));
   const int workTop = frame::rowOf(AnalysisCell::NoGasBlankNote);  // the work columns, from row 19 down
   sheet::clear(s.cells(workTop, in.c0, std::max(workTop, in.g.F0 + in.g.S), in.c0 + 4));
   writeBackgroundNote(s, p.noGasBlank, run.multiCollectorMake);
@@ -265,8 +272,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
     writeCell(s, AnalysisCell::BackgroundStart, Value(1));
   else if (call != ProposalCall::Reset || p.cleanStart > 0)
     writeBackgroundStart(s, p.firstSecond, p.cleanStart);
-  if (call == ProposalCall::Template)
-    writeFixedLength(sheetOf(run, "Information"), static_cast<int>(std::floor(p.signalLength / rate)), out);
+  if (call == ProposalCall::Template) writeFixedLength(sheetOf(run, "Information"), seconds, out);
   if (p.noGasBlank)
     writeCell(s, AnalysisCell::BackgroundEnd, Value(0));
   else if (p.oneReadingBackground)
@@ -280,7 +286,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
                "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + "," +
                    r1c1(AnalysisCell::ReadingCount) + ")");
   writeAblationEnd(s, p.ablationEnd, rateText);
-  return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
+  return p.signalLength > 0 ? seconds : -1;
 }
 
 std::string runLengthSignalEnd(const std::string& rateText) {

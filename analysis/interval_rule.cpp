@@ -487,6 +487,20 @@ Background cleanBackground(std::span<const double> x, const MainAblation& m, int
   return {best.first, best.second, true};
 }
 
+int readingsLeftOut(std::span<const double> times, int first, int last) {
+  std::vector<double> steps;
+  for (std::size_t k = 1; k < times.size(); ++k)
+    if (const double d = times[k] - times[k - 1]; d > 0) steps.push_back(d);
+  if (steps.empty()) return 0;
+  const double step = medianOf(steps);
+  int left = 0;
+  for (int p = std::max(first, 1) + 1; p <= std::min(last, static_cast<int>(times.size())); ++p) {
+    const double d = times[static_cast<std::size_t>(p - 1)] - times[static_cast<std::size_t>(p - 2)];
+    if (d > 0) left += std::max(0, static_cast<int>(std::lround(d / step)) - 1);
+  }
+  return left;
+}
+
 int batchIntegrationLength(const std::vector<int>& lengths, int firstLength) {
   std::vector<int> v;
   for (int l : lengths)

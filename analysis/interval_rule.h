@@ -138,6 +138,14 @@ struct Background {
 Background cleanBackground(std::span<const double> trace, const MainAblation& ablation, int start, int end, int from,
                            int minReadings = 10);
 
+// The readings the time column shows left out between positions `first` and
+// `last` (from 1; `times` the readings' times in order): each step between
+// neighbouring readings that spans n median steps (rounded to whole readings)
+// stands for n - 1 readings left out (lines of the raw file that could not be
+// used, which the import leaves out). 0 for a steady time column; steps that do
+// not increase count none.
+int readingsLeftOut(std::span<const double> times, int first, int last);
+
 // The batch's integration length (whole seconds) from the useful lengths of
 // its analyses: the first analysis' length where it lies within a quarter of
 // the batch's median, else the median (the lower middle one of an even count).

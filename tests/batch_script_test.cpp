@@ -1851,6 +1851,45 @@ TEST_F(BatchScript, FilesBeginningInsideTheirRiseHaveNoGasBlank) {
   }
 }
 
+// Five Sr88 readings of the first NIST 610 calibrant written with a minus
+// before them (a damaged export), which the import names and leaves out with
+// their reading lines: that analysis sets the run's reading rate and
+// integration length, which count the readings its time column shows left out,
+// so that they stay the clean batch's. Every other analysis' contents stay
+// within 0.05 % of the clean batch's (the calibrant's other channels lose those
+// five readings: its contents within 0.5 %), where a window of the run's length
+// shortened by the readings left out moved 143 of them by more than 0.5 %,
+// up to -5.4 %.
+TEST_F(BatchScript, ReadingsLeftOutOfACalibrantMoveNoOtherAnalysis) {
+  samplegen::Options o;
+  o.analyses = 30;
+  generate("Clean", o);
+  o.minusChannel = "Sr88";
+  o.minusAnalysis = 1;
+  generate("Damaged", o);
+  std::vector<std::vector<double>> contents[2];
+  double length[2] = {0, 0}, rate[2] = {0, 0};
+  for (const int damaged : {0, 1}) {
+    const fs::path b = dir_ / (damaged ? "Damaged" : "Clean");
+    ASSERT_EQ(batch(shellQuoted(b.string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    EXPECT_EQ(err_.find("LA25001.csv cannot be used as they stand") != std::string::npos, damaged == 1) << said();
+    contents[damaged] = reportContents(result(), 30);
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    length[damaged] = wb.sheet("Information")->value(82, 5).number();
+    rate[damaged] = wb.sheet("Information")->value(82, 9).number();
+    fs::remove(result());
+  }
+  EXPECT_EQ(length[1], length[0]);
+  EXPECT_EQ(rate[1], rate[0]);
+  for (std::size_t a = 0; a < 30; ++a)
+    for (std::size_t k = 0; k < contents[0][a].size(); ++k) {
+      const double x = contents[1][a][k], y = contents[0][a][k];
+      ASSERT_EQ(std::isnan(x), std::isnan(y)) << "analysis " << a + 1 << ", channel " << k + 1;
+      if (!std::isnan(y)) EXPECT_NEAR(x / y, 1.0, a == 0 ? 0.005 : 0.0005) << "analysis " << a + 1 << ", channel " << k + 1;
+    }
+}
+
 // A generated batch in which one unknown's internal standard (Ca43) reads its
 // gas blank through the ablation and one calibrant (NIST-612, analysis 7)
 // holds twice its table's Fe: both named, the unknown's contents read "No

@@ -182,6 +182,35 @@ TEST(IntervalRule, BatchLength) {
   for (const auto& c : cases) EXPECT_EQ(analysis::batchIntegrationLength(c.lengths, c.first), c.want);
 }
 
+// The readings a time column shows left out: a step of n median steps (0.3 s)
+// stands for n - 1 readings, rounded to whole readings (a step of 1.49 steps
+// for none, of 1.51 for one); a step that does not increase for none.
+TEST(IntervalRule, ReadingsLeftOutByTheTimeColumn) {
+  // 20 readings 0.3 s apart from 0.3 s, the step after reading 10 `gap` steps long.
+  const auto times = [](double gap) {
+    std::vector<double> t;
+    for (int p = 1; p <= 20; ++p) t.push_back(0.3 * p + (p > 10 ? 0.3 * (gap - 1) : 0.0));
+    return t;
+  };
+  // A reading stamped with the time of the one before it, the later ones a step earlier.
+  std::vector<double> repeated = times(0);
+  const struct Case {
+    const char* what;
+    std::vector<double> t;
+    int first, last, left;
+  } cases[] = {
+      {"a steady time column", times(1), 1, 20, 0},
+      {"five readings left out", times(6), 1, 20, 5},
+      {"five readings left out, outside the window", times(6), 11, 20, 0},
+      {"five readings left out, the window's last step", times(6), 1, 11, 5},
+      {"a step of 1.49 steps", times(1.49), 1, 20, 0},
+      {"a step of 1.51 steps", times(1.51), 1, 20, 1},
+      {"a time repeated", repeated, 1, 20, 0},
+      {"no readings", {}, 1, 20, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(analysis::readingsLeftOut(c.t, c.first, c.last), c.left) << c.what;
+}
+
 TEST_F(Interval, OrdinaryCallsKeepTheRunLengthAndTheBackgroundStart) {
   setType(ProDataType::LaserElementContent);
   addAnalysis(1, "A1", stepSignal(100, 30));
