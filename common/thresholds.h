@@ -267,8 +267,17 @@ inline constexpr Threshold kClipBand{
     "readings at the top then scatter by a quarter of their counting statistics at most."};
 inline constexpr Threshold kLeastClipCounts{
     "kLeastClipCounts", 1000, "counts", &kChannels,
-    "Where a reading at the top holds fewer counts (a low count rate, or volts of a Faraday cup, which count no "
-    "ions), one count is no longer far below the counting scatter: only readings exactly at the top are at it."};
+    "Where a channel's readings show no whole counts of a dwell of their own (volts of a Faraday cup, which count no "
+    "ions, or rates corrected beyond their counts) and a reading at the top holds fewer counts in the reading's time, "
+    "one count is no longer far below the counting scatter: only readings exactly at the top are at it."};
+inline constexpr Threshold kCountStepShare{
+    "kCountStepShare", 0.01, "%", &kChannels,
+    "A channel whose readings count none (0) at times counts single ions, and its readings are whole counts over its "
+    "dwell where no two of them lie closer than its smallest reading above 0 (one count) less this share: their "
+    "written values are rounded (to 0.01 cps: a hundredth of a count of a 1-s dwell, less of a shorter one) and a "
+    "dead-time correction only widens the steps; a rate not counted (volts, an analog detector) has readings far "
+    "closer. Its own dwell then sets its counting scatter at any count rate: a clipped detector of 540 counts a "
+    "reading wobbles by a count or two where counting scatters by 23."};
 
 // ---------------------------------------------------------------- standards, drift
 
@@ -434,6 +443,7 @@ inline constexpr std::array kTable = {
     &kSaturatedReadings,
     &kClipBand,
     &kLeastClipCounts,
+    &kCountStepShare,
     &kStandardOutlierFactor,
     &kJudgedSignalShare,
     &kLeastStandardsCompared,
