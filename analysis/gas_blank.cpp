@@ -60,9 +60,9 @@ double medianOfThree(At at, int p, int n) {
 
 double signalPlateau(std::span<const double> x) {
   const int n = static_cast<int>(x.size());
-  if (n < 5) return 0;
-  double top = windowMedian(x, 0, 4);
-  for (int p = 1; p + 5 <= n; ++p) top = std::max(top, windowMedian(x, p, p + 4));
+  if (n < kPlateauReadings) return 0;
+  double top = windowMedian(x, 0, kPlateauReadings - 1);
+  for (int p = 1; p + kPlateauReadings <= n; ++p) top = std::max(top, windowMedian(x, p, p + kPlateauReadings - 1));
   return top;
 }
 
@@ -117,7 +117,7 @@ int signalOnset(std::span<const double> trace) {
 
 int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double blank) {
   const int n = static_cast<int>(trace.size());
-  if (n < 5 || !allFinite(trace)) return n;
+  if (n < kPlateauReadings || !allFinite(trace)) return n;
   const double plateau = signalPlateau(trace);
   if (!std::isfinite(blank) || !(plateau > blank)) blank = 0;
   if (!(plateau > 0)) return n;
@@ -216,7 +216,7 @@ template <class ChannelsOf>
 int followSignalEnd(std::span<const double> trace, double background, bool anyChannel, ChannelsOf&& channelsOf,
                     int onset, int plateauEnd, const CorrectedRatio* corrected) {
   const int n = static_cast<int>(trace.size());
-  if (onset < 1 || plateauEnd < onset + 4 || plateauEnd >= n || !anyChannel) return plateauEnd;
+  if (onset < 1 || plateauEnd < onset + kPlateauReadings - 1 || plateauEnd >= n || !anyChannel) return plateauEnd;
   if (!allFinite(trace.subspan(static_cast<std::size_t>(onset - 1)))) return plateauEnd;
   const std::vector<double> r = robustTrace(trace);
   const auto level = [&](int p) { return r[static_cast<std::size_t>(p - 1)] - background; };
@@ -246,7 +246,8 @@ int followSignalEnd(std::span<const double> trace, double background, bool anyCh
   // The window's ratios and levels, on its readings before the plateau's last
   // kPlateauWindow (where a slow fall may already have begun): those and the
   // readings followed are judged.
-  const int judged = plateauEnd - kPlateauWindow >= onset + 4 ? plateauEnd - kPlateauWindow : plateauEnd;
+  const int judged =
+      plateauEnd - kPlateauWindow >= onset + kPlateauReadings - 1 ? plateauEnd - kPlateauWindow : plateauEnd;
   const PhaseWatch watch(channels, n, onset, judged, corrected);
   const double windowLevel = medianLevel(onset, judged);
   for (int p = judged + 1; p < below; ++p)

@@ -13,8 +13,10 @@
 
 namespace peltrix::analysis {
 
-// The plateau of a signal: its highest median of five readings in a row
-// (a spike of one or two readings does not move it); 0 with fewer than five.
+// The plateau of a signal: its highest median of kPlateauReadings (five)
+// readings in a row (a spike of one or two readings does not move it); 0 with
+// fewer (interval_rule.h). A window followed down from its plateau's end holds
+// as many readings before it at least.
 double signalPlateau(std::span<const double> x);
 
 // The level of the first readings: the median of the first three.
