@@ -300,26 +300,29 @@ bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, 
   return true;
 }
 
+std::vector<double> withoutSpikes(std::span<const double> y, double noise) {
+  const int m = static_cast<int>(y.size());
+  std::vector<double> cleaned(y.begin(), y.end());
+  const int around = kPlateauReadings / 2;
+  for (int q = 0; q < m; ++q) {
+    const double med = windowMedian(y, q - around, q + around);
+    if (y[q] > med + std::max(thresholds::kSpikeNoises.value * noise, thresholds::kSpikeShare.value * std::abs(med)))
+      cleaned[q] = med;
+  }
+  return cleaned;
+}
+
 IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAblation& ab, int defaultBgStart) {
   IntervalProposal p;
   p.mended = true;
   const int g = ab.earlierEnd > 0 ? ab.gasBlankStart : 1;
-  // The trace from the clean gas blank on, one-reading spikes replaced by the
-  // median of the kPlateauReadings readings around them.
-  std::vector<double> y(x.begin() + (g - 1), x.end());
-  const int m = static_cast<int>(y.size());
-  std::vector<double> cleaned = y;
-  const int around = kPlateauReadings / 2;
-  for (int q = 0; q < m; ++q) {
-    const double med = windowMedian(y, q - around, q + around);
-    if (y[q] > med + std::max(thresholds::kSpikeNoises.value * ab.noise, thresholds::kSpikeShare.value * std::abs(med)))
-      cleaned[q] = med;
-  }
-  const RuleResult r = movingDeviationRule(cleaned, S);
+  // The trace from the clean gas blank on, without its one-reading spikes.
+  const RuleResult r = movingDeviationRule(withoutSpikes(x.subspan(static_cast<std::size_t>(g - 1)), ab.noise), S);
   const auto [w1, w2] = ruleWindows(S);
   p.onset = g - 1 + r.onset;
   p.bgEnd = std::max(g, g - 1 + r.bgEnd);
-  if (p.onset < ab.start || p.onset > std::min(ab.end, ab.start + 2 * w2) || p.bgEnd >= ab.start) {
+  if (p.onset < ab.start || p.onset > std::min(ab.end, ab.start + readings(thresholds::kOnsetWindows.value) * w2) ||
+      p.bgEnd >= ab.start) {
     // Where the backward and forward windows meet a sharp rise.
     p.onset = std::min(ab.start + w2 / 2, ab.end);
     p.bgEnd = std::max(g, ab.start - 1 - (w1 + 1) / 2 - readings(thresholds::kRuleBackgroundBack.value));
@@ -353,6 +356,14 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
     p.bgStart = from != defaultBgStart ? from : 0;
   }
   return p;
+}
+
+double plateauBand(std::vector<double> ratios) {
+  if (ratios.size() < static_cast<std::size_t>(kPlateauReadings)) return kPlateauBandMin;
+  const double mid = medianOf(ratios);
+  for (double& v : ratios) v = std::abs(v - mid);
+  return std::clamp(thresholds::kPlateauBandSpreads.value * 1.4826 * medianOf(std::move(ratios)), kPlateauBandMin,
+                    kPlateauBandMax);
 }
 
 int plateauEndOf(std::span<const double> x, double background, double threshold, int first, int last) {
@@ -390,13 +401,7 @@ int plateauEndOf(std::span<const double> x, double background, double threshold,
   std::vector<double> ratios;
   for (int q = first + kPlateauWindow; q < p; ++q)
     if (const double level = levelOf(q); level > 0) ratios.push_back(at(q) / level);
-  double band = kPlateauBandMin;
-  if (ratios.size() >= static_cast<std::size_t>(kPlateauReadings)) {
-    const double mid = medianOf(ratios);
-    std::vector<double> dev;
-    for (double v : ratios) dev.push_back(std::abs(v - mid));
-    band = std::clamp(thresholds::kPlateauBandSpreads.value * 1.4826 * medianOf(dev), kPlateauBandMin, kPlateauBandMax);
-  }
+  const double band = plateauBand(std::move(ratios));
   // Back from the fall, the last reading still within the band of the
   // readings before it; the end is the reading before it, which the laser's
   // stop may already share (the next reading would be washout).
@@ -494,8 +499,9 @@ Background cleanBackground(std::span<const double> x, const MainAblation& m, int
   const double level = m.background + std::max(kBlankBandNoises * noise, kBandFloorShare * range);
   const double burst = m.background + std::max(kBlankBandNoises * noise, thresholds::kBurstShare.value * range);
   std::vector<char> clean(static_cast<std::size_t>(std::max(stop, 0)) + 2, 0);
-  // A clean reading's median with the readings before it and the one after (kTailReadings in all).
-  for (int p = 1; p <= stop; ++p) clean[p] = x[p - 1] <= burst && windowMedian(x, p - kTailReadings + 2, p + 1) <= level;
+  // A clean reading's median with its neighbours (kTailReadings in all, the reading in their middle).
+  const int half = kTailReadings / 2;
+  for (int p = 1; p <= stop; ++p) clean[p] = x[p - 1] <= burst && windowMedian(x, p - 1 - half, p - 1 + half) <= level;
   std::vector<char> usable(clean);
   for (int p = 1; p <= stop; ++p)
     if (!clean[p]) {

@@ -85,6 +85,11 @@ std::vector<double> robustTrace(std::span<const double> trace);
 // proposal.
 bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, int defaultBgStart, int S);
 
+// The trace with its one-reading spikes replaced by the median of the
+// kPlateauReadings readings around them: a reading kSpikeNoises of the gas
+// blank's `noise` and kSpikeShare of that median above it.
+std::vector<double> withoutSpikes(std::span<const double> trace, double noise);
+
 // The proposal where the rule on the whole trace does not find the main
 // ablation: the same rule on the trace from the clean gas blank on, with
 // one-reading spikes replaced by their neighbours' median; the background in
@@ -110,6 +115,12 @@ inline constexpr int kPlateauWindow = static_cast<int>(thresholds::kPlateauWindo
 inline constexpr double kPlateauBandMin = thresholds::kPlateauBandMin.value;
 inline constexpr double kPlateauBandMax = thresholds::kPlateauBandMax.value;
 int plateauEndOf(std::span<const double> trace, double background, double threshold, int first, int last);
+// The plateau's band of its readings' ratios to the median of the
+// kPlateauWindow readings before each: kPlateauBandSpreads times their robust
+// scatter (1.4826 times their median absolute deviation), between
+// kPlateauBandMin and kPlateauBandMax; kPlateauBandMin for fewer than
+// kPlateauReadings ratios.
+double plateauBand(std::vector<double> ratios);
 
 // The end of the main ablation: plateauEndOf from the onset (inside the main
 // ablation) to the main ablation's end, with the washout below its threshold

@@ -375,8 +375,9 @@ inline constexpr Threshold kBurstShare{
     "noise) is a burst on every channel, never a background reading, nor are its neighbours."};
 inline constexpr Threshold kTailReadings{
     "kTailReadings", 5, "readings", &kIntervalRule,
-    "A tail (of a shot, of a washout) lifts this many readings in a row above the gas blank's band, which a spike "
-    "of one channel does not: a clean reading's median with the three before it and the one after stays in the band."};
+    "A clean reading's median with its neighbours, this many readings with it in their middle, stays in the gas "
+    "blank's band: a tail (of a shot, of a washout) lifts more than half of them above it, a spike of a reading or "
+    "two does not."};
 inline constexpr Threshold kLeastBackgroundReadings{
     "kLeastBackgroundReadings", 10, "readings", &kIntervalRule,
     "A proposed background stands where it lies in one clean stretch of this many readings or more: enough for its "

@@ -200,7 +200,9 @@ TEST_P(SaturatedChannel, IsNamedByItsScatterAtTheTop) {
 // - a channel whose background mean lies below 0 by more than
 //   kNegativeMeanErrors (three) standard errors of it is named;
 // - a top within kClipBand (half) the least counting scatter of the highest
-//   reading is a flat top (a reading there of 30000 counts).
+//   reading is a flat top (a reading there of 30000 counts);
+// - a channel's readings are whole counts of its dwell where no two of them
+//   lie closer than one count less kCountStepShare.
 class ChannelLimits : public RunWorkbookTest {
  protected:
   static constexpr int kBlank = 30, kSignal = 60, kF0 = 29;
@@ -289,6 +291,23 @@ TEST_F(ChannelLimits, NegativeBackgroundsAndClippedTopsOnBothSides) {
       return p % 2 ? 1e5 : 1e5 - below * std::sqrt(1e5 / 0.3);
     };
   };
+  // A low count rate of a 6-ms dwell (one count 166.67 cps): a gas blank of
+  // none, one and two counts, one reading there `step` counts above two, the
+  // signal's rise in whole counts, then a top of 540 counts alternating with
+  // 538 (two counts below it: 333 cps). Its readings are whole counts of that
+  // dwell where no two lie closer than kCountStepShare less than a count:
+  // judged by that dwell's counting scatter (1936 cps at the top) the top is
+  // flat, by the reading's 0.3 s (274 cps) not.
+  const auto lowCountTop = [](double step) -> Channel {
+    return [step](int p) {
+      const double count = 1 / 0.006;
+      if (p == 7) return (2 + step) * count;
+      if (p <= kBlank) return (p % 3) * count;
+      if (p <= kBlank + 20) return (300 + 15 * (p % 4)) * count;
+      return (p % 2 ? 540 : 538) * count;
+    };
+  };
+  const double share = thresholds::kCountStepShare.value;
   const struct Case {
     const char* what;
     Channel na;
@@ -300,6 +319,9 @@ TEST_F(ChannelLimits, NegativeBackgroundsAndClippedTopsOnBothSides) {
       {"a top alternating by 0.45 of its counting scatter", clipped(0.45),
        "A1 (A1), Na23: its count rate stays within 259.8 cps of its highest, 1E+05 cps, over 40 consecutive readings"},
       {"a top alternating by 0.55 of its counting scatter", clipped(0.55), ""},
+      {"two counts of wobble, readings kCountStepShare and a half apart", lowCountTop(1 - share + 0.005),
+       "A1 (A1), Na23: its count rate stays within 333.3 cps of its highest, 9E+04 cps"},
+      {"two counts of wobble, readings kCountStepShare less a half apart", lowCountTop(1 - share - 0.005), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
