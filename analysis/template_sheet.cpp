@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
+#include "analysis/interval_rule.h"
 #include "common/failure.h"
 #include "common/talk.h"
 #include "frame/analysis_cells.h"

@@ -1886,7 +1886,9 @@ TEST_F(BatchScript, ReadingsLeftOutOfACalibrantMoveNoOtherAnalysis) {
     for (std::size_t k = 0; k < contents[0][a].size(); ++k) {
       const double x = contents[1][a][k], y = contents[0][a][k];
       ASSERT_EQ(std::isnan(x), std::isnan(y)) << "analysis " << a + 1 << ", channel " << k + 1;
-      if (!std::isnan(y)) EXPECT_NEAR(x / y, 1.0, a == 0 ? 0.005 : 0.0005) << "analysis " << a + 1 << ", channel " << k + 1;
+      if (!std::isnan(y)) {
+        EXPECT_NEAR(x / y, 1.0, a == 0 ? 0.005 : 0.0005) << "analysis " << a + 1 << ", channel " << k + 1;
+      }
     }
 }
 
