@@ -91,18 +91,20 @@ struct ChannelScan {
 
 // A saturated channel: its readings at the channel's top scatter far below
 // the counting statistics of that count rate, over kSaturatedReadings
-// consecutive readings or more. A count rate R read over a reading of dt
-// seconds counts R dt ions at most (a channel's dwell is at most the reading),
-// so that its readings scatter by sqrt(R / dt) cps at least (the aerosol's
-// flicker adds more); a clipped detector repeats its ceiling to within a count
-// or two (an exactly flat top, or one that alternates by a count, or carries
-// one count of noise). A reading is at the top where it lies within
-// kClipBand of that least scatter below the channel's highest count rate:
-// readings there scatter by a quarter of their counting statistics at most.
-// Where a reading at the top holds fewer than kLeastClipCounts counts (a low
-// count rate, or volts of a Faraday cup, which count no ions) one count is no
-// longer far below the counting scatter: there only readings exactly at the
-// top are at it.
+// consecutive readings or more. A count rate R read over a dwell of d seconds
+// counts R d ions, so that its readings scatter by sqrt(R / d) cps at least
+// (the aerosol's flicker adds more); a clipped detector repeats its ceiling to
+// within a count or two (an exactly flat top, or one that alternates by a
+// count, or carries a count or two of noise). A reading is at the top where it
+// lies within kClipBand of that least scatter below the channel's highest count
+// rate: readings there scatter by a quarter of their counting statistics at
+// most. The dwell is the channel's own where its readings are whole counts over
+// one (countQuantum: one count, 1 / d, its smallest reading above 0, where some
+// readings count none), at any count rate; otherwise the reading's time dt, the longest a dwell can be, and
+// only where a reading at the top holds kLeastClipCounts counts or more in it
+// (volts of a Faraday cup count no ions, and a rate corrected beyond its counts
+// shows no count): there one count is no longer far below the counting
+// scatter, and only readings exactly at the top are at it.
 // The limits' reasons: common/thresholds.h.
 struct FlatTop {
   int column;
@@ -115,6 +117,29 @@ struct FlatTop {
 constexpr int kSaturatedReadings = static_cast<int>(thresholds::kSaturatedReadings.value);
 constexpr double kClipBand = thresholds::kClipBand.value;
 constexpr double kLeastClipCounts = thresholds::kLeastClipCounts.value;
+constexpr double kCountStepShare = thresholds::kCountStepShare.value;
+
+// One count of a channel whose readings are whole counts over its dwell (cps):
+// where some readings count none (0: the channel counts single ions at its
+// gas blank), its smallest reading above 0, where no two of its readings lie
+// closer than that (less kCountStepShare, the rounding of the written values)
+// and it is one count of a dwell no longer than the reading (`dt` seconds); 0
+// where the readings show no such count (volts, rates corrected beyond their
+// counts, a channel that never counts none).
+double countQuantum(const std::vector<double>& values, double dt) {
+  std::vector<double> v;
+  for (const double x : values)
+    if (std::isfinite(x) && x >= 0) v.push_back(x);
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  if (v.empty() || v.front() != 0) return 0;
+  const auto positive = std::upper_bound(v.begin(), v.end(), 0.0);
+  if (positive == v.end() || !(dt > 0) || *positive * dt < 1) return 0;
+  const double count = *positive;
+  for (std::size_t k = 1; k < v.size(); ++k)
+    if (v[k] - v[k - 1] < (1 - kCountStepShare) * count) return 0;
+  return count;
+}
 
 // The longest run of readings at the channel's top (`values` in reading
 // order, NaN where a reading holds no number), read `dt` seconds apart; none
@@ -124,8 +149,11 @@ std::optional<FlatTop> saturatedTop(int column, const std::vector<double>& value
   for (const double v : values)
     if (std::isfinite(v)) top = std::max(top, v);
   if (!(top > 0)) return std::nullopt;
-  const double scatter = dt > 0 ? std::sqrt(top / dt) : 0;
-  const double band = dt > 0 && top * dt >= kLeastClipCounts ? kClipBand * scatter : 0;
+  // The least counting scatter of the top: by the channel's own dwell where its
+  // readings count whole ions, else by the reading's time.
+  const double count = countQuantum(values, dt);
+  const double scatter = count > 0 ? std::sqrt(top * count) : dt > 0 ? std::sqrt(top / dt) : 0;
+  const double band = count > 0 || (dt > 0 && top * dt >= kLeastClipCounts) ? kClipBand * scatter : 0;
   FlatTop longest{column, top, top, scatter, 0, 0};
   int run = 0;
   double low = top;

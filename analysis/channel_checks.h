@@ -16,10 +16,14 @@
 // - A channel whose readings at its top scatter far below their counting
 //   statistics over ten consecutive readings or more has a flat top, as a
 //   saturated detector gives: its highest count rate repeated, or readings
-//   within half the least counting scatter of that rate (sqrt(rate / the
-//   reading's seconds)) below it, a clipped detector's one count or two (only
-//   the repeated highest where a reading there holds under 1000 counts); real
-//   plateaus scatter by their counting statistics and more. Named in the
+//   within half the least counting scatter of that rate below it, a clipped
+//   detector's one count or two. The scatter is that of the channel's own
+//   dwell (sqrt(rate / dwell)) where its readings are whole counts of one (its
+//   gas blank counts none and one), at any count rate: two counts of wobble at
+//   540 counts a reading are named. Otherwise (volts, rates corrected beyond
+//   their counts) it is sqrt(rate / the reading's seconds), and only the
+//   repeated highest counts where a reading there holds under 1000 counts.
+//   Real plateaus scatter by their counting statistics and more. Named in the
 //   notice with its file, analysis and run of readings, kept as a note of the
 //   run, and the analysis' comment says "Flat top: <channel>".
 // - A channel whose signal does not rise above its background (the net signal

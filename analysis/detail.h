@@ -45,6 +45,9 @@ struct ReadingSpan {
   bool maxError = false;  // an error in the column: =Max gives the error
 };
 ReadingSpan readingSpan(const frame::AnalysisSheet& s, int F0, int lastRow);
+// The times of the sheet's readings: the numbers of its time column from F0 to
+// lastRow, in order.
+std::vector<double> readingTimes(const frame::AnalysisSheet& s, int F0, int lastRow);
 // The last row of the analysis sheets that the reading counts and ranges end
 // at: row kLastReadingRow, or the last reading of the run's longest analysis
 // (`longest` readings from F0) when that lies further down.
@@ -193,7 +196,9 @@ SheetReadings sheetReadings(const frame::AnalysisSheet& s, const ProposalRun& ru
 // The readings of the batch's analyses for the proposals of analyses first to
 // last (analysis i at i - 1), read side by side, and the batch's gas blank
 // (batchGasBlank, from the same traces), measured only where one of them
-// begins at its signal's level: NaN otherwise, and then no other analysis is read.
+// begins at its signal's level, or its first readings stand kAboveGasBlank times
+// above the median of the others' (a file begun inside its rise, without a
+// washout to tell it by): NaN otherwise, and then no other analysis is read.
 struct BatchReadings {
   std::vector<SheetReadings> analyses;
   double gasBlank = std::numeric_limits<double>::quiet_NaN();

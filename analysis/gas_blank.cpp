@@ -60,9 +60,9 @@ double medianOfThree(At at, int p, int n) {
 
 double signalPlateau(std::span<const double> x) {
   const int n = static_cast<int>(x.size());
-  if (n < 5) return 0;
-  double top = windowMedian(x, 0, 4);
-  for (int p = 1; p + 5 <= n; ++p) top = std::max(top, windowMedian(x, p, p + 4));
+  if (n < kPlateauReadings) return 0;
+  double top = windowMedian(x, 0, kPlateauReadings - 1);
+  for (int p = 1; p + kPlateauReadings <= n; ++p) top = std::max(top, windowMedian(x, p, p + kPlateauReadings - 1));
   return top;
 }
 
@@ -78,11 +78,34 @@ bool beginsAtPlateau(std::span<const double> trace, double plateau, double batch
   return std::isnan(batchGasBlank) || start > kAboveGasBlank * std::abs(batchGasBlank);
 }
 
+// Whether a trace long enough and finite begins inside the rise of its main
+// ablation (see beginsWithoutGasBlank): against the batch's gas blank where it
+// is known, else against the trace's own (its washout's end).
+bool beginsInRise(std::span<const double> trace, double batchGasBlank) {
+  if (!std::isnan(batchGasBlank)) {
+    // Every reading up to the signal's onset far above the batch's gas blank.
+    const std::vector<double> r = robustTrace(trace);
+    const int onset = signalOnset(trace);
+    for (int p = 1; p <= std::max(1, onset - 1); ++p)
+      if (!(r[static_cast<std::size_t>(p - 1)] > kAboveGasBlank * std::abs(batchGasBlank))) return false;
+    return true;
+  }
+  const MainAblation ablation = findMainAblation(trace);
+  if (!ablation.found || riseStartOf(trace, ablation) != 1) return false;
+  return trace.front() > kAboveGasBlank * std::abs(ablation.background);
+}
+
+// Whether a trace long enough and finite, whose signal plateau is `plateau`,
+// begins with its signal: at its plateau or inside its rise.
+bool beginsWithSignal(std::span<const double> trace, double plateau, double batchGasBlank) {
+  return beginsAtPlateau(trace, plateau, batchGasBlank) || (plateau > 0 && beginsInRise(trace, batchGasBlank));
+}
+
 }  // namespace
 
 bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank) {
   if (trace.size() < kLeastGasBlankReadings || !allFinite(trace)) return false;
-  return beginsAtPlateau(trace, signalPlateau(trace), batchGasBlank);
+  return beginsWithSignal(trace, signalPlateau(trace), batchGasBlank);
 }
 
 int signalOnset(std::span<const double> trace) {
@@ -94,7 +117,7 @@ int signalOnset(std::span<const double> trace) {
 
 int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double blank) {
   const int n = static_cast<int>(trace.size());
-  if (n < 5 || !allFinite(trace)) return n;
+  if (n < kPlateauReadings || !allFinite(trace)) return n;
   const double plateau = signalPlateau(trace);
   if (!std::isfinite(blank) || !(plateau > blank)) blank = 0;
   if (!(plateau > 0)) return n;
@@ -114,10 +137,14 @@ using Channels = std::vector<std::vector<double>>;
 class PhaseWatch {
  public:
   PhaseWatch(const Channels& channels, int n, int onset, int judged, const CorrectedRatio* corrected)
-      : channels_(channels), n_(n), corrected_(corrected), own_(channels.size(), true) {
-    if (corrected_)
+      : channels_(channels), n_(n), corrected_(corrected), own_(channels.size(), true),
+        ownRatio_(channels.size(), true) {
+    if (corrected_) {
       for (const std::size_t k : corrected_->judgedThrough)
-        if (k < own_.size()) own_[k] = false;
+        if (k < own_.size()) own_[k] = ownRatio_[k] = false;
+      for (const std::size_t k : corrected_->ratiosThrough)
+        if (k < own_.size()) ownRatio_[k] = false;
+    }
     levels_.resize(channels.size());
     ratios_.resize(channels.size());
     const auto over = [&](auto value) {
@@ -131,7 +158,7 @@ class PhaseWatch {
       if (!own_[strongest_] || levels_[k].median > levels_[strongest_].median) strongest_ = k;
     }
     for (std::size_t k = 0; k < channels.size(); ++k)
-      if (own_[k]) ratios_[k] = over([&](int p) { return ratio(k, p); });
+      if (ownRatio_[k]) ratios_[k] = over([&](int p) { return ratio(k, p); });
     if (corrected_) {
       // The mass bias of the window (its median ratio against the true one).
       const double measured = over([&](int p) {
@@ -157,7 +184,7 @@ class PhaseWatch {
       if (!own_[k]) continue;
       const double x = medianOfThree([&](int q) { return channel(k, q); }, p, n_);
       if (levels_[k].sigma > 0 && x > levels_[k].median + kPhaseSigmas * levels_[k].sigma) return true;
-      if (k != strongest_ && off(ratios_[k], [&](int q) { return ratio(k, q); })) return true;
+      if (k != strongest_ && ownRatio_[k] && off(ratios_[k], [&](int q) { return ratio(k, q); })) return true;
     }
     return corrected_ && off(correctedSpread_, [&](int q) { return correctedAt(q); });
   }
@@ -175,7 +202,8 @@ class PhaseWatch {
   const Channels& channels_;
   int n_;
   const CorrectedRatio* corrected_;
-  std::vector<bool> own_;  // judged on its own level and ratio
+  std::vector<bool> own_;       // judged on its own level
+  std::vector<bool> ownRatio_;  // judged on its own ratio to the strongest
   std::size_t strongest_ = 0;
   std::vector<Spread> levels_, ratios_;
   std::vector<double> shares_;  // each isobar's share of its monitor, the mass bias applied
@@ -188,7 +216,7 @@ template <class ChannelsOf>
 int followSignalEnd(std::span<const double> trace, double background, bool anyChannel, ChannelsOf&& channelsOf,
                     int onset, int plateauEnd, const CorrectedRatio* corrected) {
   const int n = static_cast<int>(trace.size());
-  if (onset < 1 || plateauEnd < onset + 4 || plateauEnd >= n || !anyChannel) return plateauEnd;
+  if (onset < 1 || plateauEnd < onset + kPlateauReadings - 1 || plateauEnd >= n || !anyChannel) return plateauEnd;
   if (!allFinite(trace.subspan(static_cast<std::size_t>(onset - 1)))) return plateauEnd;
   const std::vector<double> r = robustTrace(trace);
   const auto level = [&](int p) { return r[static_cast<std::size_t>(p - 1)] - background; };
@@ -218,7 +246,8 @@ int followSignalEnd(std::span<const double> trace, double background, bool anyCh
   // The window's ratios and levels, on its readings before the plateau's last
   // kPlateauWindow (where a slow fall may already have begun): those and the
   // readings followed are judged.
-  const int judged = plateauEnd - kPlateauWindow >= onset + 4 ? plateauEnd - kPlateauWindow : plateauEnd;
+  const int judged =
+      plateauEnd - kPlateauWindow >= onset + kPlateauReadings - 1 ? plateauEnd - kPlateauWindow : plateauEnd;
   const PhaseWatch watch(channels, n, onset, judged, corrected);
   const double windowLevel = medianLevel(onset, judged);
   for (int p = judged + 1; p < below; ++p)
@@ -280,9 +309,13 @@ std::optional<CorrectedRatio> hfCorrectedRatio(const frame::AnalysisSheet& s, co
   r.isobars = {{*yb173, in.hf->yb176Yb173, kMass176Yb173Yb}, {*lu175, in.hf->lu176Lu175, kMass176Lu175Lu}};
   const frame::InterferenceSystem& hf = *frame::interferenceSystem(ProDataType::HfIsoRatio);
   r.judgedThrough.push_back(*hf176);
-  for (std::size_t k = 0; k < labels.size(); ++k)
-    if (std::find(hf.interfering.begin(), hf.interfering.end(), elementOf(labels[k])) != hf.interfering.end())
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const std::string element = elementOf(labels[k]);
+    if (std::find(hf.interfering.begin(), hf.interfering.end(), element) != hf.interfering.end())
       r.judgedThrough.push_back(k);
+    else if (k != *hf176 && sheet::textEqualsIgnoreCase(element, "Hf"))
+      r.ratiosThrough.push_back(k);
+  }
   return r;
 }
 
@@ -355,7 +388,7 @@ SheetReadings sheetReadings(const frame::AnalysisSheet& s, const ProposalRun& ru
   const std::vector<double>& trace = r.trace;
   if (trace.size() >= kLeastGasBlankReadings && allFinite(trace)) {
     const double plateau = signalPlateau(trace);
-    r.beginsAtSignal = beginsAtPlateau(trace, plateau, std::numeric_limits<double>::quiet_NaN());
+    r.beginsAtSignal = beginsWithSignal(trace, plateau, std::numeric_limits<double>::quiet_NaN());
     if (!r.beginsAtSignal && plateau > 0) r.gasBlankLevel = std::abs(startLevel(trace));
   }
   return r;
@@ -383,14 +416,35 @@ void readAnalyses(const ProposalRun& run, const std::vector<const sheet::Sheet*>
 
 bool beginsAtSignalLevel(const SheetReadings& r) { return r.read && r.beginsAtSignal; }
 
-// The highest size of the first readings' level among the analyses whose
-// readings rise from a gas blank: readings around 0 (a baseline subtracted)
-// stand below and above it by their noise. NaN where none rises from one.
-double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
-  double highest = std::numeric_limits<double>::quiet_NaN();
+// The first readings' levels of the analyses read whose readings rise from a
+// gas blank, and their median (NaN where there are none).
+std::vector<double> gasBlankLevels(const std::vector<SheetReadings>& readings, double& median) {
+  std::vector<double> levels;
   for (const SheetReadings& r : readings)
-    if (r.read && !std::isnan(r.gasBlankLevel))
-      highest = std::isnan(highest) ? r.gasBlankLevel : std::max(highest, r.gasBlankLevel);
+    if (r.read && !std::isnan(r.gasBlankLevel)) levels.push_back(r.gasBlankLevel);
+  median = levels.empty() ? std::numeric_limits<double>::quiet_NaN() : medianOf(levels);
+  return levels;
+}
+
+// Whether some analysis read begins far above the others' gas blank: kAboveGasBlank
+// times their median (a file begun inside its rise that its own readings do not
+// tell, without a washout).
+bool beginsFarAboveTheGasBlanks(const std::vector<SheetReadings>& readings) {
+  double median = 0;
+  const std::vector<double> levels = gasBlankLevels(readings, median);
+  return median > 0 && std::any_of(levels.begin(), levels.end(), [&](double l) { return l > kAboveGasBlank * median; });
+}
+
+// The highest size of the first readings' level among the analyses whose
+// readings rise from a gas blank, those that stand kAboveGasBlank times above
+// their median or more left out (no gas blank: a file begun inside its rise):
+// readings around 0 (a baseline subtracted) stand below and above it by their
+// noise. NaN where none rises from one.
+double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
+  double median = 0;
+  double highest = std::numeric_limits<double>::quiet_NaN();
+  for (const double l : gasBlankLevels(readings, median))
+    if (!(median > 0 && l > kAboveGasBlank * median)) highest = std::isnan(highest) ? l : std::max(highest, l);
   return highest;
 }
 
@@ -419,7 +473,9 @@ BatchReadings batchReadings(const ProposalRun& run, int first, int last) {
   if (from > to) return out;
   // The proposals' own analyses: their traces serve the proposals as well.
   readAnalyses(run, sheets, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to), out.analyses);
-  if (std::none_of(out.analyses.begin(), out.analyses.end(), beginsAtSignalLevel)) return out;
+  if (std::none_of(out.analyses.begin(), out.analyses.end(), beginsAtSignalLevel) &&
+      !beginsFarAboveTheGasBlanks(out.analyses))
+    return out;
   // One of them begins at its signal's level: the gas blank of every analysis of the batch.
   readAnalyses(run, sheets, 0, sheets.size(), out.analyses);
   out.gasBlank = highestGasBlankLevel(out.analyses);

@@ -13,8 +13,10 @@
 
 namespace peltrix::analysis {
 
-// The plateau of a signal: its highest median of five readings in a row
-// (a spike of one or two readings does not move it); 0 with fewer than five.
+// The plateau of a signal: its highest median of kPlateauReadings (five)
+// readings in a row (a spike of one or two readings does not move it); 0 with
+// fewer (interval_rule.h). A window followed down from its plateau's end holds
+// as many readings before it at least.
 double signalPlateau(std::span<const double> x);
 
 // The level of the first readings: the median of the first three.
@@ -33,12 +35,19 @@ inline constexpr std::size_t kLeastGasBlankReadings =
 
 // Whether the readings begin with the signal: the median of the first three
 // readings already reaches half of the plateau, so no reading before the
-// ablation lies at a blank level, and, where the batch's other analyses show
-// their gas blank (`batchGasBlank`, the size of the trace's level there; NaN
-// where no analysis of the batch has one), those first readings stand
-// kAboveGasBlank times above it: readings of a gas blank alone (a file cut in it) begin
-// with their own "plateau" too. A trace without a positive plateau (no
-// signal) counts as having a gas blank.
+// ablation lies at a blank level, or the first reading stands inside the rise
+// of the main ablation (a file whose acquisition began after the laser fired:
+// its first reading on the rise is signal, no background); and, where the
+// batch's other analyses show their gas blank (`batchGasBlank`, the size of the
+// trace's level there; NaN where no analysis of the batch has one), those first
+// readings stand kAboveGasBlank times above it: readings of a gas blank alone (a
+// file cut in it) begin with their own "plateau" too. Inside the rise: where
+// the batch's gas blank is known, every reading (the robust trace's) up to the
+// signal's onset stands kAboveGasBlank times above it; where it is not, every
+// reading up to the main ablation stands above the trace's own gas blank's
+// band (riseStartOf's) and the first kAboveGasBlank times above its lowest
+// level (the washout's end). A trace without a positive plateau (no signal)
+// counts as having a gas blank.
 bool beginsWithoutGasBlank(std::span<const double> trace, double batchGasBlank);
 
 // The first reading of the signal: the first whose median with its two
@@ -76,9 +85,12 @@ int plateauEndWithoutGasBlank(std::span<const double> trace, int onset, double b
 // where the signal does not fall so. With `corrected`, the ratio of the
 // system corrected for its isobaric interferences is judged as a channel's
 // ratio is, and the channels it corrects with (the analyte's and the
-// interfering elements') only through it: a grain zoned in an interfering
-// element (Yb in a zircon) moves their ratios, not the corrected one, where
-// another grain or phase moves that too.
+// interfering elements') only through it, and the ratios of the analyte
+// element's other isotopes too: a grain zoned in an interfering element (Yb in
+// a zircon) moves their ratios, and a signal that falls moves the mass bias of
+// the isotopes of one element (a real Neptune spot's 178Hf/180Hf by 0.26 % as
+// its grain thinned out to half), not the corrected one, where another grain
+// or phase moves that too.
 // The limits' reasons: common/thresholds.h.
 inline constexpr int kWashoutReadings = static_cast<int>(thresholds::kWashoutReadings.value);
 inline constexpr double kPhaseSigmas = thresholds::kPhaseSigmas.value;
@@ -88,7 +100,11 @@ inline constexpr double kSteadyShare = thresholds::kSteadyShare.value;
 // as the ratio blocks correct it, beta the mass bias of the reading (the
 // exponential law: a measured ratio is the true one times its mass ratio to the
 // beta) from biasUpper / reference against its true ratio, the median over the
-// window; judgedThrough: the channels judged through the corrected ratio alone.
+// window; judgedThrough: the channels judged through the corrected ratio alone;
+// ratiosThrough: the channels whose ratios are judged through it and their
+// levels on their own (the analyte element's other isotopes: the ratio of two
+// of them carries the instrument's mass bias alone, which follows the signal's
+// load as a grain thins out, where another phase moves the corrected ratio).
 struct CorrectedRatio {
   struct Isobar {
     std::size_t monitor;
@@ -98,6 +114,7 @@ struct CorrectedRatio {
   double biasTrueRatio = 0, biasMassRatio = 0;
   std::vector<Isobar> isobars;
   std::vector<std::size_t> judgedThrough;
+  std::vector<std::size_t> ratiosThrough;
 };
 int followedSignalEnd(std::span<const double> trace, double background, const std::vector<std::vector<double>>& channels,
                       int onset, int plateauEnd, const CorrectedRatio* corrected = nullptr);

@@ -16,6 +16,7 @@
 #include "analysis/detail.h"
 #include "analysis/interval_rule.h"
 #include "common/failure.h"
+#include "common/thresholds.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -33,6 +34,10 @@ using detail::writeFormula;
 using sheet::Value;
 
 namespace {
+
+// The template's background starts after the first second's readings where its
+// onset lies at this share of the readings or later (common/thresholds.h).
+constexpr double kFirstSecondOnsetShare = thresholds::kFirstSecondOnsetShare.value;
 
 // The readings of the first second: A18 readings over B18 seconds.
 std::string firstSecond() {
@@ -52,7 +57,8 @@ void writeFixedLength(sheet::Sheet& info, int seconds, detail::ProposalResult& o
   static_assert(length.row == delay.row, "the delay's formula reads the length in its own row");
   out.fixedIntegrationTime = seconds;
   info.setValue(length.row, length.col, Value(seconds));
-  writeFormula(info, delay.row, delay.col, "=Int(" + frame::colR1C1(length.col) + "*0.02)");
+  writeFormula(info, delay.row, delay.col,
+               "=Int(" + frame::colR1C1(length.col) + "*" + numberText(thresholds::kIntervalDelayShare.value) + ")");
 }
 
 double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.number() : fallback; }
@@ -191,7 +197,7 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   int defaultStart = 1;
   switch (call) {
     case ProposalCall::Template:
-      firstSecond = !(p.onset < 0.15 * S);
+      firstSecond = !(p.onset < kFirstSecondOnsetShare * S);
       defaultStart = firstSecond ? in.firstSecondStart : 1;
       break;
     case ProposalCall::CopyLoop:
@@ -208,7 +214,7 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
       ruleFindsTheAblation(rule, ablation, defaultStart, S) && (!templateCall || p.signalLength > 0);
   if (!stands) {
     IntervalProposal m = mendedProposal(trace, S, ablation, defaultStart);
-    if (templateCall && firstSecond != !(m.onset < 0.15 * S)) {
+    if (templateCall && firstSecond != !(m.onset < kFirstSecondOnsetShare * S)) {
       // The template's default background start follows its (mended) onset.
       firstSecond = !firstSecond;
       defaultStart = firstSecond ? in.firstSecondStart : 1;
@@ -245,7 +251,7 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   p.firstSecond = firstSecond;
   p.cleanStart = cleanStart;
   // A background of one reading only where the gas blank holds no more.
-  p.oneReadingBackground = p.onset < 0.1 * S && !(bg.ok && bg.end > bg.start);
+  p.oneReadingBackground = p.onset < thresholds::kOneReadingBackgroundShare.value * S && !(bg.ok && bg.end > bg.start);
   return p;
 }
 
@@ -253,6 +259,13 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
                    const ProposalRun& run, ProposalResult& out) {
   const double rate = static_cast<double>(run.readingRate);
   const std::string rateText = singleText(run.readingRate);
+  // The useful length in whole seconds: the window's readings and those its time
+  // column shows left out (a reading left out shortens no length).
+  const int leftOut =
+      p.signalLength > 0
+          ? readingsLeftOut(readingTimes(s, in.g.F0, in.g.F0 + in.g.S - 1), p.onset, p.onset + p.signalLength - 1)
+          : 0;
+  const int seconds = static_cast<int>(std::floor((p.signalLength + leftOut) / rate));
   const int workTop = frame::rowOf(AnalysisCell::NoGasBlankNote);  // the work columns, from row 19 down
   sheet::clear(s.cells(workTop, in.c0, std::max(workTop, in.g.F0 + in.g.S), in.c0 + 4));
   writeBackgroundNote(s, p.noGasBlank, run.multiCollectorMake);
@@ -265,8 +278,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
     writeCell(s, AnalysisCell::BackgroundStart, Value(1));
   else if (call != ProposalCall::Reset || p.cleanStart > 0)
     writeBackgroundStart(s, p.firstSecond, p.cleanStart);
-  if (call == ProposalCall::Template)
-    writeFixedLength(sheetOf(run, "Information"), static_cast<int>(std::floor(p.signalLength / rate)), out);
+  if (call == ProposalCall::Template) writeFixedLength(sheetOf(run, "Information"), seconds, out);
   if (p.noGasBlank)
     writeCell(s, AnalysisCell::BackgroundEnd, Value(0));
   else if (p.oneReadingBackground)
@@ -280,7 +292,7 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
                "=MIN(int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")+" + str(p.onset) + "," +
                    r1c1(AnalysisCell::ReadingCount) + ")");
   writeAblationEnd(s, p.ablationEnd, rateText);
-  return p.signalLength > 0 ? static_cast<int>(std::floor(p.signalLength / rate)) : -1;
+  return p.signalLength > 0 ? seconds : -1;
 }
 
 std::string runLengthSignalEnd(const std::string& rateText) {
@@ -313,7 +325,7 @@ int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalR
     writeFormula(s, AnalysisCell::BackgroundEnd, backgroundOfOneReading());
     // 90 % of the acquisition; an isotope-ratio run all of it (its window
     // ends where its signal leaves its plateau, C18).
-    const double share = run.isotopeRatioType ? 1.0 : 0.9;
+    const double share = run.isotopeRatioType ? 1.0 : thresholds::kAcquisitionShare.value;
     writeFixedLength(info, static_cast<int>(std::floor(share * g.S / static_cast<double>(run.readingRate))), out);
     writeFormula(s, AnalysisCell::FixedSignalStart, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
     // The signal ends where it leaves its plateau, as with background subtraction.
@@ -339,7 +351,8 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths, const Propos
   // No analysis integrates less than half its ablation: the length reaches
   // past half the longest useful length (shorter ablations end with themselves).
   const int longest = *std::max_element(all.begin(), all.end());
-  if (length >= 1 && longest >= 1) length = std::max(length, (longest + 1) / 2 + 2);
+  if (length >= 1 && longest >= 1)
+    length = std::max(length, (longest + 1) / 2 + static_cast<int>(thresholds::kPastHalfSeconds.value));
   // An isotope-ratio run integrates every analysis' whole signal: the ratios
   // of one element hold through it, so the length reaches past the longest
   // ablation and each window ends with its own (C18).

@@ -11,6 +11,32 @@
 
 namespace peltrix::analysis {
 
+namespace {
+
+// The limits of the rule, of the main ablation and of the background
+// (common/thresholds.h, each with its reason): counts of readings, factors and shares.
+constexpr int readings(double count) { return static_cast<int>(count); }
+constexpr int kLeastReadings = readings(thresholds::kLeastGasBlankReadings.value);
+constexpr int kSignalReadings = readings(thresholds::kSignalReadings.value);
+constexpr int kDipReadings = readings(thresholds::kAblationDipReadings.value);
+constexpr int kTailReadings = readings(thresholds::kTailReadings.value);
+constexpr int kLeastNoiseSteps = readings(thresholds::kLeastNoiseSteps.value);
+constexpr int kLevelBeforeReadings = readings(thresholds::kLevelBeforeReadings.value);
+constexpr double kHalf = thresholds::kHalfPlateau.value;
+constexpr double kBlankBandNoises = thresholds::kBlankBandNoises.value;
+constexpr double kBandFloorShare = thresholds::kBandFloorShare.value;
+
+// The signal length's cut of the rule: kRuleLengthShare of the readings,
+// whole readings (a share a little above 0.02 in binary: never a reading less).
+int ruleLengthCut(int S) { return static_cast<int>(std::floor(thresholds::kRuleLengthShare.value * S)); }
+
+}  // namespace
+
+RuleWindows ruleWindows(int S) {
+  const int wider = S <= readings(thresholds::kLongAcquisitionReadings.value) ? 0 : readings(thresholds::kLongWindowWidening.value);
+  return {readings(thresholds::kForwardWindow.value) + wider, readings(thresholds::kBackwardWindow.value) + wider};
+}
+
 double medianOf(std::vector<double> v) {
   if (v.empty()) return 0;
   const std::size_t m = v.size() / 2;
@@ -123,8 +149,7 @@ RuleResult movingDeviationRule(std::span<const double> x, int S) {
   RuleResult r;
   const int n = static_cast<int>(x.size());
   if (n == 0) return r;
-  const int w1 = S <= 100 ? 5 : 7;
-  const int w2 = S <= 100 ? 7 : 9;
+  const auto [w1, w2] = ruleWindows(S);
   const double error = WorkColumns::kError;
   const WorkColumns wc(n);
   const auto average = [&](std::span<const double> v, int a, int b) { return wc.average(v, a, b); };
@@ -148,7 +173,7 @@ RuleResult movingDeviationRule(std::span<const double> x, int S) {
   flagsAgainst(dev, 0, n - 1, flags, 0, n - 1);
   const int onset = match(flags, 0, n - 1);
   if (bgEnd == 0 || onset == 0) return r;
-  r.bgEnd = bgEnd - 3;
+  r.bgEnd = bgEnd - readings(thresholds::kRuleBackgroundBack.value);
   r.onset = onset;
   // The background level over positions 1 to 1 + bgEnd (rows F0 to F0 + bgEnd),
   // rounded to 4 decimals as the formula's literal reads.
@@ -170,15 +195,15 @@ RuleResult movingDeviationRule(std::span<const double> x, int S) {
     const sheet::Value v = std::isnan(m) || m == 0 ? sheet::Value(sheet::ErrorCode::Div0) : sheet::numberResult(sd / m);
     dev[p] = v.isNumber() ? v.number() : error;
   }
-  // The flags from ten readings after the onset on against their own largest
-  // value, the earlier ones against the largest of all; the first flag from
-  // the reading before the onset on ends the signal.
-  const int s10 = r.onset + 10;  // 0-based: position onset + 11
+  // The flags from kRuleFlagDelay readings after the onset on against their
+  // own largest value, the earlier ones against the largest of all; the first
+  // flag from the reading before the onset on ends the signal.
+  const int s10 = r.onset + readings(thresholds::kRuleFlagDelay.value);  // 0-based: position onset + 11
   flagsAgainst(dev, 0, n - 1, flags, 0, std::min(s10, n) - 1);
   flagsAgainst(dev, s10, n - 1, flags, std::min(s10, n - 1), std::max(s10, n - 1));
   const int endPosition = match(flags, std::min(r.onset - 1, n - 1), n - 1);
   if (endPosition == 0) return r;
-  r.signalLength = endPosition - (2 * S) / 100;
+  r.signalLength = endPosition - ruleLengthCut(S);
   r.ok = true;
   return r;
 }
@@ -186,14 +211,15 @@ RuleResult movingDeviationRule(std::span<const double> x, int S) {
 MainAblation findMainAblation(std::span<const double> x) {
   MainAblation m;
   const int n = static_cast<int>(x.size());
-  if (n < 12) return m;
+  if (n < kLeastReadings) return m;
   for (double v : x)
     if (!std::isfinite(v)) return m;
 
   // The background: the lowest median over a window of gas-blank length, with
   // its spread; the plateau: the highest median over five readings (a spike
   // of one or two readings moves neither).
-  const int wBg = std::clamp(n / 10, 5, 15);
+  const int wBg = std::clamp(static_cast<int>(thresholds::kGasBlankWindowShare.value * n),
+                             readings(thresholds::kGasBlankWindowLeast.value), readings(thresholds::kGasBlankWindowMost.value));
   int bgAt = 0;
   double bg = windowMedian(x, 0, wBg - 1);
   for (int p = 1; p + wBg <= n; ++p) {
@@ -207,19 +233,20 @@ MainAblation findMainAblation(std::span<const double> x) {
   for (int p = bgAt; p < bgAt + wBg; ++p) dev.push_back(std::abs(x[p] - bg));
   const double noise = 1.4826 * medianOf(dev);
   double top = bg;
-  for (int p = 0; p + 5 <= n; ++p) top = std::max(top, windowMedian(x, p, p + 4));
+  for (int p = 0; p + kPlateauReadings <= n; ++p) top = std::max(top, windowMedian(x, p, p + kPlateauReadings - 1));
   const double range = top - bg;
-  if (!(range > 0) || range < 10 * noise) return m;  // no signal clearly above the background
+  // No signal clearly above the background.
+  if (!(range > 0) || range < thresholds::kClearSignalNoises.value * noise) return m;
   const double threshold = bg + kAblationThreshold * range;
 
-  // Runs above the threshold; dips of up to two readings do not end a run.
+  // Runs above the threshold; dips of up to kDipReadings readings do not end a run.
   struct Run {
     int a, e;
   };
   std::vector<Run> runs;
   for (int p = 0; p < n; ++p) {
     if (x[p] <= threshold) continue;
-    if (!runs.empty() && p - runs.back().e - 1 <= 2)
+    if (!runs.empty() && p - runs.back().e - 1 <= kDipReadings)
       runs.back().e = p;
     else
       runs.push_back({p, p});
@@ -234,8 +261,9 @@ MainAblation findMainAblation(std::span<const double> x) {
   m.background = bg;
   m.noise = noise;
   m.threshold = threshold;
+  m.range = range;
   for (std::size_t k = 0; k < main; ++k) {
-    if (runs[k].e - runs[k].a + 1 >= 3)
+    if (runs[k].e - runs[k].a + 1 >= kSignalReadings)
       m.earlierEnd = runs[k].e + 1;
     else
       m.bursts.emplace_back(runs[k].a + 1, runs[k].e + 1);
@@ -246,12 +274,12 @@ MainAblation findMainAblation(std::span<const double> x) {
   // background; halfway to the ablation when the washout never gets there.
   m.gasBlankStart = 1;
   if (m.earlierEnd > 0) {
-    const double back = bg + std::max(3 * noise, 1e-5 * range);
+    const double back = bg + std::max(thresholds::kBackAtBlankNoises.value * noise, kBandFloorShare * range);
     int g = 0;
     for (int p = m.earlierEnd; p < m.start - 1 && !g; ++p)  // 0-based p: the reading after the earlier signal
       if (windowMedian(x, p - 1, p + 1) <= back) g = p + 1;
-    // Three readings more, for the last of the washout.
-    g = g ? g + 3 : (m.earlierEnd + m.start) / 2;
+    // kWashoutTailReadings more, for the last of the washout.
+    g = g ? g + readings(thresholds::kWashoutTailReadings.value) : (m.earlierEnd + m.start) / 2;
     m.gasBlankStart = std::clamp(g, m.earlierEnd + 1, std::max(m.earlierEnd + 1, m.start - 1));
   }
   return m;
@@ -259,42 +287,50 @@ MainAblation findMainAblation(std::span<const double> x) {
 
 bool ruleFindsTheAblation(const RuleResult& rule, const MainAblation& ablation, int defaultBgStart, int S) {
   if (!ablation.found) return true;
-  const int w2 = S <= 100 ? 7 : 9;
+  const int w2 = ruleWindows(S).backward;
   // A spike late in the ablation can hold the largest backward deviation.
-  if (rule.onset < ablation.start || rule.onset > std::min(ablation.end, ablation.start + 2 * w2)) return false;
-  if (rule.bgEnd >= ablation.start || rule.bgEnd < ablation.start - 3 * w2) return false;
+  if (rule.onset < ablation.start ||
+      rule.onset > std::min(ablation.end, ablation.start + readings(thresholds::kOnsetWindows.value) * w2))
+    return false;
+  if (rule.bgEnd >= ablation.start || rule.bgEnd < ablation.start - readings(thresholds::kBackgroundWindows.value) * w2)
+    return false;
   if (ablation.earlierEnd != 0 && ablation.earlierEnd >= defaultBgStart) return false;
   for (const auto& [a, e] : ablation.bursts)
     if (e >= defaultBgStart && a <= rule.bgEnd) return false;
   return true;
 }
 
+std::vector<double> withoutSpikes(std::span<const double> y, double noise) {
+  const int m = static_cast<int>(y.size());
+  std::vector<double> cleaned(y.begin(), y.end());
+  const int around = kPlateauReadings / 2;
+  for (int q = 0; q < m; ++q) {
+    const double med = windowMedian(y, q - around, q + around);
+    if (y[q] > med + std::max(thresholds::kSpikeNoises.value * noise, thresholds::kSpikeShare.value * std::abs(med)))
+      cleaned[q] = med;
+  }
+  return cleaned;
+}
+
 IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAblation& ab, int defaultBgStart) {
   IntervalProposal p;
   p.mended = true;
   const int g = ab.earlierEnd > 0 ? ab.gasBlankStart : 1;
-  // The trace from the clean gas blank on, one-reading spikes replaced by the
-  // median of the five readings around them.
-  std::vector<double> y(x.begin() + (g - 1), x.end());
-  const int m = static_cast<int>(y.size());
-  std::vector<double> cleaned = y;
-  for (int q = 0; q < m; ++q) {
-    const double med = windowMedian(y, q - 2, q + 2);
-    if (y[q] > med + std::max(6 * ab.noise, 0.5 * std::abs(med))) cleaned[q] = med;
-  }
-  const RuleResult r = movingDeviationRule(cleaned, S);
-  const int w1 = S <= 100 ? 5 : 7, w2 = S <= 100 ? 7 : 9;
+  // The trace from the clean gas blank on, without its one-reading spikes.
+  const RuleResult r = movingDeviationRule(withoutSpikes(x.subspan(static_cast<std::size_t>(g - 1)), ab.noise), S);
+  const auto [w1, w2] = ruleWindows(S);
   p.onset = g - 1 + r.onset;
   p.bgEnd = std::max(g, g - 1 + r.bgEnd);
-  if (p.onset < ab.start || p.onset > std::min(ab.end, ab.start + 2 * w2) || p.bgEnd >= ab.start) {
+  if (p.onset < ab.start || p.onset > std::min(ab.end, ab.start + readings(thresholds::kOnsetWindows.value) * w2) ||
+      p.bgEnd >= ab.start) {
     // Where the backward and forward windows meet a sharp rise.
     p.onset = std::min(ab.start + w2 / 2, ab.end);
-    p.bgEnd = std::max(g, ab.start - 1 - (w1 + 1) / 2 - 3);
+    p.bgEnd = std::max(g, ab.start - 1 - (w1 + 1) / 2 - readings(thresholds::kRuleBackgroundBack.value));
     p.bgEnd = std::min(p.bgEnd, ab.start - 1);
   }
   const int withinAblation = ab.end - p.onset + 1;
   p.signalLength = r.ok && r.signalLength > 0 ? std::min(r.signalLength, withinAblation)
-                                              : std::max(1, withinAblation - (2 * S) / 100);
+                                              : std::max(1, withinAblation - ruleLengthCut(S));
   // The background: the longest stretch from its start to its end that keeps
   // a reading away from every spike.
   const int from = ab.earlierEnd > 0 ? std::max(g, defaultBgStart) : defaultBgStart;
@@ -322,6 +358,14 @@ IntervalProposal mendedProposal(std::span<const double> x, int S, const MainAbla
   return p;
 }
 
+double plateauBand(std::vector<double> ratios) {
+  if (ratios.size() < static_cast<std::size_t>(kPlateauReadings)) return kPlateauBandMin;
+  const double mid = medianOf(ratios);
+  for (double& v : ratios) v = std::abs(v - mid);
+  return std::clamp(thresholds::kPlateauBandSpreads.value * 1.4826 * medianOf(std::move(ratios)), kPlateauBandMin,
+                    kPlateauBandMax);
+}
+
 int plateauEndOf(std::span<const double> x, double background, double threshold, int first, int last) {
   const int n = static_cast<int>(x.size());
   last = std::min(last, n);
@@ -332,36 +376,32 @@ int plateauEndOf(std::span<const double> x, double background, double threshold,
   const auto above = [&](int a, int b) {  // median of the robust trace less the background over positions a..b
     return windowMedian(r, a - 1, b - 1) - background;
   };
-  // The level held ten readings and more before position q (a slow washout
-  // has not yet lowered it when the signal has halved), from the first
-  // reading on: the ten readings before q - 10, or as many as there are.
+  // The level held kLevelBeforeReadings (ten) readings and more before
+  // position q (a slow washout has not yet lowered it when the signal has
+  // halved), from the first reading on: the ten readings before q - 10, or as
+  // many as there are.
   const auto levelBefore = [&](int q) {
-    const int b = std::max(first, q - 11), a = std::max(first, b - 9);
+    const int b = std::max(first, q - kLevelBeforeReadings - 1), a = std::max(first, b - kLevelBeforeReadings + 1);
     return above(a, std::min(b, std::max(first, q - 1)));
   };
   // The final fall: back from the end to the last reading above the
   // threshold that still holds half of its level; p is the first reading after it.
   int p = last + 1;
   for (int q = last; q > first; --q) {
-    if (at(q) > threshold - background && at(q) >= 0.5 * levelBefore(q)) break;
+    if (at(q) > threshold - background && at(q) >= kHalf * levelBefore(q)) break;
     p = q;
   }
   if (p > last) return last;  // no fall: the signal holds to the end
   // The plateau before the fall: each reading against the median of the
-  // kPlateauWindow readings before it. Its band is three times the plateau's
-  // own scatter of that ratio (robust: 1.4826 times the median absolute
-  // deviation), at least kPlateauBandMin and at most kPlateauBandMax.
+  // kPlateauWindow readings before it. Its band is kPlateauBandSpreads times the
+  // plateau's own scatter of that ratio (robust: 1.4826 times the median
+  // absolute deviation, of kPlateauReadings ratios at least), at least
+  // kPlateauBandMin and at most kPlateauBandMax.
   const auto levelOf = [&](int q) { return above(std::max(first, q - kPlateauWindow), q - 1); };
   std::vector<double> ratios;
   for (int q = first + kPlateauWindow; q < p; ++q)
     if (const double level = levelOf(q); level > 0) ratios.push_back(at(q) / level);
-  double band = kPlateauBandMin;
-  if (ratios.size() >= 5) {
-    const double mid = medianOf(ratios);
-    std::vector<double> dev;
-    for (double v : ratios) dev.push_back(std::abs(v - mid));
-    band = std::clamp(3 * 1.4826 * medianOf(dev), kPlateauBandMin, kPlateauBandMax);
-  }
+  const double band = plateauBand(std::move(ratios));
   // Back from the fall, the last reading still within the band of the
   // readings before it; the end is the reading before it, which the laser's
   // stop may already share (the next reading would be washout).
@@ -377,12 +417,13 @@ int riseStartOf(std::span<const double> x, const MainAblation& m) {
   // The gas blank's band: its level and four times the spread of the steps
   // between its readings (a slow tail hardly changes them).
   double noise = m.noise;
-  if (m.start - 2 >= 6) {
+  if (m.start - 2 >= kLeastNoiseSteps) {
     std::vector<double> steps;
     for (int p = 2; p <= m.start - 2; ++p) steps.push_back(std::abs(x[p - 1] - x[p - 2]));
     noise = std::max(noise, 1.4826 * medianOf(steps) / std::sqrt(2.0));
   }
-  const double blank = m.background + std::max(4 * noise, 1e-4 * (10 * (m.threshold - m.background)));
+  const double blank =
+      m.background + std::max(kBlankBandNoises * noise, thresholds::kRiseBandFloorShare.value * m.range);
   int q = m.start;
   while (q > 1 && r[static_cast<std::size_t>(q - 2)] > blank) --q;
   return q;
@@ -410,11 +451,11 @@ int recheckedAblationEnd(std::span<const double> x, const MainAblation& m, int o
   // right after the end are its first): three readings in a row back at half
   // the level.
   int p0 = end + 1;
-  while (p0 <= n && r[static_cast<std::size_t>(p0 - 1)] - m.background >= 0.5 * level) ++p0;
+  while (p0 <= n && r[static_cast<std::size_t>(p0 - 1)] - m.background >= kHalf * level) ++p0;
   int run = 0, resumed = 0;
   for (int p = p0; p <= n && !resumed; ++p) {
-    run = r[static_cast<std::size_t>(p - 1)] - m.background >= 0.5 * level ? run + 1 : 0;
-    if (run >= 3) resumed = p - 2;
+    run = r[static_cast<std::size_t>(p - 1)] - m.background >= kHalf * level ? run + 1 : 0;
+    if (run >= kSignalReadings) resumed = p - (kSignalReadings - 1);
   }
   if (!resumed) return end;
   // The ablation goes on: its end is where that signal falls for good.
@@ -444,21 +485,23 @@ Background cleanBackground(std::span<const double> x, const MainAblation& m, int
   // (a tail lifts five readings in a row; detector spikes on one channel do
   // not count, a burst on every channel does), with the
   // neighbours of every reading above it.
-  const double range = 10 * (m.threshold - m.background);  // the threshold stands a tenth of the way up
+  const double range = m.range;
   const int stop = std::min(m.start - 2, n);  // the reading before the rise's first is rising already
   // The spread of the readings before the rise, from the steps between
   // neighbours (a slow tail hardly changes them; a few readings of the
   // gas-blank window alone can make it look smaller than it is).
   double noise = m.noise;
-  if (stop >= 6) {
+  if (stop >= kLeastNoiseSteps) {
     std::vector<double> steps;
     for (int p = 2; p <= stop; ++p) steps.push_back(std::abs(x[p - 1] - x[p - 2]));
     noise = std::max(noise, 1.4826 * medianOf(steps) / std::sqrt(2.0));
   }
-  const double level = m.background + std::max(4 * noise, 1e-5 * range);
-  const double burst = m.background + std::max(4 * noise, 0.02 * range);
+  const double level = m.background + std::max(kBlankBandNoises * noise, kBandFloorShare * range);
+  const double burst = m.background + std::max(kBlankBandNoises * noise, thresholds::kBurstShare.value * range);
   std::vector<char> clean(static_cast<std::size_t>(std::max(stop, 0)) + 2, 0);
-  for (int p = 1; p <= stop; ++p) clean[p] = x[p - 1] <= burst && windowMedian(x, p - 3, p + 1) <= level;
+  // A clean reading's median with its neighbours (kTailReadings in all, the reading in their middle).
+  const int half = kTailReadings / 2;
+  for (int p = 1; p <= stop; ++p) clean[p] = x[p - 1] <= burst && windowMedian(x, p - 1 - half, p - 1 + half) <= level;
   std::vector<char> usable(clean);
   for (int p = 1; p <= stop; ++p)
     if (!clean[p]) {
@@ -487,6 +530,20 @@ Background cleanBackground(std::span<const double> x, const MainAblation& m, int
   return {best.first, best.second, true};
 }
 
+int readingsLeftOut(std::span<const double> times, int first, int last) {
+  std::vector<double> steps;
+  for (std::size_t k = 1; k < times.size(); ++k)
+    if (const double d = times[k] - times[k - 1]; d > 0) steps.push_back(d);
+  if (steps.empty()) return 0;
+  const double step = medianOf(steps);
+  int left = 0;
+  for (int p = std::max(first, 1) + 1; p <= std::min(last, static_cast<int>(times.size())); ++p) {
+    const double d = times[static_cast<std::size_t>(p - 1)] - times[static_cast<std::size_t>(p - 2)];
+    if (d > 0) left += std::max(0, static_cast<int>(std::lround(d / step)) - 1);
+  }
+  return left;
+}
+
 int batchIntegrationLength(const std::vector<int>& lengths, int firstLength) {
   std::vector<int> v;
   for (int l : lengths)
@@ -494,7 +551,8 @@ int batchIntegrationLength(const std::vector<int>& lengths, int firstLength) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
   const int median = v[(v.size() - 1) / 2];
-  if (firstLength >= 1 && std::abs(firstLength - median) <= 0.25 * median) return firstLength;
+  if (firstLength >= 1 && std::abs(firstLength - median) <= thresholds::kRepresentativeLengthShare.value * median)
+    return firstLength;
   return median;
 }
 

@@ -35,6 +35,14 @@ ReadingSpan readingSpan(const frame::AnalysisSheet& s, int F0, int last) {
   return span;
 }
 
+std::vector<double> readingTimes(const frame::AnalysisSheet& s, int F0, int last) {
+  std::vector<double> times;
+  for (int r = F0; r <= last; ++r)
+    if (const sheet::Value& v = s.storedValue(r, frame::analysis_sheet_columns::kTime); v.isNumber())
+      times.push_back(v.number());
+  return times;
+}
+
 bool hasReadingsBelow(frame::AnalysisSheet& s, int row) {
   const sheet::CellRect used = s.usedRange();
   for (int r = used.row2; r > row; --r)

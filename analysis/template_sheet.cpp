@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/detail.h"
+#include "analysis/interval_rule.h"
 #include "common/failure.h"
 #include "common/talk.h"
 #include "frame/analysis_cells.h"
@@ -107,7 +108,12 @@ void locateGeometry(TemplateBuild& b) {
   g.S = static_cast<int>(fnNumber(wf::count(t.range(dRange))));
   b.out.totalTime = numberOf(wf::max(t.range(dRange)));
   const double total = b.out.totalTime.value_or(in.run.totalTime);
-  b.out.readingRate = total != 0 ? readingRate(g.S, total) : in.run.readingRate;
+  // The readings the acquisition made in that time: those of the sheet and the
+  // ones its time column shows left out (a line of the raw file that could not
+  // be used), so that a reading left out moves neither the rate nor a length.
+  const std::vector<double> times = readingTimes(t, F0, lastReadingRow(F0, in.dataRowCount));
+  const int made = g.S + readingsLeftOut(times, 1, static_cast<int>(times.size()));
+  b.out.readingRate = total != 0 ? readingRate(made, total) : in.run.readingRate;
   writeFormula(t, AnalysisCell::ReadingCount, "=Count(" + dRange + ")");
   writeFormula(t, AnalysisCell::LargestTime, "=Max(" + dRange + ")");
 

@@ -53,6 +53,7 @@ inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/det
 inline constexpr Check kGasBlank{"Readings without a gas blank", "analysis/gas_blank.h, analysis/interval_rule.h"};
 inline constexpr Check kFallingSignal{"An isotope window following its falling signal", "analysis/gas_blank.h"};
 inline constexpr Check kSignalWindow{"The signal window against its ablation", "analysis/interval.cpp"};
+inline constexpr Check kIntervalRule{"The interval proposal on the trace of an analysis", "analysis/interval_rule.h"};
 inline constexpr Check kChannels{"The channels of each analysis", "analysis/channel_checks.h"};
 inline constexpr Check kStandards{"The standards of each element", "calibration/standard_checks.h"};
 inline constexpr Check kOffTheLine{"A standard off the other standards' line", "calibration/standard_checks.h"};
@@ -265,8 +266,9 @@ inline constexpr Threshold kAblationThreshold{
     "found at ten times the blank's noise at least) and below every dip of a plateau."};
 inline constexpr Threshold kLeastGasBlankReadings{
     "kLeastGasBlankReadings", 12, "readings", &kGasBlank,
-    "Readings are judged for a gas blank from this many on: the level of the first three and the plateau of five "
-    "readings, with a rise between them, need a dozen to stand apart; fewer count as having a gas blank."};
+    "Readings are judged for a gas blank, and a main ablation is looked for in them, from this many on: the level of "
+    "the first three (or a gas-blank window of five) and the plateau of five readings, with a rise between them, "
+    "need a dozen to stand apart; fewer count as having a gas blank and keep the moving-deviation rule's proposal."};
 inline constexpr Threshold kSteadyShare{
     "kSteadyShare", 0.9, "%", &kFallingSignal,
     "A signal still at this share of its level before the plateau's end is steady, its dips within the aerosol's "
@@ -292,6 +294,168 @@ inline constexpr Threshold kShortAblationShare{
     "An ablation shorter than this share of the batch's median ablation is short (a spot drilled through its "
     "grain, an ablation stopped early), said in its comment once its end stands checked again: the ablations of "
     "one method differ by far less."};
+
+inline constexpr Threshold kFirstSecondOnsetShare{
+    "kFirstSecondOnsetShare", 0.15, "%", &kSignalWindow,
+    "The template's background starts after the readings of the first second where its onset lies at this share of "
+    "the readings or later: a gas blank that long spares the acquisition's first second; one that rises earlier "
+    "keeps every reading from the first for its background."};
+inline constexpr Threshold kOneReadingBackgroundShare{
+    "kOneReadingBackgroundShare", 0.1, "%", &kSignalWindow,
+    "An onset within this share of the readings leaves a gas blank of a few readings: the background is its first "
+    "reading alone where no clean stretch of two readings or more holds it."};
+inline constexpr Threshold kIntervalDelayShare{
+    "kIntervalDelayShare", 0.02, "%", &kSignalWindow,
+    "The run's delay: the signal starts this share of the run's integration length after the onset (Information "
+    "D82, whole seconds; its formula is written from this row), past the rise's last readings."};
+inline constexpr Threshold kAcquisitionShare{
+    "kAcquisitionShare", 0.9, "%", &kSignalWindow,
+    "Without background subtraction an element or U-Pb run integrates this share of the acquisition of the analysis "
+    "proposed last (each window still ends with its ablation); an isotope-ratio run all of it."};
+inline constexpr Threshold kPastHalfSeconds{
+    "kPastHalfSeconds", 2, "s", &kSignalWindow,
+    "The run's integration length reaches this far past half the longest useful length, so that no analysis "
+    "integrates less than half its ablation in a batch of ablations from 20 to 60 s."};
+
+// ---------------------------------------------------------------- the interval proposal on a trace
+
+inline constexpr Threshold kForwardWindow{
+    "kForwardWindow", 5, "readings", &kIntervalRule,
+    "The moving-deviation rule's forward window: the standard deviation of a reading and this many after it peaks "
+    "where the window first meets the rise, which ends the background (the original rule's work formulas)."};
+inline constexpr Threshold kBackwardWindow{
+    "kBackwardWindow", 7, "readings", &kIntervalRule,
+    "The rule's backward window (a reading and this many before it, whose standard deviation peaks where the window "
+    "last holds the rise: the onset) and the window of its relative forward deviation (the signal's length)."};
+inline constexpr Threshold kLongAcquisitionReadings{
+    "kLongAcquisitionReadings", 100, "readings", &kIntervalRule,
+    "An acquisition of more readings than this takes both windows kLongWindowWidening readings wider: its rise "
+    "spans more readings."};
+inline constexpr Threshold kLongWindowWidening{
+    "kLongWindowWidening", 2, "readings", &kIntervalRule,
+    "How much wider the rule's windows are in an acquisition of more than kLongAcquisitionReadings readings (7 and "
+    "9 readings)."};
+inline constexpr Threshold kRuleBackgroundBack{
+    "kRuleBackgroundBack", 3, "readings", &kIntervalRule,
+    "The rule's background ends this many readings before the reading its forward deviation peaks at, which already "
+    "holds the first of the rise in its window."};
+inline constexpr Threshold kRuleFlagDelay{
+    "kRuleFlagDelay", 10, "readings", &kIntervalRule,
+    "The relative deviation from this many readings after the onset on is flagged against its own largest: the "
+    "rise's deviations within them are no end of the signal."};
+inline constexpr Threshold kRuleLengthShare{
+    "kRuleLengthShare", 0.02, "%", &kIntervalRule,
+    "The rule's signal ends this share of the readings before its first largest relative deviation, which the "
+    "washout's first readings already move."};
+inline constexpr Threshold kOnsetWindows{
+    "kOnsetWindows", 2, "windows", &kIntervalRule,
+    "The rule's proposal stands where its onset lies within this many backward windows of the main ablation's "
+    "start: a rise spans a window or so, and a spike later in the ablation can hold the largest backward deviation."};
+inline constexpr Threshold kBackgroundWindows{
+    "kBackgroundWindows", 3, "windows", &kIntervalRule,
+    "The rule's background ends before the main ablation, but not this many backward windows or more before it: "
+    "there its largest forward deviation is a spike's or a shot's, not the rise's."};
+inline constexpr Threshold kGasBlankWindowShare{
+    "kGasBlankWindowShare", 0.1, "%", &kIntervalRule,
+    "The background of a trace is its lowest median over a window of this share of its readings (a gas blank of some "
+    "20 s in 75), between kGasBlankWindowLeast and kGasBlankWindowMost readings."};
+inline constexpr Threshold kGasBlankWindowLeast{
+    "kGasBlankWindowLeast", 5, "readings", &kIntervalRule,
+    "The gas-blank window holds this many readings at least: the median of five stands against a spike of two."};
+inline constexpr Threshold kGasBlankWindowMost{
+    "kGasBlankWindowMost", 15, "readings", &kIntervalRule,
+    "The gas-blank window holds this many readings at most: a long acquisition's window stays within its gas blank "
+    "(15 readings of 0.3 s: 4.5 s)."};
+inline constexpr Threshold kPlateauReadings{
+    "kPlateauReadings", 5, "readings", &kIntervalRule,
+    "A plateau is the highest median of this many readings in a row, which a spike of one or two readings does not "
+    "move; a trace of fewer has no plateau, a window of fewer no scatter of its own."};
+inline constexpr Threshold kClearSignalNoises{
+    "kClearSignalNoises", 10, "standard deviations", &kIntervalRule,
+    "A trace holds a signal where its plateau stands this many times the gas blank's noise above its background: "
+    "a tenth of the way to it (kAblationThreshold) then still lies clear of the blank."};
+inline constexpr Threshold kAblationDipReadings{
+    "kAblationDipReadings", 2, "readings", &kIntervalRule,
+    "Dips of this many readings or fewer below the threshold do not end the main ablation: the aerosol flickers, "
+    "and a reading the laser missed falls out of a plateau."};
+inline constexpr Threshold kSignalReadings{
+    "kSignalReadings", 3, "readings", &kIntervalRule,
+    "A signal lasts this many readings or more, a spike one or two: before the main ablation an earlier signal (a "
+    "pre-ablation shot) from a spike, after a short ablation's end the laser going on from a spike."};
+inline constexpr Threshold kBackAtBlankNoises{
+    "kBackAtBlankNoises", 3, "standard deviations", &kIntervalRule,
+    "An earlier signal has washed out where the readings are back within this many times the gas blank's noise of "
+    "its level (the median of three readings)."};
+inline constexpr Threshold kWashoutTailReadings{
+    "kWashoutTailReadings", 3, "readings", &kIntervalRule,
+    "The clean gas blank begins this many readings after an earlier signal is back at the gas blank's level: the "
+    "last of its washout."};
+inline constexpr Threshold kBandFloorShare{
+    "kBandFloorShare", 1e-5, "%", &kIntervalRule,
+    "A gas blank's band is at least this share of the trace's range wide: a gas blank of no noise (counts of none) "
+    "still leaves its band a width."};
+inline constexpr Threshold kRiseBandFloorShare{
+    "kRiseBandFloorShare", 1e-4, "%", &kIntervalRule,
+    "The band above which a reading is on the rise is at least this share of the trace's range wide: a gas blank's "
+    "slow tail stays within it, the rise's first reading lies far above."};
+inline constexpr Threshold kSpikeNoises{
+    "kSpikeNoises", 6, "standard deviations", &kIntervalRule,
+    "A reading that stands this many times the gas blank's noise above the median of the five around it, and "
+    "kSpikeShare of that median, is a one-reading spike where the rule runs again on a mended trace."};
+inline constexpr Threshold kSpikeShare{
+    "kSpikeShare", 0.5, "%", &kIntervalRule,
+    "A one-reading spike stands this share of the median around it above it besides kSpikeNoises: a signal's own "
+    "flicker moves a reading by a few per cent."};
+inline constexpr Threshold kLevelBeforeReadings{
+    "kLevelBeforeReadings", 10, "readings", &kIntervalRule,
+    "The final fall is where a signal stands below half of its level this many readings and more before: a slow "
+    "washout has not lowered that level yet when the signal has halved."};
+inline constexpr Threshold kPlateauWindow{
+    "kPlateauWindow", 8, "readings", &kIntervalRule,
+    "Each reading of a plateau is held against the median of this many readings before it (and an isotope window's "
+    "steadiness and phases over as many): enough for a median that flicker does not move, few enough to follow a "
+    "down-hole decline."};
+inline constexpr Threshold kPlateauBandSpreads{
+    "kPlateauBandSpreads", 3, "standard deviations", &kIntervalRule,
+    "The plateau's band is this many times its own scatter of a reading against the median before it (robust): a "
+    "steady signal, a decline or a heterogeneous grain stays in it, a washout leaves it."};
+inline constexpr Threshold kPlateauBandMin{
+    "kPlateauBandMin", 0.05, "%", &kIntervalRule,
+    "The plateau's band is this wide at least: the aerosol's flicker of a few per cent stays within it."};
+inline constexpr Threshold kPlateauBandMax{
+    "kPlateauBandMax", 0.2, "%", &kIntervalRule,
+    "The plateau's band is this wide at most: a washout, or a spot drilling through its grain, leaves it within a "
+    "reading or two, however uneven the plateau."};
+inline constexpr Threshold kBlankBandNoises{
+    "kBlankBandNoises", 4, "standard deviations", &kIntervalRule,
+    "The gas blank's band is its level and this many times its noise (from the steps between its readings, which "
+    "a slow tail hardly changes): a reading of the gas blank leaves it once in some 30000."};
+inline constexpr Threshold kLeastNoiseSteps{
+    "kLeastNoiseSteps", 6, "readings", &kIntervalRule,
+    "The gas blank's noise is taken from the steps between its readings where it holds this many of them, else from "
+    "the gas-blank window's scatter alone."};
+inline constexpr Threshold kBurstShare{
+    "kBurstShare", 0.02, "%", &kIntervalRule,
+    "A reading of the gas blank this share of the trace's range above its level (and kBlankBandNoises of its "
+    "noise) is a burst on every channel, never a background reading, nor are its neighbours."};
+inline constexpr Threshold kTailReadings{
+    "kTailReadings", 5, "readings", &kIntervalRule,
+    "A clean reading's median with its neighbours, this many readings with it in their middle, stays in the gas "
+    "blank's band: a tail (of a shot, of a washout) lifts more than half of them above it, a spike of a reading or "
+    "two does not."};
+inline constexpr Threshold kLeastBackgroundReadings{
+    "kLeastBackgroundReadings", 10, "readings", &kIntervalRule,
+    "A proposed background stands where it lies in one clean stretch of this many readings or more: enough for its "
+    "mean and its deviation (the detection limits take three times it)."};
+inline constexpr Threshold kBackgroundMargin{
+    "kBackgroundMargin", 3, "readings", &kIntervalRule,
+    "The background ends this many readings before the first reading of the rise: the aerosol of the laser's first "
+    "shots arrives spread over a reading or two, and no background reading stands on the rise."};
+inline constexpr Threshold kRepresentativeLengthShare{
+    "kRepresentativeLengthShare", 0.25, "%", &kIntervalRule,
+    "The first analysis' useful length stays the run's integration length where it lies within this share of the "
+    "batch's median: a representative first analysis changes nothing, a short glass spot first gives way to the "
+    "median."};
 
 // ---------------------------------------------------------------- channels of each analysis
 
@@ -332,8 +496,17 @@ inline constexpr Threshold kClipBand{
     "readings at the top then scatter by a quarter of their counting statistics at most."};
 inline constexpr Threshold kLeastClipCounts{
     "kLeastClipCounts", 1000, "counts", &kChannels,
-    "Where a reading at the top holds fewer counts (a low count rate, or volts of a Faraday cup, which count no "
-    "ions), one count is no longer far below the counting scatter: only readings exactly at the top are at it."};
+    "Where a channel's readings show no whole counts of a dwell of their own (volts of a Faraday cup, which count no "
+    "ions, or rates corrected beyond their counts) and a reading at the top holds fewer counts in the reading's time, "
+    "one count is no longer far below the counting scatter: only readings exactly at the top are at it."};
+inline constexpr Threshold kCountStepShare{
+    "kCountStepShare", 0.01, "%", &kChannels,
+    "A channel whose readings count none (0) at times counts single ions, and its readings are whole counts over its "
+    "dwell where no two of them lie closer than its smallest reading above 0 (one count) less this share: their "
+    "written values are rounded (to 0.01 cps: a hundredth of a count of a 1-s dwell, less of a shorter one) and a "
+    "dead-time correction only widens the steps; a rate not counted (volts, an analog detector) has readings far "
+    "closer. Its own dwell then sets its counting scatter at any count rate: a clipped detector of 540 counts a "
+    "reading wobbles by a count or two where counting scatters by 23."};
 
 // ---------------------------------------------------------------- standards, drift
 
@@ -536,6 +709,45 @@ inline constexpr std::array kTable = {
     &kPhaseSigmas,
     &kWindowShare,
     &kShortAblationShare,
+    &kFirstSecondOnsetShare,
+    &kOneReadingBackgroundShare,
+    &kIntervalDelayShare,
+    &kAcquisitionShare,
+    &kPastHalfSeconds,
+    &kForwardWindow,
+    &kBackwardWindow,
+    &kLongAcquisitionReadings,
+    &kLongWindowWidening,
+    &kRuleBackgroundBack,
+    &kRuleFlagDelay,
+    &kRuleLengthShare,
+    &kOnsetWindows,
+    &kBackgroundWindows,
+    &kGasBlankWindowShare,
+    &kGasBlankWindowLeast,
+    &kGasBlankWindowMost,
+    &kPlateauReadings,
+    &kClearSignalNoises,
+    &kAblationDipReadings,
+    &kSignalReadings,
+    &kBackAtBlankNoises,
+    &kWashoutTailReadings,
+    &kBandFloorShare,
+    &kRiseBandFloorShare,
+    &kSpikeNoises,
+    &kSpikeShare,
+    &kLevelBeforeReadings,
+    &kPlateauWindow,
+    &kPlateauBandSpreads,
+    &kPlateauBandMin,
+    &kPlateauBandMax,
+    &kBlankBandNoises,
+    &kLeastNoiseSteps,
+    &kBurstShare,
+    &kTailReadings,
+    &kLeastBackgroundReadings,
+    &kBackgroundMargin,
+    &kRepresentativeLengthShare,
     &kCountingRate,
     &kAblationRise,
     &kDeadChannelRate,
@@ -543,6 +755,7 @@ inline constexpr std::array kTable = {
     &kSaturatedReadings,
     &kClipBand,
     &kLeastClipCounts,
+    &kCountStepShare,
     &kStandardOutlierFactor,
     &kJudgedSignalShare,
     &kLeastStandardsCompared,

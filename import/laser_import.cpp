@@ -276,6 +276,7 @@ struct RawFileChecks {
   std::vector<int> analysis;       // the analysis of each entry of `readings`
   std::vector<bool> endsInSignal;  // per analysis: its last readings stand far above its gas blank
   std::vector<bool> rises;         // per analysis: some readings stand far above its first ones (its gas blank)
+  std::vector<double> startLevel, endLevel;  // per analysis: the level of its first and last readings (0: none read)
   // Agilent, Neptune, Nu Plasma: the files with readings that end with the closing line
   // (lines), and the analyses whose file ends without it.
   int withClosingLine = 0;
@@ -333,17 +334,27 @@ void askAboutIdenticalReadings(const RawFileChecks& check, Sheet* info, const st
 // ablation, where a short spot ends in its washout), or that holds no signal at
 // all while most of the batch's rise above their gas blanks (it stopped before
 // the ablation; a session without gas blanks, the laser on from the first
-// reading, rises nowhere and shows no such cut): its file may have been cut
-// short after a line end. Returns the analyses so marked.
+// reading, rises nowhere and shows no such cut; a file whose first readings
+// already stand as far above the gas blank of the batch's rising files as an
+// ablation rises holds signal from its start, a file begun inside its rise,
+// and is judged against that gas blank): its file may have been cut short after
+// a line end. Returns the analyses so marked.
 std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
   std::vector<int> marked;
   std::vector<int> counts;
+  std::vector<double> blanks;  // the first readings' levels of the files that rise from them
   int rising = 0;
   for (std::size_t i = 0; i < check.readings.size(); ++i)
     if (check.readings[i].second > 0) {
       counts.push_back(check.readings[i].second);
       rising += check.rises[i];
+      if (check.rises[i]) blanks.push_back(check.startLevel[i]);
     }
+  std::sort(blanks.begin(), blanks.end());
+  const double gasBlank = blanks.empty() ? 0.0 : blanks[blanks.size() / 2];
+  const auto farAbove = [&](double level) {
+    return !blanks.empty() && level > thresholds::kAblationRise.value * gasBlank + 1;
+  };
   if (counts.size() < static_cast<std::size_t>(thresholds::kLeastLengthsCompared.value)) return marked;
   const bool gasBlanks = rising > thresholds::kRisingBatchShare.value * static_cast<double>(counts.size());
   std::vector<int> sorted = counts;
@@ -356,12 +367,15 @@ std::vector<int> compareAcquisitionLengths(RawFileChecks& check) {
       std::min(thresholds::kCutShortShare.value * usual, q1 - thresholds::kLengthQuartileSpreads.value * (q3 - q1));
   for (std::size_t i = 0; i < check.readings.size(); ++i) {
     const auto& [file, n] = check.readings[i];
-    const bool noSignal = gasBlanks && !check.rises[i];
-    if (n <= 0 || !(n < shortest) || !(check.endsInSignal[i] || noSignal)) continue;
+    // A file begun inside its rise is judged against the batch's gas blank.
+    const bool beginsInSignal = farAbove(check.startLevel[i]);
+    const bool endsInSignal = check.endsInSignal[i] || (beginsInSignal && farAbove(check.endLevel[i]));
+    const bool noSignal = gasBlanks && !check.rises[i] && !beginsInSignal;
+    if (n <= 0 || !(n < shortest) || !(endsInSignal || noSignal)) continue;
     check.mayBeCut.push_back("the raw file " + file + " holds " + std::to_string(n) +
                              " readings, where the batch's analyses hold " + std::to_string(static_cast<int>(usual)) +
-                             (check.endsInSignal[i] ? ", and ends while its signal stands far above its gas blank"
-                                                    : ", and ends before any signal rises above its gas blank"));
+                             (endsInSignal ? ", and ends while its signal stands far above its gas blank"
+                                           : ", and ends before any signal rises above its gas blank"));
     marked.push_back(check.analysis[i]);
   }
   return marked;
@@ -499,6 +513,8 @@ std::string importRawFile(Sheet& s, int i, const fs::path& file, bool regularFil
   // Far above its gas blank: as far as an ablation rises (kAblationRise).
   check.endsInSignal.back() = raw.endLevel > thresholds::kAblationRise.value * raw.startLevel + 1;
   check.rises.back() = raw.peakLevel > thresholds::kAblationRise.value * raw.startLevel + 1;
+  check.startLevel.back() = raw.startLevel;
+  check.endLevel.back() = raw.endLevel;
   sheet::placeColumns(s, 4, raw.lines);
   return {};
 }
@@ -614,6 +630,8 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
     check.analysis.push_back(i);
     check.endsInSignal.push_back(false);
     check.rises.push_back(false);
+    check.startLevel.push_back(0);
+    check.endLevel.push_back(0);
     if (!file.empty()) {
       std::error_code ec;
       const bool regular =

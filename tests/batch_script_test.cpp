@@ -2036,6 +2036,155 @@ TEST_F(BatchScript, DamagedSessionsAreNamedTheCleanOneNamesNone) {
   }
 }
 
+// The contents of a laser result's analyses in "Report" (row 4 + a, the
+// channels from column 5 on): each channel's number, NaN where it holds none.
+std::vector<std::vector<double>> reportContents(const fs::path& result, int analyses) {
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result.string());
+  app.calculateFull();
+  sheet::Sheet& report = *wb.sheet("Report");
+  const int n = static_cast<int>(wb.sheet("Information")->value(3, 3).number());
+  std::vector<std::vector<double>> out(static_cast<std::size_t>(analyses));
+  for (int a = 1; a <= analyses; ++a)
+    for (int k = 1; k <= n; ++k) {
+      const sheet::Value v = report.value(4 + a, 4 + k);
+      out[static_cast<std::size_t>(a - 1)].push_back(v.isNumber() ? v.number() : std::nan(""));
+    }
+  return out;
+}
+
+// Files that begin inside their rise (the acquisition started late): in a
+// paused session of 20 analyses, the unknown LA25009's file begins with the
+// 1st, 2nd or 5th reading of its rise (the generator's cut, its times from
+// its first reading), or without its first 68 readings (the times as written;
+// its first reading at 9 % of its plateau). Its readings are signal from the
+// first on: "No gas blank" in "Report" and in the notice, no notice of a file
+// cut short or ending before its signal (where its file is cut during its
+// signal too, the notice says so), its contents within 5 % of the clean
+// batch's (where both are numbers; but for a channel whose clean gas blank
+// holds a detector spike, by the generator's truth: Gd157's at reading 41
+// puts the clean batch's Gd 14 % low, the file begun in its rise holds none),
+// every other analysis' contents the clean batch's to the bit.
+TEST_F(BatchScript, FilesBeginningInsideTheirRiseHaveNoGasBlank) {
+  samplegen::Options o;
+  o.analyses = 20;
+  o.pauseMinutes = 60;
+  const samplegen::Batch generated = generate("Clean", o);
+  const samplegen::AnalysisTruth& truth = generated.analyses[8];
+  std::set<std::size_t> spiked;  // the channels with a spike in the clean file's gas blank
+  for (const samplegen::Spike& k : truth.spikes)
+    if (k.reading * generated.reading < truth.timeline.ablationStart) {
+      if (k.channel < 0) {
+        for (std::size_t c = 0; c < generated.channels.size(); ++c) spiked.insert(c);
+      } else {
+        spiked.insert(static_cast<std::size_t>(k.channel));
+      }
+    }
+  ASSERT_LT(spiked.size(), 5u);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "Clean").string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+  EXPECT_EQ(err_.find("No gas blank"), std::string::npos) << said();
+  const std::vector<std::vector<double>> clean = reportContents(result(), 20);
+  fs::remove(result());
+  struct Case {
+    const char* name;
+    int riseReading;  // the generator's cut (0: the first 68 readings removed)
+    bool endsInSignal = false;  // its file cut during its signal too (its last 100 readings removed)
+  };
+  for (const Case c : {Case{"FirstReadingOfTheRise", 1}, Case{"SecondReadingOfTheRise", 2},
+                       Case{"FifthReadingOfTheRise", 5}, Case{"First68ReadingsRemoved", 0},
+                       Case{"CutDuringItsSignalToo", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    samplegen::Options cut = o;
+    if (c.riseReading > 0) {
+      cut.cutIntoRiseAnalysis = 9;
+      cut.cutIntoRiseReading = c.riseReading;
+    }
+    const samplegen::Batch b = generate(c.name, cut);
+    const fs::path file = dir_ / c.name / "LA25009.D" / "LA25009.csv";
+    if (c.riseReading == 0) {
+      int k = 0;
+      rewriteReadings(file, [&](double, std::vector<std::string>&) { return k++ >= 68; });
+    }
+    if (c.endsInSignal) {
+      int k = 0;
+      rewriteReadings(file, [&](double, std::vector<std::string>&) { return k++ < b.analyses[8].readings - 100; });
+    }
+    ASSERT_EQ(batch(shellQuoted((dir_ / c.name).string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    EXPECT_NE(err_.find("notice: No gas blank before the ablation in 1 analysis: their readings begin with the signal "
+                        "(LA25009)"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(err_.find("ends before any signal rises above its gas blank"), std::string::npos) << said();
+    if (c.endsInSignal) {
+      EXPECT_NE(err_.find("LA25009.csv holds 78 readings, where the batch's analyses hold 250, and ends while its signal "
+                          "stands far above its gas blank"),
+                std::string::npos)
+          << said();
+      continue;
+    }
+    EXPECT_EQ(err_.find("may have been cut short"), std::string::npos) << said();
+    {
+      sheet::Application app;
+      sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+      app.calculateFull();
+      for (int a = 1; a <= 20; ++a)
+        EXPECT_EQ(wb.sheet("Report")->text(4 + a, 4).find("No gas blank") != std::string::npos, a == 9) << a;
+    }
+    const std::vector<std::vector<double>> contents = reportContents(result(), 20);
+    for (std::size_t a = 0; a < 20; ++a)
+      for (std::size_t k = 0; k < clean[a].size(); ++k) {
+        const double x = contents[a][k], y = clean[a][k];
+        if (a != 8) {
+          EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << "analysis " << a + 1 << ", channel " << k + 1;
+        } else if (!std::isnan(x) && !std::isnan(y) && !spiked.count(k)) {
+          EXPECT_NEAR(x / y, 1.0, 0.05) << "channel " << k + 1;
+        }
+      }
+    fs::remove(result());
+  }
+}
+
+// Five Sr88 readings of the first NIST 610 calibrant written with a minus
+// before them (a damaged export), which the import names and leaves out with
+// their reading lines: that analysis sets the run's reading rate and
+// integration length, which count the readings its time column shows left out,
+// so that they stay the clean batch's. Every other analysis' contents stay
+// within 0.05 % of the clean batch's (the calibrant's other channels lose those
+// five readings: its contents within 0.5 %), where a window of the run's length
+// shortened by the readings left out moved 143 of them by more than 0.5 %,
+// up to -5.4 %.
+TEST_F(BatchScript, ReadingsLeftOutOfACalibrantMoveNoOtherAnalysis) {
+  samplegen::Options o;
+  o.analyses = 30;
+  generate("Clean", o);
+  o.minusChannel = "Sr88";
+  o.minusAnalysis = 1;
+  generate("Damaged", o);
+  std::vector<std::vector<double>> contents[2];
+  double length[2] = {0, 0}, rate[2] = {0, 0};
+  for (const int damaged : {0, 1}) {
+    const fs::path b = dir_ / (damaged ? "Damaged" : "Clean");
+    ASSERT_EQ(batch(shellQuoted(b.string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+    EXPECT_EQ(err_.find("LA25001.csv cannot be used as they stand") != std::string::npos, damaged == 1) << said();
+    contents[damaged] = reportContents(result(), 30);
+    sheet::Application app;
+    sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+    length[damaged] = wb.sheet("Information")->value(82, 5).number();
+    rate[damaged] = wb.sheet("Information")->value(82, 9).number();
+    fs::remove(result());
+  }
+  EXPECT_EQ(length[1], length[0]);
+  EXPECT_EQ(rate[1], rate[0]);
+  for (std::size_t a = 0; a < 30; ++a)
+    for (std::size_t k = 0; k < contents[0][a].size(); ++k) {
+      const double x = contents[1][a][k], y = contents[0][a][k];
+      ASSERT_EQ(std::isnan(x), std::isnan(y)) << "analysis " << a + 1 << ", channel " << k + 1;
+      if (!std::isnan(y)) {
+        EXPECT_NEAR(x / y, 1.0, a == 0 ? 0.005 : 0.0005) << "analysis " << a + 1 << ", channel " << k + 1;
+      }
+    }
+}
+
 // A generated batch in which one unknown's internal standard (Ca43) reads its
 // gas blank through the ablation and one calibrant (NIST-612, analysis 7)
 // holds twice its table's Fe: both named, the unknown's contents read "No

@@ -5,6 +5,8 @@
 // comment says "Flat top: Sr88"; the batch as generated, and a plateau at the
 // same level that scatters by its counting statistics alone, are not. The rule
 // takes ten readings at the top: runs of nine are not named, runs of ten are.
+// At a low count rate (540 counts of the dwell a reading) a wobble of two
+// counts is named, as a clipped detector's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "analysis/channel_checks.h"
 #include "analysis/run_bridge.h"
 #include "analysis/tests/generated_batch_fixture.h"
+#include "common/thresholds.h"
 #include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "import/analysis_list.h"
@@ -33,14 +36,16 @@ namespace {
 using namespace analysis;
 
 // Sr88 clipped at `cap` cps (half its peak; or where a reading holds
-// `countsAtCap` counts): each reading above it becomes `clip(k, cap, count)`,
-// k counting the clipped readings from 0, `count` one count in cps.
+// `countsAtCap` counts in its time; or `countsOfDwell` counts of its dwell):
+// each reading above it becomes `clip(k, cap, count)`, k counting the clipped
+// readings from 0, `count` one count of its dwell in cps.
 struct Clip {
   const char* what;
   std::function<double(int k, double cap, double count)> clip;
   bool named;
   int run = 0;  // the run of readings at the top the notice names (0: every reading above the cap)
   double countsAtCap = 0;
+  double countsOfDwell = 0;
 };
 void PrintTo(const Clip& c, std::ostream* os) { *os << c.what; }
 
@@ -52,30 +57,57 @@ std::function<double(int, double, double)> brokenEvery(int every) {
 // Readings within a thousandth of the cap.
 double steadier(int k, double cap, double) { return cap * (1 + 0.001 * ((k * 7 + k / 3) % 3 - 1)); }
 
+// The cap, alternating with a reading `counts` counts below it.
+std::function<double(int, double, double)> alternatingBy(int counts) {
+  return [counts](int k, double cap, double count) { return cap - count * counts * (k % 2); };
+}
+
+// A plateau at the cap that scatters by its counting statistics alone (no flicker).
+double countingAlone(int k, double cap, double count) {
+  static std::mt19937 random;
+  if (k == 0) random.seed(11);
+  std::normal_distribution<double> normal;
+  const double counts = cap / count;
+  return count * std::round(counts + std::sqrt(counts) * normal(random));
+}
+
+// 540 counts of the dwell a reading (a calibrant's Ba137 clipped at 9.0e4 cps
+// on a 6-ms dwell): the least counting scatter 23.2 counts, kClipBand of it
+// 11.6 counts.
+constexpr double kLowCounts = 540;
+const int kBandCounts = static_cast<int>(thresholds::kClipBand.value * std::sqrt(kLowCounts));
+constexpr int kRun = static_cast<int>(thresholds::kSaturatedReadings.value);
+
 const Clip kClips[] = {
     {"as generated", {}, false},
     {"exactly flat", [](int, double cap, double) { return cap; }, true},
-    {"alternating by one count", [](int k, double cap, double count) { return cap - count * (k % 2); }, true},
+    {"alternating by one count", alternatingBy(1), true},
     {"one count of noise", [](int k, double cap, double count) { return cap + count * ((k * 7 + k / 3) % 3 - 1); },
      true},
-    // A plateau at the cap that scatters by its counting statistics alone (no flicker).
-    {"counting statistics alone",
-     [](int k, double cap, double count) {
-       static std::mt19937 random;
-       if (k == 0) random.seed(11);
-       std::normal_distribution<double> normal;
-       const double counts = cap / count;
-       return count * std::round(counts + std::sqrt(counts) * normal(random));
-     },
-     false},
-    {"runs of nine readings at the top", brokenEvery(10), false},
-    {"runs of ten readings at the top", brokenEvery(11), true, 10},
-    // A top steadier than counting statistics allows (a thousandth), where a
-    // reading at it holds just under or just over 1000 counts: below, only an
-    // exactly repeated top is told from counting scatter (volts of a Faraday
-    // cup count no ions).
-    {"steadier than counting, 990 counts a reading", steadier, false, 0, 990},
-    {"steadier than counting, 1010 counts a reading", steadier, true, 0, 1010},
+    {"counting statistics alone", countingAlone, false},
+    // kSaturatedReadings (ten) readings at the top in a row, and one fewer.
+    {"runs of kSaturatedReadings - 1 readings at the top", brokenEvery(kRun), false},
+    {"runs of kSaturatedReadings readings at the top", brokenEvery(kRun + 1), true, kRun},
+    // A low count rate whose readings are whole counts of the channel's dwell
+    // (its gas blank counts none and one): its dwell sets the counting scatter,
+    // a wobble of two counts is a clipped detector's; the top's readings
+    // alternating by kClipBand of that scatter (rounded down, 11 counts) or a
+    // count more (12) lie on either side of the band.
+    {"two counts of noise, 540 counts of the dwell a reading",
+     [](int k, double cap, double count) { return cap + count * ((k * 7 + k / 3) % 5 - 2); }, true, 0, 0, kLowCounts},
+    {"alternating by kClipBand of the counting scatter, 540 counts of the dwell", alternatingBy(kBandCounts), true, 0, 0,
+     kLowCounts},
+    {"alternating by a count more, 540 counts of the dwell", alternatingBy(kBandCounts + 1), false, 0, 0, kLowCounts},
+    {"counting statistics alone, 540 counts of the dwell", countingAlone, false, 0, 0, kLowCounts},
+    // A top steadier than counting statistics allows (a thousandth), its
+    // readings no whole counts of a dwell, where a reading at it holds just
+    // under or just over kLeastClipCounts (1000) counts in the reading's time:
+    // below, only an exactly repeated top is told from counting scatter (volts
+    // of a Faraday cup count no ions).
+    {"steadier than counting, 0.99 kLeastClipCounts a reading", steadier, false, 0,
+     0.99 * thresholds::kLeastClipCounts.value},
+    {"steadier than counting, 1.01 kLeastClipCounts a reading", steadier, true, 0,
+     1.01 * thresholds::kLeastClipCounts.value},
 };
 
 class SaturatedChannel : public GeneratedBatch, public ::testing::WithParamInterface<Clip> {};
@@ -115,7 +147,9 @@ TEST_P(SaturatedChannel, IsNamedByItsScatterAtTheTop) {
     if (v > 0) count = std::min(count, v);
     peak = std::max(peak, v);
   }
-  const double cap = c.countsAtCap > 0 ? c.countsAtCap / batch.reading : std::round(peak / 2 / count) * count;
+  const double cap = c.countsOfDwell > 0 ? c.countsOfDwell * count
+                    : c.countsAtCap > 0   ? c.countsAtCap / batch.reading
+                                          : std::round(peak / 2 / count) * count;
   // The readings above the cap stand in one run (the ablation's plateau): the oracle of the run named.
   int first = 0, above = 0;
   for (int p = 1; p <= readings; ++p)
@@ -166,7 +200,9 @@ TEST_P(SaturatedChannel, IsNamedByItsScatterAtTheTop) {
 // - a channel whose background mean lies below 0 by more than
 //   kNegativeMeanErrors (three) standard errors of it is named;
 // - a top within kClipBand (half) the least counting scatter of the highest
-//   reading is a flat top (a reading there of 30000 counts).
+//   reading is a flat top (a reading there of 30000 counts);
+// - a channel's readings are whole counts of its dwell where no two of them
+//   lie closer than one count less kCountStepShare.
 class ChannelLimits : public RunWorkbookTest {
  protected:
   static constexpr int kBlank = 30, kSignal = 60, kF0 = 29;
@@ -255,6 +291,23 @@ TEST_F(ChannelLimits, NegativeBackgroundsAndClippedTopsOnBothSides) {
       return p % 2 ? 1e5 : 1e5 - below * std::sqrt(1e5 / 0.3);
     };
   };
+  // A low count rate of a 6-ms dwell (one count 166.67 cps): a gas blank of
+  // none, one and two counts, one reading there `step` counts above two, the
+  // signal's rise in whole counts, then a top of 540 counts alternating with
+  // 538 (two counts below it: 333 cps). Its readings are whole counts of that
+  // dwell where no two lie closer than kCountStepShare less than a count:
+  // judged by that dwell's counting scatter (1936 cps at the top) the top is
+  // flat, by the reading's 0.3 s (274 cps) not.
+  const auto lowCountTop = [](double step) -> Channel {
+    return [step](int p) {
+      const double count = 1 / 0.006;
+      if (p == 7) return (2 + step) * count;
+      if (p <= kBlank) return (p % 3) * count;
+      if (p <= kBlank + 20) return (300 + 15 * (p % 4)) * count;
+      return (p % 2 ? 540 : 538) * count;
+    };
+  };
+  const double share = thresholds::kCountStepShare.value;
   const struct Case {
     const char* what;
     Channel na;
@@ -266,6 +319,9 @@ TEST_F(ChannelLimits, NegativeBackgroundsAndClippedTopsOnBothSides) {
       {"a top alternating by 0.45 of its counting scatter", clipped(0.45),
        "A1 (A1), Na23: its count rate stays within 259.8 cps of its highest, 1E+05 cps, over 40 consecutive readings"},
       {"a top alternating by 0.55 of its counting scatter", clipped(0.55), ""},
+      {"two counts of wobble, readings kCountStepShare and a half apart", lowCountTop(1 - share + 0.005),
+       "A1 (A1), Na23: its count rate stays within 333.3 cps of its highest, 9E+04 cps"},
+      {"two counts of wobble, readings kCountStepShare less a half apart", lowCountTop(1 - share - 0.005), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

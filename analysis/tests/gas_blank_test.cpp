@@ -24,7 +24,11 @@ std::vector<double> trace(int n, int blank) {
 // Whether readings begin without a gas blank, against the batch's gas blank
 // where it has one; each limit on both sides: the first readings at
 // kHalfPlateau (half) of the plateau or above, kAboveGasBlank (ten) times the
-// batch's gas blank, a trace of kLeastGasBlankReadings (12) readings.
+// batch's gas blank, a trace of kLeastGasBlankReadings (12) readings; a first
+// reading inside the rise: every reading up to the onset kAboveGasBlank times
+// above the batch's gas blank, or where the batch has none, above the gas
+// blank's band up to the main ablation and kAboveGasBlank times above the
+// file's own gas blank (its lowest level, the washout's end).
 TEST(GasBlank, BeginsWithoutAGasBlank) {
   constexpr double none = NAN;  // no analysis of the batch with a gas blank
   // `first` readings at `start`, then the plateau at 1 (200 readings in all, or `n`).
@@ -37,6 +41,27 @@ TEST(GasBlank, BeginsWithoutAGasBlank) {
   rising[0] = 0.3;  // the first cycle still rising, the next at the plateau: the laser was on
   std::vector<double> broken = trace(200, 0);
   broken[7] = NAN;
+  // Counts: a file begun inside its rise (its first readings at `first` and 0.5 of the
+  // plateau of 1e5 cps), the plateau 120 readings, then a washout to a gas blank of
+  // `blank` cps; and the same readings with a gas blank of 30 readings before them.
+  const auto inRise = [](double first, double blank = 100, int gasBlank = 0) {
+    std::vector<double> v;
+    for (int p = 0; p < gasBlank; ++p) v.push_back(blank + 10.0 * ((p % 5) - 2.0));
+    v.push_back(first);
+    v.push_back(5e4);
+    for (int p = 0; p < 120; ++p) v.push_back(1e5 * (1 + 0.02 * std::sin(p)));
+    for (int p = 0; p < 60; ++p) v.push_back(blank + (1e5 - blank) * std::exp(-(p + 1) / 3.0) + 10.0 * ((p % 5) - 2.0));
+    return v;
+  };
+  // A gas blank at 900 cps that falls toward the washout's end, 100 cps (above its band, within ten times it).
+  std::vector<double> falling = inRise(900, 100, 30);
+  for (int p = 0; p < 30; ++p) falling[static_cast<std::size_t>(p)] = 900 - 2.0 * p;
+  // The washout of an earlier signal at the first readings, back at the gas blank before the rise.
+  std::vector<double> washedOut = inRise(9e3, 100, 30);
+  for (int p = 0; p < 8; ++p) washedOut[static_cast<std::size_t>(p)] = 5e4 * std::exp(-p / 1.5) + 100;
+  // Begun inside its rise and ending in its signal: no washout of its own to tell its gas blank by.
+  std::vector<double> noWashout = inRise(9e3);
+  noWashout.resize(122);
   // Counts: a gas blank of 100 cps under a signal of 1e5 cps, and a file cut in its gas blank.
   std::vector<double> counts(200, 1e5), blankOnly(60, 100);
   for (std::size_t p = 0; p < blankOnly.size(); ++p) blankOnly[p] += 10.0 * ((p % 5) - 2.0);
@@ -65,6 +90,18 @@ TEST(GasBlank, BeginsWithoutAGasBlank) {
       {"10.1 times the batch's gas blank", opening(1.0), 1 / 10.1, true},
       {"11 readings", opening(1.0, 0, 11), none, false},
       {"12 readings", opening(1.0, 0, 12), none, true},
+      // The first reading inside the rise: at 9 % of the plateau, or at 1.1 % (ten times the
+      // file's own gas blank, the washout's end, 1100 cps), not at 0.9 % (900 cps).
+      {"the first reading on the rise, 9 % of the plateau", inRise(9e3), none, true},
+      {"the first reading on the rise, 11 times the file's own gas blank", inRise(1100), none, true},
+      {"the first reading on the rise, 9 times the file's own gas blank", inRise(900), none, false},
+      {"the first reading on the rise, 10.1 times the batch's gas blank", inRise(9e3), 9e3 / 10.1, true},
+      {"the first reading on the rise, 9.9 times the batch's gas blank", inRise(9e3), 9e3 / 9.9, false},
+      {"the same readings after a gas blank of 30", inRise(9e3, 100, 30), 100, false},
+      {"the first reading on the rise, no washout, against the batch's gas blank", noWashout, 100, true},
+      {"the first reading on the rise, no washout, no gas blank of the batch", noWashout, none, false},
+      {"a gas blank that falls toward the washout's end", falling, none, false},
+      {"an earlier signal washed out to the gas blank before the rise", washedOut, none, false},
   };
   for (const Case& c : cases) EXPECT_EQ(beginsWithoutGasBlank(c.x, c.batchGasBlank), c.without) << c.what;
   EXPECT_EQ(signalOnset(rising), 1);
@@ -238,12 +275,18 @@ TEST(IsotopeSignal, TheLimitsOfFollowingAFallingSignal) {
 // (its Yb doubling over readings 80 to 100 and on) moves the raw 176/177, not
 // the corrected ratio: the window follows it to half its plateau, as it
 // follows an unzoned grain; judged on the channels' ratios alone, it stops
-// where the zone begins to show. Another phase beneath, whose corrected
-// 176Hf/177Hf is 2 % higher from reading 112 (its readings scatter by some
-// 0.15 %), ends the window before it.
+// where the zone begins to show. A mass bias that follows the signal's load
+// (beta lower by 1 where the signal stands at none of its level: by 0.5 at
+// half the plateau, where a real Neptune spot's 178Hf/180Hf had risen by
+// 0.26 %, beta by some 0.23) moves the ratios of the Hf isotopes to one another
+// beyond their scatter as the grain thins out, not the corrected ratio: the
+// window follows it to half its plateau, where judged on the Hf isotopes' own
+// ratios it stops within the fall.
+// Another phase beneath, whose corrected 176Hf/177Hf is 2 % higher from
+// reading 112 (its readings scatter by some 0.15 %), ends the window before it.
 TEST(IsotopeSignal, AnHfWindowJudgesAnotherPhaseOnTheCorrectedRatio) {
   constexpr int n = 200;
-  constexpr double bias = 2.0, hf177 = 2e6, yb176Yb173 = 0.79381, lu176Lu175 = 0.02656, hf179Hf177 = 0.7325;
+  constexpr double bias = 2.0, yb176Yb173 = 0.79381, lu176Lu175 = 0.02656, hf179Hf177 = 0.7325;
   enum { kYb173, kLu175, k176, kHf177, kHf178, kHf179 };
   CorrectedRatio corrected;
   corrected.analyte = k176;
@@ -253,6 +296,11 @@ TEST(IsotopeSignal, AnHfWindowJudgesAnotherPhaseOnTheCorrectedRatio) {
   corrected.biasMassRatio = 1.0113177;
   corrected.isobars = {{kYb173, yb176Yb173, 1.0173727}, {kLu175, lu176Lu175, 1.0057272}};
   corrected.judgedThrough = {kYb173, kLu175, k176};
+  corrected.ratiosThrough = {kHf177, kHf178, kHf179};
+  CorrectedRatio ownHfRatios = corrected;
+  ownHfRatios.ratiosThrough.clear();
+  // The channels' masses over 177Hf's, to which the load's change of beta applies.
+  const double massOver177[6] = {1 / 1.0226, 1 / 1.0114, 1 / 1.0057, 1.0, 1.0056478, 1.0113177};
   const auto thinning = [](int p) {
     return p <= 100 ? 1.0 : p >= 160 ? 0.0 : 0.5 * (1 + std::cos(M_PI * (p - 100) / 60.0));
   };
@@ -260,18 +308,25 @@ TEST(IsotopeSignal, AnHfWindowJudgesAnotherPhaseOnTheCorrectedRatio) {
     const char* what;
     double (*ybZone)(int p);      // the grain's Yb at reading p, of its Yb at the surface
     double (*hfRatio)(int p);     // the grain's true 176Hf/177Hf at reading p
-    bool judgedOnCorrected;
-    int low, high;                // the window's end lies in [low, high]
+    const CorrectedRatio* judged;  // the corrected ratio judged (none: the channels' ratios alone)
+    int low, high;                 // the window's end lies in [low, high]
+    double loadBias = 0;           // beta lower by this where the signal stands at none of its level
+    double hf177 = 2e6;            // the counts of 177Hf a reading at the plateau
   };
   static const auto unzoned = [](int) { return 1.0; };
   static const auto zoned = [](int p) { return p < 80 ? 1.0 : 1.0 + (p - 80) / 20.0; };
   static const auto oneGrain = [](int) { return 0.282; };
   const Case cases[] = {
-      {"an unzoned grain", unzoned, oneGrain, true, 127, 131},
-      {"a grain zoned in Yb", zoned, oneGrain, true, 127, 131},
-      {"a grain zoned in Yb, judged on the channels' ratios alone", zoned, oneGrain, false, 95, 105},
-      {"another phase beneath from reading 112", unzoned, [](int p) { return p < 112 ? 0.282 : 0.282 * 1.02; }, true,
-       104, 111},
+      {"an unzoned grain", unzoned, oneGrain, &corrected, 127, 131},
+      {"a grain zoned in Yb", zoned, oneGrain, &corrected, 127, 131},
+      {"a grain zoned in Yb, judged on the channels' ratios alone", zoned, oneGrain, nullptr, 95, 105},
+      // 2e7 counts a reading: a Faraday cup's volt or so over a cycle, the Hf isotopes' ratios
+      // scattering by some 0.03 %.
+      {"a mass bias that follows the load", unzoned, oneGrain, &corrected, 127, 131, 1.0, 2e7},
+      {"a mass bias that follows the load, judged on the Hf isotopes' own ratios", unzoned, oneGrain, &ownHfRatios, 95,
+       122, 1.0, 2e7},
+      {"another phase beneath from reading 112", unzoned, [](int p) { return p < 112 ? 0.282 : 0.282 * 1.02; },
+       &corrected, 104, 111},
   };
   for (const Case& c : cases) {
     std::mt19937 random(7);
@@ -279,7 +334,7 @@ TEST(IsotopeSignal, AnHfWindowJudgesAnotherPhaseOnTheCorrectedRatio) {
     std::vector<std::vector<double>> channels(6, std::vector<double>(n));
     std::vector<double> trace(n);
     for (int p = 1; p <= n; ++p) {
-      const double flicker = 1 + 0.025 * normal(random), s = hf177 * thinning(p) * flicker;
+      const double flicker = 1 + 0.025 * normal(random), s = c.hf177 * thinning(p) * flicker;
       const double yb173 = s * 0.01 * c.ybZone(p), lu175 = s * 0.01;
       const double truth[6] = {yb173,
                                lu175,
@@ -289,16 +344,18 @@ TEST(IsotopeSignal, AnHfWindowJudgesAnotherPhaseOnTheCorrectedRatio) {
                                s,
                                s * 1.4672 * std::pow(1.0056478, bias),
                                s * hf179Hf177 * std::pow(1.0113177, bias)};
+      const double betaShift = -c.loadBias * (1 - thinning(p));
       double sum = 0;
       for (std::size_t k = 0; k < 6; ++k) {
-        const double x = truth[k] + std::sqrt(truth[k] + 1) * normal(random);
+        const double rate = truth[k] * std::pow(massOver177[k], betaShift);
+        const double x = rate + std::sqrt(rate + 1) * normal(random);
         channels[k][static_cast<std::size_t>(p - 1)] = x;
         sum += x;
       }
       trace[static_cast<std::size_t>(p - 1)] = sum / 6;
     }
     const int plateauEnd = plateauEndWithoutGasBlank(trace, 1);
-    const int end = followedSignalEnd(trace, 0.0, channels, 1, plateauEnd, c.judgedOnCorrected ? &corrected : nullptr);
+    const int end = followedSignalEnd(trace, 0.0, channels, 1, plateauEnd, c.judged);
     EXPECT_GE(end, c.low) << c.what << " (the plateau ends at " << plateauEnd << ")";
     EXPECT_LE(end, c.high) << c.what << " (the plateau ends at " << plateauEnd << ")";
   }

@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <tuple>
 
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
+#include "frame/isotope_init.h"
 #include "analysis/run_bridge.h"
 #include "import/analysis_list.h"
 #include "import/run_bridge.h"
 #include "import/laser_import.h"
+#include "tests/support/program_files.h"
 #include "tests/support/zircon_sessions.h"
 #include "tools/samplegen/batch_generator.h"
 
@@ -331,6 +334,91 @@ TEST_F(IntervalBatch, ZirconBatchOpeningWithGlassSpotsGetsTheZirconsLength) {
   }
   EXPECT_GT(zircons, 10);
   EXPECT_GT(E82, 30);
+}
+
+// Hf windows of Neptune exports (volts, baseline subtracted, no gas blank)
+// through the import, the template and the copy loop: a spot drilled through
+// its grain, whose signal falls gradually while its interference-corrected
+// 176Hf/177Hf holds, keeps its window to its last reading at half its plateau.
+class HfWindows : public IntervalBatch {
+ protected:
+  // Runs the Neptune batch of `folder` as an Hf isotope-ratio run; the signal
+  // end (C17) of each analysis by its name.
+  std::map<std::string, int> signalEnds(const fs::path& folder, const std::string& prefix) {
+    RunState& rs = peltrix::run();
+    rs.RawDataFolder = folder.string();
+    rs.SelectedFileName = prefix + "_List.xlsx";
+    rs.FilePrefix = prefix;
+    rs.RawDataExt = ".exp";
+    rs.InstrumentMake = InstrumentMake("Neptune");
+    setType(ProDataType::HfIsoRatio, "Hf");
+    rs.CalcCode = "Hf";
+    rs.DataKind = DataKind::Laser;
+    frame::LoadLuYbHfInterference();
+    LoadAnalysisList();
+    LoadAnalyses();
+    BuildAnalysisSheetTemplate();
+    WriteSignalStatistics(1);
+    CalculateAverageValues(2, rs.AnalysisNum);
+    std::map<std::string, int> ends;
+    for (int i = 1; i <= rs.AnalysisNum; ++i) {
+      sheet::Sheet& s = sheetNamed(rs.AnalysisTable(i).name);
+      ends[s.name()] = int(number(s, 17, 3));
+    }
+    return ends;
+  }
+};
+
+// The real Neptune session beside the repository (hf-neptune-zircon, its
+// README): HF17002's grain thins out from cycle 32 on, its 177Hf above half
+// its plateau to cycle 47 (0.63 V of 1.24), its cycle-by-cycle corrected
+// 176Hf/177Hf the same from cycle 20 to 48; its 178Hf/180Hf rises by 0.26 % as
+// it falls (the instrument's mass bias). Its window runs to cycle 46 to 48;
+// HF17001, steady over its 200 cycles, keeps all of them.
+TEST_F(HfWindows, TheRealDrilledThroughSpotKeepsItsGrainToHalfItsPlateau) {
+  const fs::path session = realExportsFolder() / "hf-neptune-zircon";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  const std::map<std::string, int> ends = signalEnds(session, "HF17");
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends.at("HF17001"), 200);
+  EXPECT_GE(ends.at("HF17002"), 46);
+  EXPECT_LE(ends.at("HF17002"), 48);
+}
+
+// Generated Neptune spots of that shape (every third drilled through at
+// cycle 31, its grain thinning out over 4.4 s, its surface richer in Yb, the
+// mass bias following the load): each drilled spot's window ends within a
+// cycle of its last reading at half its plateau (by the truth's shape), every
+// other spot's at its last cycle.
+TEST_F(HfWindows, GeneratedSpotsDrilledThroughLikeTheRealOneKeepTheirGrain) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::Hf;
+  o.layout = samplegen::Layout::Neptune;
+  o.analyses = 12;
+  o.drillThrough = true;
+  o.drillThroughAt = {31};
+  o.drillFall = 4.4;
+  o.earlyYbZoning = 1.25;
+  o.loadBias = 0.5;
+  o.washoutTail = true;
+  o.outDir = tmp / "batch";
+  const samplegen::Batch b = samplegen::generateBatch(o);
+  const std::map<std::string, int> ends = signalEnds(o.outDir, "LA25");
+  int drilled = 0;
+  for (const samplegen::AnalysisTruth& a : b.analyses) {
+    SCOPED_TRACE(a.name);
+    const int n = static_cast<int>(a.shape.size());
+    if (std::isnan(a.timeline.drillThrough)) {
+      EXPECT_EQ(ends.at(a.name), n);
+      continue;
+    }
+    ++drilled;
+    const auto top = std::max_element(a.shape.begin(), a.shape.end());
+    int half = static_cast<int>(top - a.shape.begin());  // from the plateau, the last reading at half of it
+    while (half < n && a.shape[static_cast<std::size_t>(half)] >= 0.5 * *top) ++half;
+    EXPECT_NEAR(ends.at(a.name), half, 1);
+  }
+  EXPECT_EQ(drilled, 4);
 }
 
 // Every analysis sheet keeps its own file's header lines (its acquisition

@@ -7,6 +7,7 @@
 #include "analysis/detail.h"
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
+#include "common/thresholds.h"
 #include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
@@ -59,6 +60,15 @@ TEST(IntervalRule, StepsWorkedOutByHand) {
     EXPECT_EQ(got.bgEnd, c.bgEnd);
     EXPECT_EQ(got.onset, c.onset);
     EXPECT_EQ(got.signalLength, c.signalLength);
+    // The hand-worked positions are the rule's rows': the forward window's
+    // middle less kRuleBackgroundBack, the backward window's middle, and
+    // kRuleFlagDelay readings and the two of the flag less kRuleLengthShare of
+    // S; the windows wider beyond kLongAcquisitionReadings (S = 100 and 101).
+    const analysis::RuleWindows w = analysis::ruleWindows(c.S);
+    EXPECT_EQ(c.bgEnd, c.k + 1 - (w.forward + 1) / 2 - static_cast<int>(thresholds::kRuleBackgroundBack.value));
+    EXPECT_EQ(c.onset, c.k + (w.backward + 1) / 2);
+    EXPECT_EQ(c.signalLength, static_cast<int>(thresholds::kRuleFlagDelay.value) + 2 -
+                                  static_cast<int>(std::floor(thresholds::kRuleLengthShare.value * c.S)));
   }
 }
 
@@ -122,10 +132,10 @@ TEST_P(MovingDeviationRule, TheProposalMatchesIt) {
   const int seconds = int(std::floor((S - c.onset + 1) / float(rate)));
   EXPECT_EQ(info().value(82, 5), Value(seconds));
   EXPECT_EQ(run().FixedIntegrationTime, seconds);
-  const int delay = int(std::floor(seconds * 0.02));
+  const int delay = int(std::floor(seconds * thresholds::kIntervalDelayShare.value));
   EXPECT_EQ(info().value(82, 4), Value(delay));
   EXPECT_EQ(number(t, 14, 2), std::floor(delay * float(rate)) + c.onset);
-  if (c.onset < 0.15 * S) {
+  if (c.onset < thresholds::kFirstSecondOnsetShare.value * S) {
     EXPECT_EQ(t.value(14, 3), Value(1));
   } else {
     expectFormula(t, 14, 3, "=Int(1*R18C1/R18C2)");
@@ -167,6 +177,89 @@ TEST_F(Interval, ARiseInTheFirstReadingsGivesAOneReadingBackground) {
   EXPECT_LE(number(t, 14, 2), 10);
 }
 
+// The template's shares of its readings, each on both sides: a step after
+// reading 4 has its onset at 8 (the table above), one after reading 2 at 4
+// (the rule's backward windows cut at the first reading). An onset within
+// kOneReadingBackgroundShare of the S readings (k = 2: onset 4, S = 41) gives a
+// gas blank of two readings a background of one (C15 = C14), at that share (S
+// = 40) not; an onset at kFirstSecondOnsetShare of them or later (k = 4: onset
+// 8, S = 53) starts the background after the readings of the first second,
+// before it (S = 54) at reading 1.
+TEST_F(Interval, TheTemplatesSharesOfItsReadings) {
+  const struct Case {
+    int S, k, onset;
+    bool oneReading, firstSecond;
+  } cases[] = {
+      {static_cast<int>(4 / thresholds::kOneReadingBackgroundShare.value), 2, 4, false, false},
+      {static_cast<int>(4 / thresholds::kOneReadingBackgroundShare.value) + 1, 2, 4, true, false},
+      {static_cast<int>(8 / thresholds::kFirstSecondOnsetShare.value), 4, 8, false, true},
+      {static_cast<int>(8 / thresholds::kFirstSecondOnsetShare.value) + 1, 4, 8, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("S " + std::to_string(c.S) + " k " + std::to_string(c.k));
+    startRun();
+    openRunWorkbook("Book" + std::to_string(c.S), {"Information", "Calculation", "R.V.", "ForFigure", "AllBK", "Scratch"});
+    run().SubtractBKG = true;
+    run().AppFolder = std::string(PELTRIX_SOURCE_DIR);
+    setType(ProDataType::LaserElementContent);
+    addAnalysis(1, "A1", stepSignal(c.S, c.k));
+    BuildAnalysisSheetTemplate();
+    sheet::Sheet& t = sheetNamed("A1");
+    ASSERT_EQ(number(t, 14, 2), c.onset);
+    EXPECT_EQ(t.formula(15, 3, sheet::Notation::R1C1) == "=R14C", c.oneReading);
+    EXPECT_EQ(t.hasFormula(14, 3), c.firstSecond);
+  }
+}
+
+// The background ends kBackgroundMargin readings before the rise's first
+// reading: a gas blank of 100 to reading 40, a slow rise from 130 to 190 over
+// 41 to 47 (above the gas blank's band, below a tenth of the way up), then
+// the signal of 5000 (where the rule's forward window meets it, its background
+// would end at 43): the background's last reading is 40 - kBackgroundMargin,
+// the margin's readings before the rise stand outside it.
+TEST_F(Interval, TheBackgroundEndsAMarginBeforeTheRise) {
+  setType(ProDataType::LaserElementContent);
+  Readings r = stepSignal(150, 47);
+  for (int p = 41; p <= 47; ++p)
+    for (std::size_t k = 0; k < r.counts[p - 1].size(); ++k) r.counts[p - 1][k] = (k + 1) * (130 + 10 * (p - 41));
+  addAnalysis(1, "A1", r);
+  BuildAnalysisSheetTemplate();
+  EXPECT_EQ(number(sheetNamed("A1"), 15, 3), 40 - static_cast<int>(thresholds::kBackgroundMargin.value));
+}
+
+// The run's integration length reaches kPastHalfSeconds past half the longest
+// useful length: a first analysis of some 20 s of signal beside one of 60 s
+// takes the longer one's half and that (32 s), beside one of 30 s keeps its own.
+TEST_F(Interval, TheRunsLengthReachesPastHalfTheLongest) {
+  // A signal from reading 31 for `length` readings, 0.3 s apart, then the gas blank again.
+  const auto pulse = [](int length) {
+    Readings r = stepSignal(60 + length, 30);
+    for (std::size_t i = 30 + static_cast<std::size_t>(length); i < r.counts.size(); ++i)
+      for (double& v : r.counts[i]) v = 100;
+    return r;
+  };
+  for (const int longer : {200, 100}) {
+    SCOPED_TRACE(longer);
+    startRun();
+    openRunWorkbook("Book" + std::to_string(longer), {"Information", "Calculation", "R.V.", "ForFigure", "AllBK", "Scratch"});
+    run().SubtractBKG = true;
+    run().AppFolder = std::string(PELTRIX_SOURCE_DIR);
+    setType(ProDataType::LaserElementContent);
+    addAnalysis(1, "A1", pulse(67));
+    addAnalysis(2, "A2", pulse(longer));
+    BuildAnalysisSheetTemplate();
+    const int first = int(number(info(), 82, 5));
+    analysis::WriteSignalStatistics(1);
+    analysis::CalculateAverageValues(2, 2);
+    // The longer analysis' useful length: from its onset (B14, no delay under 50 s) to its ablation's end (C18).
+    sheet::Sheet& a2 = sheetNamed("A2");
+    const int second = int(std::floor((number(a2, 18, 3) - number(a2, 14, 2) + 1) / 3.33f));
+    const int past = (second + 1) / 2 + static_cast<int>(thresholds::kPastHalfSeconds.value);
+    EXPECT_EQ(number(info(), 82, 5), std::max(first, past));
+    EXPECT_EQ(past > first, longer == 200);
+  }
+}
+
 TEST(IntervalRule, BatchLength) {
   struct Case {
     std::vector<int> lengths;
@@ -180,6 +273,35 @@ TEST(IntervalRule, BatchLength) {
       {{-1}, -1, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(analysis::batchIntegrationLength(c.lengths, c.first), c.want);
+}
+
+// The readings a time column shows left out: a step of n median steps (0.3 s)
+// stands for n - 1 readings, rounded to whole readings (a step of 1.49 steps
+// for none, of 1.51 for one); a step that does not increase for none.
+TEST(IntervalRule, ReadingsLeftOutByTheTimeColumn) {
+  // 20 readings 0.3 s apart from 0.3 s, the step after reading 10 `gap` steps long.
+  const auto times = [](double gap) {
+    std::vector<double> t;
+    for (int p = 1; p <= 20; ++p) t.push_back(0.3 * p + (p > 10 ? 0.3 * (gap - 1) : 0.0));
+    return t;
+  };
+  // A reading stamped with the time of the one before it, the later ones a step earlier.
+  std::vector<double> repeated = times(0);
+  const struct Case {
+    const char* what;
+    std::vector<double> t;
+    int first, last, left;
+  } cases[] = {
+      {"a steady time column", times(1), 1, 20, 0},
+      {"five readings left out", times(6), 1, 20, 5},
+      {"five readings left out, outside the window", times(6), 11, 20, 0},
+      {"five readings left out, the window's last step", times(6), 1, 11, 5},
+      {"a step of 1.49 steps", times(1.49), 1, 20, 0},
+      {"a step of 1.51 steps", times(1.51), 1, 20, 1},
+      {"a time repeated", repeated, 1, 20, 0},
+      {"no readings", {}, 1, 20, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(analysis::readingsLeftOut(c.t, c.first, c.last), c.left) << c.what;
 }
 
 TEST_F(Interval, OrdinaryCallsKeepTheRunLengthAndTheBackgroundStart) {
@@ -248,11 +370,14 @@ TEST_F(Interval, WithoutBackgroundSubtractionEveryCallSetsTheLength) {
   EXPECT_EQ(t.value(14, 3), Value(1));
   expectFormula(t, 15, 3, "=R14C");
   expectFormula(t, 14, 2, "=int('Information'!R82C4*3.33)");
-  EXPECT_EQ(info().value(82, 5), Value(std::floor(0.9 * 100 / 3.33f)));
+  // kAcquisitionShare of the acquisition; the delay kIntervalDelayShare of it, its formula written from the row.
+  const double share = thresholds::kAcquisitionShare.value;
+  EXPECT_EQ(info().value(82, 5), Value(std::floor(share * 100 / 3.33f)));
   expectFormula(info(), 82, 4, "=Int(RC5*0.02)");
+  ASSERT_EQ(thresholds::kIntervalDelayShare.value, 0.02);
   run().SliceNum = 200;
   SetDefaultIntegrateInterval("A2", 2);
-  EXPECT_EQ(info().value(82, 5), Value(std::floor(0.9 * 200 / 3.33f)));
+  EXPECT_EQ(info().value(82, 5), Value(std::floor(share * 200 / 3.33f)));
   EXPECT_EQ(sheetNamed("A2").value(14, 3), Value(1));
 }
 

@@ -114,7 +114,8 @@ bool hasRealExportFeatures(const Options& o) {
          o.ablationMax > 0 || o.longAnalysis > 0 || o.glassSpots > 0 || !o.zirconChannel.empty() || o.commonPbPercent > 0 ||
          o.drillThrough || o.reading > 0 || o.channelSpike || o.onsetPeak > 0 || o.washoutTail || o.heterogeneous ||
          o.neptuneStatColumn || o.glassQC || o.pauseMinutes > 0 || o.qcBlock || o.badTimeAnalysis > 0 ||
-         o.kind == Kind::Carbonate || o.kind == Kind::Inclusion || o.kind == Kind::CarbonateUPb;
+         o.kind == Kind::Carbonate || o.kind == Kind::Inclusion || o.kind == Kind::CarbonateUPb ||
+         o.earlyYbZoning != 1 || o.loadBias != 0 || o.cutIntoRiseAnalysis > 0;
 }
 
 namespace {
@@ -191,6 +192,19 @@ void checkOptions(const Options& o) {
   if (o.glassOnly && o.kind != Kind::ElementContent) throw std::runtime_error("a glass-only batch is an element batch");
   if (!(o.ybZoning > 0 && o.ybZoning <= 10)) throw std::runtime_error("the Yb zoning lies between 0 and 10 times");
   if (o.ybZoning != 1 && !o.drillThrough) throw std::runtime_error("the Yb zoning goes with the drilled-through spots");
+  if (o.drillFall != 0 && !(o.drillThrough && o.drillFall >= 1 && o.drillFall <= 60))
+    throw std::runtime_error("the drilled-through grains thin out over 1 to 60 s, with the drilled-through spots");
+  if (!(o.earlyYbZoning > 0 && o.earlyYbZoning <= 10))
+    throw std::runtime_error("the early Yb zoning lies between 0 and 10 times");
+  if ((o.earlyYbZoning != 1 || o.loadBias != 0) && o.kind != Kind::Hf)
+    throw std::runtime_error("the early Yb zoning and the mass bias that follows the load apply to Hf batches");
+  if (!(o.loadBias >= 0 && o.loadBias <= 2)) throw std::runtime_error("the mass bias follows the load by 0 to 2");
+  if (o.cutIntoRiseAnalysis != 0 &&
+      (o.cutIntoRiseAnalysis < 1 || o.cutIntoRiseAnalysis > o.analyses || o.cutIntoRiseReading < 1 ||
+       o.cutIntoRiseReading > 50 || o.withoutGasBlank || o.layout == Layout::ThermoX2 ||
+       (o.kind != Kind::ElementContent && o.kind != Kind::Carbonate)))
+    throw std::runtime_error("a file cut into its rise is one analysis of an element or carbonate batch with its own "
+                             "files and a gas blank, beginning with the 1st to 50th reading of its rise");
   if (o.heterogeneous && o.kind != Kind::ElementContent && o.kind != Kind::Carbonate)
     throw std::runtime_error("heterogeneous unknowns apply to element and carbonate batches");
   const bool elementLayout = o.layout == Layout::ThermoX2 || o.layout == Layout::Fin2 || o.layout == Layout::MsMs;
@@ -507,9 +521,23 @@ Batch generateBatch(const Options& opts) {
         for (std::size_t k = 0; k < nc; ++k) truth.content[k] = ownContent[k] * weighted[k] / weight;
     }
 
+    // A file cut into its rise: the readings before the rise's cutIntoRiseReading-th
+    // are not written, its times count from its first reading on, and its time
+    // line with them.
+    int firstWritten = 0;
+    if (opts.cutIntoRiseAnalysis == a + 1) {
+      const int rise = static_cast<int>(std::ceil(plan.shape.tl.ablationStart / sweep - 1e-9)) - 1;
+      firstWritten = std::clamp(rise + opts.cutIntoRiseReading - 1, 0, readings - 1);
+      const double shift = firstWritten * sweep;
+      for (double* at : {&truth.timeline.gasBlankStart, &truth.timeline.gasBlankEnd, &truth.timeline.ablationStart,
+                         &truth.timeline.ablationEnd, &truth.timeline.preShotStart, &truth.timeline.preShotEnd})
+        *at -= shift;
+      truth.readings = readings - firstWritten;
+    }
     const std::time_t acquired = t0 + static_cast<std::time_t>(sessionClock);
     truth.acquired = isoTime(acquired);
-    ExportFile::Header header{truth.name, opts.prefix, acquired, plan.total, methodName(opts.kind), mat.sample, a + 1};
+    ExportFile::Header header{truth.name, opts.prefix, acquired, plan.total - firstWritten * sweep,
+                              methodName(opts.kind), mat.sample, a + 1};
     if (opts.badTimeAnalysis == a + 1) header.acquiredText = badTimeText(opts.badTime, acquired, acquiredBefore);
     acquiredBefore = acquired;
     ExportFile file(opts, header, batch.channels, dwells);
@@ -528,10 +556,11 @@ Batch generateBatch(const Options& opts) {
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
-      truth.shape.push_back(shape);
+      const bool written = j >= firstWritten;
+      if (written) truth.shape.push_back(shape);
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + flickerSize * rng.normal()) : 1.0;
       const double share = mixed ? inclusionShare(plan.shape.tl, mat.hostProportion, t) : 0.0;
-      file.beginReading(t);
+      if (written) file.beginReading((j - firstWritten + 1) * sweep);
       for (std::size_t k = 0; k < nc; ++k) {
         const double own = flat[k] ? 0.0 : ownContent[k];
         const double content = mixed ? (1.0 - share) * mat.hostContent[k] + share * own : own * depthFactor(k, t);
@@ -545,10 +574,14 @@ Batch generateBatch(const Options& opts) {
         counts += spikes.counts(j, static_cast<int>(k), content * sensitivity[k],
                                 content * sensitivity[k] * shape * flicker, dwell);
         const double cps = dead[k] ? 0.0 : static_cast<double>(counts) / dwell;
-        file.value(minusBefore(j, k) ? -cps : cps);
+        if (written) file.value(minusBefore(j, k) ? -cps : cps);
       }
       spikes.readingDone(j, truth.spikes);
-      file.endReading();
+      if (written) file.endReading();
+    }
+    if (firstWritten > 0) {  // the spikes by the readings of the file
+      std::erase_if(truth.spikes, [&](const Spike& x) { return x.reading <= firstWritten; });
+      for (Spike& x : truth.spikes) x.reading -= firstWritten;
     }
     file.write();
     if (opts.layout == Layout::Fin2 && opts.withoutGasBlank) {

@@ -128,6 +128,22 @@ struct Options {
   // 176Yb/177Hf grows this many times over the 3 s before the spot drills
   // through, and on at that rate while the grain thins out (1: no zoning).
   double ybZoning = 1;
+  // The drilled spots' grains thin out over this many seconds (0: drawn
+  // between 7 and 11 s); a real Neptune spot fell from its plateau to half of
+  // it in some 2 s, a raised cosine of 4.4 s.
+  double drillFall = 0;
+  // Hf batches: every grain richer in Yb at its surface: its 176Yb/177Hf this
+  // many times the grain's when the ablation begins, falling to it over the
+  // first kEarlyZoneSeconds and holding there (1: no such zone), as a real
+  // Neptune spot's 173Yb/177Hf fell from 0.082 to 0.068 over its first 28
+  // cycles; truth.csv keeps the grain's own.
+  double earlyYbZoning = 1;
+  // Hf batches: the mass bias follows the signal's load: the exponential law's
+  // beta of every channel lower by this much where the signal stands at none of
+  // its full level (in proportion between), as a real Neptune spot's 179Hf/177Hf
+  // fell by 0.2 % and its 178Hf/180Hf rose by 0.26 % (beta lower by some 0.2)
+  // while its grain thinned out to half (0: a bias that holds through the spot).
+  double loadBias = 0;
   bool washoutTail = false;      // the aerosol's arrival spread by the transport, the cell's washout fast then a slow tail
   bool heterogeneous = false;    // element and carbonate batches: the unknowns' trace elements vary with depth
   // Element batches: NIST glasses only (SRM 610 calibrates, SRM 612 is the QC,
@@ -173,12 +189,20 @@ struct Options {
     SameAsBefore,  // the time of the analysis before it
     UsClock,       // "3/12/2025 10:30:44 AM": month first, a twelve-hour clock
   } badTime = BadTime::None;
+  // Element batches: the file of one analysis begins with the riseReading-th
+  // reading of its rise (1: the first reading the laser's ablation reaches):
+  // the acquisition started late, the readings before it are not in the file
+  // and its times count from its own first reading, as a file that begins
+  // inside the rise holds them; every reading written is the undamaged batch's.
+  int cutIntoRiseAnalysis = 0;   // 1-based; 0: none
+  int cutIntoRiseReading = 1;
 };
 inline constexpr int kMinusReadings = 5;
 // The shape of a real zircon day (Options::qcBlock): minutes before the QC
 // block that the zircons begin and end, the block's length and its spots.
 inline constexpr double kQCBlockLead = 115, kZirconsEnd = 50, kQCBlockMinutes = 14;
 inline constexpr int kQCBlockSpots = 9;
+inline constexpr double kEarlyZoneSeconds = 3.7;
 
 inline constexpr int kMaxAnalyses = 999;
 

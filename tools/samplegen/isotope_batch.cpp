@@ -470,6 +470,7 @@ Batch generateIsotopeBatch(const Options& opts) {
       // the spot's other draws stay as they were).
       Random thinning(mix(opts.seed, 0xD1711ULL + static_cast<std::uint64_t>(a) + 1));
       plan.shape.drillFall = thinning.uniform(7.0, 11.0);
+      if (opts.drillFall > 0) plan.shape.drillFall = opts.drillFall;
     }
     const int readings = plan.readings;
     truth.readings = readings;
@@ -646,15 +647,31 @@ Batch generateIsotopeBatch(const Options& opts) {
     // grain holds down to kYbZoneSeconds before the drill-through, then grows
     // ybZoning times by it and on at that rate (the truth keeps the share
     // where the ablation begins).
+    // A grain richer in Yb at its surface: earlyYbZoning times its share when
+    // the ablation begins, down to it over kEarlyZoneSeconds.
     const double zoneFrom = plan.shape.tl.drillThrough - kYbZoneSeconds;
     const auto ybZone = [&](double t) {
-      if (std::isnan(zoneFrom) || opts.ybZoning == 1) return 1.0;
-      return 1.0 + (opts.ybZoning - 1.0) * std::max(0.0, t - zoneFrom) / kYbZoneSeconds;
+      const double surface =
+          1.0 + (opts.earlyYbZoning - 1.0) *
+                    std::clamp(1.0 - (t - plan.shape.tl.ablationStart) / kEarlyZoneSeconds, 0.0, 1.0);
+      if (std::isnan(zoneFrom) || opts.ybZoning == 1) return surface;
+      return surface + (opts.ybZoning - 1.0) * std::max(0.0, t - zoneFrom) / kYbZoneSeconds;
     };
+    // The mass bias that follows the load: each channel's rate times its mass
+    // over 177Hf's to the change of beta, which the signal's level sets.
+    std::vector<double> massOver177(nc, 1.0);
+    for (std::size_t k = 0; k < nc && !upb; ++k) {
+      const int m = batch.channels[k].mass;
+      const Isotope* i = m == 171 ? &yb171 : m == 172 ? &yb172 : m == 173 ? &yb173 : m == 175 ? &lu175
+                       : m == 176 ? &hf176 : m == 177 ? &hf177 : m == 178 ? &hf178 : m == 179 ? &hf179
+                       : m == 180 ? &hf180 : nullptr;
+      if (i != nullptr) massOver177[k] = i->mass / hf177.mass;
+    }
     for (int j = 0; j < readings; ++j) {
       const double t = (j + 1) * sweep;
       const double shape = plan.shape(t);
       const double zone = ybZone(t);
+      const double betaShift = -opts.loadBias * (1.0 - std::clamp(shape, 0.0, 1.0));
       truth.shape.push_back(shape);
       // Flicker of the aerosol: common to every channel of a reading.
       const double flicker = shape > 0 ? std::max(0.0, 1.0 + 0.025 * rng.normal()) : 1.0;
@@ -672,6 +689,7 @@ Batch generateIsotopeBatch(const Options& opts) {
       for (std::size_t k = 0; k < nc; ++k) {
         const Channel& ch = batch.channels[k];
         double signal = (full[k] + ybPart[k] * (zone - 1.0)) * shape * flicker;
+        if (betaShift != 0) signal *= std::pow(massOver177[k], betaShift);
         if (upb && ch.element == "Pb") signal *= downHole;
         if (surface > 0 && ch.element == "Pb") {
           // Surface common Pb: 206Pb as surface, the other isotopes in its composition.

@@ -168,6 +168,15 @@ const std::vector<CommandOption> kOptions = {
        o.minusAnalysis = number<int>(a);
        if (o.minusAnalysis < 1) throw std::invalid_argument(v);
      }},
+    {"", "--cut-into-rise", "A[:K]",
+     "element batches: the file of analysis A begins with the K-th reading of its rise (default 1), its times\n"
+     "from its first reading on",
+     [](Options& o, const std::string& v) {
+       const auto [a, k] = pairOf(v);
+       o.cutIntoRiseAnalysis = number<int>(a);
+       if (o.cutIntoRiseAnalysis < 1) throw std::invalid_argument(v);  // 0 would mean "none"
+       if (!k.empty()) o.cutIntoRiseReading = number<int>(k);
+     }},
     {"", "--off-content", "EL:A:F", "element batches: analysis A holds the element EL at F times its material's content",
      [](Options& o, const std::string& v) {
        const auto [el, rest] = pairOf(v);
@@ -248,6 +257,18 @@ const std::vector<CommandOption> kOptions = {
     {"", "--yb-zoning", "F",
      "hf: the drilled spots' grains zoned in Yb, their 176Yb/177Hf growing F times over the 3 s to the drill-through",
      [](Options& o, const std::string& v) { o.ybZoning = number<double>(v); }},
+    {"", "--drill-fall", "S", "hf: the drilled-through grains thin out over S seconds (default drawn from 7 to 11 s)",
+     [](Options& o, const std::string& v) {
+       o.drillFall = number<double>(v);
+       if (!(o.drillFall > 0)) throw std::invalid_argument(v);  // 0 would mean "drawn"
+     }},
+    {"", "--early-yb-zoning", "F",
+     "hf: every grain richer in Yb at its surface, its 176Yb/177Hf F times the grain's when the ablation\n"
+     "begins, falling to it over the first 3.7 s",
+     [](Options& o, const std::string& v) { o.earlyYbZoning = number<double>(v); }},
+    {"", "--load-bias", "D",
+     "hf: the mass bias follows the signal's load, beta lower by D where the signal stands at none of its level",
+     [](Options& o, const std::string& v) { o.loadBias = number<double>(v); }},
     {"", "--washout-tail", "",
      "the laser's start and stop arrive spread by the transport, the cell washes out fast, then a slow tail",
      [](Options& o, const std::string&) { o.washoutTail = true; }},

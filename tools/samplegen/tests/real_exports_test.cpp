@@ -6,6 +6,8 @@
 // checked against the written readings themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include <ctime>
@@ -826,6 +828,105 @@ TEST_F(RealExports, MultiCollectorLayoutsAsTheInstrumentsWriteThem) {
   EXPECT_EQ(s.value(42, 9), Value(std::stod(first[6])));
 }
 
+// A file cut into its rise (the acquisition started late): analysis 4's file
+// begins with the 1st, 2nd or 5th reading of its rise, the reading the laser's
+// ablation reaches first counting 1; every reading it holds is the undamaged
+// batch's reading for reading, its times from its own first reading on, its
+// truth's time line shifted with them. The other files stay as they were.
+TEST_F(RealExports, FileCutIntoItsRise) {
+  samplegen::Options clean = options("rise-clean", 6);
+  const samplegen::Batch whole = samplegen::generateBatch(clean);
+  const Readings all = readingsOf(clean, whole.analyses[3]);
+  const double sweep = whole.reading;
+  // The rise's first reading (0-based): the first at or after the laser's start.
+  const int rise = static_cast<int>(std::ceil(whole.analyses[3].timeline.ablationStart / sweep)) - 1;
+  ASSERT_GT(rise, 20);
+  EXPECT_EQ(whole.analyses[3].shape[static_cast<std::size_t>(rise - 1)], 0.0);
+  EXPECT_GT(whole.analyses[3].shape[static_cast<std::size_t>(rise)], 0.0);
+  for (const int k : {1, 2, 5}) {
+    SCOPED_TRACE(k);
+    samplegen::Options o = options("rise-cut-" + std::to_string(k), 6);
+    o.cutIntoRiseAnalysis = 4;
+    o.cutIntoRiseReading = k;
+    const samplegen::Batch b = samplegen::generateBatch(o);
+    const Readings cut = readingsOf(o, b.analyses[3]);
+    const std::size_t first = static_cast<std::size_t>(rise + k - 1);
+    ASSERT_EQ(cut.cps.size(), all.cps.size() - first);
+    EXPECT_EQ(b.analyses[3].readings, static_cast<int>(cut.cps.size()));
+    for (std::size_t j = 0; j < cut.cps.size(); ++j) {
+      ASSERT_EQ(cut.cps[j], all.cps[first + j]) << j;
+      EXPECT_NEAR(cut.time[j], (j + 1) * sweep, 1e-3);
+    }
+    EXPECT_EQ(b.analyses[3].shape.front(), whole.analyses[3].shape[first]);
+    EXPECT_NEAR(b.analyses[3].timeline.ablationStart, whole.analyses[3].timeline.ablationStart - first * sweep, 1e-9);
+    for (const char* other : {"LA25003", "LA25005"})
+      EXPECT_EQ(slurp(samplegen::dataFilePath(o, other)), slurp(samplegen::dataFilePath(clean, other))) << other;
+  }
+}
+
+// A drilled-through spot like the real Neptune one beside the repository
+// (hf-neptune-zircon, HF17002): drilled through at cycle 31 and thinning out
+// over 4.4 s, its 177Hf at half its plateau some 16 cycles (2.2 s) later; its
+// surface richer in Yb, 173Yb/177Hf 1.25 times the grain's at the first cycle
+// and the grain's from 3.7 s on; the mass bias following the load, 179Hf/177Hf
+// 0.28 % lower at half the plateau (beta lower by a quarter), where a whole
+// spot's holds.
+TEST_F(RealExports, DrilledThroughLikeTheRealNeptuneSpot) {
+  samplegen::Options o = options("neptune-real", 3);
+  o.kind = samplegen::Kind::Hf;
+  o.layout = samplegen::Layout::Neptune;
+  o.drillThrough = true;
+  o.drillThroughAt = {31};
+  o.drillFall = 4.4;
+  o.earlyYbZoning = 1.25;
+  o.loadBias = 0.5;
+  const samplegen::Batch batch = samplegen::generateBatch(o);
+  // The cups of each cycle: 172Yb, 173Yb, 175Lu, 176, 177Hf, 178Hf, 179Hf, 180Hf.
+  const auto cups = [&](const std::string& name) {
+    std::vector<std::vector<double>> out;
+    for (const std::string& line : textLines(slurp(o.outDir / (name + ".exp")))) {
+      if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+      std::vector<double> v;
+      std::size_t a = line.find('\t', line.find('\t') + 1) + 1;
+      for (int k = 0; k < 8; ++k, a = line.find('\t', a) + 1) v.push_back(std::stod(line.substr(a)));
+      out.push_back(v);
+    }
+    return out;
+  };
+  // The median of a quantity over cycles a to b.
+  const auto median = [](const std::vector<std::vector<double>>& x, int a, int b, auto quantity) {
+    std::vector<double> v;
+    for (int c = a; c <= b; ++c) v.push_back(quantity(x[static_cast<std::size_t>(c - 1)]));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const auto hf177 = [](const std::vector<double>& c) { return c[4]; };
+  const auto yb173 = [](const std::vector<double>& c) { return c[1] / c[4]; };
+  const auto hf179 = [](const std::vector<double>& c) { return c[6] / c[4]; };
+  ASSERT_FALSE(std::isnan(batch.analyses[2].timeline.drillThrough));
+  const std::vector<std::vector<double>> drilled = cups("LA25003"), whole = cups("LA25001");
+  ASSERT_EQ(drilled.size(), 200u);
+  const double plateau = median(drilled, 20, 30, hf177);
+  int half = 31;  // the last cycle at half the plateau
+  while (median(drilled, half, half + 2, hf177) >= 0.5 * plateau) ++half;
+  EXPECT_GE(half, 44);
+  EXPECT_LE(half, 50);
+  // The zone at cycles 2 and 3 (the laser fired before the first cycle).
+  const samplegen::AnalysisTruth& t = batch.analyses[2];
+  const double sweep = batch.reading, since = 2.5 * sweep - t.timeline.ablationStart;
+  EXPECT_NEAR(median(drilled, 1, 4, yb173) / median(drilled, 30, 36, yb173),
+              1 + 0.25 * std::max(0.0, 1 - since / samplegen::kEarlyZoneSeconds), 0.02);
+  EXPECT_NEAR(median(drilled, 30, 36, yb173), median(drilled, 40, 46, yb173), 0.02 * median(drilled, 30, 36, yb173));
+  // 179Hf/177Hf against the plateau's: (m179 / m177) to the change of beta at the signal's share there.
+  double share = 0;
+  for (int c = half - 3; c <= half; ++c) share += t.shape[static_cast<std::size_t>(c - 1)] / 4;
+  share /= *std::max_element(t.shape.begin(), t.shape.end());
+  EXPECT_NEAR(median(drilled, half - 3, half, hf179) / median(drilled, 20, 30, hf179),
+              std::pow(178.9458 / 176.9432, -0.5 * (1 - share)), 0.0004);
+  EXPECT_LT(share, 0.65);
+  EXPECT_NEAR(median(whole, half - 3, half, hf179) / median(whole, 20, 30, hf179), 1.0, 0.0003);
+}
+
 // A Neptune's LA-MC Sr export with the statistics column some exports carry
 // ("Ratio 8 StdErr (abs)" on the label line, filled in the first six cycles
 // only): the cups 84Sr to 88Sr in volts, the ratios over 86Sr. The import asks
@@ -989,6 +1090,12 @@ TEST(SamplegenCommandLine, OptionsFromTheTable) {
       {{"--pause", "60", "--bad-time", "10:us-clock"}, ""},
       {{"--bad-time", "10:sideways"}, "bad value for --bad-time: 10:sideways"},
       {{"--bad-time", "0:missing"}, "bad value for --bad-time: 0:missing"},
+      {{"--kind", "hf", "--layout", "neptune", "--drill-through-at", "31", "--drill-fall", "4.4", "--early-yb-zoning",
+        "1.25", "--load-bias", "0.5"},
+       ""},
+      {{"--cut-into-rise", "4:2"}, ""},
+      {{"--cut-into-rise", "0"}, "bad value for --cut-into-rise: 0"},
+      {{"--drill-fall", "0"}, "bad value for --drill-fall: 0"},
       {{"--pause", "0"}, "bad value for --pause: 0"},
       {{"--gas-blank", "-1"}, "bad value for --gas-blank: -1"},
       {{"--washout", "-1"}, "bad value for --washout: -1"},
@@ -1042,7 +1149,11 @@ TEST(SamplegenCommandLine, OptionsOutOfRangeAreRefusedBeforeAnythingIsWritten) {
                {{"--qc-block", "--kind", "element"}}, {{"--kind", "upb", "--qc-block", "-n", "12"}},
                {{"--kind", "upb", "--qc-block", "--glass-qc"}}, {{"--bad-time", "31:missing"}},
                {{"--bad-time", "3:missing", "--kind", "upb"}}, {{"--bad-time", "1:same"}},
-               {{"--bad-time", "3:missing", "--layout", "qtegra"}}};
+               {{"--bad-time", "3:missing", "--layout", "qtegra"}},
+               {{"--kind", "hf", "--drill-fall", "5"}}, {{"--early-yb-zoning", "1.2", "--kind", "upb"}},
+               {{"--load-bias", "3", "--kind", "hf"}}, {{"--cut-into-rise", "31", "-n", "30"}},
+               {{"--cut-into-rise", "3:51"}}, {{"--cut-into-rise", "3", "--gas-blank", "0"}},
+               {{"--cut-into-rise", "3", "--kind", "upb"}}};
   for (const auto& c : cases) {
     samplegen::Options o;
     bool help = false;
