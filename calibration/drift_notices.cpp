@@ -158,11 +158,17 @@ std::string uncorrectedNote(const std::string& channel, const std::string& bestN
   if (bestName.empty())
     return uncorrectedStart(channel) + ", no QC analysis has a signal of it; the calibration window's "
                                        "\"Time-drift correction\" can tick it";
+  // A drift takes two QC values known to within the limit: one such (the best), or none.
+  const std::string limit = PlusMinusPercent(kQCNoiseLimit);
+  const std::string known =
+      best <= kQCNoiseLimit
+          ? "only " + bestName + " of the QC analyses is known to within " + limit + " (" + PlusMinusPercent(best) + ")"
+          : "no QC analysis is known to within " + limit + " (the best, " + bestName + ", to " +
+                PlusMinusPercent(best) + ")";
   return uncorrectedStart(channel) + ", " +
          (tooLow ? "its QC signal too low to tell a drift from counting noise"
                  : "its QC readings scatter too much to tell a drift") +
-         " (fewer than two QC analyses known to " + PlusMinusPercent(kQCNoiseLimit) + ", the best " + bestName + " to " +
-         PlusMinusPercent(best) + "); the calibration window's \"Time-drift correction\" can tick it";
+         ": " + known + ", and a drift takes two; the calibration window's \"Time-drift correction\" can tick it";
 }
 
 std::string noisyComment(const std::string& channel, const QCValueNoise& noise) {

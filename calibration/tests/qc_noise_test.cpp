@@ -249,8 +249,8 @@ TEST_F(QCReadings, EachValueByItsCountsAndTheScatterOfItsReadings) {
   const Case cases[] = {
       {"Sr falling fivefold from 1e5 cps", fallingFivefold(1e5), -1, {}, ""},
       {"Sr at two counts a reading, falling fivefold", fallingFivefold(200), -1,
-       {"SrSr_ch: drift not corrected, its QC signal too low to tell a drift from counting noise (fewer than two QC "
-        "analyses known to ±5 %, the best A"},
+       {"SrSr_ch: drift not corrected, its QC signal too low to tell a drift from counting noise: no QC analysis is "
+        "known to within ±5 % (the best, A", "), and a drift takes two"},
        "NoQC"},
       {"a spike in the Fe of QC 2", fallingFivefold(1e5), kFe,
        {"FeFe_ch: QC A5 too noisy to use (±", "); its drift factor taken from the QC analyses beside it"}, ""},

@@ -166,8 +166,9 @@ TEST(CorrectTimeDrift, NoisyQCValuesMoveNoAnalysis) {
        "beside them"},
       {"InARun", 15, {4, 5, 6, 11}, {5}, "SrSr_ch: QC A5 too noisy to use (±40 %)"},
       {"OneKept", 12, {1, 12}, {12},
-       "SrSr_ch: drift not corrected, its QC readings scatter too much to tell a drift (fewer than two QC analyses "
-       "known to ±5 %, the best A1 to ±2 %); the calibration window's \"Time-drift correction\" can tick it"},
+       "SrSr_ch: drift not corrected, its QC readings scatter too much to tell a drift: only A1 of the QC analyses "
+       "is known to within ±5 % (±2 %), and a drift takes two; the calibration window's \"Time-drift correction\" "
+       "can tick it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
