@@ -493,8 +493,19 @@ void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v);
 bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& values);
 // Writes formulas read from a file: every cell of `r` holds `prog` (as Range::setFormula
 // writes them, a column at a time), dirty, with no entry calculation owed in manual mode:
-// a workbook being loaded is calculated whole once loading ends.
-void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog);
+// a workbook being loaded is calculated whole once loading ends. With `saved`, the value
+// the file holds for each cell (saved(row, col, value): false where it holds none) is the
+// cell's as it stands, clean, and nothing is marked: the file's values were calculated by
+// this engine (keepSavedValues follows the load); a cell with none is dirty as above.
+void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog,
+                      const std::function<bool(std::int32_t row, std::int32_t col, Value& value)>* saved = nullptr);
+// After a load that took the file's values (loadFormulaBlock with `saved`): the rectangles
+// read by formulas count as calculated (their formulas' values are), and what reads a formula
+// loaded without a value is marked dirty, so that the marks hold as after a calculation.
+void keepSavedValues(AppData& app);
+// Whether the values of the workbook's formulas are current: none dirty, no mark or entry
+// calculation owed (what a save says in the file, so that a reader may take them).
+bool valuesCurrent(Workbook& wb);
 // Compiles (or finds) the program of R1C1/A1 text written at (row, col) of sheet s.
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col);
 // Compiles the R1C1 texts ("=..."; others are passed over) not compiled yet into the cache

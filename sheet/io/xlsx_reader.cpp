@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sheet/engine.h"
 #include "sheet/io/chart_xml.h"
 #include "sheet/io/files.h"
 #include "sheet/io/loading.h"
@@ -44,14 +45,22 @@ class Reader {
 
   Workbook& read(Application& app) {
     // The workbook part, from the package relationships.
-    std::string bookPart = "xl/workbook.xml";
+    std::string bookPart = "xl/workbook.xml", propertiesPart;
     {
       pugi::xml_document doc;
-      bookPart = relatedPart(load("_rels/.rels", doc, false), "", "officeDocument", bookPart);
+      const pugi::xml_node root = load("_rels/.rels", doc, false);
+      bookPart = relatedPart(root, "", "officeDocument", bookPart);
+      propertiesPart = relatedPart(root, "", "extended-properties", "");
     }
     pugi::xml_document bookDoc;
     auto book = load(bookPart, bookDoc);
     if (localName(book) != "workbook") throw FileError(path_, "not a workbook file");
+    // The formulas' values as the file holds them where this engine calculated them (as a
+    // spreadsheet takes the values of a file it saved itself); otherwise calculated again.
+    if (!propertiesPart.empty() && !readFullCalcOnLoad(book)) {
+      pugi::xml_document doc;
+      savedValues_ = savedByThisCalculation(load(propertiesPart, doc, false));
+    }
     const std::string bookDir = partFolder(bookPart);
     pugi::xml_document relsDoc;
     const auto relsRoot = load(relationshipsPartName(bookPart), relsDoc, false);
@@ -99,6 +108,7 @@ class Reader {
       }
       workers.join();
     }
+    if (savedValues_) detail::keepSavedValues(app.data());
     for (auto dn : children(child(book, "definedNames"), "definedName")) {
       auto local = attribute(dn, "localSheetId");
       if (!local || local.as_uint() >= loaded.size()) continue;
@@ -173,7 +183,7 @@ class Reader {
         reader_.readSheetPart(result, text);
         releaseLarge(text);
         job.sheet->decor() = std::move(result.decor);
-        writeStagedCells(*job.sheet, std::move(result.cells));
+        writeStagedCells(*job.sheet, std::move(result.cells), reader_.savedValues_);
       } catch (...) {
         result.error = std::current_exception();
       }
@@ -334,6 +344,7 @@ class Reader {
   StylesRead styles_;
   std::vector<RichText> strings_;
   std::vector<Value> stringValues_;
+  bool savedValues_ = false;  // the formulas take the values the file holds (savedByThisCalculation)
 };
 
 }  // namespace

@@ -164,6 +164,7 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
 
   // Values are brought up to date once; from here on the sheets are only read.
   detail::ensureCalculated(wb.application().data());
+  const bool valuesCurrent = detail::valuesCurrent(wb);
   std::vector<char> asChart(static_cast<std::size_t>(n));
   auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
   std::vector<WorksheetIndex>& indexes = *sharedIndexes;
@@ -212,9 +213,10 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   bookRels.push_back({"rId" + std::to_string(n + 1), "styles", "styles.xml"});
   bookRels.push_back({"rId" + std::to_string(n + 2), "sharedStrings", "sharedStrings.xml"});
 
-  pkg.add("xl/workbook.xml", workbookXml(sheets, active, names, wb.dateSystem()));
+  pkg.add("xl/workbook.xml", workbookXml(sheets, active, names, wb.dateSystem(), valuesCurrent));
   pkg.add("xl/_rels/workbook.xml.rels", relationshipsXml(bookRels));
   pkg.add("_rels/.rels", rootRelationshipsXml());
+  pkg.add(std::string(kAppPropertiesPart), appPropertiesXml());
 }
 
 ZipOptions zipOptions() {
