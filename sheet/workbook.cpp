@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "sheet/engine.h"
 
@@ -516,7 +515,7 @@ namespace {
 // Threads for work over many sheets: one per core (at most 8), or 1 for a little work.
 unsigned sideBySideThreads(std::size_t cells, std::size_t sheets) {
   if (cells < 100000 || sheets < 2) return 1;
-  return std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()), unsigned(sheets)});
+  return loopThreads(sheets);
 }
 
 }  // namespace
