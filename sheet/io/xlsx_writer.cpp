@@ -11,6 +11,7 @@
 #include "sheet/engine.h"
 #include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
+#include "sheet/io/xlsx_common.h"
 #include "sheet/io/xlsx_parts.h"
 #include "sheet/io/zip_writer.h"
 #include "sheet/side_by_side.h"
