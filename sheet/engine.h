@@ -495,7 +495,8 @@ bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& value
 // a workbook being loaded is calculated whole once loading ends. With `saved`, the value
 // the file holds for each cell (saved(row, col, value): false where it holds none) is the
 // cell's as it stands, clean, and nothing is marked: the file's values were calculated by
-// this engine (keepSavedValues follows the load); a cell with none is dirty as above.
+// this engine (keepSavedValues follows the load); a cell with none, or of a volatile
+// formula, is dirty as above.
 void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog,
                       const std::function<bool(std::int32_t row, std::int32_t col, Value& value)>* saved = nullptr);
 // After a load that took the file's values (loadFormulaBlock with `saved`): the rectangles

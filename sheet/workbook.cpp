@@ -323,7 +323,8 @@ void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog,
     }
     Value v;
     for (std::int32_t row = r.row1; row <= r.row2; ++row) {
-      const bool held = (*saved)(row, c, v);
+      // A volatile formula is calculated as the file opens, whatever it holds.
+      const bool held = (*saved)(row, c, v) && !prog->isVolatile;
       placeProgram(s, row, c, prog, [skip = shares.skip()](FCell* f) { registerDependencies(f, skip); }, false,
                    held ? FCell::Clean : FCell::Dirty);
       if (held) s.cols[c - 1].vals[row - 1] = cellNumber(std::move(v));
