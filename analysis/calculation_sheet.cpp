@@ -1,12 +1,9 @@
 // The "Calculation" sheet of a laser run: one row per analysis in each of the
 // stacked blocks, linked to the statistics rows of the analysis sheets.
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "analysis/analysis_sheets.h"
@@ -18,6 +15,7 @@
 #include "frame/isotope_init.h"
 #include "frame/sheet_cells.h"
 #include "sheet/operations.h"
+#include "sheet/side_by_side.h"
 #include "sheet/value.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -263,30 +261,19 @@ void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const detai
 // here as its write would have.
 void readRowFormulasAhead(sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
   const int N = in.g.N;
-  const unsigned threads =
-      std::min({std::clamp(std::thread::hardware_concurrency(), 1u, 8u), static_cast<unsigned>(std::max(1, N / 16))});
+  const unsigned threads = std::min(sheet::loopThreads(8), static_cast<unsigned>(std::max(1, N / 16)));
   if (threads < 2) return;
-  std::mutex m;
-  std::exception_ptr failed;
-  std::atomic<bool> stop{false};
-  sheet::onEngineThreads(threads, [&](unsigned t) {
+  sheet::onThreads(threads, [&](unsigned t) {
     // A thread's share read at once: the cache takes its texts in one go.
     std::vector<std::string> texts;
     const RowWriter gather{&texts};
-    try {
-      for (int i = 1 + static_cast<int>(t); i <= N && !stop; i += static_cast<int>(threads)) {
-        const std::string q = quotedSheet(in.analysisName(i));
-        writeAnalysisRows(gather, calc, in, i, q);
-        linkAnalysisIntervals(gather, info, in, i, q);
-      }
-      calc.prepareFormulas(texts);
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(m);
-      if (!failed) failed = std::current_exception();
-      stop = true;
+    for (int i = 1 + static_cast<int>(t); i <= N; i += static_cast<int>(threads)) {
+      const std::string q = quotedSheet(in.analysisName(i));
+      writeAnalysisRows(gather, calc, in, i, q);
+      linkAnalysisIntervals(gather, info, in, i, q);
     }
+    calc.prepareFormulas(texts);
   });
-  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace
@@ -318,29 +305,13 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
             break;
           }
         sheet::ParallelWrites writes(calc.workbook().application());
-        std::atomic<bool> stop{false};
-        const auto writeSheet = [&](unsigned which) {
-          for (int i = 1; i <= last && !stop; ++i) {
+        sheet::onThreads(2, [&](unsigned which) {
+          for (int i = 1; i <= last; ++i) {
             const std::string q = quotedSheet(in.analysisName(i));
             if (which == 0) writeAnalysisRows({}, calc, in, i, q);
             else linkAnalysisIntervals({}, info, in, i, q);
           }
-        };
-        std::exception_ptr failed[2];
-        const bool beside = sheet::onEngineThreads(2, [&](unsigned which) {
-          try {
-            writeSheet(which);
-          } catch (...) {
-            failed[which] = std::current_exception();
-            stop = true;
-          }
         });
-        if (!beside) {
-          writeSheet(0);
-          writeSheet(1);
-        }
-        for (const std::exception_ptr& f : failed)
-          if (f) std::rethrow_exception(f);
         for (int i = 1; i <= last; ++i) {
           sheet::Sheet& s = sheetOf(book, in.analysisName(i));
           s.setScrollArea("A1");

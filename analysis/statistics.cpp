@@ -2,11 +2,9 @@
 // every analysis sheet, with the pooled background and the correction links.
 #include <algorithm>
 #include <cctype>
-#include <atomic>
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "frame/sheet_cells.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
+#include "sheet/side_by_side.h"
 #include "sheet/worksheet_function.h"
 #include "ui/failure.h"
 
@@ -168,7 +167,6 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, const deta
     sheet::Sheet* s = nullptr;
     int slices = 0, L = 0, usefulLength = -1;
     bool counted = false;  // its readings checked and counted (the loop's first work on it)
-    std::exception_ptr failure;
   };
   std::vector<Step> steps;
   steps.reserve(static_cast<std::size_t>(std::max(0, in.last - in.first + 1)));
@@ -192,61 +190,46 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, const deta
   // The copy loop's proposals set nothing of the run (only the template's does).
   std::vector<detail::ProposalResult> proposals(steps.size());
   auto spread = [&](Step& st) {
-    try {
-      sheet::Sheet& s = *st.s;
-      // An analysis loaded again with more readings than the run's sheets reach
-      // is not cut short: it fails here, naming the analysis.
-      if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
-      // Its readings as they were read before the loop (nothing has written them since).
-      const detail::SheetReadings& before = readings.analyses[static_cast<std::size_t>(st.index - 1)];
-      const detail::SheetReadings read = before.read ? before : detail::sheetReadings(s, run);
-      const detail::ReadingSpan span = read.span;
-      st.slices = span.count;
-      st.L = F0 + st.slices - 1;
-      st.counted = true;
-      frame::RunGeometry g = runGeometry;
-      g.S = st.slices;
-      g.L = st.L;
-      const detail::IntervalInputs inputs = detail::copyLoopInputs(g, span, firstSecond, run);
-      rows.writeHeader(s, st.L);
-      const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, inputs, read.trace);
-      st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, inputs, plan, run,
-                                               proposals[static_cast<std::size_t>(&st - steps.data())]);
-      // The formula region before the statistics: a ratio's mean is read from its reading formula.
-      rows.writeRegion(s, st.L);
-      if (st.slices > templateSlices) detail::writeSignalStatistics(s, inputs.g, in.layout);
-      s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
-    } catch (...) {
-      st.failure = std::current_exception();
-    }
+    sheet::Sheet& s = *st.s;
+    // An analysis loaded again with more readings than the run's sheets reach
+    // is not cut short: it fails here, naming the analysis.
+    if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
+    // Its readings as they were read before the loop (nothing has written them since).
+    const detail::SheetReadings& before = readings.analyses[static_cast<std::size_t>(st.index - 1)];
+    const detail::SheetReadings read = before.read ? before : detail::sheetReadings(s, run);
+    const detail::ReadingSpan span = read.span;
+    st.slices = span.count;
+    st.L = F0 + st.slices - 1;
+    st.counted = true;
+    frame::RunGeometry g = runGeometry;
+    g.S = st.slices;
+    g.L = st.L;
+    const detail::IntervalInputs inputs = detail::copyLoopInputs(g, span, firstSecond, run);
+    rows.writeHeader(s, st.L);
+    const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, inputs, read.trace);
+    st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, inputs, plan, run,
+                                             proposals[static_cast<std::size_t>(&st - steps.data())]);
+    // The formula region before the statistics: a ratio's mean is read from its reading formula.
+    rows.writeRegion(s, st.L);
+    if (st.slices > templateSlices) detail::writeSignalStatistics(s, inputs.g, in.layout);
+    s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
   };
+  sheet::Failures failures;
   {
     sheet::ParallelWrites writes(t.workbook().application());
-    const std::size_t threads =
-        std::min<std::size_t>({steps.size(), 8, std::max(1u, std::thread::hardware_concurrency())});
-    if (threads <= 1) {
-      for (Step& st : steps) spread(st);
-    } else {
-      std::atomic<std::size_t> next{0};
-      std::vector<std::thread> workers;
-      workers.reserve(threads);
-      for (std::size_t w = 0; w < threads; ++w)
-        workers.emplace_back([&] {
-          for (std::size_t k; (k = next.fetch_add(1)) < steps.size();) spread(steps[k]);
-        });
-      for (std::thread& w : workers) w.join();
-    }
+    failures = sheet::eachSideBySide(steps.size(), [&](std::size_t k) { spread(steps[k]); });
     writes.finish();
   }
 
-  for (Step& st : steps) {
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const Step& st = steps[k];
     current = st.name;
     // A sheet whose readings failed their check fails before the loop counts them.
-    if (st.failure && !st.counted) std::rethrow_exception(st.failure);
+    if (failures.failed(k) && !st.counted) failures.rethrow(k);
     setProgress("Calculating Average Values (" + str(st.index) + " of " + str(N) + " was FINISHED!)");
     out.sliceNum = st.slices;
     out.lastDataRow = st.L;
-    if (st.failure) std::rethrow_exception(st.failure);
+    failures.rethrow(k);
     usefulLengths.push_back(st.usefulLength);
   }
   if (stopped) {

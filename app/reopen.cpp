@@ -46,9 +46,12 @@ struct ReopenState {
   const sheet::Workbook* book = nullptr;
   int zoom = 100;
 };
+// Kept for the life of the process: a program that ends with the reopened result still open
+// leaves its memory to the system, as the run's instance does (frame::LeaveToProgramEnd),
+// rather than freeing a workbook of a million cells on its way out.
 ReopenState& state() {
-  static ReopenState s;
-  return s;
+  static ReopenState* s = new ReopenState;
+  return *s;
 }
 
 std::unique_ptr<ui::Window>& windowSlot() {

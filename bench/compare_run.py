@@ -8,12 +8,15 @@ usage: bench/compare_run.py [--build DIR] [--sizes 30,200,500] [--runs 3] [--wor
 
 For each size N, `runs` rounds of, in turn,
   - the batch of N analyses written anew by peltrix-samplegen (seed 1);
-  - Peltrix cold: `Peltrix --script` with the demo's UI script (scripts/demo.ui:
-    the run, the calibration window with 29Si as normalising element, the save
-    on closing), the first run after the batch is written, in a fresh process
-    timed from start to end (wall seconds, peak resident memory, CPU seconds of
-    user and system by GNU time);
-  - Peltrix warm: the same run again at once;
+  - Peltrix cold: the road the analyst takes, the first run after the batch is
+    written, timed from the start to the end (wall seconds, peak resident memory,
+    CPU seconds of user and system of every process by GNU time): `Peltrix
+    --script` with the demo's UI script (scripts/demo.ui: the run, the calibration
+    window with 29Si as normalising element, the save on closing) in a fresh
+    process, or with --realistic `bash scripts/batch.sh` on the batch (its UI
+    script written from the batch's files, the program started, run and saved,
+    what it said passed on);
+  - Peltrix warm: the same road again at once;
   - LibreOffice: a fresh soffice.bin opening the saved result (bench/lo_load.py:
     loadComponentFromURL alone, its start not counted; peak memory of soffice.bin);
 and once run_phases on the same script for the program's phases (import,
@@ -28,8 +31,9 @@ each with a batch written anew before its cold run, the two builds taking turns
 at going first: the figures of both, measured under the same load.
 
 --realistic: batches shaped like real exports (`--layout qtegra --pre-shot
---spikes`, prefix LA25) run with the UI script of scripts/batch.sh (iCAP Q,
-Silicate, 29Si as internal standard, BCR-2G as QC), the README's own-batch road.
+--spikes`, prefix LA25) run through scripts/batch.sh (iCAP Q, Silicate, the
+contents normalised with 29Si, BCR-2G as QC), the README's own-batch road;
+run_phases takes the UI script scripts/batch.sh writes for it.
 
 --check: exits 1 unless, at the largest size, the cold runs (medians) take at
 most 2 % of LibreOffice's open (median), with peak memory at most 275 MB (10^6 bytes) and
@@ -136,9 +140,10 @@ def main():
     laser = os.path.join(work, "results", "laser")
     solution = os.path.join(work, "results", "solution")
 
+    # (The folder is the bin/ of a folder of its own, which scripts/batch.sh takes as its BUILD_DIR.)
     def program_folder(name, build_bin):
-        prog = os.path.join(work, name)
-        shutil.rmtree(prog, ignore_errors=True)
+        prog = os.path.join(work, name, "bin")
+        shutil.rmtree(os.path.dirname(prog), ignore_errors=True)
         os.makedirs(prog)
         for p in ("Peltrix", "Ostrelle", "run_phases"):
             shutil.copy2(os.path.join(build_bin, p), prog)
@@ -176,10 +181,11 @@ def main():
                            stdout=subprocess.DEVNULL)
 
         write_batch()
+        batch_options = [batch, "--make", "iCAP Q", "--prefix", "LA25", "--matrix", "Silicate", "--normalise", "29Si",
+                         "--qc", "BCR-2G"]
         if a.realistic:
-            script = subprocess.run(["bash", os.path.join(ROOT, "scripts", "batch.sh"), batch, "--make", "iCAP Q",
-                                     "--prefix", "LA25", "--matrix", "Silicate", "--normalise", "29Si", "--qc", "BCR-2G",
-                                     "--script-only"], check=True, capture_output=True, text=True,
+            script = subprocess.run(["bash", os.path.join(ROOT, "scripts", "batch.sh")] + batch_options + ["--script-only"],
+                                    check=True, capture_output=True, text=True,
                                     env=dict(os.environ, BUILD_DIR=os.path.abspath(a.build))).stdout
         else:
             with open(os.path.join(ROOT, "scripts", "demo.ui")) as f:
@@ -189,11 +195,18 @@ def main():
             f.write(script)
         ours_result = os.path.join(work, "result%d.xlsx" % n)
 
+        # The road: the realistic batch through scripts/batch.sh as the analyst starts it (its UI
+        # script written from the batch, the program started, run and saved, what it said passed
+        # on), the demo's batch through Peltrix --script with the demo's script.
         def run_peltrix(name, prog):
             empty_results()
-            rc, wall, mib, _, err, cpu = timed([os.path.join(prog, "Peltrix"), "--script", ui], env)
+            if a.realistic:
+                rc, wall, mib, out, err, cpu = timed(["bash", os.path.join(ROOT, "scripts", "batch.sh")] + batch_options,
+                                                     dict(env, BUILD_DIR=os.path.dirname(prog)))
+            else:
+                rc, wall, mib, out, err, cpu = timed([os.path.join(prog, "Peltrix"), "--script", ui], env)
             if rc != 0:
-                sys.exit("Peltrix (%s) failed on %d analyses: %s" % (name, n, err.strip()))
+                sys.exit("Peltrix (%s) failed on %d analyses: %s" % (name, n, (err or out).strip()))
             return {"wall": wall, "peak_mib": mib, "cpu": cpu}
 
         runs = {name: {"cold": [], "warm": []} for name, _ in builds}

@@ -1,11 +1,11 @@
 #include "bench/workload.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
-#include <thread>
+
+#include "sheet/side_by_side.h"
 
 namespace peltrix::bench {
 
@@ -108,20 +108,13 @@ void buildWorkload(sheet::Workbook& wb, const WorkloadData& data, int threads) {
     sh.cells(4, L.firstChannelCol, 4, lastCh).setFormula(fRow4);
     sh.cells(5, L.firstChannelCol, 5, lastCh).setFormula(fRow5);
   };
-  if (threads <= 0) threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  if (threads <= 0) threads = int(sheet::loopThreads(std::size_t(N)));
   threads = std::min(threads, N);
   if (threads <= 1) {
     for (int i = 1; i <= N; ++i) writeAnalysis(i);
   } else {
     sheet::ParallelWrites scope(wb.application());
-    std::atomic<int> next{1};
-    auto worker = [&] {
-      for (int i; (i = next.fetch_add(1)) <= N;) writeAnalysis(i);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool) t.join();
+    sheet::sideBySide(std::size_t(N), [&](std::size_t k) { writeAnalysis(int(k) + 1); }, unsigned(threads));
     scope.finish();
   }
 

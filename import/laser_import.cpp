@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "common/parameter_files.h"
@@ -33,6 +32,7 @@
 #include "sheet/io/files.h"
 #include "sheet/io/zip.h"
 #include "sheet/operations.h"
+#include "sheet/side_by_side.h"
 #include "sheet/textimport.h"
 #include "sheet/workbook.h"
 #include "ui/failure.h"
@@ -575,7 +575,7 @@ std::unique_ptr<RawFilePrefetch> startPrefetch(const LaserImportInputs& in, cons
   // what their sheets will hold anyway; the window is wide enough that a file read slowly (fresh
   // memory, a thread the machine gives to other work) does not stop the other threads behind it,
   // and bounded so that large files are not read far ahead of a question that may end the run.
-  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t cores = std::max(2u, sheet::processors());
   return std::make_unique<RawFilePrefetch>(
       static_cast<std::size_t>(count),
       [p = &in](std::size_t i) { return laserDataFile(p->rawFolder, p->analyses[i].name, p->rawDataExt, p->make); },

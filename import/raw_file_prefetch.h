@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "import/laser_raw_file.h"
+#include "sheet/side_by_side.h"
 #include "sheet/value.h"
 
 namespace peltrix {
@@ -36,7 +36,11 @@ class RawFilePrefetch {
         ahead_(std::max<std::size_t>(ahead, 1)),
         aheadBytes_(aheadBytes),
         limits_(limits) {
-    for (std::size_t t = 0; t < threads && t < count; ++t) workers_.emplace_back([this] { work(); });
+    // (Fewer threads where the system gives no more; none at all fails, as a thread not started does.)
+    if (workers_.start(unsigned(std::min(threads, count)), [this](unsigned) { work(); }) == 0 && threads > 0 &&
+        count > 0)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "no thread to read the raw files ahead");
   }
   ~RawFilePrefetch() {
     {
@@ -44,7 +48,7 @@ class RawFilePrefetch {
       stop_ = true;
     }
     room_.notify_all();
-    for (std::thread& t : workers_) t.join();
+    workers_.end();
   }
   RawFilePrefetch(const RawFilePrefetch&) = delete;
   RawFilePrefetch& operator=(const RawFilePrefetch&) = delete;
@@ -53,7 +57,7 @@ class RawFilePrefetch {
   // locating it threw.
   std::filesystem::path file(std::size_t i) {
     const Slot& slot = wait(i);
-    if (slot.locateFailure) std::rethrow_exception(slot.locateFailure);
+    slot.locateFailure.rethrow();
     return slot.file;
   }
   // Whether `file` is a regular file, as the reading thread found it (asked again
@@ -71,7 +75,7 @@ class RawFilePrefetch {
   LaserRawFile take(std::size_t i, const std::filesystem::path& file) {
     Slot& slot = wait(i);
     if (slot.locateFailure || slot.file != file || !slot.regular) return readLaserRawFile(file, limits_);
-    if (slot.failure) std::rethrow_exception(slot.failure);
+    slot.failure.rethrow();
     return std::move(slot.raw);
   }
   // What is left of file i's reading once the loop has placed it (its columns
@@ -93,10 +97,10 @@ class RawFilePrefetch {
   struct Slot {
     bool done = false;
     std::filesystem::path file;
-    std::exception_ptr locateFailure;
+    sheet::Failure locateFailure;  // on a reading thread, thrown by the loop's
     bool regular = false;
     LaserRawFile raw;
-    std::exception_ptr failure;
+    sheet::Failure failure;
     std::size_t bytes = 0;  // what its readings hold, counted in heldAhead_ until the loop comes to it
   };
   // The memory the readings of a file hold (their cells).
@@ -145,20 +149,14 @@ class RawFilePrefetch {
         if (idle_ > 0 && roomToWake()) room_.notify_one();  // room for more than this one
       }
       Slot slot;
-      try {
-        slot.file = locate_(i);
-      } catch (...) {
-        slot.locateFailure = std::current_exception();
-      }
+      slot.locateFailure.run([&] { slot.file = locate_(i); });
       if (!slot.locateFailure) {
-        try {
+        slot.failure.run([&] {
           std::error_code ec;
           // A missing file is the loop's to report: it finds it missing itself.
           slot.regular = !slot.file.empty() && std::filesystem::is_regular_file(slot.file, ec);
           if (slot.regular) slot.raw = readLaserRawFile(slot.file, limits_);
-        } catch (...) {
-          slot.failure = std::current_exception();
-        }
+        });
       }
       slot.done = true;
       const std::size_t bytes = bytesOf(slot.raw);
@@ -184,7 +182,7 @@ class RawFilePrefetch {
   bool stop_ = false;
   std::mutex m_;
   std::condition_variable room_, done_;
-  std::vector<std::thread> workers_;
+  sheet::Beside workers_;
 };
 
 }  // namespace peltrix

@@ -22,13 +22,12 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "sheet/formula/program.h"
+#include "sheet/side_by_side.h"
 #include "sheet/workbook.h"
 
 namespace peltrix::sheet::detail {
@@ -493,8 +492,20 @@ void setCellValue(SheetData& s, std::int32_t row, std::int32_t col, Value v);
 bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& values);
 // Writes formulas read from a file: every cell of `r` holds `prog` (as Range::setFormula
 // writes them, a column at a time), dirty, with no entry calculation owed in manual mode:
-// a workbook being loaded is calculated whole once loading ends.
-void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog);
+// a workbook being loaded is calculated whole once loading ends. With `saved`, the value
+// the file holds for each cell (saved(row, col, value): false where it holds none) is the
+// cell's as it stands, clean, and nothing is marked: the file's values were calculated by
+// this engine (keepSavedValues follows the load); a cell with none, or of a volatile
+// formula, is dirty as above.
+void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog,
+                      const std::function<bool(std::int32_t row, std::int32_t col, Value& value)>* saved = nullptr);
+// After a load that took the file's values (loadFormulaBlock with `saved`): the rectangles
+// read by formulas count as calculated (their formulas' values are), and what reads a formula
+// loaded without a value is marked dirty, so that the marks hold as after a calculation.
+void keepSavedValues(AppData& app);
+// Whether the values of the workbook's formulas are current: none dirty, no mark or entry
+// calculation owed (what a save says in the file, so that a reader may take them).
+bool valuesCurrent(Workbook& wb);
 // Compiles (or finds) the program of R1C1/A1 text written at (row, col) of sheet s.
 const Program* compileFor(SheetData& s, std::string_view text, Notation n, std::int32_t row, std::int32_t col);
 // Compiles the R1C1 texts ("=..."; others are passed over) not compiled yet into the cache
@@ -523,15 +534,16 @@ inline void flushPendingMarks(AppData& app) {
 // (at most 8).
 inline unsigned calculationThreads(const AppData& app) {
   if (app.threads > 0) return unsigned(app.threads);
-  // Asked once: the C library reads the system's list of processors on every call.
-  static const unsigned cores = std::thread::hardware_concurrency();
-  return std::min(8u, cores);
+  return std::min(8u, processors());
 }
 // Runs job(1) … job(n - 1) on threads the engine keeps between calls and job(0) on this one,
 // returning once all have ended; false, with nothing run, when the kept threads are busy (a
 // call from another thread, or from one of them). A job that no kept thread is free to take
 // is run here after job(0). The jobs must not throw.
 bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job);
+// Whether this thread holds the kept threads: it runs one of their jobs, or a call of its own
+// (onKeptThreads, KeptJobs) is running on them.
+bool holdingKeptThreads();
 // Jobs handed to the kept threads while this thread goes on with work of its own: start()
 // hands out job(0) … job(n - 1) and returns at once (false, with nothing handed out, when
 // the kept threads are busy or jobs of this object are still out); finish(), on the same
@@ -552,48 +564,11 @@ class KeptJobs {
   bool running_ = false;
 };
 
-// Runs work(0) .. work(n - 1), each on a thread of its own, work(0) on this one. A failure
-// on any of them (the memory running out) is handed to this thread and thrown here once
-// all have ended; the work of a thread that cannot be started is done here. n is at least 1.
-// The threads are the engine's kept ones where they are free (starting a thread for every
-// calculation cost the calling thread more than many a small calculation).
-template <class Work>
-void onThreads(unsigned n, const Work& work) {
-  n = std::max(n, 1u);
-  std::vector<std::exception_ptr> failed(n);
-  auto guarded = [&](unsigned t) {
-    try {
-      work(t);
-    } catch (...) {
-      failed[t] = std::current_exception();
-    }
-  };
-  if (n == 1) {
-    guarded(0);
-  } else if (!onKeptThreads(n, guarded)) {
-    std::vector<std::thread> pool;
-    pool.reserve(n);
-    unsigned started = 1;
-    try {
-      for (; started < n; ++started) pool.emplace_back(guarded, started);
-    } catch (const std::system_error&) {
-      // no more threads: the rest is done here
-    }
-    guarded(0);
-    for (unsigned t = started; t < n; ++t) guarded(t);
-    for (auto& t : pool) t.join();
-  }
-  for (const std::exception_ptr& f : failed)
-    if (f) std::rethrow_exception(f);
-}
-
-// Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once.
+// Runs job(k) for k = 0 … n-1 on up to `threads` threads (this one included), each k once
+// (the loops of side_by_side.h, on the engine's kept threads where they are free).
 template <class Job>
 void sheetsSideBySide(std::size_t n, unsigned threads, Job&& job) {
-  std::atomic<std::size_t> next{0};
-  onThreads(unsigned(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(n, 1))), [&](unsigned) {
-    for (std::size_t k; (k = next.fetch_add(1)) < n;) job(k);
-  });
+  sideBySide(n, std::forward<Job>(job), std::max(threads, 1u));
 }
 // The sheets' staged dirty formulas (StagedWrites::dirty) join the application's list, sheet
 // by sheet in the order given, copied side by side on up to `threads` threads.
@@ -688,7 +663,7 @@ class ResolvedAhead {
   const Program* prog_ = nullptr;
   SheetData* own_ = nullptr;
   CellRect area_{};
-  std::vector<std::exception_ptr> failed_;
+  Failures failed_;
   KeptJobs beside_;
 };
 // The registration of the references to other sheets that waited (parallel writes).

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "sheet/engine.h"
 
@@ -226,9 +225,11 @@ void refuseWhileParallel(const AppData& app, const char* what) {
 namespace {
 
 // Sets or replaces the formula of a cell; `registerRefs(f)` registers the new formula's references.
+// `state`: Dirty (listed, to be calculated), or Clean for a formula read from a file with the
+// value it holds (keepSavedValues).
 template <class Register>
 void placeProgram(SheetData& s, std::int32_t row, std::int32_t col, const Program* prog, Register&& registerRefs,
-                  bool markDependents) {
+                  bool markDependents, FCell::State state = FCell::Dirty) {
   AppData& app = appOf(s);
   flushPendingMarks(app);  // the marks go by the dependencies as they were
   beforeCellChange(app, s, row, col);
@@ -260,7 +261,9 @@ void placeProgram(SheetData& s, std::int32_t row, std::int32_t col, const Progra
     }
     f->prog = prog;
     registerRefs(f);
-    if (f->state != FCell::Dirty) {
+    if (state == FCell::Clean) {
+      f->state = FCell::Clean;
+    } else if (f->state != FCell::Dirty) {
       f->state = FCell::Dirty;
       listDirty(app, s, f);
     }
@@ -305,16 +308,82 @@ bool adoptColumnValues(SheetData& s, std::int32_t col, std::vector<Value>& value
   return true;
 }
 
-void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog) {
+void loadFormulaBlock(SheetData& s, const CellRect& r, const Program* prog,
+                      const std::function<bool(std::int32_t row, std::int32_t col, Value& value)>* saved) {
   // What reads a column of the block is marked once for its rows, after they are written
   // (nothing reads or calculates meanwhile), not once per cell.
   for (std::int32_t c = r.col1; c <= r.col2; ++c) {
     s.reserveRows(r.row2, c, true);
     const ColumnShares shares = columnShares(s, c, r.row1, r.row2, prog);
-    for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shares.skip(), false);
+    if (!saved) {
+      for (std::int32_t row = r.row1; row <= r.row2; ++row) setCellProgram(s, row, c, prog, shares.skip(), false);
+      registerColumnShares(s, c, r.row1, r.row2, prog, shares);
+      markRowsDependentsDirty(s, r.row1, r.row2, c);
+      continue;
+    }
+    Value v;
+    for (std::int32_t row = r.row1; row <= r.row2; ++row) {
+      // A volatile formula is calculated as the file opens, whatever it holds.
+      const bool held = (*saved)(row, c, v) && !prog->isVolatile;
+      placeProgram(s, row, c, prog, [skip = shares.skip()](FCell* f) { registerDependencies(f, skip); }, false,
+                   held ? FCell::Clean : FCell::Dirty);
+      if (held) s.cols[c - 1].vals[row - 1] = cellNumber(std::move(v));
+    }
     registerColumnShares(s, c, r.row1, r.row2, prog, shares);
-    markRowsDependentsDirty(s, r.row1, r.row2, c);
   }
+}
+
+void keepSavedValues(AppData& app) {
+  flushPendingMarks(app);
+  std::vector<FCell*> unsaved;
+  for (std::size_t i = 0; i < app.dirty.size(); ++i)
+    if (FCell* f = app.dirty[i]; f->prog && f->state == FCell::Dirty) unsaved.push_back(f);
+  std::vector<SheetData*> sheets;
+  for (auto& b : app.books)
+    for (auto& sh : b->data().sheets) sheets.push_back(&sh->data());
+  // A rectangle counts as calculated (its mark clear) unless it holds a formula still dirty;
+  // one that does keeps its mark, and every formula reading it is dirty (the marks' rule).
+  std::vector<FCell*> reached;
+  for (SheetData* t : sheets)
+    for (auto& [rect, rn] : t->rangeNodes) {
+      if (!rn->dirty) continue;
+      bool holdsDirty = false;
+      if (!unsaved.empty()) {
+        const std::int32_t lastCol = std::min<std::int32_t>(rect.col2, std::int32_t(t->cols.size()));
+        for (std::int32_t c = rect.col1; c <= lastCol && !holdsDirty; ++c) {
+          const Column& column = t->cols[c - 1];
+          if (column.formulaCount == 0) continue;
+          const std::int32_t lastRow = std::min<std::int32_t>(rect.row2, std::int32_t(column.fcs.size()));
+          for (std::int32_t row = rect.row1; row <= lastRow && !holdsDirty; ++row)
+            holdsDirty = column.fcs[row - 1] && column.fcs[row - 1]->state == FCell::Dirty;
+        }
+      }
+      if (!holdsDirty) {
+        rn->dirty = false;
+        continue;
+      }
+      for (FCell* f : rn->deps)
+        if (f->state == FCell::Clean) reached.push_back(f);
+    }
+  // The formulas without a value, and those reading a rectangle that holds one: what reads
+  // them is marked.
+  for (FCell* f : reached)
+    if (f->state == FCell::Clean) {
+      f->state = FCell::Dirty;
+      app.dirty.push_back(f);
+      unsaved.push_back(f);
+    }
+  for (FCell* f : unsaved) markDependentsDirty(*f->sheet, f->row, f->col);
+}
+
+bool valuesCurrent(Workbook& wb) {
+  AppData& app = wb.application().data();
+  if (app.parallelWrites || !app.pendingMarks.empty() || app.enteredCount) return false;
+  const BookData* book = &wb.data();
+  for (std::size_t i = 0; i < app.dirty.size(); ++i)
+    if (const FCell* f = app.dirty[i]; f->prog && f->state == FCell::Dirty && &f->sheet->book->data() == book)
+      return false;
+  return true;
 }
 
 namespace {
@@ -447,7 +516,7 @@ namespace {
 // Threads for work over many sheets: one per core (at most 8), or 1 for a little work.
 unsigned sideBySideThreads(std::size_t cells, std::size_t sheets) {
   if (cells < 100000 || sheets < 2) return 1;
-  return std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()), unsigned(sheets)});
+  return loopThreads(sheets);
 }
 
 }  // namespace

@@ -233,13 +233,6 @@ class ParallelWrites {
   Application* app_;
 };
 
-// Runs job(0) … job(n - 1) side by side: job(0) on this thread, the others on the threads
-// the engine keeps for its own work (started once, then waiting for the next call), and
-// returns once all have ended; false, with nothing run, when those threads are busy (a call
-// from another thread, or from within one of their jobs). The jobs must not throw. For
-// work of the caller's own beside the engine's, without starting threads each time.
-bool onEngineThreads(unsigned n, const std::function<void(unsigned)>& job);
-
 // One or more rectangles of one sheet. A light handle: copy freely; it stays
 // valid as long as its sheet lives.
 class Range {

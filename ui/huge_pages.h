@@ -20,10 +20,9 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 #endif
+
+#include "sheet/side_by_side.h"
 
 namespace peltrix::ui {
 
@@ -171,31 +170,26 @@ inline void adviseThreadHeaps(int count) {
   if (count <= 0) return;
   std::mutex m;
   std::condition_variable cv;
-  int ready = 0;
-  std::vector<std::thread> threads;
-  threads.reserve(std::size_t(count));
-  for (int i = 0; i < count; ++i) {
-    try {
-      threads.emplace_back([&] {
-        void* const p = std::malloc(64);  // the thread's first allocation: a heap of its own
-        adviseHeapOf(reinterpret_cast<std::uintptr_t>(p));
-        {
-          std::unique_lock lock(m);
-          ++ready;
-          cv.notify_all();
-          cv.wait(lock, [&] { return ready >= count; });
-        }
-        std::free(p);
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the heaps made so far are advised, the rest are not.
-      std::lock_guard lock(m);
-      ready = count;
+  int ready = 0, alive = count;  // alive: the threads started (fewer where the system gives no more)
+  sheet::Beside threads;
+  const unsigned started = threads.start(unsigned(count), [&](unsigned) {
+    void* const p = std::malloc(64);  // the thread's first allocation: a heap of its own
+    adviseHeapOf(reinterpret_cast<std::uintptr_t>(p));
+    {
+      std::unique_lock lock(m);
+      ++ready;
       cv.notify_all();
-      break;
+      cv.wait(lock, [&] { return ready >= alive; });
     }
+    std::free(p);
+  });
+  if (started < unsigned(count)) {
+    // No further thread to be had: the heaps made so far are advised, the rest are not.
+    std::lock_guard lock(m);
+    alive = int(started);
+    cv.notify_all();
   }
-  for (std::thread& t : threads) t.join();
+  threads.end();
 }
 
 }  // namespace detail
@@ -273,15 +267,12 @@ inline void prepareOwnHeap(std::size_t bytes) {
     detail::populating.fetch_sub(1);
     detail::populating.notify_all();
   };
-  try {
-    std::thread([bytes, finished] {
-      detail::populateOwnHeap(bytes);
-      finished();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the program's thread takes its pages as it goes.
+  // No thread to be had: the program's thread takes its pages as it goes.
+  if (!sheet::leaveRunning([bytes, finished] {
+        detail::populateOwnHeap(bytes);
+        finished();
+      }))
     finished();
-  }
 }
 
 // The program's own heap's free top given back to the system, at the end of a session

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
+#include <system_error>
+
+#include "sheet/side_by_side.h"
 
 extern char** environ;
 
@@ -77,16 +79,22 @@ StartResult startProgramIn(const fs::path& folder, std::string_view name, const 
     --c.running;
     c.ended.notify_all();
   };
+  bool reaping = false;
   try {
-    std::thread([pid, ended] {
+    reaping = sheet::leaveRunning([pid, ended] {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
       ended();
-    }).detach();
+    });
   } catch (...) {
     ended();  // no reaper: nobody would count the companion as ended
     throw;
+  }
+  if (!reaping) {
+    ended();
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "no thread to collect " + program.string() + " when it ends");
   }
   r.started = true;
   r.pid = pid;

@@ -388,7 +388,7 @@ std::size_t ResolvedAhead::plan(const Program& prog, SheetData& own, const CellR
   perSlice_ = std::max<std::size_t>(1, (count + threads - 1) / std::max(threads, 1u));
   const std::size_t sliceCount = (count + perSlice_ - 1) / perSlice_;
   if (slices_.size() < sliceCount) slices_.resize(sliceCount);
-  failed_.assign(sliceCount, nullptr);
+  failed_ = Failures(sliceCount);
   return sliceCount;
 }
 
@@ -398,7 +398,7 @@ void ResolvedAhead::resolveSlice(std::size_t k) {
   sl.ends.clear();
   const std::size_t rows = std::size_t(area_.rows());
   const std::size_t from = first_ + k * perSlice_, to = std::min(first_ + count_, from + perSlice_);
-  try {
+  failed_.run(k, [&] {
     for (std::size_t i = from; i < to; ++i) {
       const std::int32_t row = area_.row1 + std::int32_t(i % rows), col = area_.col1 + std::int32_t(i / rows);
       forEachPrecedent(*prog_, own_, row, col, [&sl](SheetData& t, const CellRect& r, bool unique, std::size_t index) {
@@ -406,15 +406,10 @@ void ResolvedAhead::resolveSlice(std::size_t k) {
       });
       sl.ends.push_back(std::uint32_t(sl.refs.size()));
     }
-  } catch (...) {
-    failed_[k] = std::current_exception();
-  }
+  });
 }
 
-void ResolvedAhead::throwFailure() {
-  for (const std::exception_ptr& e : failed_)
-    if (e) std::rethrow_exception(e);
-}
+void ResolvedAhead::throwFailure() { failed_.rethrowFirst(); }
 
 void ResolvedAhead::resolve(const Program& prog, SheetData& own, const CellRect& area, std::size_t first,
                             std::size_t count, unsigned threads) {
@@ -439,7 +434,7 @@ void ResolvedAhead::wait() {
 
 void ResolvedAhead::abandon() noexcept {
   beside_.finish();
-  failed_.clear();
+  failed_ = Failures();
 }
 
 void ResolvedAhead::registerCell(FCell* f, std::size_t k, std::uint64_t skip) const {

@@ -101,6 +101,8 @@ void finishCall(KeptThreads& k) {
 
 }  // namespace
 
+bool holdingKeptThreads() { return onKeptThread; }
+
 bool onKeptThreads(unsigned n, const std::function<void(unsigned)>& job) {
   if (onKeptThread) return false;  // a call from within a job: its caller holds them
   KeptThreads& k = kept();
@@ -139,9 +141,3 @@ void KeptJobs::finish() {
 }
 
 }  // namespace peltrix::sheet::detail
-
-namespace peltrix::sheet {
-
-bool onEngineThreads(unsigned n, const std::function<void(unsigned)>& job) { return detail::onKeptThreads(n, job); }
-
-}  // namespace peltrix::sheet

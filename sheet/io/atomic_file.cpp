@@ -93,21 +93,16 @@ void AtomicFile::startSyncBeside() {
   awaitSyncBeside();
   if (syncBesideError_ != 0) return;  // commit() reports it
   syncBesideDone_.store(false, std::memory_order_relaxed);
-  try {
-    syncBeside_ = std::thread([this, fd = fd_] {
-      if (::fdatasync(fd) != 0) syncBesideError_ = errno;
-      syncBesideDone_.store(true, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the sync of commit() stores the whole file, as it would anyway.
-    syncBesideDone_.store(true, std::memory_order_relaxed);
-  }
+  const unsigned started = syncBeside_.start(1, [this, fd = fd_](unsigned) {
+    if (::fdatasync(fd) != 0) syncBesideError_ = errno;
+    syncBesideDone_.store(true, std::memory_order_release);
+  });
+  // No thread to be had: the sync of commit() stores the whole file, as it would anyway.
+  if (started == 0) syncBesideDone_.store(true, std::memory_order_relaxed);
 }
 
 // The sync beside, if one runs, ended (its failure, which its thread wrote, is read after this).
-void AtomicFile::awaitSyncBeside() {
-  if (syncBeside_.joinable()) syncBeside_.join();
-}
+void AtomicFile::awaitSyncBeside() { syncBeside_.end(); }
 
 void AtomicFile::flush() {
   writeAll(buffer_);

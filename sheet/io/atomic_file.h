@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "sheet/side_by_side.h"
 
 namespace peltrix::sheet::io {
 
@@ -47,7 +48,7 @@ class AtomicFile {
   // A large file's bytes made durable as it grows, by a sync on a thread of its own while the
   // rest is written (the sync of commit() then finds little left): the thread, whether its
   // sync has returned, and its failure (an errno, reported by commit()).
-  std::thread syncBeside_;
+  Beside syncBeside_;
   std::atomic<bool> syncBesideDone_{true};
   int syncBesideError_ = 0;
 };

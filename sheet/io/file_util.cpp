@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
+#include "sheet/side_by_side.h"
 
 namespace peltrix::sheet {
 
@@ -89,26 +88,13 @@ FileBytes readFileSideBySide(const std::string& path, std::uint64_t maxBytes) {
   const ReadableFile file(path, maxBytes);
   FileBytes bytes;
   bytes.data = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(file.size(), 1));
-  const std::size_t slices = std::clamp<std::size_t>(file.size() / kMinSlice, 1,
-                                                     std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+  const std::size_t slices = std::clamp<std::size_t>(file.size() / kMinSlice, 1, loopThreads(file.size(), kMostThreads));
   const std::size_t perSlice = (file.size() + slices - 1) / slices;
   std::vector<std::size_t> got(slices, 0);
-  std::vector<std::exception_ptr> failed(slices);
-  const auto read = [&](std::size_t k) {
+  sideBySide(slices, [&](std::size_t k) {
     const std::size_t from = std::min(file.size(), k * perSlice), n = std::min(file.size() - from, perSlice);
-    try {
-      got[k] = file.readAt(bytes.data.get() + from, n, from);
-    } catch (...) {
-      failed[k] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> others;
-    for (std::size_t k = 1; k < slices; ++k) others.emplace_back(read, k);
-    read(0);
-  }
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+    got[k] = file.readAt(bytes.data.get() + from, n, from);
+  });
   // A file cut short meanwhile: its bytes up to the first slice that found its end.
   for (std::size_t k = 0; k < slices; ++k) {
     bytes.size += got[k];

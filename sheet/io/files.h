@@ -35,7 +35,8 @@ std::string lowerCaseExtension(const std::string& path);
 // Opens a file as a new workbook of app, named after the file (with its
 // extension, as the spreadsheet names it). Auto chooses by the extension:
 // .xlsx/.xlsm, .xls, .csv (comma), .txt/.tab/other (tab). Formulas are
-// recalculated once the workbook is loaded (in automatic mode).
+// recalculated once the workbook is loaded (in automatic mode), but for an .xlsx
+// file this engine calculated, whose formulas keep the values it holds.
 Workbook& openWorkbook(Application& app, const std::string& path, FileFormat format = FileFormat::Auto);
 
 // Saves a whole workbook as .xlsx, or its first visible sheet as delimited

@@ -21,6 +21,16 @@ inline constexpr std::string_view kNsDrawing = "http://schemas.openxmlformats.or
 inline constexpr std::string_view kNsSheetDrawing = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
 inline constexpr std::string_view kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
+// The application that saved a package, as docProps/app.xml names it. The values of a
+// workbook's formulas were calculated by this engine where the part names this engine's
+// calculation (kSavedByName, with kCalculationVersion as the application's version) and
+// the workbook part does not ask for a calculation on load (fullCalcOnLoad): the reader
+// takes them as they are. The version is raised whenever the engine calculates any
+// formula otherwise, so that a file saved before is calculated again.
+inline constexpr std::string_view kAppPropertiesPart = "docProps/app.xml";
+inline constexpr std::string_view kSavedByName = "Peltrix";
+inline constexpr std::string_view kCalculationVersion = "1.0000";
+
 inline std::string columnName(std::int32_t col) { return columnLetters(col); }
 inline std::string cellName(std::int32_t row, std::int32_t col) { return columnName(col) + std::to_string(row); }
 inline std::string rectName(const CellRect& r) {

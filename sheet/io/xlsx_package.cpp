@@ -21,10 +21,22 @@ std::string contentTypesXml(const std::vector<ContentTypeOverride>& overrides) {
   ct.open("Override").attr("PartName", "/xl/workbook.xml").attr("ContentType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml").close();
   ct.open("Override").attr("PartName", "/xl/styles.xml").attr("ContentType", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml").close();
   ct.open("Override").attr("PartName", "/xl/sharedStrings.xml").attr("ContentType", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml").close();
+  ct.open("Override").attr("PartName", "/" + std::string(kAppPropertiesPart)).attr("ContentType", "application/vnd.openxmlformats-officedocument.extended-properties+xml").close();
   for (auto& [part, type] : overrides) ct.open("Override").attr("PartName", part).attr("ContentType", type).close();
   return ct.take();
 }
 
-std::string rootRelationshipsXml() { return relationshipsXml({{"rId1", "officeDocument", "xl/workbook.xml"}}); }
+std::string rootRelationshipsXml() {
+  return relationshipsXml(
+      {{"rId1", "officeDocument", "xl/workbook.xml"}, {"rId2", "extended-properties", std::string(kAppPropertiesPart)}});
+}
+
+std::string appPropertiesXml() {
+  XmlWriter w;
+  w.open("Properties").attr("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
+  w.open("Application").text(kSavedByName).close();
+  w.open("AppVersion").text(kCalculationVersion).close();
+  return w.take();
+}
 
 }  // namespace peltrix::sheet::io

@@ -121,8 +121,13 @@ struct ContentTypeOverride {
 // of every workbook.
 inline constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
 std::string contentTypesXml(const std::vector<ContentTypeOverride>& overrides);
-// _rels/.rels: the package's one relationship, to xl/workbook.xml.
+// _rels/.rels: the package's relationships, to xl/workbook.xml and to the properties of the
+// application that saved it (docProps/app.xml).
 std::string rootRelationshipsXml();
+
+// docProps/app.xml: this engine as the application that saved the package, its
+// calculation's version as the application's (xlsx_common.h).
+std::string appPropertiesXml();
 
 // Writes one piece of a part's text.
 using PieceWriter = std::function<std::string()>;
@@ -320,8 +325,9 @@ struct WorkbookSheet {
   Visibility visibility = Visibility::Visible;
   std::string relId;
 };
-// The workbook part; a workbook of the 1904 date system says so (date1904).
+// The workbook part; a workbook of the 1904 date system says so (date1904), one whose formulas'
+// values are not all current asks for a calculation on load (fullCalcOnLoad).
 std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names,
-                        DateSystem dates = DateSystem::From1900);
+                        DateSystem dates = DateSystem::From1900, bool valuesCurrent = true);
 
 }  // namespace peltrix::sheet::io

@@ -143,8 +143,10 @@ std::int32_t dimensionRows(std::string_view ref, std::size_t partBytes);
 inline std::size_t cellsIn(std::size_t partBytes) { return partBytes / 16; }
 // Writes staged cells into their sheet: the constants first (a column at a time into
 // columns still empty), then the formulas (the rows of a column with the same text
-// at once).
-void writeStagedCells(Sheet& s, StagedCells&& cells);
+// at once). `savedValues`: the formulas take the values the file holds for them, clean
+// (a file whose values this engine calculated: savedByThisCalculation; the reader then
+// settles the marks, detail::keepSavedValues), a formula the file holds none for dirty.
+void writeStagedCells(Sheet& s, StagedCells&& cells, bool savedValues = false);
 // <printOptions>, <pageMargins>, <pageSetup> (and <sheetPr>'s fit to pages), <rowBreaks>,
 // <colBreaks>, <headerFooter>.
 void readPageSetup(PageSetup& p, const pugi::xml_node& worksheet);
@@ -186,6 +188,11 @@ struct SheetEntry {
   std::string relId;
 };
 std::vector<SheetEntry> readWorkbookSheets(const pugi::xml_node& workbook);
+// Whether the workbook asks for its formulas to be calculated on load (<calcPr fullCalcOnLoad="1"/>).
+bool readFullCalcOnLoad(const pugi::xml_node& workbook);
+// docProps/app.xml: whether it names this engine's calculation as the application that
+// saved the package (xlsx_common.h), so that the values its formulas hold are taken.
+bool savedByThisCalculation(const pugi::xml_node& properties);
 // How the workbook counts its dates (<workbookPr date1904="1"/>: the 1904 system).
 DateSystem readDateSystem(const pugi::xml_node& workbook);
 // "'Sheet'!$A$1:$M$55,'Sheet'!$A$60" -> {"$A$1:$M$55", "$A$60"}.

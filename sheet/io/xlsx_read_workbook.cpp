@@ -24,6 +24,15 @@ std::vector<SheetEntry> readWorkbookSheets(const pugi::xml_node& book) {
   return out;
 }
 
+bool readFullCalcOnLoad(const pugi::xml_node& book) {
+  return attribute(child(book, "calcPr"), "fullCalcOnLoad").as_bool();
+}
+
+bool savedByThisCalculation(const pugi::xml_node& properties) {
+  const auto text = [&](const char* name) { return std::string_view(child(properties, name).text().get()); };
+  return text("Application") == kSavedByName && text("AppVersion") == kCalculationVersion;
+}
+
 DateSystem readDateSystem(const pugi::xml_node& book) {
   return attribute(child(book, "workbookPr"), "date1904").as_bool() ? DateSystem::From1904 : DateSystem::From1900;
 }

@@ -442,7 +442,7 @@ std::vector<std::uint32_t> formulasByColumn(const std::vector<StagedCells::Formu
 
 }  // namespace
 
-void writeStagedCells(Sheet& s, StagedCells&& cells) {
+void writeStagedCells(Sheet& s, StagedCells&& cells, bool savedValues) {
   detail::SheetData& d = s.data();
   // The constants, a column at a time where the column is still empty.
   for (std::size_t k = 0; k < cells.columns.size(); ++k) {
@@ -473,11 +473,28 @@ void writeStagedCells(Sheet& s, StagedCells&& cells) {
     }
     return programs[f.text];
   };
+  std::vector<StagedCells::Formula*> block;
   // Writes the formulas of one text from `first` to `last` (a rectangle) at once; where the
   // text is no formula the engine reads, each cell that `cellsOf` gives keeps it.
   auto write = [&](const StagedCells::Formula& first, const StagedCells::Formula& last, auto&& cellsOf) {
     if (const detail::Program* p = program(first)) {
-      detail::loadFormulaBlock(d, CellRect{first.row, first.col, last.row, last.col}, p);
+      if (!savedValues) {
+        detail::loadFormulaBlock(d, CellRect{first.row, first.col, last.row, last.col}, p);
+        return;
+      }
+      // The block's cells one after another, in the order loadFormulaBlock writes them (a
+      // block is one column's rows or one row's columns).
+      block.clear();
+      cellsOf([&](StagedCells::Formula& f) { block.push_back(&f); });
+      std::size_t next = 0;
+      const std::function<bool(std::int32_t, std::int32_t, Value&)> saved = [&](std::int32_t, std::int32_t,
+                                                                                Value& v) {
+        StagedCells::Formula& f = *block[next++];
+        if (f.cached.isEmpty()) return false;
+        v = std::move(f.cached);
+        return true;
+      };
+      detail::loadFormulaBlock(d, CellRect{first.row, first.col, last.row, last.col}, p, &saved);
       return;
     }
     cellsOf([&](const StagedCells::Formula& f) {

@@ -5,20 +5,17 @@
 // opens the package, loads its parts and hands each to the reader of its part
 // (xlsx_read_parts.h).
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "sheet/engine.h"
 #include "sheet/io/chart_xml.h"
 #include "sheet/io/files.h"
 #include "sheet/io/loading.h"
 #include "sheet/io/xlsx_read_parts.h"
 #include "sheet/io/xml.h"
 #include "sheet/io/zip.h"
+#include "sheet/side_by_side.h"
 
 namespace peltrix::sheet {
 
@@ -34,8 +31,6 @@ struct SheetJob {
   Sheet* sheet = nullptr;  // where its cells and decor go
   SheetDecor decor;
   StagedCells cells;
-  std::exception_ptr error;
-  bool done = false;
 };
 
 class Reader {
@@ -44,14 +39,22 @@ class Reader {
 
   Workbook& read(Application& app) {
     // The workbook part, from the package relationships.
-    std::string bookPart = "xl/workbook.xml";
+    std::string bookPart = "xl/workbook.xml", propertiesPart;
     {
       pugi::xml_document doc;
-      bookPart = relatedPart(load("_rels/.rels", doc, false), "", "officeDocument", bookPart);
+      const pugi::xml_node root = load("_rels/.rels", doc, false);
+      bookPart = relatedPart(root, "", "officeDocument", bookPart);
+      propertiesPart = relatedPart(root, "", "extended-properties", "");
     }
     pugi::xml_document bookDoc;
     auto book = load(bookPart, bookDoc);
     if (localName(book) != "workbook") throw FileError(path_, "not a workbook file");
+    // The formulas' values as the file holds them where this engine calculated them (as a
+    // spreadsheet takes the values of a file it saved itself); otherwise calculated again.
+    if (!propertiesPart.empty() && !readFullCalcOnLoad(book)) {
+      pugi::xml_document doc;
+      savedValues_ = savedByThisCalculation(load(propertiesPart, doc, false));
+    }
     const std::string bookDir = partFolder(bookPart);
     pugi::xml_document relsDoc;
     const auto relsRoot = load(relationshipsPartName(bookPart), relsDoc, false);
@@ -71,7 +74,7 @@ class Reader {
     }
 
     // The sheets are added first, so that every reference to another sheet finds it;
-    // then their parts are read side by side (Workers), each written into its sheet
+    // then their parts are read side by side (readSheetParts), each written into its sheet
     // on the thread that read it (distinct sheets written in parallel).
     const std::vector<SheetEntry> entries = readWorkbookSheets(book);
     std::vector<SheetJob> jobs(entries.size());
@@ -91,14 +94,10 @@ class Reader {
       loaded.push_back(&s);
     }
     {
-      ParallelWrites scope(app);  // finished after the workers are joined (declared before them)
-      Workers workers(*this, jobs);
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        SheetJob& job = workers.wait(i);
-        if (job.error) std::rethrow_exception(job.error);
-      }
-      workers.join();
+      ParallelWrites scope(app);
+      readSheetParts(jobs);
     }
+    if (savedValues_) detail::keepSavedValues(app.data());
     for (auto dn : children(child(book, "definedNames"), "definedName")) {
       auto local = attribute(dn, "localSheetId");
       if (!local || local.as_uint() >= loaded.size()) continue;
@@ -108,109 +107,44 @@ class Reader {
   }
 
  private:
-  // The threads that read the sheets' parts: at most one per core (eight at most). They
-  // take the large parts first (a part with parts of its own counts as large, its charts'
-  // size not in its own), then the others, each kind the largest first (so that no long
-  // part is left alone at the end; parts of one size in the workbook's order); a part
-  // nobody has taken yet when its cells are due is read by the calling thread itself,
-  // in the workbook's order. join() (also on leaving early, by a damaged part or any
-  // error) lets each finish the part it reads and take no other.
-  class Workers {
-   public:
-    static constexpr std::uint64_t kLargePart = 1u << 20;
-
-    Workers(Reader& reader, std::vector<SheetJob>& jobs)
-        : reader_(reader), jobs_(jobs), claimed_(new std::atomic<bool>[jobs.size()]) {
-      for (std::size_t i = 0; i < jobs.size(); ++i) claimed_[i] = false;
-      for (std::size_t i = 0; i < jobs.size(); ++i)
-        if (!jobs[i].part.empty()) order_.push_back(i);
-      std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-        const auto large = [](const SheetJob& j) { return j.size >= kLargePart || j.related; };
-        const bool la = large(jobs[a]), lb = large(jobs[b]);
-        if (la != lb) return la;
-        return jobs[a].size > jobs[b].size;
-      });
-      const std::size_t n = std::min<std::size_t>(order_.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-      if (n <= 1) return;  // one part or one core: each read on the calling thread when due
-      for (std::size_t k = 0; k < n; ++k) threads_.emplace_back([this] { work(); });
-    }
-    ~Workers() { join(); }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-    SheetJob& wait(std::size_t i) {
-      SheetJob& job = jobs_[i];
-      if (!claimed_[i].exchange(true)) {
-        SheetJob result = read(job, text_);
-        std::lock_guard<std::mutex> lock(mutex_);
-        settle(job, std::move(result));
-        return job;
-      }
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [&] { return job.done; });
-      return job;
-    }
-    void join() {
-      stop_ = true;
-      for (std::thread& t : threads_)
-        if (t.joinable()) t.join();
-    }
-
-   private:
-    // A large part's text given back once its cells are staged, before they are written:
-    // the sheet's cells and formulas take its memory (not fresh memory); the small parts'
-    // text is kept from one part to the next.
-    static void releaseLarge(std::string& text) {
-      if (text.capacity() >= kLargePart) std::string().swap(text);
-    }
-    // Reads the job's part and writes it into its sheet (the only sheet this thread
-    // writes). `text`: the memory of the part's text, kept from one part to the next
-    // unless large.
-    SheetJob read(const SheetJob& job, std::string& text) {
-      SheetJob result;
-      result.part = job.part;
-      try {
-        reader_.readSheetPart(result, text);
-        releaseLarge(text);
-        job.sheet->decor() = std::move(result.decor);
-        writeStagedCells(*job.sheet, std::move(result.cells));
-      } catch (...) {
-        result.error = std::current_exception();
-      }
-      result.cells = StagedCells();
-      return result;
-    }
-    static void settle(SheetJob& job, SheetJob&& result) {
-      job.error = result.error;
-      job.done = true;
-    }
-    void work() {
-      std::string text;
-      for (;;) {
-        const std::size_t k = next_.fetch_add(1);
-        if (k >= order_.size() || stop_) return;
-        const std::size_t i = order_[k];
-        if (claimed_[i].exchange(true)) continue;
-        SheetJob result = read(jobs_[i], text);
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          settle(jobs_[i], std::move(result));
-        }
-        ready_.notify_all();
-      }
-    }
-
-    Reader& reader_;
-    std::vector<SheetJob>& jobs_;
-    std::unique_ptr<std::atomic<bool>[]> claimed_;
-    std::vector<std::size_t> order_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::vector<std::thread> threads_;
-    std::string text_;  // the calling thread's
-  };
+  // The sheets' parts read side by side, each written into its sheet by the thread that read it
+  // (the only sheet that thread writes): at most one thread per core (eight at most). The
+  // threads take the large parts first (a part with parts of its own counts as large, its
+  // charts' size not in its own), then the others, each kind the largest first (so that no
+  // long part is left alone at the end; parts of one size in the workbook's order); a part
+  // nobody has taken yet when the calling thread comes to it in the workbook's order is read
+  // by that thread. A damaged part (or any failure) stops the reading: each thread finishes
+  // the part it reads and takes no other, and the failure of the first in the workbook's
+  // order is thrown.
+  static constexpr std::uint64_t kLargePart = 1u << 20;
+  void readSheetParts(std::vector<SheetJob>& jobs) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+      if (!jobs[i].part.empty()) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const auto large = [](const SheetJob& j) { return j.size >= kLargePart || j.related; };
+      const bool la = large(jobs[a]), lb = large(jobs[b]);
+      if (la != lb) return la;
+      return jobs[a].size > jobs[b].size;
+    });
+    // Each thread's part text, kept from one part to the next unless large.
+    const unsigned threads = loopThreads(order.size() + 1);
+    std::vector<std::string> texts(threads);
+    sideBySideInOrder(
+        jobs.size(), [&](std::size_t i, unsigned slot) { readSheet(jobs[i], texts[slot]); }, [](std::size_t) {}, order,
+        threads);
+  }
+  // Reads the job's part and writes it into its sheet. `text`: the memory of the part's text;
+  // a large part's is given back once its cells are staged, before they are written (the
+  // sheet's cells and formulas take its memory, not fresh memory).
+  void readSheet(SheetJob& job, std::string& text) {
+    SheetJob result;
+    result.part = job.part;
+    readSheetPart(result, text);
+    if (text.capacity() >= kLargePart) std::string().swap(text);
+    job.sheet->decor() = std::move(result.decor);
+    writeStagedCells(*job.sheet, std::move(result.cells), savedValues_);
+  }
 
   pugi::xml_node load(const std::string& part, pugi::xml_document& doc, bool required = true) {
     std::string data;
@@ -334,6 +268,7 @@ class Reader {
   StylesRead styles_;
   std::vector<RichText> strings_;
   std::vector<Value> stringValues_;
+  bool savedValues_ = false;  // the formulas take the values the file holds (savedByThisCalculation)
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ std::vector<DefinedName> printNames(int sheetIndex, const std::string& sheetName
 }
 
 std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab, const std::vector<DefinedName>& names,
-                        DateSystem dates) {
+                        DateSystem dates, bool valuesCurrent) {
   XmlWriter book;
   book.open("workbook").attr("xmlns", kNsMain).attr("xmlns:r", kNsRel);
   book.open("workbookPr");
@@ -72,7 +72,9 @@ std::string workbookXml(const std::vector<WorkbookSheet>& sheets, int activeTab,
     }
     book.close();
   }
-  book.open("calcPr").attr("calcId", 191029).close();
+  book.open("calcPr").attr("calcId", 191029);
+  if (!valuesCurrent) book.attr("fullCalcOnLoad", 1);
+  book.close();
   return book.take();
 }
 

@@ -5,19 +5,16 @@
 // writer's threads too, each just before it is deflated, a large one in
 // pieces of rows side by side.
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "sheet/engine.h"
 #include "sheet/io/atomic_file.h"
 #include "sheet/io/files.h"
+#include "sheet/io/xlsx_common.h"
 #include "sheet/io/xlsx_parts.h"
 #include "sheet/io/zip_writer.h"
+#include "sheet/side_by_side.h"
 
 namespace peltrix::sheet {
 
@@ -39,7 +36,7 @@ const char* const kWorksheetType = "application/vnd.openxmlformats-officedocumen
 const char* const kChartsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
 
 // Threads that write sheets and deflate parts: one per core, at most 8.
-unsigned writerThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned writerThreads() { return loopThreads(8); }
 
 bool savedAsChartSheet(Sheet& s) {
   const SheetDecor& d = s.decor();
@@ -101,50 +98,20 @@ void scanWorksheets(Workbook& wb, Package& pkg, const std::vector<char>& asChart
                     std::vector<WorksheetIndex>& indexes) {
   const int n = wb.sheetCount();
   std::vector<WorksheetScan> scans(static_cast<std::size_t>(n));
-  std::vector<char> scanned(static_cast<std::size_t>(n));
   std::vector<std::pair<std::size_t, int>> bySize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) bySize[std::size_t(i)] = {asChart[i] ? 0 : scanSize(wb.sheetAt(i)), i};
   std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::atomic<int> next{0};
-  std::mutex m;
-  std::condition_variable ready;
-  std::exception_ptr failed;
-  auto scanner = [&] {
-    for (int k; (k = next.fetch_add(1)) < n;) {
-      const int i = bySize[std::size_t(k)].second;
-      try {
-        if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(i));
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(m);
-        if (!failed) failed = std::current_exception();
-      }
-      {
-        std::lock_guard<std::mutex> lock(m);
-        scanned[i] = 1;
-      }
-      ready.notify_all();
-    }
-  };
-  std::vector<std::jthread> threads;
-  const unsigned count = std::min<unsigned>(writerThreads(), static_cast<unsigned>(n));
-  for (unsigned t = 1; t < count; ++t) threads.emplace_back(scanner);
-  std::exception_ptr error;
-  for (int i = 0; i < n; ++i) {
-    {
-      std::unique_lock<std::mutex> lock(m);
-      if (!scanned[i] && count <= 1) {
-        lock.unlock();
-        scanner();
-        lock.lock();
-      }
-      ready.wait(lock, [&] { return scanned[i] != 0; });
-      error = failed;
-    }
-    if (error) break;
-    if (!asChart[i]) indexes[i] = addToTables(pkg, std::move(scans[i]), wb.sheetAt(i));
-  }
-  threads.clear();
-  if (error) std::rethrow_exception(error);
+  std::vector<std::size_t> largestFirst(bySize.size());
+  for (std::size_t k = 0; k < bySize.size(); ++k) largestFirst[k] = std::size_t(bySize[k].second);
+  sideBySideInOrder(
+      std::size_t(n),
+      [&](std::size_t i) {
+        if (!asChart[i]) scans[i] = scanWorksheet(wb.sheetAt(int(i)));
+      },
+      [&](std::size_t i) {
+        if (!asChart[i]) indexes[i] = addToTables(pkg, std::move(scans[i]), wb.sheetAt(int(i)));
+      },
+      largestFirst, writerThreads());
 }
 
 void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors) {
@@ -164,6 +131,7 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
 
   // Values are brought up to date once; from here on the sheets are only read.
   detail::ensureCalculated(wb.application().data());
+  const bool valuesCurrent = detail::valuesCurrent(wb);
   std::vector<char> asChart(static_cast<std::size_t>(n));
   auto sharedIndexes = std::make_shared<std::vector<WorksheetIndex>>(static_cast<std::size_t>(n));
   std::vector<WorksheetIndex>& indexes = *sharedIndexes;
@@ -212,9 +180,10 @@ void writePackage(Workbook& wb, PartSink& sink, const std::string& pathForErrors
   bookRels.push_back({"rId" + std::to_string(n + 1), "styles", "styles.xml"});
   bookRels.push_back({"rId" + std::to_string(n + 2), "sharedStrings", "sharedStrings.xml"});
 
-  pkg.add("xl/workbook.xml", workbookXml(sheets, active, names, wb.dateSystem()));
+  pkg.add("xl/workbook.xml", workbookXml(sheets, active, names, wb.dateSystem(), valuesCurrent));
   pkg.add("xl/_rels/workbook.xml.rels", relationshipsXml(bookRels));
   pkg.add("_rels/.rels", rootRelationshipsXml());
+  pkg.add(std::string(kAppPropertiesPart), appPropertiesXml());
 }
 
 ZipOptions zipOptions() {

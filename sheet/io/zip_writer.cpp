@@ -92,7 +92,7 @@ struct ZipStreamWriter::Piece {
   std::string compressed;              // deflate blocks, ending on a byte boundary
   std::uint32_t crc = 0;
   std::size_t size = 0;
-  std::exception_ptr error;
+  Failure error;  // of its writing or deflating, on a deflating thread: thrown by the writing thread
 };
 
 struct ZipStreamWriter::Entry {
@@ -111,12 +111,13 @@ ZipStreamWriter::ZipStreamWriter(Output out, std::string pathForErrors, ZipOptio
     : out_(std::move(out)), path_(std::move(pathForErrors)), options_(options) {
   options_.level = std::clamp(options_.level, 0, 3);
   unsigned n = options_.threads;
-  if (n == 0) n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  if (n == 0) n = loopThreads(8);
   if (n <= 1) {
     inlineCompressor_ = std::make_unique<Compressor>(options_.level);
     return;
   }
-  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { worker(); });
+  // No thread to be had: the parts are deflated on the writing thread.
+  if (workers_.start(n, [this](unsigned) { worker(); }) == 0) inlineCompressor_ = std::make_unique<Compressor>(options_.level);
 }
 
 ZipStreamWriter::~ZipStreamWriter() {
@@ -125,7 +126,7 @@ ZipStreamWriter::~ZipStreamWriter() {
     stopping_ = true;
   }
   workAvailable_.notify_all();
-  for (auto& t : workers_) t.join();
+  workers_.end();
 }
 
 // Deflates `text` into the thread's scratch buffer: the deflated bytes' count, 0 when
@@ -184,7 +185,7 @@ void ZipStreamWriter::compress(Entry& e, Compressor& compressor, Scratch& scratc
 void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, Compressor* compressor, Scratch& scratch) {
   Piece& p = e.pieces[k];
   const bool last = k + 1 == e.pieces.size();
-  try {
+  p.error.run([&] {
     std::string text = p.write();
     p.write = nullptr;  // (lets go of what the writer held)
     if (!compressor) throw FileError(path_, "cannot start the compression");
@@ -204,9 +205,7 @@ void ZipStreamWriter::compressPiece(Entry& e, std::size_t k, Compressor* compres
     const std::size_t n = deflateInto(text, *compressor, scratch, last);
     if (n == 0) throw FileError(path_, "cannot compress the part " + e.name);
     p.compressed.assign(scratch.bytes.get(), n);
-  } catch (...) {
-    p.error = std::current_exception();
-  }
+  });
 }
 
 void ZipStreamWriter::worker() {
@@ -349,7 +348,7 @@ void ZipStreamWriter::writeEntry(Entry& e) {
     std::uint64_t size = 0, compressed = 0;
     for (std::size_t k = 0; k < e.pieces.size(); ++k) {
       const Piece& p = e.pieces[k];
-      if (p.error) std::rethrow_exception(p.error);
+      p.error.rethrow();
       e.crc = k == 0 ? p.crc : static_cast<std::uint32_t>(crc32_combine(e.crc, p.crc, static_cast<z_off_t>(p.size)));
       size += p.size;
       compressed += p.compressed.size();

@@ -17,10 +17,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "sheet/io/xlsx_parts.h"
+#include "sheet/side_by_side.h"
 
 namespace peltrix::sheet::io {
 
@@ -91,7 +91,7 @@ class ZipStreamWriter : public PartSink {
   bool stopping_ = false;
   bool writerWaiting_ = false;                 // the writing thread waits on entryDone_
   bool writerWritesAll_ = false;               // and for every part (finish)
-  std::vector<std::thread> workers_;
+  Beside workers_;  // the deflating threads (none: inlineCompressor_)
   std::unique_ptr<Compressor> inlineCompressor_;  // threads == 1
   Scratch inlineScratch_;
   std::uint64_t offset_ = 0;

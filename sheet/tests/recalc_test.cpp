@@ -818,7 +818,7 @@ TEST(RecalcThreads, AnAreaOfManyChunksRegistersEachCellsOwnReferences) {
     std::thread holder;
     if (busy) {
       holder = std::thread([&] {
-        heldThem = onEngineThreads(2, [&](unsigned t) {
+        heldThem = detail::onKeptThreads(2, [&](unsigned t) {
           if (t != 0) return;
           held = true;
           while (!written) std::this_thread::yield();
@@ -860,7 +860,7 @@ TEST(RecalcThreads, ACallOfFewJobsRunsThemOnKeptThreads) {
     std::vector<std::atomic<int>> runs(n);
     std::atomic<bool> secondRan{false};
     bool secondBeside = true;
-    const bool held = onEngineThreads(n, [&](unsigned t) {
+    const bool held = detail::onKeptThreads(n, [&](unsigned t) {
       ++runs[t];
       if (t == 1) secondRan = true;
       if (t != 0 || n < 2) return;

@@ -147,7 +147,11 @@ TEST(XlsxParts, RelationshipsAndContentTypes) {
             "<Relationship Id=\"rId2\" Type=\"" + base + "styles\" Target=\"styles.xml\"/></Relationships>");
   EXPECT_EQ(rootRelationshipsXml(),
             kHead + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"" + base + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+            "<Relationship Id=\"rId1\" Type=\"" + base + "officeDocument\" Target=\"xl/workbook.xml\"/>"
+            "<Relationship Id=\"rId2\" Type=\"" + base + "extended-properties\" Target=\"docProps/app.xml\"/></Relationships>");
+  EXPECT_EQ(appPropertiesXml(),
+            kHead + "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+            "<Application>Peltrix</Application><AppVersion>1.0000</AppVersion></Properties>");
   const std::string ws = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
   EXPECT_EQ(contentTypesXml({{"/xl/worksheets/sheet1.xml", ws}}),
             kHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -157,6 +161,7 @@ TEST(XlsxParts, RelationshipsAndContentTypes) {
             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
             "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
             "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+            "<Override PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
             "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + ws + "\"/></Types>");
 }
 

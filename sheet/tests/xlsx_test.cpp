@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "sheet/io/files.h"
+#include "sheet/io/zip.h"
 #include "sheet/io/zip_writer.h"
+#include "sheet/tests/xlsx_fixture.h"
 #include "sheet/workbook.h"
 #include "tests/support/child_process.h"
 #include "tests/support/office_profile.h"
@@ -272,7 +274,8 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
     s.setValue(1, 1, 1.0);
     saveWorkbook(wb, p);
   }
-  // Replace the sheet part with hand-written XML.
+  // Replace the sheet part with hand-written XML, and take out the part naming this engine
+  // as the one that calculated it.
   std::string sheetXml =
       R"(<?xml version="1.0"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
       R"(<x:row r="1"><x:c r="A1"><x:v>2</x:v></x:c><x:c r="B1"><x:f t="shared" ref="B1:B3" si="0">A1*10</x:f><x:v>20</x:v></x:c></x:row>)"
@@ -280,7 +283,7 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
       R"(<x:row r="3"><x:c r="A3" t="inlineStr"><x:is><x:t>abc</x:t></x:is></x:c><x:c r="B3"><x:f t="shared" si="0"/><x:v>0</x:v></x:c>)"
       R"(<x:c t="b"><x:v>1</x:v></x:c><x:c t="e"><x:v>#N/A</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
   std::string cmd = "cd " + dir.path.string() + " && mkdir -p xl/worksheets && cat > xl/worksheets/sheet1.xml <<'EOF'\n" +
-                    sheetXml + "\nEOF\nzip -q other.xlsx xl/worksheets/sheet1.xml";
+                    sheetXml + "\nEOF\nzip -q other.xlsx xl/worksheets/sheet1.xml && zip -q -d other.xlsx docProps/app.xml";
   if (!peltrix::testing::onPath("zip")) GTEST_SKIP() << "zip tool absent";
   ASSERT_EQ(peltrix::testing::runCommand(cmd), 0);
   Application app;
@@ -292,6 +295,87 @@ TEST(Xlsx, SharedFormulasOfOtherProgramsAreExpanded) {
   EXPECT_EQ(s.value(3, 2), Value(ErrorCode::Value));  // "abc"*10
   EXPECT_EQ(s.value(3, 3), Value(true));
   EXPECT_EQ(s.value(3, 4), Value(ErrorCode::NA));
+}
+
+// A file this engine calculated (docProps/app.xml names its calculation, the workbook asks for
+// no calculation on load) opens with the values it holds, as a spreadsheet opens a file it
+// saved itself; a formula the file holds no value for is calculated, and so is whatever
+// reads it (a rectangle holding it too); a change then recalculates what depends on it, through
+// cells and rectangles. Any other file is calculated whole. (The values written here are
+// not the formulas' on purpose: the one taken shows which way the file was read.)
+TEST(Xlsx, AFileThisEngineCalculatedOpensWithTheValuesItHolds) {
+  const std::string rows =
+      R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><f>SUM(A1:A2)</f><v>99</v></c><c r="C1"><f>B1*2</f><v>7</v></c>)"
+      R"(<c r="D1"><f>A1*10</f></c><c r="E1"><f>SUM(B1:D1)</f><v>1</v></c><c r="F1"><f>D1+1</f><v>0</v></c>)"
+      R"(<c r="G1" t="str"><f>IF(B1&gt;50,"high","low")</f><v>high</v></c></row>)"
+      R"(<row r="2"><c r="A2"><v>3</v></c></row>)";
+  const std::string ours = "<Application>Peltrix</Application><AppVersion>1.0000</AppVersion>";
+  struct Case {
+    const char* what;
+    std::string properties, calcPr;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"saved by this engine's calculation", ours, R"(calcId="191029")", true},
+      {"the same, asked to calculate on load", ours, R"(calcId="191029" fullCalcOnLoad="1")", false},
+      {"another version of the calculation", "<Application>Peltrix</Application><AppVersion>0.9000</AppVersion>", "",
+       false},
+      {"another application", "<Application>Microsoft Excel</Application><AppVersion>16.0300</AppVersion>", "", false},
+      {"no application named", "", "", false},
+  };
+  XlsxTempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = dir.file("values.xlsx");
+    testfixture::writeBytes(p, testfixture::xlsxWithSheetData(rows, "Data", c.properties, c.calcPr));
+    Application app;
+    Sheet& s = openWorkbook(app, p).sheetAt(0);
+    EXPECT_EQ(s.value(1, 2), Value(c.taken ? 99.0 : 5.0));
+    EXPECT_EQ(s.value(1, 3), Value(c.taken ? 7.0 : 10.0));
+    EXPECT_EQ(s.value(1, 4), Value(20.0));                             // no value in the file
+    EXPECT_EQ(s.value(1, 5), Value(c.taken ? 126.0 : 35.0));           // its rectangle holds D1
+    EXPECT_EQ(s.value(1, 6), Value(21.0));                             // reads D1
+    EXPECT_EQ(s.value(1, 7), Value(c.taken ? "high" : "low"));
+    s.setValue(2, 1, 4.0);
+    EXPECT_EQ(s.value(1, 2), Value(6.0));
+    EXPECT_EQ(s.value(1, 3), Value(12.0));
+    EXPECT_EQ(s.value(1, 5), Value(38.0));
+    EXPECT_EQ(s.value(1, 7), Value("low"));
+  }
+}
+
+// A save says in the file whether its formulas' values are current: this engine as the
+// application that saved it always, a calculation on load asked for where a formula was left
+// dirty (manual calculation); the file then opens with its values, or calculated.
+TEST(Xlsx, ASaveSaysWhetherItsValuesAreCurrent) {
+  XlsxTempDir dir;
+  Application app;
+  Workbook& wb = app.addWorkbook("Book");
+  Sheet& s = wb.addSheet("S");
+  s.setValue(1, 1, 2.0);
+  s.cells(1, 2, 3, 2).setFormula("=R1C1*3");
+  s.setFormula(4, 2, "=SUM(R1C:R3C)");
+  const auto saved = [&](const std::string& name) {
+    saveWorkbook(wb, dir.file(name));
+    io::ZipReader zip(dir.file(name), readFileBytes(dir.file(name), 1u << 30));
+    return std::make_pair(zip.read("xl/workbook.xml"), zip.read("docProps/app.xml"));
+  };
+  const auto [currentBook, currentApp] = saved("current.xlsx");
+  EXPECT_NE(currentApp.find("<Application>Peltrix</Application><AppVersion>1.0000</AppVersion>"), std::string::npos);
+  EXPECT_NE(currentBook.find("<calcPr calcId=\"191029\"/>"), std::string::npos) << currentBook;
+  app.setCalculation(CalcMode::Manual);
+  s.setValue(1, 1, 5.0);  // B1:B4 dirty, not calculated
+  const auto [staleBook, staleApp] = saved("stale.xlsx");
+  EXPECT_EQ(staleApp, currentApp);
+  EXPECT_NE(staleBook.find("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"), std::string::npos) << staleBook;
+  for (const auto& [file, b4] : {std::pair{"current.xlsx", 18.0}, std::pair{"stale.xlsx", 45.0}}) {
+    SCOPED_TRACE(file);
+    Application other;
+    Sheet& back = openWorkbook(other, dir.file(file)).sheetAt(0);
+    EXPECT_EQ(back.value(4, 2), Value(b4));
+    back.setValue(1, 1, 1.0);
+    EXPECT_EQ(back.value(4, 2), Value(9.0));
+  }
 }
 
 // A workbook of more sheets than the reader has threads, whose formulas read the sheets
