@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sheet/io/files.h"
 
@@ -144,7 +146,12 @@ std::size_t ZipStreamWriter::deflateInto(std::string_view text, Compressor& c, S
       scratch.bytes = std::make_unique_for_overwrite<char[]>(room);
       scratch.size = room;
     }
+    // Every field of the stream from what is set here, none as the stack held it: the start
+    // leaves some of them (the window below, the state's block marks and flags, which choose
+    // between a stored and a coded block) to the caller. The state's buffers, which a
+    // stateless deflate at these levels sets before it reads them, are left as they are.
     isal_zstream z;
+    std::memset(&z, 0, offsetof(isal_zstream, internal_state) + offsetof(isal_zstate, buffer));
     isal_deflate_stateless_init(&z);
     // The window: the format's whole 32 KB (0). The stateless start leaves this field as
     // the memory held it, and a small number there shrinks the window: the bytes of a
