@@ -125,7 +125,8 @@ PbMassBias CommonPbMassBias(const CommonPbSheets& at, int analysis) {
   if (!measured.isNumber() || !calibrated.isNumber() || !(measured.number() > 0) || !(calibrated.number() > 0))
     return out;
   const double beta = -std::log(calibrated.number() / measured.number()) / std::log(m207 / m206);
-  if (!std::isfinite(beta) || std::abs(beta) > 10) return out;  // no mass bias of an ICP-MS: leave it
+  // No mass bias of an ICP-MS (common/thresholds.h): leave it.
+  if (!std::isfinite(beta) || std::abs(beta) > thresholds::kLargestMassBiasExponent.value) return out;
   out.f64 = std::pow(m206 / m204, beta);
   out.f74 = std::pow(m207 / m204, beta);
   out.f84 = std::pow(m208 / m204, beta);

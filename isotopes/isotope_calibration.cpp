@@ -342,7 +342,7 @@ void leaveOutUnlikeAnalyses(Calibration& c, Sheet& calc, Sheet& info, std::size_
       const Variant x = RelDeviationFromMaterialMedian(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
                                                        calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
                                                        calc.value(i32(a + 3), i32(n + 7)), Variant(c.out.material));
-      if (x.isNumber() && x.number() > 100 * thresholds::kIsotopeStandardDeviation.value) {
+      if (x.isNumber() && x.number() > thresholds::inPercent(thresholds::kIsotopeStandardDeviation)) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", x.number());
         why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
@@ -739,7 +739,7 @@ std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::si
           RelDeviationFromMaterialMedian(x.calc.cells(kFirstRow, kKindColumn, g.N + 3, kKindColumn),
                                          x.calc.cells(kFirstRow, checked, g.N + 3, checked),
                                          x.calc.value(i32(row0), checked), Variant(c.out.material));
-      if (dev.isNumber() && dev.number() > 10) {
+      if (dev.isNumber() && dev.number() > thresholds::inPercent(thresholds::kIsotopeStandardDeviation)) {
         x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
         c.talk().notice("Isotopic reference material " + variantText(c.table(ss, jj).label) + "(" +
                             c.out.material +
