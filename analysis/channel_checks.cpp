@@ -205,7 +205,8 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
     const sheet::Value& b = s.storedValue(r, asc::kBackgroundFlag);
     const sheet::Value& f = s.storedValue(r, asc::kSignalFlag);
     row[static_cast<std::size_t>(r - in.g.F0)] = static_cast<unsigned char>(
-        kReading | (b.isNumber() && b.number() == 1 ? kBackground : 0) | (f.isNumber() && f.number() == 3 ? kSignal : 0));
+        kReading | (b.isNumber() && b.number() == asc::kBackgroundMark ? kBackground : 0) |
+        (f.isNumber() && f.number() == asc::kSignalMark ? kSignal : 0));
   }
   const double dt = medianOf(std::move(steps));
   std::vector<double> values;  // the channel's readings in order (NaN: no number)

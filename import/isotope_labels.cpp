@@ -147,9 +147,10 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
 }
 
 std::string unknownChannelQuestion(const std::string& file, const std::vector<std::string>& labels) {
+  constexpr std::size_t kNamed = 20;  // the labels the question names, the others counted
   std::string list;
-  for (std::size_t i = 0; i < labels.size() && i < 20; ++i) list += (i ? ", " : "") + ("\"" + labels[i] + "\"");
-  if (labels.size() > 20) list += " and " + std::to_string(labels.size() - 20) + " more";
+  for (std::size_t i = 0; i < labels.size() && i < kNamed; ++i) list += (i ? ", " : "") + ("\"" + labels[i] + "\"");
+  if (labels.size() > kNamed) list += " and " + std::to_string(labels.size() - kNamed) + " more";
   return "The data file " + file + " names " + (labels.size() == 1 ? "a channel " : "channels ") + list +
          " that the program cannot read as an element symbol with a mass number of the element tables "
          "(CommonParameters/ElementsName.csv; a mass number of one of the element's isotopes): no content can be calculated for " +

@@ -172,7 +172,8 @@ std::optional<double> number(Sheet& s, int row, int col) {
 
 std::string Common204RefusalMessage(const std::string& name, const Common204& c) {
   const auto cps = [](double v) {
-    if (v == 0 || std::fabs(v) >= 0.05) return sheet::formatValue(Variant(v), "0.0");
+    constexpr double kOneDecimal = 0.05;  // from here one decimal, below two digits
+    if (v == 0 || std::fabs(v) >= kOneDecimal) return sheet::formatValue(Variant(v), "0.0");
     char text[32];
     std::snprintf(text, sizeof text, "%.2g", v);
     return std::string(text);

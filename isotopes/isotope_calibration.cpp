@@ -1109,7 +1109,7 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
       if (variantText(frame::readCell(book, InterfMethod)) != "M") clearAnalysisRows(*calcp, g.N, target);
       continue;
     }
-    if (in.fitMode == 3) {
+    if (in.fitMode == kAverageFit) {
       if (in.standard) averageOfStandard(*calcp, g.N, Variant(*in.standard), source, target);
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
@@ -1134,9 +1134,9 @@ void CalculateRbReRatioBySTD(sheet::Workbook& book, const StandardFactorInputs& 
   }
   if (named) frame::writeCell(*infop, InterfStdName, name);
   const Variant k52 = frame::readCell(*infop, InterfFitMode);
-  if (k52.isNumber() && k52.number() == 3) {
+  if (k52.isNumber() && k52.number() == kAverageFit) {
     if (named) averageOfStandard(*calcp, g.N, name, source, target);
-  } else if (k52.isNumber() && k52.number() == 2) {
+  } else if (k52.isNumber() && k52.number() == kLinearFit) {
     linearFitOfStandard(*calcp, g.N, source, target);
   }
 }

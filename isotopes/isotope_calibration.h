@@ -92,8 +92,9 @@ std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int el
 
 // What the standard-derived factors and ratios take: the run's geometry, its
 // fractionation-factor columns, its calculation type, the fit of the
-// standard's factors (3 average, otherwise linear fit) and the standard in
+// standard's factors (kAverageFit, otherwise linear fit) and the standard in
 // force (none when the run holds no entry of it).
+inline constexpr int kLinearFit = 2, kAverageFit = 3;  // the fit modes of "Information"
 struct StandardFactorInputs {
   frame::RunGeometry geometry;
   int fractionFactorColumns = 0;
