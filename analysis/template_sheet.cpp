@@ -1,4 +1,6 @@
 // The template of the analysis sheets, built on the sheet of analysis 1.
+#include "analysis/template_sheet.h"
+
 #include <cmath>
 #include <string>
 
@@ -408,10 +410,15 @@ void writeRunCounts(const TemplateBuild& b) {
 
 }  // namespace
 
+}  // namespace peltrix::analysis::detail
+
+namespace peltrix::analysis {
+
 // The row of the first reading: the smallest time in D21:D100 (the second
 // smallest where that is 0, a first reading at t = 0), found in D21:D3000.
 // None where the column holds no such time (or an error value).
 std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
+  using namespace detail;
   namespace fs = frame::first_reading_search;
   const sheet::Range times = t.cells(fs::kFirstRow, col::kTime, fs::kLastTimeRow, col::kTime);
   const std::optional<double> m = numberOf(wf::min(times));
@@ -424,6 +431,7 @@ std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
 }
 
 TemplateResult buildTemplate(const TemplateInputs& in) {
+  using namespace detail;
   if (!in.run.book) throw RunFailure("no calculation workbook");
   TemplateBuild b{in, sheetNamed(*in.run.book, in.name), quotedSheet(in.name), {}};
   b.out.g = in.run.g;
@@ -437,4 +445,4 @@ TemplateResult buildTemplate(const TemplateInputs& in) {
   return b.out;
 }
 
-}  // namespace peltrix::analysis::detail
+}  // namespace peltrix::analysis

@@ -52,7 +52,7 @@ inline constexpr Check kSolutionExports{"Solution exports", "import/solution_che
 inline constexpr Check kAnalysisLists{"Analysis lists and exports written as text", "import/list_text.h"};
 inline constexpr Check kReferenceTables{"Reference tables",
                                         "import/reference_materials.cpp, import/isotope_table_checks.h"};
-inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/detail.h (checkTimeAxes)"};
+inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/reading_limits.h (checkTimeAxes)"};
 inline constexpr Check kGasBlank{"Readings without a gas blank", "analysis/gas_blank.h, analysis/interval_rule.h"};
 inline constexpr Check kFallingSignal{"An isotope window following its falling signal", "analysis/gas_blank.h"};
 inline constexpr Check kSignalWindow{"The signal window against its ablation", "analysis/interval.cpp"};
