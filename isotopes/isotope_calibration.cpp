@@ -962,6 +962,46 @@ long long standardEntry(Calibration& c) {
   return 0;
 }
 
+// The entry of the isotope standards table the ratios are calibrated
+// against: that of the material in force, or, where its analyses stand in the
+// list but it is no isotope reference material of the run (nothing to
+// calibrate against: no coefficient could be formed), none (noMaterial set),
+// save the entry the run's first calibration goes on with after its question.
+long long materialEntry(Calibration& c, Sheet& info, bool ageRun, bool& noMaterial) {
+  long long s = standardEntry(c);
+  if (noMaterial || s != 0) return s;
+  noMaterial = true;
+  if (c.in.firstOfRun) return goOnWithoutReferenceLine(c, info, c.in.geometry.N, ageRun);
+  c.talk().notice(c.out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
+                      " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
+                  MsgStyle::OKWarning, c.in.messageTitle);
+  return s;
+}
+
+// The calibration against table entry s: without a material the measured
+// ratios pass unchanged (titled as measured in an age run); with one, its
+// reference row, the isotope QC list of its analyses and the coefficients.
+// Returns the analyses used.
+std::vector<ListEntry> writeCalibration(Calibration& c, const RatioSheets& x, long long s, bool noMaterial,
+                                        bool ageRun) {
+  std::vector<ListEntry> used;
+  if (noMaterial) {
+    writePassThrough(x);
+    // Ratios (and so ages) as measured are titled so, wherever they are shown.
+    if (ageRun) titleColumnsNotCalibrated(x.calc, x.g);
+    return used;
+  }
+  writeReferenceRow(x, c.book, c.in.elementQCAnalyses);
+  if (s <= 0) return used;
+  c.out.materialIndex = static_cast<int>(s);
+  used = writeQCList(c, x, static_cast<std::size_t>(s));
+  writeCoefficients(x, used, c.out.materialAnalyses);
+  if (c.in.firstOfRun) c.out.lastSingleStandardNotice.clear();
+  if (used.size() == 1)
+    sayStandardOfOneAnalysis(c, c.out.material, c.analysisName(used.front().analysis), c.out.materialAnalyses, ageRun);
+  return used;
+}
+
 }  // namespace
 
 IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, const IsotopeCalibrationInputs& in) {
@@ -1015,35 +1055,8 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
-  long long s = standardEntry(c);
-  if (!noMaterial && s == 0) {
-    // Analyses of it stand in the list, but it is no isotope reference material
-    // of the run: nothing to calibrate against (no coefficient could be formed).
-    noMaterial = true;
-    if (in.firstOfRun) s = goOnWithoutReferenceLine(c, info, g.N, ageRun);
-    else
-      c.talk().notice(out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
-                          " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
-                      MsgStyle::OKWarning, in.messageTitle);
-  }
-
-  std::vector<ListEntry> used;
-  if (noMaterial) {
-    writePassThrough(x);
-    // Ratios (and so ages) as measured are titled so, wherever they are shown.
-    if (ageRun) titleColumnsNotCalibrated(calc, g);
-  } else {
-    writeReferenceRow(x, book, in.elementQCAnalyses);
-    if (s > 0) {
-      out.materialIndex = static_cast<int>(s);
-      used = writeQCList(c, x, static_cast<std::size_t>(s));
-      writeCoefficients(x, used, out.materialAnalyses);
-      if (in.firstOfRun) out.lastSingleStandardNotice.clear();
-      if (used.size() == 1)
-        sayStandardOfOneAnalysis(c, out.material, c.analysisName(used.front().analysis), out.materialAnalyses,
-                                 ageRun);
-    }
-  }
+  const long long s = materialEntry(c, info, ageRun, noMaterial);
+  const std::vector<ListEntry> used = writeCalibration(c, x, s, noMaterial, ageRun);
 
   writeCorrectedRows(x, !ageRun);
   if (in.calculationType == ProDataType::SrIsoRatio || in.calculationType == ProDataType::OsIsoRatio)
