@@ -90,11 +90,12 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
 // with "NoEs" above the 1SE of its first used analysis relative to its ratio.
 std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int elementQCAnalyses);
 
+// The fit modes of the standard's factors as "Information" holds them.
+inline constexpr int kLinearFit = 2, kAverageFit = 3;
 // What the standard-derived factors and ratios take: the run's geometry, its
 // fractionation-factor columns, its calculation type, the fit of the
 // standard's factors (kAverageFit, otherwise linear fit) and the standard in
 // force (none when the run holds no entry of it).
-inline constexpr int kLinearFit = 2, kAverageFit = 3;  // the fit modes of "Information"
 struct StandardFactorInputs {
   frame::RunGeometry geometry;
   int fractionFactorColumns = 0;
