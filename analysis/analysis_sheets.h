@@ -6,9 +6,11 @@
 //
 // Every result is a worksheet formula in R1C1 notation, written a range at a
 // time, so that intervals edited later recalculate through the spreadsheet.
-// The procedures take typed inputs (analysis/detail.h); the entry points below
-// and those of analysis/run_bridge.h read them from the run record and write
-// back what they set (analysis/run_bridge.cpp).
+// The procedures take typed inputs (template_sheet.h, intervals.h,
+// statistics.h, calculation_sheet.h, forfigure_sheet.h, integral_columns.h,
+// isotope_systems.h, reading_limits.h, channel_checks.h); the entry points
+// below and those of analysis/run_bridge.h read them from the run record and
+// write back what they set (analysis/run_bridge.cpp).
 #pragma once
 
 #include <string>

@@ -45,10 +45,12 @@ std::string rawFileOf(int i, sheet::Sheet* info, const ChannelCheckInputs& in) {
 }
 
 // An analysis ablated where a channel's signal stands kAblationRise times above
-// its first readings and kCountingRate (cps) besides; the batch's usual count
+// its first kStartReadings readings (the gas blank's start) and kCountingRate
+// (cps) besides; the batch's usual count
 // rate in a channel above which a silent analysis names its channel as likely
 // dead (kDeadChannelRate); a mean negative beyond kNegativeMeanErrors standard
 // errors (common/thresholds.h).
+constexpr int kStartReadings = static_cast<int>(thresholds::kStartReadings.value);
 constexpr double kCountingRate = thresholds::kCountingRate.value;
 constexpr double kAblationRise = thresholds::kAblationRise.value;
 constexpr double kDeadChannelRate = thresholds::kDeadChannelRate.value;
@@ -203,12 +205,13 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
     const sheet::Value& b = s.storedValue(r, asc::kBackgroundFlag);
     const sheet::Value& f = s.storedValue(r, asc::kSignalFlag);
     row[static_cast<std::size_t>(r - in.g.F0)] = static_cast<unsigned char>(
-        kReading | (b.isNumber() && b.number() == 1 ? kBackground : 0) | (f.isNumber() && f.number() == 3 ? kSignal : 0));
+        kReading | (b.isNumber() && b.number() == asc::kBackgroundMark ? kBackground : 0) |
+        (f.isNumber() && f.number() == asc::kSignalMark ? kSignal : 0));
   }
   const double dt = medianOf(std::move(steps));
   std::vector<double> values;  // the channel's readings in order (NaN: no number)
   for (int c = asc::kFirstChannel; c <= lastCol; ++c) {
-    Stats all, bg, sig, start;  // start: the first five readings (the gas blank's start)
+    Stats all, bg, sig, start;  // start: the first kStartReadings readings (the gas blank's start)
     int negativeReadings = 0;
     bool oneValue = true;
     double first = 0;
@@ -226,7 +229,7 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
       if (all.n == 0) first = v;
       oneValue = oneValue && v == first;
       all.add(v);
-      if (start.n < 5) start.add(v);
+      if (start.n < kStartReadings) start.add(v);
       negativeReadings += v < 0;
       if (kind & kBackground) bg.add(v);
       if (kind & kSignal) sig.add(v);

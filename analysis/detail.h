@@ -1,5 +1,10 @@
-// Shared pieces of the analysis-sheet procedures: the geometry of the run's
-// analysis sheets, the steps' inputs and results and small writers.
+// Inside the analysis step: what its procedures share (the template's header
+// rows, the writes of a sheet's formulas and values, small helpers) and the
+// pieces of the interval proposal that the template, the copy loop and the
+// reset command put together. The step's typed interface stands in its public
+// headers: template_sheet.h, intervals.h, statistics.h, calculation_sheet.h,
+// forfigure_sheet.h, integral_columns.h, isotope_systems.h, reading_limits.h,
+// channel_checks.h.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/calculation_sheet.h"
+#include "analysis/intervals.h"
+#include "analysis/reading_limits.h"
+#include "analysis/statistics.h"
 #include "common/run_types.h"
 #include "common/talk.h"
 #include "common/thresholds.h"
@@ -31,34 +40,18 @@ struct MainAblation;
 
 namespace peltrix::analysis::detail {
 
-// The last row that the counts and ranges of the readings end at in a run of
-// ordinary analyses; a run with a longer analysis reaches its last reading
-// (LastReadingRow), at most row kReadingRowLimit.
-inline constexpr int kLastReadingRow = 3000;
-inline constexpr int kReadingRowLimit = 10000;
-// The readings of a sheet as its reading count A18 and its time span B18 give
-// them (=Count and =Max of the time column D from F0 to LastReadingRow()),
-// from the readings as they stand, so that nothing else is calculated first.
-struct ReadingSpan {
-  int count = 0;
-  double max = 0;         // the largest time; 0 without readings
-  bool maxError = false;  // an error in the column: =Max gives the error
-};
-ReadingSpan readingSpan(const frame::AnalysisSheet& s, int F0, int lastRow);
-// The times of the sheet's readings: the numbers of its time column from F0 to
-// lastRow, in order.
-std::vector<double> readingTimes(const frame::AnalysisSheet& s, int F0, int lastRow);
-// The last row of the analysis sheets that the reading counts and ranges end
-// at: row kLastReadingRow, or the last reading of the run's longest analysis
-// (`longest` readings from F0) when that lies further down.
-int lastReadingRow(int F0, std::optional<int> longest);
-// The row of an analysis sheet's first reading, F0, as the template finds it
-// (the smallest time of D21:D100, the second smallest where that is 0): the
-// first row of the readings, below the channel labels and any row the export
-// writes between them (a Qtegra export's dwell times). None without a time.
-std::optional<int> firstReadingRow(frame::AnalysisSheet& t);
-// Whether a reading (a number in the time column D) stands below `row`.
-bool hasReadingsBelow(frame::AnalysisSheet& s, int row);
+// The names of the step's interface that the copy loop (statistics.cpp) and
+// the summary (calculation_sheet.cpp) write with detail::.
+using analysis::AverageInputs;
+using analysis::AverageResult;
+using analysis::hasReadingsBelow;
+using analysis::ProposalCall;
+using analysis::ProposalResult;
+using analysis::ProposalRun;
+using analysis::proposeIntervals;
+using analysis::ReadingSpan;
+using analysis::readingSpan;
+
 // The template's rows 1 to `top`, taken once as a copy of those whole rows
 // pastes them, and written onto an analysis sheet as ranges: the rows cleared
 // whole (contents, formats, merges, comments), each run of one formula text
@@ -130,54 +123,6 @@ bool skip(F&& statement) {
   return ui::ignoreFailure(std::forward<F>(statement));
 }
 
-// Hf runs: the reference ratios of the Hf block's interference correction
-// (179Hf/177Hf for the mass bias, 176Yb/173Yb and 176Lu/175Lu for the
-// isobars on 176Hf), by which an isotope-ratio window judges a departing phase
-// on the interference-corrected 176Hf/177Hf; the block's mass ratios, in single
-// precision as its formulas write them.
-struct HfReferences {
-  double hf179Hf177 = 0, yb176Yb173 = 0, lu176Lu175 = 0;
-};
-inline constexpr float kMass179Hf177Hf = 1.0113177f;
-inline constexpr float kMass176Yb173Yb = 1.0173727f;
-inline constexpr float kMass176Lu175Lu = 1.0057272f;
-
-// The interval proposal of one analysis sheet by its caller: the template
-// builder, the copy loop (the sheet has just received the template's header
-// block) or the signal window's reset command. Returns the analysis' useful
-// signal length in whole seconds, -1 when there is none (or without
-// background subtraction).
-enum class ProposalCall { Template, CopyLoop, Reset };
-// The run as the interval proposal takes it: the workbook (its "Information"
-// and the template, analysis 1), the batch's analyses, the geometry (S and L
-// of the sheet at hand), the last reading row, the reading rate and the
-// analyst's choices.
-struct ProposalRun {
-  sheet::Workbook* book = nullptr;
-  std::vector<std::string> analyses;  // analysis i at i - 1; the template is analysis 1
-  frame::RunGeometry g;
-  int lastRow = kLastReadingRow;
-  float readingRate = 0;
-  bool subtractBackground = false;
-  bool isotopeRatioType = false;
-  bool multiCollectorMake = false;  // "Neptune" or "Nu Plasma"
-  double totalTime = 0;             // the first analysis' acquisition, in seconds
-  // The level of the batch's gas blank in the proposal's trace (the first
-  // readings of the analyses that rise from one); NaN where no analysis has
-  // one, or before it is measured (batchGasBlank).
-  double batchGasBlank = std::numeric_limits<double>::quiet_NaN();
-  std::optional<HfReferences> hf;  // Hf runs
-};
-// The level of the batch's gas blank: the highest size of the first readings'
-// level (gas_blank.h) among the analyses of the run whose readings rise from
-// a gas blank (of readings around 0, where the instrument subtracted its
-// baseline, the size of their noise), read from the sheets as they stand
-// (their readings from run.g.F0); NaN where none rises from one.
-double batchGasBlank(const ProposalRun& run);
-// The same for the proposal of one sheet (of run.g's readings), measured only
-// where that sheet's readings begin at their signal's level: NaN otherwise,
-// which the proposal then does not need.
-double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run);
 // The readings of an analysis sheet as its proposal reads them: their span
 // (readingSpan from run.g.F0 to run.lastRow) and their trace (readingsTrace
 // of that many readings), read once (`read`; a missing sheet is not). With
@@ -204,14 +149,6 @@ struct BatchReadings {
   double gasBlank = std::numeric_limits<double>::quiet_NaN();
 };
 BatchReadings batchReadings(const ProposalRun& run, int first, int last);
-// The notice of the analyses of the run that hold no gas blank before their
-// ablation (their sheets' note D19), named once after the proposals of the batch.
-void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk);
-// What the proposal sets of the run: the fixed integration length ("Information" E82).
-struct ProposalResult {
-  std::optional<int> fixedIntegrationTime;
-};
-int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalRun& run, ProposalResult& out);
 
 // The moving-deviation rule (interval_rule.h) on the readings of sheet s: the
 // trace its work column would hold (the mean of all channels of each reading;
@@ -298,149 +235,13 @@ int writeIntervals(frame::AnalysisSheet& s, ProposalCall call, const IntervalInp
 // per second), but never beyond its readings (A18) nor its ablation (C18).
 std::string runLengthSignalEnd(const std::string& rateText);
 
-// The time column of every analysis (its readings: the rows whose time and
-// first channel are numbers), checked before anything is computed. A file
-// whose usual step between readings is more than kTimeAxisFactor times longer
-// or shorter than the batch's median step, whose last time over its readings
-// (the run's seconds a reading) is that far off the batch's median while the
-// steps fit (times that do not start with the acquisition; a long or a cut
-// acquisition keeps it), whose times do not increase, whose acquisition is
-// shorter than kShortestAcquisition seconds (the integration takes whole
-// seconds: a batch exported in minutes) or whose step is longer than
-// kLongestReadingStep seconds (a batch exported in milliseconds) cannot be in
-// seconds: one message names each file with its times, the cause and its
-// likely unit (steps too long: milliseconds; too short: minutes), and the
-// program ends. `fileOf`: the raw file of analysis k (from 0; its name where
-// none or empty), asked only of the files named.
-// The three limits and their reasons: common/thresholds.h.
-inline constexpr double kTimeAxisFactor = thresholds::kTimeAxisFactor.value;
-inline constexpr double kShortestAcquisition = thresholds::kShortestAcquisition.value;
-inline constexpr double kLongestReadingStep = thresholds::kLongestReadingStep.value;
-struct TimeAxisInputs {
-  std::vector<std::string> analyses;
-  std::function<std::string(std::size_t)> fileOf;
-  std::string messageTitle;
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
-};
-void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in);
-
-// A window that covers less than this share of its ablation says so on its
-// sheet (D18, beginning with kWindowNoteStart) and, through "Information"
-// column P, in the comments of "Report" (common/thresholds.h).
-inline constexpr double kWindowShare = thresholds::kWindowShare.value;
+// The window's note on its sheet (D18) begins with kWindowNoteStart (a window
+// under kWindowShare of its ablation, intervals.h).
 inline constexpr const char* kWindowNoteStart = "Window ";
 // The note of an analysis without a gas blank before its ablation (D19), and,
 // through "Information" column W, its mark in "Report".
 inline constexpr const char* kNoGasBlankNoteStart = "No gas blank before the ablation: ";
 inline constexpr const char* kNoGasBlankMark = "No gas blank";
-
-// The statistics rows of the run's analysis sheets as its type lays them out.
-struct StatisticsLayout {
-  bool subtractBackground = false;
-  bool inclusion = false;         // SampleType "Inclusion" or "Precipitation particle"
-  bool fractionFactor = false;    // not inclusion, "CalFractFactor"
-  bool pooledBackground = false;  // the types whose workbook carries "AllBK"
-  bool ratioMeans = false;        // isotope-ratio and U-Pb runs, outside single-pulse mode
-  // U-Th-Pb, Pb and Li runs (ratios of background-subtracted readings, no
-  // correction on the sheet): each ratio's mean is the ratio of its window's
-  // mean signals (ratioOfMeansFormula), not the mean of its readings' ratios.
-  bool ratioOfMeans = false;
-};
-// The mean of a ratio column as the ratio of the window's mean signals: its
-// reading formula (R1C1) with every channel of the reading (RC<j>, j from 5 to
-// lastChannel) in place of that channel's mean over the readings the column
-// integrates ("INT" in its flag column, flagOffset columns to its right), rows
-// F0 to L. A mean of reading ratios reads high where the denominator holds few
-// counts a reading (by about one over its counts: +5 % at 20 counts); the
-// ratio of the means does not. "" for a formula that reads anything else of
-// the reading (another column of the row, another row), which keeps its mean.
-std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel);
-// Writes the statistics rows 1 to 9 of an analysis sheet of geometry g (its S and L).
-void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout);
-
-// What the copy loop over the analyses first..last takes: the run of the
-// interval proposal, the statistics layout, the calculation type, the
-// interference ratio of the Os and Sr runs (187Re/185Re, 87Rb/85Rb) and the
-// title of its message.
-struct AverageInputs {
-  ProposalRun run;  // g: the run's geometry as it stands before the loop; its gas blank measured by the loop
-  StatisticsLayout layout;
-  peltrix::ProDataType proDataType = ProDataType::None;
-  double interferenceRatio = 0;
-  std::string messageTitle;
-  int first = 0, last = 0;
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
-};
-// What the loop sets of the run: the template's reading count, the reading
-// count and last row of the analysis done last, and what the proposals set.
-struct AverageResult {
-  std::optional<int> templateSlices;
-  std::optional<int> sliceNum, lastDataRow;
-  ProposalResult proposal;
-};
-// Spreads the template over the analyses first..last, then rebuilds the
-// pooled background ("AllBK", Sr runs) and the correction links (Os, Sr, Nd,
-// Hf runs). With background subtraction the analyses' readings are read side
-// by side first (batchReadings): the proposals plan on those traces and take
-// the batch's gas blank from them, and the check of short ablations reads them
-// again. A failure shows "Datafile of ... could be wrong!" and ends the program.
-AverageResult averageValues(const AverageInputs& in);
-
-// What the "Calculation" summary takes: the geometry, the batch's analyses
-// (analysis i at i - 1), the rows of one block, the calculation type and its
-// isotope system and interfering element, the layout, and the title of its
-// message.
-struct SummaryInputs {
-  frame::RunGeometry g;
-  std::vector<std::string> analyses;
-  int blockOffset = 0;
-  peltrix::ProDataType proDataType = ProDataType::None;
-  bool isotopeRatioType = false;
-  bool inclusion = false;  // SampleType "Inclusion"
-  std::string isotopeSystem;
-  std::string interferingElement;
-  std::string messageTitle;
-
-  std::string analysisName(int i) const;  // "" beyond the batch
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
-};
-// Fills "Calculation" with the per-analysis blocks, links the interval bounds
-// into the analysis list of "Information" and makes the analysis sheets very
-// hidden. A failure (no workbook among them) shows its message and returns.
-void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in);
-
-// What the "ForFigure" mirror takes: the geometry (S of the analysis on
-// show), the batch's analyses (analysis i at i - 1), the analysis on show,
-// the longest reading count, whether the type shows ratios (isotope-ratio and
-// U-Pb runs), the make, the layout and the title of its message.
-struct ForFigureInputs {
-  frame::RunGeometry g;
-  std::vector<std::string> analyses;
-  int activeAnalysis = 0;
-  std::optional<int> dataRowCount;
-  bool ratioTypes = false;
-  InstrumentMake make;
-  bool inclusion = false;  // SampleType "Inclusion"
-  std::string messageTitle;
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
-};
-// The analysis on show where the first mirror sets it (analysis 1).
-struct ForFigureResult {
-  std::optional<int> activeAnalysis;
-};
-// Mirrors the analysis on show into "ForFigure". A failure shows its message and returns.
-ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs& in);
-
-// Stops the run before anything is computed when an analysis has readings
-// past row 10000 of its sheet: a message names the analysis, its readings and
-// the limit, and the program ends.
-void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>& analyses,
-                          const std::string& messageTitle, Talk& talk);
-
-// After the copy loop over the whole batch: the run's integration length from
-// the useful lengths of all analyses (the template's proposal in Information
-// E82 and `lengths` of the others), with background subtraction only.
-void proposeBatchIntegrationLength(const std::vector<int>& lengths, const ProposalRun& run, ProposalResult& out);
 
 // After the copy loop over the whole batch: every ablation shorter than half
 // the batch's median ablation (from the signal start to the end of the
@@ -450,94 +251,5 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths, const Propos
 // ablation is checked again on its trace as the proposals read it
 // (`readings`, analysis i at i - 1), read from its sheet where they did not.
 void checkShortAblations(const ProposalRun& run, const std::vector<SheetReadings>& readings);
-
-// The reference ratios of the isotope systems' parameter files that the
-// blocks write into their formulas (0 where not given).
-struct IsotopeReferences {
-  double hf179Hf177 = 0, lu176Lu175 = 0, yb176Yb173 = 0, yb173Yb171 = 0, yb172Yb171 = 0;
-  float yb173Yb172 = 0;
-  float sr88Sr86 = 0;
-  double rb87Rb85 = 0;
-  double os189Os188 = 0, re187Re185 = 0;
-  double nd146Nd144 = 0, sm144Sm149 = 0;
-  float sm147Sm149 = 0;
-};
-// What the isotope-ratio columns of the template take: the workbook (its
-// "Information"), the geometry of the template, the calculation type, the
-// element of its isotope system and the interfering element, the
-// single-pulse mode, the reference ratios and the title of the messages.
-struct IsotopeInputs {
-  sheet::Workbook* book = nullptr;
-  frame::RunGeometry g;
-  peltrix::ProDataType proDataType = peltrix::ProDataType::None;
-  std::string isotopeSystem;
-  std::string interferingElement;
-  bool singlePulse = false;
-  IsotopeReferences refs;
-  std::string messageTitle;
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
-};
-// The U-Th-Pb block's channel columns (0: not measured).
-struct UPbColumns {
-  int hg202 = 0, pb204 = 0, pb206 = 0, pb207 = 0, pb208 = 0, u238 = 0, th232 = 0;
-};
-// What the isotope-ratio columns set of the run: the monitor channels'
-// columns (monitor k -> column), the U-Th-Pb block's columns, and whether the
-// run became an element-content run (the analyst's answer where no 206Pb was
-// measured).
-struct IsotopeResult {
-  std::map<int, int> monitorCols;
-  std::optional<UPbColumns> upb;
-  bool elementContent = false;
-};
-// Writes the isotope-ratio columns of the calculation type on the template
-// sheet (U-Th-Pb, Li, Sr, Os, Nd, Hf). Returns false when the run became an
-// element-content run.
-bool writeIsotopeSystemColumns(frame::AnalysisSheet& t, const IsotopeInputs& in, IsotopeResult& out);
-
-// What the integration band, flag columns and plot-scale cells take: the
-// geometry, whether the run calculates U-Pb ages, and the plot factors and
-// ratio count of the signal plots.
-struct IntegralInputs {
-  frame::RunGeometry g;
-  bool isotopeAge = false;  // "LaserIsotopeAge"
-  double plotLowFactor = 0, plotHighFactor = 0;
-  int plotRatioNum = 0;
-};
-void writeIntegralColumns(frame::AnalysisSheet& t, const IntegralInputs& in);
-
-// What the template builder takes: the workbook and the name of analysis 1,
-// the interval proposal's run (its geometry, reading rate and acquisition as
-// they stand before the template; the builder sets the geometry it locates),
-// the longest reading count, the make, the calculation type and its layout,
-// the band factor, the integration columns' and isotope blocks' inputs and
-// the title of the messages.
-struct TemplateInputs {
-  std::string name;
-  ProposalRun run;
-  std::optional<int> dataRowCount;
-  InstrumentMake make;
-  peltrix::ProDataType proDataType = peltrix::ProDataType::None;
-  bool inclusion = false;       // SampleType "Inclusion" or "Precipitation particle"
-  bool fractionFactor = false;  // not inclusion, "CalFractFactor"
-  int intBandFactor = 0;
-  IntegralInputs integral;    // g set by the builder
-  IsotopeInputs isotopes;     // book and g set by the builder
-  std::string messageTitle;
-  Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)
-};
-// What the template sets of the run: the geometry it located (F0, H, n, D, S,
-// L), the acquisition (set where its time column gives a largest time) and
-// the reading rate, what the proposal and the isotope blocks set.
-struct TemplateResult {
-  frame::RunGeometry g;
-  std::optional<double> totalTime;
-  float readingRate = 0;
-  ProposalResult proposal;
-  IsotopeResult isotopes;
-};
-// Builds the template on the sheet of analysis 1. Stops the program after a
-// message naming the analysis when its readings cannot be located.
-TemplateResult buildTemplate(const TemplateInputs& in);
 
 }  // namespace peltrix::analysis::detail

@@ -1,5 +1,7 @@
 // The "ForFigure" sheet: a formula mirror of the analysis on show, from which
 // the signal and ratio charts take their series.
+#include "analysis/forfigure_sheet.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -88,8 +90,6 @@ void writeFlaggedMeans(sheet::Sheet& ff, int F0, int end, bool inclusion) {
 
 }  // namespace
 
-namespace detail {
-
 ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs& in) {
   ForFigureResult out;
   ui::handleFailure(
@@ -161,7 +161,5 @@ ForFigureResult writeForFigureSheet(sheet::Workbook* book, const ForFigureInputs
       });
   return out;
 }
-
-}  // namespace detail
 
 }  // namespace peltrix::analysis

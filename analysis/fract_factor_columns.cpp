@@ -18,7 +18,7 @@ using frame::CellId;
 namespace iso {
 
 void WriteFractFactorColumns(Block& b) {
-  const detail::IsotopeInputs& in = b.inputs();
+  const IsotopeInputs& in = b.inputs();
   frame::AnalysisSheet& t = b.analysisSheet();
   const frame::RunGeometry& g = b.geometry();
   const std::string H1 = frame::rowR1C1(g.H - 1), H2 = frame::rowR1C1(g.H - 2);

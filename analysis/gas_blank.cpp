@@ -450,7 +450,10 @@ double highestGasBlankLevel(const std::vector<SheetReadings>& readings) {
 
 }  // namespace
 
+}  // namespace detail
+
 double batchGasBlank(const ProposalRun& run) {
+  using namespace detail;
   const std::vector<const sheet::Sheet*> sheets = batchSheets(run);
   std::vector<SheetReadings> readings(sheets.size());
   readAnalyses(run, sheets, 0, sheets.size(), readings);
@@ -458,11 +461,14 @@ double batchGasBlank(const ProposalRun& run) {
 }
 
 double batchGasBlankFor(const frame::AnalysisSheet& s, const ProposalRun& run) {
+  using namespace detail;
   // Only readings that begin high need the batch's gas blank to tell them from a gas blank alone.
   if (!beginsWithoutGasBlank(readingsTrace(s, run.g), std::numeric_limits<double>::quiet_NaN()))
     return std::numeric_limits<double>::quiet_NaN();
   return batchGasBlank(run);
 }
+
+namespace detail {
 
 BatchReadings batchReadings(const ProposalRun& run, int first, int last) {
   const std::vector<const sheet::Sheet*> sheets = batchSheets(run);
@@ -504,7 +510,10 @@ void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multi
 
 }  // namespace
 
+}  // namespace detail
+
 void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& title, Talk& talk) {
+  using namespace detail;
   if (run.book == nullptr) return;
   std::vector<std::string> names;
   for (const std::string& name : run.analyses)
@@ -513,5 +522,4 @@ void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& ti
   if (!names.empty()) showWithoutGasBlankNotice(names, run.multiCollectorMake, title, talk);
 }
 
-}  // namespace detail
 }  // namespace peltrix::analysis

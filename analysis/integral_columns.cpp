@@ -1,5 +1,7 @@
 // The integration band, the "INT" flag columns and the plot-scale cells of the
 // template sheet.
+#include "analysis/integral_columns.h"
+
 #include <string>
 
 #include "analysis/analysis_sheets.h"
@@ -7,14 +9,13 @@
 #include "common/failure.h"
 #include "frame/formula_text.h"
 
-namespace peltrix::analysis::detail {
-
-using detail::str;
-using detail::writeFormula;
-using detail::writeValue;
-using sheet::Value;
+namespace peltrix::analysis {
 
 void writeIntegralColumns(frame::AnalysisSheet& t, const IntegralInputs& in) {
+  using detail::str;
+  using detail::writeFormula;
+  using detail::writeValue;
+  using sheet::Value;
   const frame::RunGeometry& g = in.g;
   const int cInt = g.D + g.ff + 5;
   const int flags = g.E + g.ff;  // one flag column per ratio and factor column
@@ -59,4 +60,4 @@ void writeIntegralColumns(frame::AnalysisSheet& t, const IntegralInputs& in) {
   writeFormula(t, br::kPlotUpperRow, cInt, upper);
 }
 
-}  // namespace peltrix::analysis::detail
+}  // namespace peltrix::analysis

@@ -5,6 +5,8 @@
 // where it does not (a pre-ablation shot, a spike taken for the onset), the
 // same rule runs on the trace from the clean gas blank on, without spikes
 // (analysis/interval_rule.h).
+#include "analysis/intervals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +30,6 @@ namespace peltrix::analysis {
 using frame::AnalysisCell;
 using frame::CellId;
 using frame::r1c1;
-using detail::ProposalCall;
 using detail::str;
 using detail::writeFormula;
 using sheet::Value;
@@ -51,7 +52,7 @@ std::string backgroundOfOneReading() {
 }
 
 // The run's fixed integration length and, beside it, the delay of 2 % of it.
-void writeFixedLength(sheet::Sheet& info, int seconds, detail::ProposalResult& out) {
+void writeFixedLength(sheet::Sheet& info, int seconds, ProposalResult& out) {
   constexpr const frame::FrameCell& length = frame::frameCell(CellId::FixedIntegrationTime);
   constexpr const frame::FrameCell& delay = frame::frameCell(CellId::IntervalDelay);
   static_assert(length.row == delay.row, "the delay's formula reads the length in its own row");
@@ -65,7 +66,7 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.numbe
 
 // The readings of the first second of a sheet (A18 readings over B18 seconds),
 // from the readings themselves (the two cells count and bound them).
-int firstSecondReadings(const detail::ReadingSpan& span) {
+int firstSecondReadings(const ReadingSpan& span) {
   const double a = span.count, b = span.maxError ? 0 : span.max;
   return b > 0 ? static_cast<int>(std::floor(a / b)) : 1;
 }
@@ -107,7 +108,7 @@ void writeAblationEnd(frame::AnalysisSheet& s, int position, const std::string& 
   const std::string runEnd = detail::runLengthSignalEnd(rateText);
   writeFormula(s, AnalysisCell::SignalEndNote,
                "=IF(AND(" + stop + "=" + end + "," + end + "<" + runLength + "),\"Signal ends with the ablation at reading \"&" +
-                   end + ",IF(" + window + "<" + numberText(detail::kWindowShare) + "*" + ablation + ",\"" +
+                   end + ",IF(" + window + "<" + numberText(kWindowShare) + "*" + ablation + ",\"" +
                    detail::kWindowNoteStart + "\"&ROUND(" + window + "/" + rateText + ",1)&\" s of its \"&ROUND(" + ablation +
                    "/" + rateText + ",1)&\"-s ablation \"&IF(" + stop + "=" + runEnd +
                    ",\"(the run's integration length)\",\"(set by the analyst)\"),\"\"))");
@@ -132,7 +133,7 @@ void writeBackgroundNote(frame::AnalysisSheet& s, bool noGasBlank, bool multiCol
 }
 
 // A sheet of the run's workbook; fails naming it where it is missing.
-sheet::Sheet& sheetOf(const detail::ProposalRun& run, std::string_view name) {
+sheet::Sheet& sheetOf(const ProposalRun& run, std::string_view name) {
   sheet::Sheet* s = run.book ? run.book->sheet(name) : nullptr;
   if (!s) throw RunFailure("no sheet named " + std::string(name));
   return *s;
@@ -301,6 +302,8 @@ std::string runLengthSignalEnd(const std::string& rateText) {
          r1c1(AnalysisCell::AblationEnd) + ")";
 }
 
+}  // namespace detail
+
 namespace {
 
 // "Reset integrate interval" in personalised integration (Information C82 not
@@ -310,7 +313,7 @@ void restorePersonalWindow(frame::AnalysisSheet& s, const ProposalRun& run) {
   constexpr const frame::FrameCell& c82 = frame::frameCell(CellId::FixedInterval);
   if (sheetOf(run, "Information").text(c82.row, c82.col) == "Yes") return;
   writeFormula(s, AnalysisCell::PersonalSignalStart, "=" + r1c1(AnalysisCell::FixedSignalStart));
-  writeFormula(s, AnalysisCell::PersonalSignalEnd, "=" + runLengthSignalEnd(singleText(run.readingRate)));
+  writeFormula(s, AnalysisCell::PersonalSignalEnd, "=" + detail::runLengthSignalEnd(singleText(run.readingRate)));
 }
 
 }  // namespace
@@ -329,14 +332,14 @@ int proposeIntervals(frame::AnalysisSheet& s, ProposalCall call, const ProposalR
     writeFixedLength(info, static_cast<int>(std::floor(share * g.S / static_cast<double>(run.readingRate))), out);
     writeFormula(s, AnalysisCell::FixedSignalStart, "=int(" + frame::quotedRef(CellId::IntervalDelay) + "*" + rateText + ")");
     // The signal ends where it leaves its plateau, as with background subtraction.
-    IntervalInputs in;
+    detail::IntervalInputs in;
     in.g = g;
-    gasBlankInputs(in, run);
-    writeAblationEnd(s, signalEndWithoutBackground(s, in), rateText);
+    detail::gasBlankInputs(in, run);
+    writeAblationEnd(s, detail::signalEndWithoutBackground(s, in), rateText);
     return -1;
   }
-  const IntervalInputs in = intervalInputs(s, call, g, run);
-  return writeIntervals(s, call, in, planIntervals(s, call, in), run, out);
+  const detail::IntervalInputs in = detail::intervalInputs(s, call, g, run);
+  return detail::writeIntervals(s, call, in, detail::planIntervals(s, call, in), run, out);
 }
 
 void proposeBatchIntegrationLength(const std::vector<int>& lengths, const ProposalRun& run, ProposalResult& out) {
@@ -363,6 +366,8 @@ void proposeBatchIntegrationLength(const std::vector<int>& lengths, const Propos
   if (total >= 1) length = std::min(length, static_cast<int>(std::floor(total)));
   if (length >= 1 && length != first) writeFixedLength(info, length, out);
 }
+
+namespace detail {
 
 namespace {
 

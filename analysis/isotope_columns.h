@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "analysis/detail.h"
+#include "analysis/isotope_systems.h"
 #include "frame/analysis_cells.h"
 #include "sheet/workbook.h"
 
@@ -45,13 +46,13 @@ constexpr BlockColumn interference(int k) { return {BlockColumn::Part::Interfere
 // (label -> column, 0 when not measured).
 class Block {
  public:
-  Block(frame::AnalysisSheet& t, const detail::IsotopeInputs& in, detail::IsotopeResult& out)
+  Block(frame::AnalysisSheet& t, const IsotopeInputs& in, IsotopeResult& out)
       : t_(t), g_(in.g), in_(in), out_(out) {}
 
   frame::AnalysisSheet& analysisSheet() { return t_; }
   const frame::RunGeometry& geometry() const { return g_; }
-  const detail::IsotopeInputs& inputs() const { return in_; }
-  detail::IsotopeResult& result() { return out_; }
+  const IsotopeInputs& inputs() const { return in_; }
+  IsotopeResult& result() { return out_; }
   // Monitor k's column (IsoMonitorCol(k) of the run).
   void monitor(int k, int column) { out_.monitorCols[k] = column; }
   int firstRow() const { return g_.F0; }
@@ -100,8 +101,8 @@ class Block {
 
   frame::AnalysisSheet& t_;
   frame::RunGeometry g_;
-  const detail::IsotopeInputs& in_;
-  detail::IsotopeResult& out_;
+  const IsotopeInputs& in_;
+  IsotopeResult& out_;
   std::map<std::string, int> cols_;
 };
 

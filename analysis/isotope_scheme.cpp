@@ -225,14 +225,14 @@ std::vector<Op> concat(std::vector<std::vector<Op>> parts) {
 
 // ---- Lu-Hf ------------------------------------------------------------------------
 
-System hafnium(const detail::IsotopeReferences& ref) {
+System hafnium(const IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::HfIsoRatio);
   System s;
   s.isotopes = {"176Hf", "177Hf", "179Hf", "175Lu", "173Yb", "172Yb", "171Yb"};
   const std::string hf179Hf177 = dbl(ref.hf179Hf177), lu176Lu175 = dbl(ref.lu176Lu175),
                     yb176Yb173 = dbl(ref.yb176Yb173);
-  const std::string m179m177 = sgl(detail::kMass179Hf177Hf), m176Yb173Yb = sgl(detail::kMass176Yb173Yb),
-                    m176Lu175Lu = sgl(detail::kMass176Lu175Lu);
+  const std::string m179m177 = sgl(kMass179Hf177Hf), m176Yb173Yb = sgl(kMass176Yb173Yb),
+                    m176Lu175Lu = sgl(kMass176Lu175Lu);
   s.ops = {
       stopIfAllMissing("Yb171, Yb173 or Lu175  was not measured, which is necessary for correcting mass "
                        "discrimination of Hf isotopes.",
@@ -275,7 +275,7 @@ System hafnium(const detail::IsotopeReferences& ref) {
 
 // ---- Rb-Sr ------------------------------------------------------------------------
 
-System strontium(const detail::IsotopeReferences& ref) {
+System strontium(const IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::SrIsoRatio);
   System s;
   s.isotopes = {"84Sr", "85Rb", "86Sr", "87Sr", "88Sr", "167Er++", "173Yb++"};
@@ -331,7 +331,7 @@ System strontium(const detail::IsotopeReferences& ref) {
 
 // ---- Re-Os ------------------------------------------------------------------------
 
-System osmium(const detail::IsotopeReferences& ref) {
+System osmium(const IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::OsIsoRatio);
   System s;
   s.isotopes = {"185Re", "187Os", "188Os", "189Os"};
@@ -427,7 +427,7 @@ Formula ndFormula(std::string nd146Nd144, std::string sm144Sm149, std::string m1
   };
 }
 
-System neodymium(const detail::IsotopeReferences& ref) {
+System neodymium(const IsotopeReferences& ref) {
   const frame::InterferenceSystem& f = facts(ProDataType::NdIsoRatio);
   System s;
   s.isotopes = {"142Nd", "143Nd", "144Nd", "145Nd", "146Nd", "147Sm", "148Sm", "149Sm", "150Nd"};
@@ -566,7 +566,7 @@ void runSystem(Block& b, const System& s) {
 }  // namespace
 
 void WriteSchemeColumns(Block& b, peltrix::ProDataType type) {
-  const detail::IsotopeReferences& ref = b.inputs().refs;
+  const IsotopeReferences& ref = b.inputs().refs;
   if (type == ProDataType::HfIsoRatio) runSystem(b, hafnium(ref));
   else if (type == ProDataType::SrIsoRatio) runSystem(b, strontium(ref));
   else if (type == ProDataType::OsIsoRatio) runSystem(b, osmium(ref));

@@ -1,9 +1,11 @@
 // The isotope-ratio columns of the calculation types: the dispatch of the
 // template builder to the block of the run's isotope system.
+#include "analysis/isotope_systems.h"
+
 #include "analysis/analysis_sheets.h"
 #include "analysis/isotope_columns.h"
 
-namespace peltrix::analysis::detail {
+namespace peltrix::analysis {
 
 bool writeIsotopeSystemColumns(frame::AnalysisSheet& templateSheet, const IsotopeInputs& in, IsotopeResult& out) {
   const peltrix::ProDataType type = in.proDataType;
@@ -17,4 +19,4 @@ bool writeIsotopeSystemColumns(frame::AnalysisSheet& templateSheet, const Isotop
   return true;
 }
 
-}  // namespace peltrix::analysis::detail
+}  // namespace peltrix::analysis

@@ -172,11 +172,11 @@ void writeColumns(Block& b, const std::vector<RatioColumn>& table, bool row2) {
 }  // namespace
 
 bool WriteUThPbColumns(Block& b) {
-  const detail::IsotopeInputs& in = b.inputs();
+  const IsotopeInputs& in = b.inputs();
   const int n = b.geometry().n;
   const int last = n + 4;
   const bool pbRun = in.proDataType == ProDataType::PbIsoRatio;
-  detail::UPbColumns& cols = b.result().upb.emplace();
+  UPbColumns& cols = b.result().upb.emplace();
 
   // The style is fixed by the first 206Pb label found.
   int style = -1;

@@ -1,6 +1,8 @@
 // How far the readings of a run's analysis sheets reach: the last reading row
 // that counts and ranges end at, and the refusal of an analysis longer than an
 // analysis sheet takes.
+#include "analysis/reading_limits.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -12,8 +14,6 @@
 #include "frame/analysis_cells.h"
 
 namespace peltrix::analysis {
-
-namespace detail {
 
 int lastReadingRow(int F0, std::optional<int> longestAnalysis) {
   const int longest = longestAnalysis.value_or(0);
@@ -57,12 +57,12 @@ void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>&
     if (s == nullptr) continue;
     // Nothing below the limit row: nothing to count (asked first, so that the sheets of a run
     // within the limit are not scanned whole).
-    if (s->usedRange(sheet::CellRect{detail::kReadingRowLimit + 1, 1, sheet::kMaxRows, sheet::kMaxCols}).row2 == 0)
+    if (s->usedRange(sheet::CellRect{kReadingRowLimit + 1, 1, sheet::kMaxRows, sheet::kMaxCols}).row2 == 0)
       continue;
     // The readings as the import counts them: the numbers of the first channel column.
     const sheet::CellRect used = s->usedRange();
     constexpr int channel = frame::analysis_sheet_columns::kFirstChannel;
-    if (used.row2 <= detail::kReadingRowLimit || used.col1 > channel || used.col2 < channel) continue;
+    if (used.row2 <= kReadingRowLimit || used.col1 > channel || used.col2 < channel) continue;
     int row = 0, first = 0, lastReading = 0, readings = 0;
     for (const auto& cell : s->cells(1, channel, used.row2, channel).values()) {
       ++row;
@@ -71,15 +71,14 @@ void checkAnalysisLengths(sheet::Workbook& book, const std::vector<std::string>&
       lastReading = row;
       ++readings;
     }
-    if (lastReading <= detail::kReadingRowLimit) continue;
-    const int limit = detail::kReadingRowLimit - first + 1;
+    if (lastReading <= kReadingRowLimit) continue;
+    const int limit = kReadingRowLimit - first + 1;
     talk.stop("The analysis " + name + " has " + std::to_string(readings) + " readings, more than an analysis takes: " +
                   "at most " + std::to_string(limit) + " readings (rows " + std::to_string(first) + " to " +
-                  std::to_string(detail::kReadingRowLimit) +
+                  std::to_string(kReadingRowLimit) +
                   " of its sheet). Please shorten or split the analysis! The calculation stops.",
               MsgStyle::OKWarning, messageTitle);
   }
 }
 
-}  // namespace detail
 }  // namespace peltrix::analysis

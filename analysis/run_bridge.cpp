@@ -7,7 +7,12 @@
 
 #include "analysis/analysis_sheets.h"
 #include "analysis/channel_checks.h"
+#include "analysis/calculation_sheet.h"
 #include "analysis/detail.h"
+#include "analysis/forfigure_sheet.h"
+#include "analysis/reading_limits.h"
+#include "analysis/statistics.h"
+#include "analysis/template_sheet.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "frame/isotope_init.h"
@@ -34,12 +39,12 @@ std::vector<std::string> analysisNames(const RunState& rs) {
 }
 
 // The run as the interval proposal takes it, the geometry as it stands now.
-detail::ProposalRun proposalRun(const RunState& rs) {
-  detail::ProposalRun run;
+ProposalRun proposalRun(const RunState& rs) {
+  ProposalRun run;
   run.book = rs.ExcelBook;
   run.analyses = analysisNames(rs);
   run.g = frame::runGeometry();
-  run.lastRow = detail::lastReadingRow(rs.FirstDataRow, rs.DataRowCount);
+  run.lastRow = lastReadingRow(rs.FirstDataRow, rs.DataRowCount);
   run.readingRate = rs.ReadingRate;
   run.subtractBackground = rs.SubtractBKG;
   run.isotopeRatioType = frame::isotopeRatioType();
@@ -49,8 +54,8 @@ detail::ProposalRun proposalRun(const RunState& rs) {
   return run;
 }
 
-detail::StatisticsLayout statisticsLayout(const RunState& rs) {
-  detail::StatisticsLayout layout;
+StatisticsLayout statisticsLayout(const RunState& rs) {
+  StatisticsLayout layout;
   layout.subtractBackground = rs.SubtractBKG;
   layout.inclusion = rs.SampleType.inclusionLayout();
   layout.fractionFactor = !layout.inclusion && rs.ProDataType == ProDataType::CalFractFactor;
@@ -63,19 +68,19 @@ detail::StatisticsLayout statisticsLayout(const RunState& rs) {
   return layout;
 }
 
-void keepProposal(RunState& rs, const detail::ProposalResult& out) {
+void keepProposal(RunState& rs, const ProposalResult& out) {
   if (out.fixedIntegrationTime) rs.FixedIntegrationTime = *out.fixedIntegrationTime;
 }
 
-detail::IsotopeInputs isotopeInputs(const RunState& rs) {
-  detail::IsotopeInputs in;
+IsotopeInputs isotopeInputs(const RunState& rs) {
+  IsotopeInputs in;
   in.book = rs.ExcelBook;
   in.g = frame::runGeometry();
   in.proDataType = rs.ProDataType;
   in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
   in.interferingElement = rs.InterfElement(1);
   in.singlePulse = rs.SinglePulseMode;
-  detail::IsotopeReferences& r = in.refs;
+  IsotopeReferences& r = in.refs;
   r.hf179Hf177 = rs.Hf179Hf177Ref;
   r.lu176Lu175 = rs.Lu176Lu175Ref;
   r.yb176Yb173 = rs.Yb176Yb173Ref;
@@ -94,7 +99,7 @@ detail::IsotopeInputs isotopeInputs(const RunState& rs) {
   return in;
 }
 
-void keepIsotopes(RunState& rs, const detail::IsotopeResult& out) {
+void keepIsotopes(RunState& rs, const IsotopeResult& out) {
   for (const auto& [k, column] : out.monitorCols) rs.IsoMonitorCol(static_cast<std::size_t>(k)) = column;
   if (out.upb) {
     rs.Hg202Col = out.upb->hg202;
@@ -108,8 +113,8 @@ void keepIsotopes(RunState& rs, const detail::IsotopeResult& out) {
   if (out.elementContent) rs.ProDataType = ProDataType::LaserElementContent;
 }
 
-detail::IntegralInputs integralInputs(const RunState& rs) {
-  detail::IntegralInputs in;
+IntegralInputs integralInputs(const RunState& rs) {
+  IntegralInputs in;
   in.g = frame::runGeometry();
   in.isotopeAge = rs.ProDataType == ProDataType::LaserIsotopeAge;
   in.plotLowFactor = rs.PlotLowFactor;
@@ -122,14 +127,14 @@ detail::IntegralInputs integralInputs(const RunState& rs) {
 
 int LastReadingRow() {
   const RunState& rs = run();
-  return detail::lastReadingRow(rs.FirstDataRow, rs.DataRowCount);
+  return lastReadingRow(rs.FirstDataRow, rs.DataRowCount);
 }
 
 void RestoreReadingRows() {
   RunState& rs = run();
   std::optional<int> first;
   if (rs.AnalysisNum >= 1 && rs.ExcelBook != nullptr)
-    if (sheet::Sheet* s = rs.ExcelBook->sheet(analysisName(rs, 1))) first = detail::firstReadingRow(*s);
+    if (sheet::Sheet* s = rs.ExcelBook->sheet(analysisName(rs, 1))) first = firstReadingRow(*s);
   // A first reading above the label row is none the template took.
   rs.FirstDataRow = first && *first > rs.HeaderRow ? *first : rs.HeaderRow + 1;
   rs.LastDataRow = rs.FirstDataRow + rs.DataRowCount.value_or(0);
@@ -137,9 +142,9 @@ void RestoreReadingRows() {
 
 void CheckAnalysisLengths() {
   const RunState& rs = run();
-  detail::checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle, frame::runTalk());
+  checkAnalysisLengths(book(), analysisNames(rs), rs.MsgTitle, frame::runTalk());
   if (rs.DataKind != DataKind::Laser) return;
-  detail::TimeAxisInputs in;
+  TimeAxisInputs in;
   in.analyses = analysisNames(rs);
   sheet::Sheet* info = book().sheet("Information");
   // Only the files the check names are looked up (the lookup may scan the raw folder), from the record as it
@@ -151,29 +156,29 @@ void CheckAnalysisLengths() {
   };
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
-  detail::checkTimeAxes(book(), in);
+  checkTimeAxes(book(), in);
 }
 
 void SetDefaultIntegrateInterval(std::string_view sheetName, int index) {
   RunState& rs = run();
   sheet::Sheet& s = detail::sheetNamed(book(), sheetName);
-  detail::ProposalResult out;
-  detail::ProposalRun proposal = proposalRun(rs);
+  ProposalResult out;
+  ProposalRun proposal = proposalRun(rs);
   if (proposal.subtractBackground) {
     frame::RunGeometry g = proposal.g;
-    g.S = detail::readingSpan(s, g.F0, proposal.lastRow).count;
-    detail::ProposalRun sheetRun = proposal;
+    g.S = readingSpan(s, g.F0, proposal.lastRow).count;
+    ProposalRun sheetRun = proposal;
     sheetRun.g = g;
-    proposal.batchGasBlank = detail::batchGasBlankFor(s, sheetRun);
+    proposal.batchGasBlank = batchGasBlankFor(s, sheetRun);
   }
-  detail::proposeIntervals(s, index == 0 ? detail::ProposalCall::Template : detail::ProposalCall::Reset, proposal,
+  proposeIntervals(s, index == 0 ? ProposalCall::Template : ProposalCall::Reset, proposal,
                            out);
   keepProposal(rs, out);
 }
 
 void WriteSignalStatistics(int i) {
   const RunState& rs = run();
-  detail::writeSignalStatistics(detail::sheetNamed(book(), analysisName(rs, i)), frame::runGeometry(),
+  writeSignalStatistics(detail::sheetNamed(book(), analysisName(rs, i)), frame::runGeometry(),
                                 statisticsLayout(rs));
 }
 
@@ -200,7 +205,7 @@ void CheckChannelsOfEachAnalysis() {
 
 void SummaryCalculatedData() {
   const RunState& rs = run();
-  detail::SummaryInputs in;
+  SummaryInputs in;
   in.g = frame::runGeometry();
   in.analyses = analysisNames(rs);
   in.blockOffset = rs.BlockOffset;
@@ -211,12 +216,12 @@ void SummaryCalculatedData() {
   in.interferingElement = rs.InterfElement(1);
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
-  detail::summaryCalculatedData(rs.ExcelBook, in);
+  summaryCalculatedData(rs.ExcelBook, in);
 }
 
 void WriteForFigureSheet() {
   RunState& rs = run();
-  detail::ForFigureInputs in;
+  ForFigureInputs in;
   in.g = frame::runGeometry();
   in.analyses = analysisNames(rs);
   in.activeAnalysis = rs.ActiveSampNum;
@@ -226,13 +231,13 @@ void WriteForFigureSheet() {
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
-  const detail::ForFigureResult out = detail::writeForFigureSheet(rs.ExcelBook, in);
+  const ForFigureResult out = writeForFigureSheet(rs.ExcelBook, in);
   if (out.activeAnalysis) rs.ActiveSampNum = *out.activeAnalysis;
 }
 
 void CalculateAverageValues(int first, int last) {
   RunState& rs = run();
-  detail::AverageInputs in;
+  AverageInputs in;
   in.run = proposalRun(rs);
   in.layout = statisticsLayout(rs);
   in.proDataType = rs.ProDataType;
@@ -241,7 +246,7 @@ void CalculateAverageValues(int first, int last) {
   in.talk = &frame::runTalk();
   in.first = first;
   in.last = last;
-  const detail::AverageResult out = detail::averageValues(in);
+  const AverageResult out = averageValues(in);
   if (out.templateSlices) rs.TemplateSliceNum = *out.templateSlices;
   if (out.sliceNum) rs.SliceNum = *out.sliceNum;
   if (out.lastDataRow) rs.LastDataRow = *out.lastDataRow;
@@ -250,7 +255,7 @@ void CalculateAverageValues(int first, int last) {
 
 void BuildAnalysisSheetTemplate() {
   RunState& rs = run();
-  detail::TemplateInputs in;
+  TemplateInputs in;
   in.name = analysisName(rs, 1);
   in.run = proposalRun(rs);
   in.run.book = &book();
@@ -264,7 +269,7 @@ void BuildAnalysisSheetTemplate() {
   in.isotopes = isotopeInputs(rs);
   in.messageTitle = rs.MsgTitle;
   in.talk = &frame::runTalk();
-  const detail::TemplateResult out = detail::buildTemplate(in);
+  const TemplateResult out = buildTemplate(in);
   rs.FirstDataRow = out.g.F0;
   rs.HeaderRow = out.g.H;
   rs.IsotopeNum = out.g.n;
@@ -279,14 +284,14 @@ void BuildAnalysisSheetTemplate() {
 
 bool WriteIsotopeSystemColumns(frame::AnalysisSheet& templateSheet) {
   RunState& rs = run();
-  detail::IsotopeResult out;
-  const bool kept = detail::writeIsotopeSystemColumns(templateSheet, isotopeInputs(rs), out);
+  IsotopeResult out;
+  const bool kept = writeIsotopeSystemColumns(templateSheet, isotopeInputs(rs), out);
   keepIsotopes(rs, out);
   return kept;
 }
 
 void WriteIntegralColumns(frame::AnalysisSheet& templateSheet) {
-  detail::writeIntegralColumns(templateSheet, integralInputs(run()));
+  writeIntegralColumns(templateSheet, integralInputs(run()));
 }
 
 }  // namespace peltrix::analysis

@@ -1,6 +1,7 @@
 // The analysis sheets' stage between the run record and their steps: each
-// entry point reads the record into the typed inputs of a step
-// (analysis/detail.h), calls it and writes its result back into the record.
+// entry point reads the record into the typed inputs of a step (the step's
+// public headers, analysis_sheets.h), calls it and writes its result back into
+// the record.
 // The run drivers and the windows call these.
 #pragma once
 
@@ -23,7 +24,7 @@ void RestoreReadingRows();
 // past row 10000 of its sheet (more than an analysis sheet takes): a message
 // names the analysis, its readings and the limit, and the program ends. So
 // does a laser run with a raw file whose time column cannot be seconds (one
-// exported in minutes: detail::checkTimeAxes), naming the file and the cause.
+// exported in minutes: checkTimeAxes), naming the file and the cause.
 void CheckAnalysisLengths();
 
 // Proposes the background and signal intervals of one analysis sheet from its

@@ -1,4 +1,6 @@
 // The template of the analysis sheets, built on the sheet of analysis 1.
+#include "analysis/template_sheet.h"
+
 #include <cmath>
 #include <string>
 
@@ -32,13 +34,14 @@ constexpr int kLabelScanLastCol = 208;  // GZ
 // first and last characters is a decimal digit ("7Li", "Li7", "Pb206"); of an
 // ICP-MS/MS channel ("Mg24 -> 24", "Ti47 -> 113") its isotope before the arrow.
 bool looksLikeLabel(const Value& v) {
+  constexpr std::size_t kLongest = 5;  // "Pb206"
   std::string t = variantText(v);
   if (const std::size_t arrow = t.find("->"); arrow != std::string::npos) {
     t = t.substr(0, arrow);
     while (!t.empty() && t.back() == ' ') t.pop_back();
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
   }
-  if (t.empty() || t.size() > 5) return false;
+  if (t.empty() || t.size() > kLongest) return false;
   const bool first = t.front() >= '0' && t.front() <= '9';
   const bool last = t.back() >= '0' && t.back() <= '9';
   return first != last;
@@ -88,7 +91,7 @@ void locateGeometry(TemplateBuild& b) {
   // ---- 1. geometry ----------------------------------------------------------
   int& F0 = b.F0;
   F0 = firstReadingRow(t).value_or(0);
-  if (F0 <= 20) stopUnlocated(in, "no first reading in D21:D100");
+  if (F0 < frame::first_reading_search::kFirstRow) stopUnlocated(in, "no first reading in D21:D100");
   int& H = b.H;
   for (int i = 1; i <= 5 && F0 - i >= 1; ++i) {
     if (looksLikeLabel(t.value(F0 - i, col::kFirstChannel))) {
@@ -123,9 +126,10 @@ void locateGeometry(TemplateBuild& b) {
   };
   if (in.run.isotopeRatioType) {
     // The channels end before the first label longer than seven characters.
+    constexpr std::size_t kLongestChannelLabel = 7;
     n = -1;
     for (int c = col::kFirstChannel; c <= 25 && n < 0; ++c)
-      if (variantText(t.value(H, c)).size() > 7) n = c - col::kFirstChannel;
+      if (variantText(t.value(H, c)).size() > kLongestChannelLabel) n = c - col::kFirstChannel;
     if (n < 0) n = countLabels(H);
   } else {
     n = countLabels(H);
@@ -406,10 +410,15 @@ void writeRunCounts(const TemplateBuild& b) {
 
 }  // namespace
 
+}  // namespace peltrix::analysis::detail
+
+namespace peltrix::analysis {
+
 // The row of the first reading: the smallest time in D21:D100 (the second
 // smallest where that is 0, a first reading at t = 0), found in D21:D3000.
 // None where the column holds no such time (or an error value).
 std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
+  using namespace detail;
   namespace fs = frame::first_reading_search;
   const sheet::Range times = t.cells(fs::kFirstRow, col::kTime, fs::kLastTimeRow, col::kTime);
   const std::optional<double> m = numberOf(wf::min(times));
@@ -422,6 +431,7 @@ std::optional<int> firstReadingRow(frame::AnalysisSheet& t) {
 }
 
 TemplateResult buildTemplate(const TemplateInputs& in) {
+  using namespace detail;
   if (!in.run.book) throw RunFailure("no calculation workbook");
   TemplateBuild b{in, sheetNamed(*in.run.book, in.name), quotedSheet(in.name), {}};
   b.out.g = in.run.g;
@@ -435,4 +445,4 @@ TemplateResult buildTemplate(const TemplateInputs& in) {
   return b.out;
 }
 
-}  // namespace peltrix::analysis::detail
+}  // namespace peltrix::analysis

@@ -4,6 +4,8 @@
 // cannot be seconds as the batch's others are (exported in minutes or in
 // milliseconds) stops the run with its file and cause, instead of an empty
 // background and detection limits of #DIV/0!, or a signal window that cannot be set.
+#include "analysis/reading_limits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +20,6 @@
 #include "frame/analysis_cells.h"
 
 namespace peltrix::analysis {
-
-namespace detail {
 
 namespace {
 
@@ -128,5 +128,4 @@ void checkTimeAxes(sheet::Workbook& book, const TimeAxisInputs& in) {
   stopOnTimeAxes(lines, in.messageTitle, *in.talk);
 }
 
-}  // namespace detail
 }  // namespace peltrix::analysis

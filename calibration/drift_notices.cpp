@@ -90,8 +90,10 @@ double SpanShare(const DriftAxis& axis, int first, int last) {
 
 std::string PlusMinusPercent(double u) {
   if (!std::isfinite(u)) return "no signal";
+  // Two digits below a tenth, whole per cents from there.
+  constexpr double kWholePerCents = 0.1;
   char buf[32];
-  std::snprintf(buf, sizeof buf, u < 0.1 ? "±%.2g %%" : "±%.0f %%", 100 * u);
+  std::snprintf(buf, sizeof buf, u < kWholePerCents ? "±%.2g %%" : "±%.0f %%", 100 * u);
   return buf;
 }
 

@@ -77,11 +77,10 @@ std::optional<WindowReadings> windowReadings(Sheet& calc, Sheet& info, const fra
   // The cell read above calculated what the windows hold (entered formulas, in manual mode): the cells are read
   // as they stand, a channel's column at a time, each row's windows from its flags.
   const auto flagged = [](const Variant& v, double flag) { return v.isNumber() && v.number() == flag; };
-  constexpr double kBackgroundFlag = 1, kSignalFlag = 3;
   std::vector<std::int32_t> signalRows, backgroundRows;
   for (std::int32_t r = g.F0; r < g.F0 + readings; ++r) {
-    if (flagged(s->storedValue(r, col::kSignalFlag), kSignalFlag)) signalRows.push_back(r);
-    if (flagged(s->storedValue(r, col::kBackgroundFlag), kBackgroundFlag)) backgroundRows.push_back(r);
+    if (flagged(s->storedValue(r, col::kSignalFlag), col::kSignalMark)) signalRows.push_back(r);
+    if (flagged(s->storedValue(r, col::kBackgroundFlag), col::kBackgroundMark)) backgroundRows.push_back(r);
   }
   const auto numbersIn = [&](const std::vector<std::int32_t>& rows, std::int32_t c, std::vector<double>& out) {
     out.reserve(rows.size());

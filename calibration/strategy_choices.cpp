@@ -19,15 +19,18 @@ using frame::num;
 using frame::putFormula;
 using frame::putValue;
 
+// A zircon's Si and Zr (wt %), the internal-standard contents a zircon run takes unless given.
+constexpr double kZirconSi = 15.3, kZirconZr = 48.97;
+
 double DefaultInternalStandardContent(const std::string& label, const std::string& sampleType) {
   if (sampleType != "Zircon") return 0;
-  if (label == "Si29") return 15.3;
-  if (label == "Zr90" || label == "Zr91") return 48.97;
+  if (label == "Si29") return kZirconSi;
+  if (label == "Zr90" || label == "Zr91") return kZirconZr;
   return 0;
 }
 
 std::string InternalStandardContentFormula(int index, double d) {
-  const std::string dt = d == 15.3 ? "15.3" : d == 48.97 ? "48.97" : variantText(Variant(d));
+  const std::string dt = d == kZirconSi ? "15.3" : d == kZirconZr ? "48.97" : variantText(Variant(d));
   const long long col = 4 + index;
   // The sample name of the analysis in the formula's row.
   const std::string match =

@@ -35,6 +35,9 @@ struct Threshold {
 std::string thresholdText(const Threshold& t);
 // The value alone as they print it ("20" of a share of 0.2, "10^4", "0.001").
 std::string thresholdNumber(const Threshold& t);
+// A share in per cent, for a check that compares a value in per cent (10 of a
+// share of 0.1).
+constexpr double inPercent(const Threshold& t) { return 100 * t.value; }
 
 // ---------------------------------------------------------------- the checks
 
@@ -42,14 +45,14 @@ inline constexpr Check kRawFileReadings{"Raw files: readings that cannot be used
 inline constexpr Check kRawFileCopies{"Raw files: one acquisition under two names", "import/laser_raw_file.h"};
 inline constexpr Check kRawFileCut{"Raw files: a file cut short after a line end", "import/laser_import.cpp"};
 inline constexpr Check kRawFileLayout{"Raw files: their text, line of labels and readings",
-                                      "import/raw_text.h, import/laser_raw_file.cpp"};
+                                      "import/raw_text.h, import/laser_raw_file.cpp, import/all_in_one.h"};
 inline constexpr Check kRawFileAcquisition{"Raw files: the acquisition time of each", "import/acquisition_time.h"};
 inline constexpr Check kChannelLabels{"Channel labels that name no isotope", "import/isotope_labels.h"};
 inline constexpr Check kSolutionExports{"Solution exports", "import/solution_checks.h"};
 inline constexpr Check kAnalysisLists{"Analysis lists and exports written as text", "import/list_text.h"};
 inline constexpr Check kReferenceTables{"Reference tables",
                                         "import/reference_materials.cpp, import/isotope_table_checks.h"};
-inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/detail.h (checkTimeAxes)"};
+inline constexpr Check kTimeAxes{"The time axis of each raw file", "analysis/reading_limits.h (checkTimeAxes)"};
 inline constexpr Check kGasBlank{"Readings without a gas blank", "analysis/gas_blank.h, analysis/interval_rule.h"};
 inline constexpr Check kFallingSignal{"An isotope window following its falling signal", "analysis/gas_blank.h"};
 inline constexpr Check kSignalWindow{"The signal window against its ablation", "analysis/interval.cpp"};
@@ -67,6 +70,9 @@ inline constexpr Check kDetection{
 inline constexpr Check kInternalStandard{"Internal-standard signal and contents beyond the whole",
                                          "results/internal_standard_checks.h"};
 inline constexpr Check kIsotopeStandards{"Isotope standards of a calibration", "isotopes/isotope_calibration.cpp"};
+inline constexpr Check kCommonPb{"The common-Pb correction of U-Th-Pb analyses", "isotopes/common_pb.h"};
+inline constexpr Check kPb76Ages{"The 207Pb/206Pb ages", "results/uthpb_ages.h"};
+inline constexpr Check kDuplicates{"Duplicate analyses of a solution report", "reports/duplicates.h"};
 
 // ---------------------------------------------------------------- raw files
 
@@ -121,6 +127,12 @@ inline constexpr Threshold kReadingsBelowLabels{
     "The first reading stands at most this many lines below the line of labels: the makes write a unit or dwell "
     "line, a blank line or two between them, never a header of their own; a line of text further up is no line of "
     "labels of these readings."};
+inline constexpr Threshold kLeastBlockRows{
+    "kLeastBlockRows", 10, "rows", &kRawFileLayout,
+    "The first two analysis names of a file that holds every analysis of a batch (an all-in-one export) stand this "
+    "many rows apart or more where each names its block of readings (a name line, a line of labels and readings): "
+    "names found nearer, or not found, tell no block's length, and the readings are counted by the largest reading "
+    "number of the file instead."};
 inline constexpr Threshold kFingerprintReadings{
     "kFingerprintReadings", 20, "readings", &kRawFileCopies,
     "Two files whose readings agree value for value are one acquisition under two names only where each holds this "
@@ -148,7 +160,8 @@ inline constexpr Threshold kStartReadings{
     "kStartReadings", 5, "readings", &kRawFileCut,
     "A file's start level (its gas blank, against which an ablation rises) is the mean summed count rate of this "
     "many first readings: a gas blank lasts 15-30 s, these first readings stand within it at any reading rate a "
-    "laser export uses."};
+    "laser export uses. The channel checks judge a channel's ablation (kAblationRise) against the same first "
+    "readings."};
 inline constexpr Threshold kEndReadings{
     "kEndReadings", 3, "readings", &kRawFileCut,
     "A file's end level (and each level its peak is the highest of) is the mean summed count rate of this many "
@@ -182,6 +195,12 @@ inline constexpr Threshold kIsotopeMassSpan{
     "40.08, the farthest; 120Te, 124Xe and 130Ba 7.3 to 7.6 below theirs), and so do the long-lived nuclides a "
     "laboratory adds as spikes or measures (229Th, 233U, 205Pb, 90Sr, 137Cs): a label of a mass further off "
     "(\"Rb58\") names no isotope of its element, a typo."};
+
+inline constexpr Threshold kLargestMassNumber{
+    "kLargestMassNumber", 300, "u", &kChannelLabels,
+    "A label's mass number lies from 1 to this (an element the tables give no atomic weight, such as Tc, Pm or Po, is "
+    "held to it alone): no nuclide holds more than some 300 nucleons (294, the heaviest made), and a larger number "
+    "is no mass number."};
 
 // ---------------------------------------------------------------- solution exports and reference tables
 
@@ -661,6 +680,30 @@ inline constexpr Threshold kCommonPbShareNamed{
     "shows less from its 204Pb's blank and counting noise, one that carries it (a calcite primary) more, and every "
     "ratio it calibrates moves by that share."};
 
+// ---------------------------------------------------------------- common Pb, ages, duplicates
+
+inline constexpr Threshold kCommonPbMin204{
+    "kCommonPbMin204", 15, "cps", &kCommonPb,
+    "A 204 signal below this counts as no common Pb: the offset formulas take it as 0 (their text prints this row), "
+    "so that the few counts a second a 204 channel reads without common Pb subtract nothing from the analysis."};
+inline constexpr Threshold kLargestMassBiasExponent{
+    "kLargestMassBiasExponent", 10, "(exponential law)", &kCommonPb,
+    "The common composition is read as the instrument reads it, by the exponent of the exponential law that the "
+    "calibration of 207Pb/206Pb gives, only where that exponent lies within this either way: an exponent of 10 moves "
+    "207Pb/206Pb by 5 % (the masses lie 0.5 % apart), beyond an ICP-MS's mass bias over one mass unit, so that a "
+    "larger one comes of a calibration gone wrong and would scale the common Pb subtracted by a factor the "
+    "instrument does not have."};
+inline constexpr Threshold kLargestPb76Ratio{
+    "kLargestPb76Ratio", 0.69, "(207Pb/206Pb)", &kPb76Ages,
+    "A 207Pb/206Pb ratio of this or more gives no 207Pb/206Pb age (\"error\"): it is the ratio of radiogenic Pb of "
+    "some 4710 Ma, older than the Earth (4567 Ma: 0.625), where the age solver reaches 4800 Ma (0.735). The "
+    "least ratio that gives an age is that of the solver's youngest age, 0.1 Ma (0.04605)."};
+inline constexpr Threshold kDuplicateDifference{
+    "kDuplicateDifference", 0.1, "%", &kDuplicates,
+    "The relative difference of two duplicate analyses (of their mean) beyond this either way is marked blue in the "
+    "report's \"RD%\" column: duplicates of one sample agree within a few per cent where both are measured well, "
+    "and a difference of a tenth or more asks the reader to look at them."};
+
 // Every row, in the order of the checks.
 inline constexpr std::array kTable = {
     &kShippedCountRateLimit,
@@ -673,6 +716,7 @@ inline constexpr std::array kTable = {
     &kDecimalCommaFields,
     &kUtf16ZeroShare,
     &kReadingsBelowLabels,
+    &kLeastBlockRows,
     &kFingerprintReadings,
     &kCutShortShare,
     &kUsualLengthSpread,
@@ -686,6 +730,7 @@ inline constexpr std::array kTable = {
     &kLatestYear,
     &kWrittenWithinDays,
     &kIsotopeMassSpan,
+    &kLargestMassNumber,
     &kTableLinesRead,
     &kListLines,
     &kMaxConcentration,
@@ -785,6 +830,10 @@ inline constexpr std::array kTable = {
     &kShortWindowShare,
     &kIsotopeStandardDeviation,
     &kCommonPbShareNamed,
+    &kCommonPbMin204,
+    &kLargestMassBiasExponent,
+    &kLargestPb76Ratio,
+    &kDuplicateDifference,
 };
 
 }  // namespace peltrix::thresholds

@@ -167,6 +167,9 @@ inline constexpr std::int32_t kBackgroundFlag = 2;  // B: 1 on background rows (
 inline constexpr std::int32_t kSignalFlag = 3;   // C: 3 on signal rows
 inline constexpr std::int32_t kTime = 4;         // D: the reading's time (s)
 inline constexpr std::int32_t kFirstChannel = 5; // E: channel k in column kFirstChannel - 1 + k
+// The marks of the flag columns: kBackgroundMark in B on a background reading,
+// kSignalMark in C on a signal reading.
+inline constexpr double kBackgroundMark = 1, kSignalMark = 3;
 }  // namespace analysis_sheet_columns
 
 // The statistics rows of an analysis sheet: one row per quantity, one column

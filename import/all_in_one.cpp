@@ -9,6 +9,7 @@
 #include "sheet/io/files.h"
 #include "sheet/workbook.h"
 #include "common/services.h"
+#include "common/thresholds.h"
 
 namespace peltrix {
 namespace {
@@ -257,13 +258,14 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   leftOut_.assign(temp2_.size(), false);
 
   // Start value of DataRowCount: the distance of the first two analysis names
-  // in column A, else the row of the largest reading number less 2.
+  // in column A where they stand kLeastBlockRows apart or more, else the row of
+  // the largest reading number less 2.
   {
     const int r2 = findName(temp2_, name(2));
     const int r1 = findName(temp2_, name(1));
     if (r1 && r2) dataRowCount = r2 - r1;
   }
-  if (dataRowCount.value_or(0) < 10) {
+  if (dataRowCount.value_or(0) < thresholds::kLeastBlockRows.value) {
     double big = 0;
     if (largestNumber(temp2_, big, kSearchedRows))
       if (const int row = matchNumber(temp2_, big, kSearchedRows)) dataRowCount = row - 2;

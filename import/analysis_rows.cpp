@@ -50,8 +50,8 @@ void writeAnalysisTable(sheet::Sheet& info, const AnalysisTableInputs& in) {
   const int N = in.analyses;
   frame::writeCell(info, frame::CellId::CorrectedOffset, static_cast<double>(in.correctedOffset));
   frame::writeCell(info, frame::CellId::AnalysisNum, N);
-  const auto last = static_cast<std::int32_t>(N + 100);
-  if (last < 101) return;  // no analysis rows
+  const std::int32_t last = frame::analysisRow(N);
+  if (N < 1) return;  // no analysis rows
   highlightZero(info, 26, last, 4);
   info.cells(101, 6, last, 6).setValue(100);
   namespace ac = frame::analysis_columns;

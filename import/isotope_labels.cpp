@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "sheet/textimport.h"
 #include "common/services.h"
+#include "common/thresholds.h"
 #include "frame/analysis_cells.h"
 #include "frame/sheet_cells.h"
 #include "import/laser_import.h"
@@ -133,7 +134,8 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
     double mass = 0;
     const auto symbol = std::find(symbols.begin(), symbols.end(), split.symbol);
     const bool known = symbol != symbols.end();
-    const bool massNumber = sheet::parseNumber(split.mass, mass) && mass >= 1 && mass <= 300 && mass == std::floor(mass);
+    const bool massNumber = sheet::parseNumber(split.mass, mass) && mass >= 1 &&
+                            mass <= thresholds::kLargestMassNumber.value && mass == std::floor(mass);
     // No isotope lies further from its element's atomic weight than kIsotopeMassSpan
     // ("Rb58" names no isotope of Rb: a typo, never mass 58 of the element).
     const std::size_t at = static_cast<std::size_t>(symbol - symbols.begin());
@@ -145,9 +147,10 @@ std::vector<std::size_t> unknownChannelLabels(const std::vector<std::string>& la
 }
 
 std::string unknownChannelQuestion(const std::string& file, const std::vector<std::string>& labels) {
+  constexpr std::size_t kNamed = 20;  // the labels the question names, the others counted
   std::string list;
-  for (std::size_t i = 0; i < labels.size() && i < 20; ++i) list += (i ? ", " : "") + ("\"" + labels[i] + "\"");
-  if (labels.size() > 20) list += " and " + std::to_string(labels.size() - 20) + " more";
+  for (std::size_t i = 0; i < labels.size() && i < kNamed; ++i) list += (i ? ", " : "") + ("\"" + labels[i] + "\"");
+  if (labels.size() > kNamed) list += " and " + std::to_string(labels.size() - kNamed) + " more";
   return "The data file " + file + " names " + (labels.size() == 1 ? "a channel " : "channels ") + list +
          " that the program cannot read as an element symbol with a mass number of the element tables "
          "(CommonParameters/ElementsName.csv; a mass number of one of the element's isotopes): no content can be calculated for " +

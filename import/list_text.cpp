@@ -37,7 +37,9 @@ bool wordWithADigit(std::string_view f) {
 }
 
 // How the line splits at `separator` (outside double quotes): into two fields
-// or more (1), one of them a word holding a digit (2); 0 where it does not split.
+// or more (kSplits), one of them a word holding a digit (kSplitsWithADigit); 0
+// where it does not split.
+constexpr int kSplits = 1, kSplitsWithADigit = 2;
 int splitsIntoAListLine(std::string_view line, char separator) {
   bool quoted = false, word = false;
   int fields = 1;
@@ -49,7 +51,7 @@ int splitsIntoAListLine(std::string_view line, char separator) {
     if (k < line.size()) ++fields;
     start = k + 1;
   }
-  return fields < 2 ? 0 : word ? 2 : 1;
+  return fields < 2 ? 0 : word ? kSplitsWithADigit : kSplits;
 }
 
 bool isWorkbook(const fs::path& file) {
@@ -81,7 +83,7 @@ char tableSeparator(std::string_view text, bool tabs) {
     for (std::string_view l : lines)
       if (const int how = splitsIntoAListLine(l, separator); how > 0) {
         ++split.second;
-        split.first += how == 2;
+        split.first += how == kSplitsWithADigit;
       }
     return split;
   };

@@ -86,9 +86,12 @@ MaterialMatcher::MaterialMatcher(std::vector<std::vector<std::string>> spellings
     }
     // The families of the material's designations: the leading letters of a
     // spelling that names it ("nist" of "NIST-610", "srm" of "SRM 610"), not
-    // those of a word before another spelling ("zrn" of "Zrn 91500").
+    // those of a word before another spelling ("zrn" of "Zrn 91500"); of two
+    // letters ("zr") none.
+    constexpr std::size_t kShortestFamily = 3;
     for (const std::string& k : e.keys)
-      if (const std::string f = family(k); f.size() >= 3 && !qualifiesAnotherSpelling(k, e.keys)) families.insert(f);
+      if (const std::string f = family(k); f.size() >= kShortestFamily && !qualifiesAnotherSpelling(k, e.keys))
+        families.insert(f);
     for (const std::string& k : e.keys) byKey_.emplace(k, entries_.size());
     entries_.push_back(std::move(e));
   }

@@ -12,7 +12,8 @@ namespace peltrix {
 namespace fs = std::filesystem;
 
 std::string shortText(std::string t) {
-  if (t.size() > 40) t = t.substr(0, 37) + "...";
+  constexpr std::size_t kLongest = 40;  // characters a message quotes of a text
+  if (t.size() > kLongest) t = t.substr(0, kLongest - 3) + "...";
   return "\"" + t + "\"";
 }
 

@@ -169,9 +169,10 @@ void checkReferenceMaterialTable(const std::filesystem::path& file, const std::m
                                         "; leave the field empty where there is no value)");
       }
     }
-    if (oxides > kMaxOxideTotal * 1e4) {
+    constexpr double kMicrogramsPerGramInAWtPercent = 1e4;
+    if (oxides > kMaxOxideTotal * kMicrogramsPerGramInAWtPercent) {
       char total[32];
-      std::snprintf(total, sizeof total, "%.1f", oxides / 1e4);
+      std::snprintf(total, sizeof total, "%.1f", oxides / kMicrogramsPerGramInAWtPercent);
       t.fail(static_cast<int>(n), "(" + material + ") adds up to " + std::string(total) +
                                       " % as oxides, more than a composition holds (at most " +
                                       thresholds::thresholdNumber(thresholds::kMaxOxideTotal) +

@@ -18,6 +18,11 @@ namespace peltrix::import {
 
 namespace {
 
+// What a message names one by one before it counts the rest ("and 4 more"):
+// values, pairs of analyses, channels of one analysis.
+constexpr std::size_t kNamedValues = 20, kNamedPairs = 10;
+constexpr int kNamedChannels = 5;
+
 // An analysis of the unified export by its row: "analysis 6 (S2501006.d / HK12)".
 std::string analysisOfRow(sheet::Sheet& calc, int r) {
   std::string analysis = calc.text(r, 2);
@@ -67,9 +72,9 @@ void refuseTextsInPlaceOfValues(sheet::Sheet& calc, const ExportRun& run, const 
   if (counts) look(K + 7, 2 * K + 6);
   if (notes.empty()) return;
   std::string text = "Values of the data file " + std::string(file) + " cannot be used as they stand (";
-  for (std::size_t i = 0; i < notes.size() && i < 20; ++i)
+  for (std::size_t i = 0; i < notes.size() && i < kNamedValues; ++i)
     text += (i ? "; " : "") + (notes[i].line > 0 ? "line " + std::to_string(notes[i].line) + ", " : "") + notes[i].what;
-  if (notes.size() > 20) text += "; and " + std::to_string(notes.size() - 20) + " more";
+  if (notes.size() > kNamedValues) text += "; and " + std::to_string(notes.size() - kNamedValues) + " more";
   text += "): a text in place of a value is no measurement, and a value below the blank reads \"<\" and its bound. "
           "Yes leaves these values out (their cells stay empty: no content); No stops the calculation. Do you want "
           "to continue the following calculation?";
@@ -142,8 +147,8 @@ void refuseValuesBeyondRange(sheet::Sheet& calc, const ExportRun& run, const std
                      (hits.size() == 1 ? std::string("a value") : std::to_string(hits.size()) + " values") +
                      " beyond the instrument's range, which no measurement gives (a corrupted export, or a value "
                      "written in the wrong unit or column): ";
-  for (std::size_t i = 0; i < hits.size() && i < 20; ++i) text += (i ? "; " : "") + hits[i].text;
-  if (hits.size() > 20) text += "; and " + std::to_string(hits.size() - 20) + " more";
+  for (std::size_t i = 0; i < hits.size() && i < kNamedValues; ++i) text += (i ? "; " : "") + hits[i].text;
+  if (hits.size() > kNamedValues) text += "; and " + std::to_string(hits.size() - kNamedValues) + " more";
   text += ". ";
   for (std::size_t i = 0; i < bounds.size(); ++i) text += (i ? "; " : "") + bounds[i];
   text += ". Yes leaves these values out (their cells stay empty); No stops the calculation. Do you want to continue "
@@ -188,9 +193,9 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::str
     std::string text = "The data file " + std::string(file) +
                        " holds analyses that hold identical readings, the same value in every channel, which no two "
                        "measurements give (one analysis exported twice, or its values copied): ";
-    for (std::size_t k = 0; k < same.size() && k < 10; ++k)
+    for (std::size_t k = 0; k < same.size() && k < kNamedPairs; ++k)
       text += (k ? "; " : "") + who(same[k].first) + " and " + who(same[k].second);
-    if (same.size() > 10) text += "; and " + std::to_string(same.size() - 10) + " more";
+    if (same.size() > kNamedPairs) text += "; and " + std::to_string(same.size() - kNamedPairs) + " more";
     text += ". At most one analysis of each pair is the one its name says. Do you want to continue the following "
             "calculation?";
     if (!run.talk->yes(text, run.messageTitle)) run.talk->end();
@@ -212,7 +217,7 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::str
       negative += v.number() < 0;
       if (!counts) continue;
       const sheet::Value n = calc.value(r, c + K + 2);
-      if (n.isNumber() && n.number() < 0 && ++negativeCountChannels <= 5)
+      if (n.isNumber() && n.number() < 0 && ++negativeCountChannels <= kNamedChannels)
         negativeCounts += (negativeCounts.empty() ? "" : ", ") + channel(c) + " " + readingText(n.number()) + " cps";
       else if (n.isNumber() && n.number() == 0 && v.number() <= 0)
         frame::channelMarks().push_back({r - 3, c, frame::ChannelMark::Kind::NoSignal, 0});
@@ -226,8 +231,8 @@ void checkAnalysesOfTheExport(sheet::Sheet& calc, const ExportRun& run, std::str
         if (const sheet::Value v = calc.value(r, c); v.isNumber() && v.number() < 0 && !frame::channelMark(r - 3, c))
           frame::channelMarks().push_back({r - 3, c, frame::ChannelMark::Kind::BelowDetection});
     }
-    if (negativeCountChannels > 5)
-      negativeCounts += " and " + std::to_string(negativeCountChannels - 5) + " more channels";
+    if (negativeCountChannels > kNamedChannels)
+      negativeCounts += " and " + std::to_string(negativeCountChannels - kNamedChannels) + " more channels";
     if (!negativeCounts.empty())
       lines.push_back(std::string(file) + ", " + who(r) + ": negative count rates (a count rate is never negative): " +
                       negativeCounts);

@@ -14,6 +14,7 @@
 #include "frame/cell_map.h"
 #include "frame/run_notes.h"
 #include "frame/sheet_cells.h"
+#include "import/analysis_list.h"
 #include "import/isotope_labels.h"
 #include "import/laser_import.h"
 #include "import/laser_raw_file.h"
@@ -779,19 +780,19 @@ void unifyVarianData(const Unify& u) {
     // Rows after the last whole block that are not empty: a block begun and cut.
     const int after = 3 + i * K;
     for (int c = 1; c <= 4; ++c)
-      if (i <= 500 && !variantIsBlank(s.value(after, c)) && variantIsBlank(s.value(after, 1)))
+      if (i <= kMaxAnalyses && !variantIsBlank(s.value(after, c)) && variantIsBlank(s.value(after, 1)))
         stopUnification(u, exportCutShortMessage(u.in.fileName, "line " + std::to_string(after) + " follows the last block without a name"));
   }
 
   // One column per sample block from column E: ordinal, name, values.
   int N = -1;
-  for (int i = 0; i <= 500; ++i) {
+  for (int i = 0; i <= kMaxAnalyses; ++i) {
     const Value name = s.value(3 + i * K, 1);
     if (variantIsBlank(name)) {
       N = i;
       break;
     }
-    if (i == 500) break;  // a 501st block: beyond the run's limit
+    if (i == kMaxAnalyses) break;  // a block beyond the run's limit
     sheet::copy(s.cells(3 + i * K, 4, 2 + (i + 1) * K, 4), s.cell(unify_rows::kVarianFirstRow, 5 + i));
     s.setValue(unify_rows::kVarianOrdinalRow, 5 + i, Value(i + 1));
     s.setValue(unify_rows::kVarianNameRow, 5 + i, name);

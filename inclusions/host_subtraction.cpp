@@ -23,6 +23,9 @@ using sheet::Sheet;
 
 namespace {
 
+// The row of the first analysis of the analysis list of "Information".
+constexpr std::int32_t kFirstRow = frame::analysisRow(1);
+
 constexpr std::array kTypes = {
     InclusionTypeInfo{InclusionType::Silicate, "SilicateI", "Oxide/Ele", "OxideForm", "Silicate inclusion",
                       "Fe2+/TFe"},
@@ -66,7 +69,7 @@ Sheet& sheetOf(sheet::Workbook& book, std::string_view name) {
   return *s;
 }
 
-std::int32_t InclusionSteps::lastRow() const { return i32(100 + places_.analyses); }
+std::int32_t InclusionSteps::lastRow() const { return frame::analysisRow(i32(places_.analyses)); }
 
 void InclusionSteps::keepColumn(std::int32_t col) const {
   Sheet& s = info();
@@ -93,8 +96,8 @@ void InclusionSteps::WriteInclusionType(InclusionType t) const {
   // The default Fe2+/TFe: 0.5 for the element reference materials, otherwise 1
   // for sulfide (fluid) inclusions and 0.75 for the others.
   const char* full = t == InclusionType::Fluid ? "ChlorideForm" : "SulfideForm";
-  if (lastRow() >= 101)
-    info().cells(101, ic::kFeRatio, lastRow(), ic::kFeRatio)
+  if (lastRow() >= kFirstRow)
+    info().cells(kFirstRow, ic::kFeRatio, lastRow(), ic::kFeRatio)
         .setFormula("=IF(" + frame::colR1C1(frame::analysis_columns::kMarker) + "<>\"EleSTD\",IF(" +
                     frame::ref(InclusionMatrixForm) + "=\"" + full +
                     "\",1,0.75),0.5)");
@@ -122,8 +125,8 @@ void InclusionSteps::WriteNormalizingComponent(const std::string& text, int p) c
   frame::writeCell(wb, InclusionNormalizer, Variant(text));
   frame::writeCell(wb, InclusionNormalizerIndexRecord, Variant(p));
   frame::writeCell(wb, InclusionNormalizerIndex, Variant(p));
-  if (lastRow() >= 101) {
-    sheet::Range column = s.cells(101, ic::kNormalizingContent, lastRow(), ic::kNormalizingContent);
+  if (lastRow() >= kFirstRow) {
+    sheet::Range column = s.cells(kFirstRow, ic::kNormalizingContent, lastRow(), ic::kNormalizingContent);
     if (text == "BulkSal")
       column.clearContents();
     else if (text == "BulkCom")
@@ -159,13 +162,13 @@ bool InclusionSteps::MarkElementTrace(int channel) const {
 void InclusionSteps::KeepGivenValues() const { keepColumn(ic::kGivenValue); }
 
 void InclusionSteps::WriteGivenLookup(int channel) const {
-  if (lastRow() >= 101)
-    info().cells(101, ic::kGivenValue, lastRow(), ic::kGivenValue).setFormula(ReferenceLookupFormula(channel));
+  if (lastRow() >= kFirstRow)
+    info().cells(kFirstRow, ic::kGivenValue, lastRow(), ic::kGivenValue).setFormula(ReferenceLookupFormula(channel));
 }
 
 void InclusionSteps::ClearGivenValues() const {
-  if (lastRow() < 101) return;
-  const sheet::Range given = info().cells(101, ic::kGivenValue, lastRow(), ic::kGivenValue);
+  if (lastRow() < kFirstRow) return;
+  const sheet::Range given = info().cells(kFirstRow, ic::kGivenValue, lastRow(), ic::kGivenValue);
   sheet::clear(given, sheet::ClearWhat::Contents);
   sheet::clear(given, sheet::ClearWhat::Formats);
 }

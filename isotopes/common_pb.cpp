@@ -125,7 +125,8 @@ PbMassBias CommonPbMassBias(const CommonPbSheets& at, int analysis) {
   if (!measured.isNumber() || !calibrated.isNumber() || !(measured.number() > 0) || !(calibrated.number() > 0))
     return out;
   const double beta = -std::log(calibrated.number() / measured.number()) / std::log(m207 / m206);
-  if (!std::isfinite(beta) || std::abs(beta) > 10) return out;  // no mass bias of an ICP-MS: leave it
+  // No mass bias of an ICP-MS (common/thresholds.h): leave it.
+  if (!std::isfinite(beta) || std::abs(beta) > thresholds::kLargestMassBiasExponent.value) return out;
   out.f64 = std::pow(m206 / m204, beta);
   out.f74 = std::pow(m207 / m204, beta);
   out.f84 = std::pow(m208 / m204, beta);
@@ -171,7 +172,8 @@ std::optional<double> number(Sheet& s, int row, int col) {
 
 std::string Common204RefusalMessage(const std::string& name, const Common204& c) {
   const auto cps = [](double v) {
-    if (v == 0 || std::fabs(v) >= 0.05) return sheet::formatValue(Variant(v), "0.0");
+    constexpr double kOneDecimal = 0.05;  // from here one decimal, below two digits
+    if (v == 0 || std::fabs(v) >= kOneDecimal) return sheet::formatValue(Variant(v), "0.0");
     char text[32];
     std::snprintf(text, sizeof text, "%.2g", v);
     return std::string(text);

@@ -36,8 +36,9 @@ struct CommonPbComposition {
 
 // The oldest age of the model's second stage (Ma), its start; an older age is refused.
 inline constexpr double kCommonPbMaxAge = constants::kStaceyKramersStage2Start.value;
-// A 204 signal below this (cps) counts as no common lead.
-inline constexpr double kCommonPbMin204 = 15.0;
+// A 204 signal below this (cps) counts as no common lead; the offset formulas
+// print it (common/thresholds.h).
+inline constexpr double kCommonPbMin204 = thresholds::kCommonPbMin204.value;
 
 // The second stage of the Stacey-Kramers model at t Ma (t <= 3700).
 CommonPbComposition StaceyKramersComposition(double t);

@@ -342,7 +342,7 @@ void leaveOutUnlikeAnalyses(Calibration& c, Sheet& calc, Sheet& info, std::size_
       const Variant x = RelDeviationFromMaterialMedian(calc.cells(kFirstRow, kKindColumn, i32(N + 3), kKindColumn),
                                                        calc.cells(kFirstRow, i32(n + 7), i32(N + 3), i32(n + 7)),
                                                        calc.value(i32(a + 3), i32(n + 7)), Variant(c.out.material));
-      if (x.isNumber() && x.number() > 100 * thresholds::kIsotopeStandardDeviation.value) {
+      if (x.isNumber() && x.number() > thresholds::inPercent(thresholds::kIsotopeStandardDeviation)) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", x.number());
         why = "its " + (column.empty() ? std::string("third ratio") : column) + " lies " + buf +
@@ -739,7 +739,7 @@ std::vector<ListEntry> writeQCList(Calibration& c, const RatioSheets& x, std::si
           RelDeviationFromMaterialMedian(x.calc.cells(kFirstRow, kKindColumn, g.N + 3, kKindColumn),
                                          x.calc.cells(kFirstRow, checked, g.N + 3, checked),
                                          x.calc.value(i32(row0), checked), Variant(c.out.material));
-      if (dev.isNumber() && dev.number() > 10) {
+      if (dev.isNumber() && dev.number() > thresholds::inPercent(thresholds::kIsotopeStandardDeviation)) {
         x.info.setValue(frame::analysisRow(i32(a)), frame::analysis_columns::kComment, Variant("Maybe wrong!"));
         c.talk().notice("Isotopic reference material " + variantText(c.table(ss, jj).label) + "(" +
                             c.out.material +
@@ -962,6 +962,46 @@ long long standardEntry(Calibration& c) {
   return 0;
 }
 
+// The entry of the isotope standards table the ratios are calibrated
+// against: that of the material in force, or, where its analyses stand in the
+// list but it is no isotope reference material of the run (nothing to
+// calibrate against: no coefficient could be formed), none (noMaterial set),
+// save the entry the run's first calibration goes on with after its question.
+long long materialEntry(Calibration& c, Sheet& info, bool ageRun, bool& noMaterial) {
+  long long s = standardEntry(c);
+  if (noMaterial || s != 0) return s;
+  noMaterial = true;
+  if (c.in.firstOfRun) return goOnWithoutReferenceLine(c, info, c.in.geometry.N, ageRun);
+  c.talk().notice(c.out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
+                      " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
+                  MsgStyle::OKWarning, c.in.messageTitle);
+  return s;
+}
+
+// The calibration against table entry s: without a material the measured
+// ratios pass unchanged (titled as measured in an age run); with one, its
+// reference row, the isotope QC list of its analyses and the coefficients.
+// Returns the analyses used.
+std::vector<ListEntry> writeCalibration(Calibration& c, const RatioSheets& x, long long s, bool noMaterial,
+                                        bool ageRun) {
+  std::vector<ListEntry> used;
+  if (noMaterial) {
+    writePassThrough(x);
+    // Ratios (and so ages) as measured are titled so, wherever they are shown.
+    if (ageRun) titleColumnsNotCalibrated(x.calc, x.g);
+    return used;
+  }
+  writeReferenceRow(x, c.book, c.in.elementQCAnalyses);
+  if (s <= 0) return used;
+  c.out.materialIndex = static_cast<int>(s);
+  used = writeQCList(c, x, static_cast<std::size_t>(s));
+  writeCoefficients(x, used, c.out.materialAnalyses);
+  if (c.in.firstOfRun) c.out.lastSingleStandardNotice.clear();
+  if (used.size() == 1)
+    sayStandardOfOneAnalysis(c, c.out.material, c.analysisName(used.front().analysis), c.out.materialAnalyses, ageRun);
+  return used;
+}
+
 }  // namespace
 
 IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, const IsotopeCalibrationInputs& in) {
@@ -1015,35 +1055,8 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
 
   // 5. Without a material the measured ratios pass unchanged.
   bool noMaterial = missing != MissingMaterial::Found;
-  long long s = standardEntry(c);
-  if (!noMaterial && s == 0) {
-    // Analyses of it stand in the list, but it is no isotope reference material
-    // of the run: nothing to calibrate against (no coefficient could be formed).
-    noMaterial = true;
-    if (in.firstOfRun) s = goOnWithoutReferenceLine(c, info, g.N, ageRun);
-    else
-      c.talk().notice(out.material + " is no isotope reference material of this run (" + referenceFileName(c) +
-                          " has no line of it): the isotope ratios are not calibrated against it and stay as measured.",
-                      MsgStyle::OKWarning, in.messageTitle);
-  }
-
-  std::vector<ListEntry> used;
-  if (noMaterial) {
-    writePassThrough(x);
-    // Ratios (and so ages) as measured are titled so, wherever they are shown.
-    if (ageRun) titleColumnsNotCalibrated(calc, g);
-  } else {
-    writeReferenceRow(x, book, in.elementQCAnalyses);
-    if (s > 0) {
-      out.materialIndex = static_cast<int>(s);
-      used = writeQCList(c, x, static_cast<std::size_t>(s));
-      writeCoefficients(x, used, out.materialAnalyses);
-      if (in.firstOfRun) out.lastSingleStandardNotice.clear();
-      if (used.size() == 1)
-        sayStandardOfOneAnalysis(c, out.material, c.analysisName(used.front().analysis), out.materialAnalyses,
-                                 ageRun);
-    }
-  }
+  const long long s = materialEntry(c, info, ageRun, noMaterial);
+  const std::vector<ListEntry> used = writeCalibration(c, x, s, noMaterial, ageRun);
 
   writeCorrectedRows(x, !ageRun);
   if (in.calculationType == ProDataType::SrIsoRatio || in.calculationType == ProDataType::OsIsoRatio)
@@ -1109,7 +1122,7 @@ void IsotopicFractionFactorExtCal(sheet::Workbook& book, const StandardFactorInp
       if (variantText(frame::readCell(book, InterfMethod)) != "M") clearAnalysisRows(*calcp, g.N, target);
       continue;
     }
-    if (in.fitMode == 3) {
+    if (in.fitMode == kAverageFit) {
       if (in.standard) averageOfStandard(*calcp, g.N, Variant(*in.standard), source, target);
     } else {
       linearFitOfStandard(*calcp, g.N, source, target);
@@ -1134,9 +1147,9 @@ void CalculateRbReRatioBySTD(sheet::Workbook& book, const StandardFactorInputs& 
   }
   if (named) frame::writeCell(*infop, InterfStdName, name);
   const Variant k52 = frame::readCell(*infop, InterfFitMode);
-  if (k52.isNumber() && k52.number() == 3) {
+  if (k52.isNumber() && k52.number() == kAverageFit) {
     if (named) averageOfStandard(*calcp, g.N, name, source, target);
-  } else if (k52.isNumber() && k52.number() == 2) {
+  } else if (k52.isNumber() && k52.number() == kLinearFit) {
     linearFitOfStandard(*calcp, g.N, source, target);
   }
 }

@@ -90,9 +90,11 @@ IsotopeCalibrationResult CalibrateIsotopeRatioByStandard(sheet::Workbook& book, 
 // with "NoEs" above the 1SE of its first used analysis relative to its ratio.
 std::string PreferredRatioUncertaintyFormula(const frame::RunGeometry& g, int elementQCAnalyses);
 
+// The fit modes of the standard's factors as "Information" holds them.
+inline constexpr int kLinearFit = 2, kAverageFit = 3;
 // What the standard-derived factors and ratios take: the run's geometry, its
 // fractionation-factor columns, its calculation type, the fit of the
-// standard's factors (3 average, otherwise linear fit) and the standard in
+// standard's factors (kAverageFit, otherwise linear fit) and the standard in
 // force (none when the run holds no entry of it).
 struct StandardFactorInputs {
   frame::RunGeometry geometry;

@@ -64,7 +64,8 @@ UncertaintyScale UncertaintyScaleOf(peltrix::ProDataType type, double typeDiviso
   if (!(divisor > 0)) return {};
   UncertaintyScale s;
   s.divisor = divisor;
-  s.ppm = divisor >= 1000000;
+  constexpr double kPartsPerMillion = 1e6;  // a divisor of a million or more prints the uncertainty in ppm
+  s.ppm = divisor >= kPartsPerMillion;
   s.decimals = s.ppm ? 0 : std::max(0, static_cast<int>(std::lround(std::log10(divisor / 100.0))));
   return s;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/services.h"
+#include "common/thresholds.h"
 #include "common/variant.h"
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
@@ -120,7 +121,7 @@ int writePairBlocks(sheet::Sheet& last, sheet::Sheet& info, const DuplicateInput
         const sheet::Value v = last.value(r, diff);
         if (!v.isNumber()) continue;  // an element missing from a copy: the error shows
         sheet::CellFormat& f = last.decor().formatAt(r, diff);
-        if (std::fabs(v.number()) > 10) f.font.color = 5;
+        if (std::fabs(v.number()) > thresholds::inPercent(thresholds::kDuplicateDifference)) f.font.color = 5;
         if (v.number() < 0) {
           f.font.color = 3;
           f.numberFormat = std::string(kFormat2);

@@ -469,6 +469,93 @@ void layOutTable(Sheet& s, std::int32_t headingFirst, std::int32_t headingLast, 
   p.rowBreaks = PlanRowPages(s, headingFirst, headingLast, lines.empty() ? 0 : lastRow + 1, last, p.scale);
 }
 
+// The isotope-ratio sheet of an isotope-ratio run: the Hf run's marks of its
+// standards, the sheet named after the system, no age sheet, the table under
+// its title with the contents of the isotopes that monitor interferences left
+// out where the run calibrated none.
+void layOutIsotopeSheet(ReportWorkbook& report, Sheet* trace, const LaserLayout& g, const ReportInputs& in,
+                        const std::vector<std::string>& standards, const std::string& noContents, int paperSize,
+                        detail::StepLog& log) {
+  const std::int32_t N = g.N;
+  const bool contents = noContents.empty();
+  if (g.type == ProDataType::HfIsoRatio) {
+    log.attempt("Isotope sheet", [&] {
+      trace->cells(4, 1, N + 3, 1).setFormula(MarkFormula(standards));
+      sheet::toggleAutoFilter(trace->cells(3, 1, N + 3, 1));
+    });
+  }
+  log.attempt("Isotope sheet", [&] { trace->rename(std::string(kindText(g.system)) + " Isotope"); });
+  if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
+  // The table under its title in row 1 (the ratio names in row 2, what
+  // stands under them in row 3, the analyses from row 4); the contents of
+  // the isotopes that monitor interferences left out when the run
+  // calibrated none (their columns follow the ratios, the reference ratio
+  // and its deviation).
+  log.attempt("Printed pages", [&] {
+    if (trace->usedRange(CellRect{1, 1, 1, kMaxCols}).rows() > 0) trace->insertRows(1, 1);
+    std::vector<std::string> lines;
+    if (!contents && in.isobars > 0) {
+      const std::int32_t monitor = 2 * g.R + 8, count = i32(in.isobars);
+      std::string names;
+      for (std::int32_t c = monitor; c < monitor + count; ++c)
+        names += (names.empty() ? "" : ", ") + trace->text(2, c);
+      trace->deleteColumns(monitor, count);
+      lines.push_back("The contents of " + names + " are not in this report: " + noContents + ".");
+    }
+    trace->setValue(1, 2, Variant(std::string(kindText(g.system)) + " isotope ratios"));
+    layOutTable(*trace, 1, 3, N + 3, paperSize, lines);
+  });
+}
+
+// The result blocks of "TraceEle" (contents, uncertainties, detection limits,
+// and in inclusion runs the inclusions' two) laid out for print: each begins a
+// page of its own under its own heading rows, a block longer than a page goes
+// on on the next page under a copy of them, so that a page never shows one
+// block's rows under another block's title. The notes beside the analyses'
+// contents print as numbered footnotes under the contents' reference rows.
+void layOutResultBlocks(Sheet& trace, const LaserLayout& g, int paperSize) {
+  const std::int32_t N = g.N, k = g.k;
+  std::vector<std::int32_t> unitRows;
+  for (std::int32_t b = 0; b < k; ++b) unitRows.push_back(b * (N + 4) + 4);
+  std::vector<std::string> notes = dropColumnsWithoutContents(trace, unitRows, N);
+  const std::vector<std::string> total = totalPbFootnote(trace, g);
+  notes.insert(notes.end(), total.begin(), total.end());
+  const std::int32_t referencesLast = moveReferenceRowsUnderContents(trace, g);
+  const std::vector<std::string> numbered = NotesAsFootnotes(trace, 5, N + 4, kNotesColumn);
+  notes.insert(notes.end(), numbered.begin(), numbered.end());
+  const std::int32_t footnoteRows = notes.empty() ? 0 : static_cast<std::int32_t>(notes.size()) + 1;
+  if (footnoteRows > 0) trace.insertRows(referencesLast + 1, footnoteRows);
+  const std::int32_t contentsLast = referencesLast + footnoteRows;
+  fitColumns(trace);
+  sheet::PageSetup& p = trace.decor().pageSetup;
+  p.paperSize = paperSize;
+  p.titleRow1 = p.titleRow2 = 0;
+  p.titleCol1 = 1;
+  p.titleCol2 = 3;
+  p.fitToWidth = p.fitToHeight = 0;
+  const std::int32_t last = contentsLast + (k - 1) * (N + 4);
+  SetRowHeights(trace, 1, last);
+  const PrintedTable table{3, 2, 5, last, trace.usedRange().col2};
+  ColumnPages plan = PlanColumnPages(trace, table, p);
+  printLinesUnder(trace, referencesLast + 2, notes, plan, table.lastColumn);
+  // The contents with their reference rows and notes on one page where
+  // a readable scale allows it.
+  plan.scale = ScaleToFitOnePageDown(trace, contentsLast, plan.scale);
+  std::vector<StackedTable> blocks = {{2, 4, contentsLast, footnoteRows > 0 ? referencesLast + 1 : 0}};
+  for (std::int32_t b = 1; b < k; ++b) {
+    const std::int32_t top = contentsLast + (b - 1) * (N + 4) + 1;
+    blocks.push_back({top + 1, top + 3, top + N + 3});
+  }
+  PaginateStackedTables(trace, blocks, 2, plan.scale);
+  // The title columns hold the titles of the pages that go on ("... (continued)")
+  // too; the pages across planned again with them, at a scale no larger
+  // (the pages down were counted at the first).
+  sheet::autoFitTitleColumns(trace);
+  const ColumnPages again = PlanColumnPages(trace, PrintedTable{3, 2, 5, trace.usedRange().row2, table.lastColumn}, p);
+  p.colBreaks = again.breaks;
+  p.scale = std::min(plan.scale, again.scale);
+}
+
 }  // namespace
 
 void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, const ReportInputs& in, ReportResult& out,
@@ -500,33 +587,7 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
 
   const std::vector<std::string> standards = RunStandardNames(calc, in);
   if (isoRatio) {
-    if (type == ProDataType::HfIsoRatio) {
-      log.attempt("Isotope sheet", [&] {
-        trace->cells(4, 1, N + 3, 1).setFormula(MarkFormula(standards));
-        sheet::toggleAutoFilter(trace->cells(3, 1, N + 3, 1));
-      });
-    }
-    log.attempt("Isotope sheet", [&] { trace->rename(std::string(kindText(g.system)) + " Isotope"); });
-    if (Sheet* age = report.sheet("Age")) report.book().removeSheet(*age);
-    // The table under its title in row 1 (the ratio names in row 2, what
-    // stands under them in row 3, the analyses from row 4); the contents of
-    // the isotopes that monitor interferences left out when the run
-    // calibrated none (their columns follow the ratios, the reference ratio
-    // and its deviation).
-    log.attempt("Printed pages", [&] {
-      if (trace->usedRange(CellRect{1, 1, 1, kMaxCols}).rows() > 0) trace->insertRows(1, 1);
-      std::vector<std::string> lines;
-      if (!contents && in.isobars > 0) {
-        const std::int32_t monitor = 2 * g.R + 8, count = i32(in.isobars);
-        std::string names;
-        for (std::int32_t c = monitor; c < monitor + count; ++c)
-          names += (names.empty() ? "" : ", ") + trace->text(2, c);
-        trace->deleteColumns(monitor, count);
-        lines.push_back("The contents of " + names + " are not in this report: " + noContents + ".");
-      }
-      trace->setValue(1, 2, Variant(std::string(kindText(g.system)) + " isotope ratios"));
-      layOutTable(*trace, 1, 3, N + 3, paperSize, lines);
-    });
+    layOutIsotopeSheet(report, trace, g, in, standards, noContents, paperSize, log);
   } else {
     // The marks stand on the analyses' rows of the three blocks (contents,
     // uncertainties, detection limits), not on their heading rows.
@@ -558,53 +619,7 @@ void FormatLaserReportWorkbook(ReportWorkbook& report, sheet::Workbook& calc, co
       // table the sheet stays: the report keeps its results).
       report.book().removeSheet(*trace);
     } else {
-      // Each result block (contents, uncertainties, detection limits, and in
-      // inclusion runs the inclusions' two) begins a page of its own under its
-      // own heading rows; a block longer than a page goes on on the next page
-      // under a copy of them: a page never shows one block's rows under
-      // another block's title. The notes beside the analyses' contents print
-      // as numbered footnotes under the contents' reference rows.
-      log.attempt("Printed pages", [&] {
-        std::vector<std::int32_t> unitRows;
-        for (std::int32_t b = 0; b < k; ++b) unitRows.push_back(b * (N + 4) + 4);
-        std::vector<std::string> notes = dropColumnsWithoutContents(*trace, unitRows, N);
-        const std::vector<std::string> total = totalPbFootnote(*trace, g);
-        notes.insert(notes.end(), total.begin(), total.end());
-        const std::int32_t referencesLast = moveReferenceRowsUnderContents(*trace, g);
-        const std::vector<std::string> numbered = NotesAsFootnotes(*trace, 5, N + 4, kNotesColumn);
-        notes.insert(notes.end(), numbered.begin(), numbered.end());
-        const std::int32_t footnoteRows = notes.empty() ? 0 : static_cast<std::int32_t>(notes.size()) + 1;
-        if (footnoteRows > 0) trace->insertRows(referencesLast + 1, footnoteRows);
-        const std::int32_t contentsLast = referencesLast + footnoteRows;
-        fitColumns(*trace);
-        sheet::PageSetup& p = trace->decor().pageSetup;
-        p.paperSize = paperSize;
-        p.titleRow1 = p.titleRow2 = 0;
-        p.titleCol1 = 1;
-        p.titleCol2 = 3;
-        p.fitToWidth = p.fitToHeight = 0;
-        const std::int32_t last = contentsLast + (k - 1) * (N + 4);
-        SetRowHeights(*trace, 1, last);
-        const PrintedTable table{3, 2, 5, last, trace->usedRange().col2};
-        ColumnPages plan = PlanColumnPages(*trace, table, p);
-        printLinesUnder(*trace, referencesLast + 2, notes, plan, table.lastColumn);
-        // The contents with their reference rows and notes on one page where
-        // a readable scale allows it.
-        plan.scale = ScaleToFitOnePageDown(*trace, contentsLast, plan.scale);
-        std::vector<StackedTable> blocks = {{2, 4, contentsLast, footnoteRows > 0 ? referencesLast + 1 : 0}};
-        for (std::int32_t b = 1; b < k; ++b) {
-          const std::int32_t top = contentsLast + (b - 1) * (N + 4) + 1;
-          blocks.push_back({top + 1, top + 3, top + N + 3});
-        }
-        PaginateStackedTables(*trace, blocks, 2, plan.scale);
-        // The title columns hold the titles of the pages that go on ("... (continued)")
-        // too; the pages across planned again with them, at a scale no larger
-        // (the pages down were counted at the first).
-        sheet::autoFitTitleColumns(*trace);
-        const ColumnPages again = PlanColumnPages(*trace, PrintedTable{3, 2, 5, trace->usedRange().row2, table.lastColumn}, p);
-        p.colBreaks = again.breaks;
-        p.scale = std::min(plan.scale, again.scale);
-      });
+      log.attempt("Printed pages", [&] { layOutResultBlocks(*trace, g, paperSize); });
     }
   }
   report.saveUnderReportName();

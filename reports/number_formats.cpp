@@ -127,8 +127,10 @@ void FormatLaserReportSheet(sheet::Sheet& report, peltrix::ProDataType proDataTy
         // "Ratio not calibrated (as measured)"), and so its age.
         setFormat(report, r, k, kRatioFormat);
       } else if (kind.starts_with("Age (Ma)")) {
-        if (x > 100) setFormat(report, r, k, kFormat0);
-        else if (x > 0.1) setFormat(report, r, k, kFormat1);
+        // Whole above 100 Ma, one decimal above 0.1 Ma, a younger age as it stands.
+        constexpr double kWholeAbove = 100, kOneDecimalAbove = 0.1;
+        if (x > kWholeAbove) setFormat(report, r, k, kFormat0);
+        else if (x > kOneDecimalAbove) setFormat(report, r, k, kFormat1);
       } else {
         setFormat(report, r, k, MagnitudeFormat(x));
       }

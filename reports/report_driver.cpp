@@ -10,6 +10,7 @@
 #include "frame/cell_map.h"
 #include "frame/formula_text.h"
 #include "frame/workbook_frame.h"
+#include "import/analysis_list.h"
 #include "reports/detail.h"
 #include "reports/report_facts.h"
 #include "reports/duplicates.h"
@@ -64,7 +65,7 @@ void refreshAgesAndRho(sheet::Workbook& calc, const ReportInputs& in, ReportResu
             variantNumber(info.value(frame::analysisRow(n), frame::analysis_columns::kIntervals + k)) + headerRow);
       };
       const SignalRows rows{n, rowOf(1), rowOf(2), rowOf(3), rowOf(4)};
-      if (n <= 500) out.signalRows.push_back(rows);
+      if (n <= kMaxAnalyses) out.signalRows.push_back(rows);
       const Variant r = es.value(g.summaryValueRow + i, g.n + 5);
       const Variant s = es.value(g.summaryUncertRow + i, g.n + 5);
       es.setValue(g.summaryValueRow + i, g.D + 6, results::Pb76AgeCell(r));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calibration/workbook_sheets.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/isotope_init.h"
 #include "frame/reference_cells.h"
@@ -113,7 +114,9 @@ void solutionLayout(Sheet& report, Sheet& calc, const CalibratedReportInputs& in
   // The contents the export's values cannot support: a channel without a count
   // reads "No signal", a concentration below the blank "b.d.l." while it is.
   for (const frame::ChannelMark& m : frame::channelMarks()) {
-    if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.n + 4) continue;
+    if (m.analysis < 1 || m.analysis > g.N || m.column < frame::analysis_sheet_columns::kFirstChannel ||
+        m.column > g.lastChannelCol())
+      continue;
     const std::int32_t row = rep_rows::kFirstAnalysisRow + m.analysis - 1;
     if (m.kind == frame::ChannelMark::Kind::NoSignal) {
       report.setValue(row, m.column, Variant(frame::kNoSignalMark));

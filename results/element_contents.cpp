@@ -8,6 +8,7 @@
 #include "calibration/standard_checks.h"
 #include "common/failure.h"
 #include "common/services.h"
+#include "frame/analysis_cells.h"
 #include "frame/cell_map.h"
 #include "frame/reference_cells.h"
 #include "frame/run_geometry.h"
@@ -339,7 +340,9 @@ void markChannelsOfEachAnalysis(Sheet& es, const ElementContentsInputs& in) {
   // The analyses each mark concerns, by channel: one note of the run for each kind.
   std::map<int, std::vector<int>> silent, below;
   for (const frame::ChannelMark& m : frame::channelMarks()) {
-    if (m.analysis < 1 || m.analysis > g.N || m.column < 5 || m.column > g.lastChannelCol()) continue;
+    if (m.analysis < 1 || m.analysis > g.N || m.column < frame::analysis_sheet_columns::kFirstChannel ||
+        m.column > g.lastChannelCol())
+      continue;
     if (std::find(uncalibrated.begin(), uncalibrated.end(), m.column) != uncalibrated.end()) continue;
     const std::int32_t off = m.analysis - 1;
     (m.kind == frame::ChannelMark::Kind::NoSignal ? silent : below)[m.column].push_back(m.analysis);
@@ -363,14 +366,15 @@ void markChannelsOfEachAnalysis(Sheet& es, const ElementContentsInputs& in) {
     }
   }
   const auto channel = [&](int c) {
-    return c - 5 < static_cast<int>(in.channelLabels.size()) ? in.channelLabels[static_cast<std::size_t>(c - 5)]
-                                                             : std::string();
+    const int k = c - frame::analysis_sheet_columns::kFirstChannel;
+    return k < static_cast<int>(in.channelLabels.size()) ? in.channelLabels[static_cast<std::size_t>(k)] : std::string();
   };
   const auto names = [&](const std::vector<int>& analyses) {
+    constexpr std::size_t kNamed = 10;  // the analyses a note names, the others counted
     std::string out;
-    for (std::size_t k = 0; k < analyses.size() && k < 10; ++k)
+    for (std::size_t k = 0; k < analyses.size() && k < kNamed; ++k)
       out += (k ? ", " : "") + analysisName(analyses[k]);
-    if (analyses.size() > 10) out += " and " + std::to_string(analyses.size() - 10) + " more";
+    if (analyses.size() > kNamed) out += " and " + std::to_string(analyses.size() - kNamed) + " more";
     return out;
   };
   for (const auto& [c, analyses] : silent)

@@ -83,6 +83,45 @@ long long hfLinkColumn(Sheet* calc) {
   return used.rows() <= 0 ? 23 : used.col2 + 1;
 }
 
+// The evolution lines of the depleted mantle and of the average crust below
+// the analyses (rows from g.BO): two points each, and their averages.
+void writeEvolutionLines(Sheet& report, const frame::RunGeometry& g, const HfConstants& hfc) {
+  namespace ev = frame::hf_evolution;
+  const auto R = [&](long long k) { return i32(g.BO + k); };
+  const auto at = [&](long long k, std::int32_t col) { return frame::reportRef(R(k), col); };
+  const std::int32_t dm = ev::kMantleRow, cc = ev::kCrustRow;
+  const auto decay = [&](const std::string& ageCell) { return growth(hfc.lambdaDecimals, ageCell); };
+  const char* heads[] = {"Age", "176Lu/177Hf", "176Hf/177Hf", "εHf(0)", "εHf(t)"};
+  for (int k = 0; k < 5; ++k) report.setValue(R(ev::kHeaderRow), ev::kAge + k, Variant(heads[k]));
+  report.setValue(R(dm), ev::kModel, Variant("DM"));
+  report.setValue(R(cc), ev::kModel, Variant("CC"));
+  report.setValue(R(dm), ev::kAge, Variant(0.0));
+  report.setValue(R(dm), ev::kLuHf, Variant(constants::kDepletedMantleLu176Hf177.value));
+  report.setValue(R(dm), ev::kHfHf, Variant(constants::kDepletedMantleHf176Hf177.value));
+  report.setFormula(R(dm), ev::kEpsilon0, epsilon0(hfc, at(dm, ev::kHfHf)));
+  report.setFormula(R(dm), ev::kEpsilonT, "=" + at(dm, ev::kEpsilon0));
+  report.setValue(R(dm + 1), ev::kAge, Variant(kMantlePointAge));
+  report.setFormula(R(dm + 1), ev::kHfHf, fx("={}-{}*{}", hfc.mantleHf, hfc.mantleLu, decay(at(dm + 1, ev::kAge))));
+  report.setFormula(R(dm + 1), ev::kEpsilonT,
+                    epsilonT(hfc, at(dm, ev::kHfHf), at(dm, ev::kLuHf), decay(at(dm + 1, ev::kAge))));
+  report.setValue(R(cc), ev::kAge, Variant(0.0));
+  report.setFormula(R(cc), ev::kHfHf,
+                    fx("={}+{}*{}", at(dm + 1, ev::kHfHf), hfc.crustLu, decay(frame::cellR1C1(R(dm + 1), ev::kAge))));
+  report.setFormula(R(cc), ev::kEpsilon0, epsilon0(hfc, at(cc, ev::kHfHf)));
+  report.setFormula(R(cc), ev::kEpsilonT, "=" + at(cc, ev::kEpsilon0));
+  report.setFormula(R(cc + 1), ev::kAge, "=" + at(dm + 1, ev::kAge));
+  report.setFormula(R(cc + 1), ev::kEpsilonT, "=" + at(dm + 1, ev::kEpsilonT));
+  report.setValue(R(dm), ev::kAverageModel, Variant("DM"));
+  report.setValue(R(dm + 1), ev::kAverageModel, Variant("BCC"));
+  const auto average = [&](long long k, std::int32_t col) {
+    return "=AVERAGE(" + frame::areaR1C1(R(k), col, R(k + 1), col) + ")";
+  };
+  report.setFormula(R(dm), ev::kAverageAge, average(dm, ev::kAge));
+  report.setFormula(R(dm + 1), ev::kAverageAge, average(cc, ev::kAge));
+  report.setFormula(R(dm), ev::kAverageEpsilonT, average(dm, ev::kEpsilonT));
+  report.setFormula(R(dm + 1), ev::kAverageEpsilonT, average(cc, ev::kEpsilonT));
+}
+
 }  // namespace
 
 void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeometry& g) {
@@ -147,43 +186,10 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
                                frame::atCol(frame::summary_columns::kHfMirrored)));
   }
 
-  // Evolution lines of the depleted mantle and of the average crust: two points each below the analyses.
-  namespace ev = frame::hf_evolution;
-  const auto R = [&](long long k) { return i32(g.BO + k); };
-  const auto at = [&](long long k, std::int32_t col) { return frame::reportRef(R(k), col); };
-  const std::int32_t dm = ev::kMantleRow, cc = ev::kCrustRow;
-  const auto decay = [&](const std::string& ageCell) { return growth(hfc.lambdaDecimals, ageCell); };
-  const char* heads[] = {"Age", "176Lu/177Hf", "176Hf/177Hf", "εHf(0)", "εHf(t)"};
-  for (int k = 0; k < 5; ++k) report.setValue(R(ev::kHeaderRow), ev::kAge + k, Variant(heads[k]));
-  report.setValue(R(dm), ev::kModel, Variant("DM"));
-  report.setValue(R(cc), ev::kModel, Variant("CC"));
-  report.setValue(R(dm), ev::kAge, Variant(0.0));
-  report.setValue(R(dm), ev::kLuHf, Variant(constants::kDepletedMantleLu176Hf177.value));
-  report.setValue(R(dm), ev::kHfHf, Variant(constants::kDepletedMantleHf176Hf177.value));
-  report.setFormula(R(dm), ev::kEpsilon0, epsilon0(hfc, at(dm, ev::kHfHf)));
-  report.setFormula(R(dm), ev::kEpsilonT, "=" + at(dm, ev::kEpsilon0));
-  report.setValue(R(dm + 1), ev::kAge, Variant(kMantlePointAge));
-  report.setFormula(R(dm + 1), ev::kHfHf, fx("={}-{}*{}", hfc.mantleHf, hfc.mantleLu, decay(at(dm + 1, ev::kAge))));
-  report.setFormula(R(dm + 1), ev::kEpsilonT,
-                    epsilonT(hfc, at(dm, ev::kHfHf), at(dm, ev::kLuHf), decay(at(dm + 1, ev::kAge))));
-  report.setValue(R(cc), ev::kAge, Variant(0.0));
-  report.setFormula(R(cc), ev::kHfHf,
-                    fx("={}+{}*{}", at(dm + 1, ev::kHfHf), hfc.crustLu, decay(frame::cellR1C1(R(dm + 1), ev::kAge))));
-  report.setFormula(R(cc), ev::kEpsilon0, epsilon0(hfc, at(cc, ev::kHfHf)));
-  report.setFormula(R(cc), ev::kEpsilonT, "=" + at(cc, ev::kEpsilon0));
-  report.setFormula(R(cc + 1), ev::kAge, "=" + at(dm + 1, ev::kAge));
-  report.setFormula(R(cc + 1), ev::kEpsilonT, "=" + at(dm + 1, ev::kEpsilonT));
-  report.setValue(R(dm), ev::kAverageModel, Variant("DM"));
-  report.setValue(R(dm + 1), ev::kAverageModel, Variant("BCC"));
-  const auto average = [&](long long k, std::int32_t col) {
-    return "=AVERAGE(" + frame::areaR1C1(R(k), col, R(k + 1), col) + ")";
-  };
-  report.setFormula(R(dm), ev::kAverageAge, average(dm, ev::kAge));
-  report.setFormula(R(dm + 1), ev::kAverageAge, average(cc, ev::kAge));
-  report.setFormula(R(dm), ev::kAverageEpsilonT, average(dm, ev::kEpsilonT));
-  report.setFormula(R(dm + 1), ev::kAverageEpsilonT, average(cc, ev::kEpsilonT));
-  // The results of the analysis on show.
-  putFormula(report, R(ev::kActiveRow), 1, R(ev::kActiveRow), fLuHf,
+  writeEvolutionLines(report, g, hfc);
+  // The results of the analysis on show, under the evolution lines.
+  const std::int32_t active = i32(g.BO + frame::hf_evolution::kActiveRow);
+  putFormula(report, active, 1, active, fLuHf,
              "=INDEX(" + frame::reportRef(rep_rows::kRatioFirstRow) + ":" + frame::rowR1C1(g.BO) + "," +
                  ref(ActiveSampNum) + ",0)");
 

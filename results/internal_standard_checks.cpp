@@ -20,6 +20,8 @@ namespace peltrix::results {
 
 namespace {
 
+constexpr double kWhole = 100;  // wt %: the whole sample
+
 namespace ac = frame::analysis_columns;
 namespace es_rows = frame::summary_rows;
 namespace es_cols = frame::summary_columns;
@@ -158,7 +160,7 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, c
       // As compounds (wt %) and as the element (wt %).
       const double compound = trace ? v.number() * k.number() / 10000 : v.number();
       const double element = trace ? v.number() / 10000 : v.number() / k.number();
-      if (element > 100 && element > found.elementContent) {
+      if (element > kWhole && element > found.elementContent) {
         found.element = es->text(es_rows::kSymbolRow, c);
         found.elementContent = element;
       }
@@ -176,7 +178,7 @@ std::vector<ContentBeyondTheWhole> ContentsBeyondTheWhole(sheet::Workbook& wb, c
     // A total above 100 % by more than a calibration on reference glasses with a
     // given internal-standard content leaves (kTotalAllowance), beyond its own
     // counting uncertainty.
-    if (!found.element.empty() || (counted > 0 && total - 100 > kTotalAllowance + found.uncertainty))
+    if (!found.element.empty() || (counted > 0 && total - kWhole > kTotalAllowance + found.uncertainty))
       out.push_back(found);
   }
   return out;

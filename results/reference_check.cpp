@@ -42,8 +42,9 @@ std::string shortNumber(double v) {
 
 // Four digits, a large content whole: 515.5, 99410.
 std::string content(double v) {
+  constexpr double kWholeFrom = 1e4, kWholeBelow = 1e15;  // five digits and more, to the exact digits of a double
   char buf[48];
-  std::snprintf(buf, sizeof buf, std::fabs(v) >= 1e4 && std::fabs(v) < 1e15 ? "%.0f" : "%.4g", v);
+  std::snprintf(buf, sizeof buf, std::fabs(v) >= kWholeFrom && std::fabs(v) < kWholeBelow ? "%.0f" : "%.4g", v);
   return buf;
 }
 
@@ -225,9 +226,10 @@ std::string commonCause(const CauseContext& ctx, const std::string& material, in
       if (const std::optional<int> k = ctx.strategy.internalStdIndex)
         reference = numberIn(ctx.rv->value(refRow, kFirstChannelColumn - 1 + *k));
       const std::string opening = "the internal standard " + is + " does not fit " + material + ": ";
-      if (given && reference && std::fabs(*given * 10000 / *reference - 1) > kReferenceTolerance)
+      constexpr double kMicrogramsPerGramInAWtPercent = 1e4;
+      if (given && reference && std::fabs(*given * kMicrogramsPerGramInAWtPercent / *reference - 1) > kReferenceTolerance)
         return opening + "its content given in \"Information\" (column H) reads " + shortNumber(*given) +
-               " wt%, its reference value " + shortNumber(*reference / 10000) +
+               " wt%, its reference value " + shortNumber(*reference / kMicrogramsPerGramInAWtPercent) +
                " wt%; give it its reference value, or choose another internal-standard element";
       return opening + "its content is its reference value, so its signal (its interval, an interference on " + is +
              ") does not follow the other elements'; choose another internal-standard element, or " + kOrTheTotal;

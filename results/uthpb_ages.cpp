@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "common/isotope_constants.h"
 #include "common/services.h"
+#include "common/thresholds.h"
 #include "frame/cell_map.h"
 #include "frame/run_geometry.h"
 #include "frame/sheet_cells.h"
@@ -65,8 +66,11 @@ double Pb76ModelRatio(double t) {
 Variant Pb76Age(const Variant& ratio) {
   double r = 0;
   if (!numericValue(ratio, r)) return errorText();
-  if (!(r > 0.046 && r < 0.69)) return errorText();
-  double lo = 0.1, hi = 4800.0;
+  // Ages from the youngest to the oldest the solver gives, and no ratio of
+  // kLargestPb76Ratio or more (common/thresholds.h); the least ratio with an
+  // age is that of the youngest.
+  double lo = kYoungestPb76Age, hi = kOldestPb76Age;
+  if (!(r < thresholds::kLargestPb76Ratio.value)) return errorText();
   if (r <= Pb76ModelRatio(lo) || r >= Pb76ModelRatio(hi)) return errorText();
   // R(t) rises with t: bisection keeps the root inside [lo, hi].
   for (int pass = 0; pass < 200 && hi - lo > 1e-10; ++pass) {

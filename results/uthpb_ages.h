@@ -20,9 +20,12 @@ namespace peltrix::results {
 // Ma and the present-day 238U/235U of common/isotope_constants.h.
 double Pb76ModelRatio(double t);
 
+// The youngest and the oldest 207Pb/206Pb age the solver gives (Ma).
+inline constexpr double kYoungestPb76Age = 0.1, kOldestPb76Age = 4800.0;
 // The 207Pb/206Pb age in Ma of a ratio: the root of the age equation between
-// 0.1 and 4800 Ma (to well below 0.01 Ma), or "error" for a ratio that is not a
-// number, not strictly between 0.046 and 0.69, or outside R(0.1)..R(4800).
+// kYoungestPb76Age and kOldestPb76Age (to well below 0.01 Ma), or "error" for a
+// ratio that is not a number, not below kLargestPb76Ratio (0.69,
+// common/thresholds.h), or outside R(0.1)..R(4800).
 Variant Pb76Age(const Variant& ratio);
 
 // The uncertainty of that age from the ages at ratio + sigma and ratio - sigma:

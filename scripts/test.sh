@@ -30,6 +30,10 @@ python3 scripts/tests/check_cells_analysis_test.py
 python3 scripts/tests/check_cells_absolute_test.py
 # Only the guard (ui/failure.h) and the programs' outermost frames catch every failure.
 python3 scripts/check_catches.py
+# No judgement number stands as a literal in a condition of the steps: it is a row of the threshold table
+# (common/thresholds.h), read by its check; the check's probes first.
+python3 scripts/check_literals.py --self-test
+python3 scripts/check_literals.py
 # The goals the bench checks (bench/compare_run.py, bench/compare_open.py), each limit on both sides.
 python3 bench/tests/compare_goals_test.py
 bash scripts/setup.sh test

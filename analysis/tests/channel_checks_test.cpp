@@ -274,6 +274,19 @@ TEST_F(ChannelLimits, DeadChannelsOnBothSidesOfTheirLimits) {
     const std::string said = check(analyses);
     EXPECT_EQ(said.find(dead) != std::string::npos, c.named) << said;
   }
+  // The first readings an ablation is judged against are kStartReadings: Sr88
+  // of analysis 4 at 0 up to reading `quiet`, at 1000 cps from the next on (its
+  // signal's mean 1000). With every first reading quiet it rose from 0 (ablated,
+  // its silent Na23 named); with one of them at 1000 their mean of 200 asks for
+  // 10 x 200 + 100 = 2100 cps.
+  const int start = static_cast<int>(thresholds::kStartReadings.value);
+  for (const int quiet : {start, start - 1}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::vector<Channel>> analyses(3, {rising(1e5, 1e5), rising(10, 1e5)});
+    analyses.push_back({constant(0), [quiet](int p) { return p <= quiet ? 0.0 : 1000.0; }});
+    const std::string said = check(analyses);
+    EXPECT_EQ(said.find(dead) != std::string::npos, quiet == start) << said;
+  }
 }
 
 TEST_F(ChannelLimits, NegativeBackgroundsAndClippedTopsOnBothSides) {

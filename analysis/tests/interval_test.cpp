@@ -558,7 +558,7 @@ TEST_F(ShortAblations, HalfTheBatchsMedianOnBothSides) {
     SCOPED_TRACE(fourth);
     startRun();
     openRunWorkbook("Book" + std::to_string(fourth), {"Information"});
-    analysis::detail::ProposalRun proposal;
+    analysis::ProposalRun proposal;
     proposal.book = book;
     proposal.readingRate = 1;
     proposal.subtractBackground = true;

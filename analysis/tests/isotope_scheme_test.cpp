@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "analysis/isotope_systems.h"
 #include "analysis/tests/isotope_fixture.h"
 #include "analysis/run_bridge.h"
 
@@ -619,10 +620,10 @@ TEST_F(IsotopeScheme, FractionationFactorMethods) {
 // text with column 0 would name another column of the sheet.
 TEST_F(IsotopeScheme, AChannelNotFoundHasNoAddress) {
   prepare(ProDataType::HfIsoRatio, "Hf", {"173Yb", "175Lu", "176Hf", "177Hf", "179Hf"}, 3);
-  analysis::detail::IsotopeInputs in;
+  analysis::IsotopeInputs in;
   in.book = run().ExcelBook;
   in.g = frame::runGeometry();
-  analysis::detail::IsotopeResult out;
+  analysis::IsotopeResult out;
   analysis::iso::Block b(sheetNamed("A1"), in, out);
   EXPECT_EQ(b.lookup("176Hf", in.g.n + 5), 7);
   EXPECT_EQ(b.lookup("171Yb", in.g.n + 5), 0);

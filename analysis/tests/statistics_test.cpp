@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "analysis/tests/analysis_fixture.h"
-#include "analysis/detail.h"
+#include "analysis/reading_limits.h"
+#include "analysis/statistics.h"
 #include "analysis/run_bridge.h"
 #include "ui/program.h"
 
@@ -128,7 +129,7 @@ TEST(RatioOfMeansFormula, ChannelsOfTheReadingBecomeTheirWindowMeans) {
       {"=R1C7/R2C6", ""},  // no reading at all
   };
   for (const auto& c : cases)
-    EXPECT_EQ(analysis::detail::ratioOfMeansFormula(c.reading, 29, 128, 6, 11), c.mean) << c.reading;
+    EXPECT_EQ(analysis::ratioOfMeansFormula(c.reading, 29, 128, 6, 11), c.mean) << c.reading;
 }
 
 // First reading at t = 0: the last reading must still be counted.
@@ -349,10 +350,10 @@ TEST_P(CopyLoopFailureOrder, Case) {
 TEST_F(Statistics, ReadingsPastTheLimitRowStopTheRun) {
   setType(ProDataType::LaserElementContent);
   for (int i = 1; i <= 3; ++i) addAnalysis(i, "A" + std::to_string(i), stepSignal(60, 20));
-  sheetNamed("A1").setValue(analysis::detail::kReadingRowLimit + 5, 1, Value("a note below the readings"));
+  sheetNamed("A1").setValue(analysis::kReadingRowLimit + 5, 1, Value("a note below the readings"));
   EXPECT_NO_THROW(analysis::CheckAnalysisLengths());
   EXPECT_TRUE(services().shownMessages.empty());
-  for (int k = 1; k <= 3; ++k) sheetNamed("A2").setValue(analysis::detail::kReadingRowLimit + k, 5, Value(1.5));
+  for (int k = 1; k <= 3; ++k) sheetNamed("A2").setValue(analysis::kReadingRowLimit + k, 5, Value(1.5));
   EXPECT_THROW(analysis::CheckAnalysisLengths(), ui::ProgramEnd);
   ASSERT_EQ(services().shownMessages.size(), 1u);
   const std::string& said = services().shownMessages[0].prompt;
@@ -380,7 +381,7 @@ TEST(LastReadingRow, FromTheFirstRowAndTheLongestAnalysis) {
       {25, 20000, 10000},        // never past the sheet's reading limit
   };
   for (const Case& c : cases)
-    EXPECT_EQ(analysis::detail::lastReadingRow(c.F0, c.longest), c.row) << c.F0 << " " << c.longest.value_or(-1);
+    EXPECT_EQ(analysis::lastReadingRow(c.F0, c.longest), c.row) << c.F0 << " " << c.longest.value_or(-1);
 }
 
 }  // namespace

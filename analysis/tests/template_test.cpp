@@ -1,6 +1,6 @@
 // The template of the analysis sheets: geometry, header block, interval cells
 // and rows, reading flags, chart band and the "Information" cells.
-#include "analysis/detail.h"
+#include "analysis/template_sheet.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "ui/program.h"
 
@@ -61,7 +61,7 @@ TEST_F(Template, ReadingRateHasTwoDecimalsAndEntersTheFormulas) {
 TEST_F(Template, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   setType(ProDataType::LaserIsotopeAge);
   addAnalysis(1, "A1", isotopeRun(ProDataType::LaserIsotopeAge, 60, 20));  // times 0.3 to 18.0 s
-  analysis::detail::TemplateInputs in;
+  analysis::TemplateInputs in;
   in.name = "A1";
   in.run.book = book;
   in.run.analyses = {"A1"};
@@ -73,7 +73,7 @@ TEST_F(Template, StepReturnsWhatItSetsAndLeavesTheRecordAlone) {
   in.proDataType = in.isotopes.proDataType = ProDataType::LaserIsotopeAge;
   in.integral.isotopeAge = true;
   in.messageTitle = "Information";
-  const analysis::detail::TemplateResult out = analysis::detail::buildTemplate(in);
+  const analysis::TemplateResult out = analysis::buildTemplate(in);
   EXPECT_EQ(out.g.F0, 29);
   EXPECT_EQ(out.g.H, 28);
   EXPECT_EQ(out.g.n, 7);

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "analysis/detail.h"
+#include "analysis/reading_limits.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "common/thresholds.h"
 #include "tests/support/scripted_talk.h"
@@ -103,7 +103,7 @@ TEST_F(TimeAxes, TimesThatCannotBeSecondsStopTheRunNamingTheFileAndTheCause) {
     SCOPED_TRACE(c.what);
     startRun();
     openRunWorkbook("Book" + std::string(c.what), {"Information"});
-    analysis::detail::TimeAxisInputs in;
+    analysis::TimeAxisInputs in;
     for (int i = 1; i <= 6; ++i) {
       in.analyses.push_back("A" + std::to_string(i));
       addAnalysis(i, in.analyses.back(), c.analysis(i));
@@ -112,12 +112,12 @@ TEST_F(TimeAxes, TimesThatCannotBeSecondsStopTheRunNamingTheFileAndTheCause) {
     ScriptedTalk talk;
     in.talk = &talk;
     if (c.says.empty()) {
-      EXPECT_NO_THROW(analysis::detail::checkTimeAxes(*book, in));
+      EXPECT_NO_THROW(analysis::checkTimeAxes(*book, in));
       EXPECT_TRUE(talk.said.empty());
       continue;
     }
     try {
-      analysis::detail::checkTimeAxes(*book, in);
+      analysis::checkTimeAxes(*book, in);
       ADD_FAILURE() << "the run went on";
     } catch (const ScriptedTalk::Stopped& s) {
       EXPECT_EQ(s.how, RunEnd::Program);

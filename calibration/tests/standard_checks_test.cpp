@@ -83,12 +83,15 @@ TEST(StandardsAgainstTheOthers, TheSpreadTheOthersAndTheMaterialAllowAtBothSides
   EXPECT_NEAR(judge(wide, 1.3, 0, 0.001).scatter, relativeScatter(wide), 1e-12);
 }
 
-// One other makes no line: two materials that disagree say nothing of which is off.
+// kLeastOtherStandards (two) others make a line; one other makes none: two
+// materials that disagree say nothing of which is off.
 TEST(StandardsAgainstTheOthers, TwoOthersMakeALine) {
-  EXPECT_FALSE(judge({1.0}, 0.7).judged);
-  EXPECT_FALSE(judge({1.0}, 0.7).off());
-  EXPECT_TRUE(judge({1.0, 1.0}, 0.7).off());
-  EXPECT_NEAR(judge({1.0, 1.0}, 0.7).ratio, 0.7, 1e-12);
+  const std::vector<double> fewer(static_cast<std::size_t>(kLeastOtherStandards) - 1, 1.0),
+      enough(static_cast<std::size_t>(kLeastOtherStandards), 1.0);
+  EXPECT_FALSE(judge(fewer, 0.7).judged);
+  EXPECT_FALSE(judge(fewer, 0.7).off());
+  EXPECT_TRUE(judge(enough, 0.7).off());
+  EXPECT_NEAR(judge(enough, 0.7).ratio, 0.7, 1e-12);
 }
 
 // An internal standard spiked into every solution reads alike whatever the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,17 +61,37 @@ TEST(Thresholds, TheDocsPageIsWrittenFromTheTable) {
   EXPECT_EQ(readAll(page), written) << "run this test with PELTRIX_UPDATE_DOCS=1 to write " << page << " again";
 }
 
-// Every row names a constant of its own, its reason holds no character that
-// would break its line of the page, a count is whole, and some check's code
-// reads it (thresholds::<name>): a row no check reads is no threshold.
-TEST(Thresholds, EveryRowIsReadByACheck) {
+// The step folders, whose checks read the table.
+constexpr const char* kStepFolders[] = {"import",   "analysis", "calibration", "results", "isotopes",
+                                        "solution", "inclusions", "charts",    "reports"};
+
+// The code of the step folders: their production files, or their tests.
+std::string stepCode(bool tests) {
   std::string code;
-  for (const char* folder : {"import", "analysis", "calibration", "results", "isotopes"})
+  for (const char* folder : kStepFolders)
     for (const auto& e : fs::recursive_directory_iterator(sourceDir() / folder)) {
       const std::string ext = e.path().extension().string();
-      if (e.is_regular_file() && (ext == ".cpp" || ext == ".h") && e.path().parent_path().filename() != "tests")
+      if (e.is_regular_file() && (ext == ".cpp" || ext == ".h") &&
+          (e.path().parent_path().filename() == "tests") == tests)
         code += readAll(e.path());
     }
+  return code;
+}
+
+bool namesWord(const std::string& code, std::string_view name) {
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1))
+    if ((at == 0 || !word(code[at - 1])) && (at + name.size() == code.size() || !word(code[at + name.size()])))
+      return true;
+  return false;
+}
+
+// Every row names a constant of its own, its reason holds no character that
+// would break its line of the page, a count is whole, and some check's code
+// reads it (thresholds::<name>, its value or the row): a row no check reads is
+// no threshold.
+TEST(Thresholds, EveryRowIsReadByACheck) {
+  const std::string code = stepCode(false);
   std::set<std::string_view> names;
   const std::set<std::string_view> counts = {"readings",  "files",     "values",      "elements",
                                              "materials", "standards", "QC analyses", "counts"};
@@ -85,7 +106,19 @@ TEST(Thresholds, EveryRowIsReadByACheck) {
       EXPECT_EQ(t->value, static_cast<double>(static_cast<long long>(t->value))) << "a count that is not whole";
     }
     if (t == &kShippedCountRateLimit) continue;  // the shipped file's, held to it below
-    EXPECT_NE(code.find("thresholds::" + std::string(t->name) + "."), std::string::npos) << "no check reads it";
+    EXPECT_TRUE(namesWord(code, "thresholds::" + std::string(t->name))) << "no check reads it";
+  }
+}
+
+// Every row is named by the tests of the step folders (its name, or the name
+// a check's header gives its value), where its limit is tried on both sides
+// through the check that applies it; the shipped count-rate limit is the
+// file's, held to the row below.
+TEST(Thresholds, EveryRowIsNamedByTheTestsOfItsCheck) {
+  const std::string tests = stepCode(true);
+  for (const Threshold* t : kTable) {
+    if (t == &kShippedCountRateLimit) continue;
+    EXPECT_TRUE(namesWord(tests, t->name)) << t->name << " is named by no test of the step folders";
   }
 }
 

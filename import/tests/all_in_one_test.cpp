@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "common/thresholds.h"
 #include "frame/run_talk.h"
 #include "import/laser_raw_file.h"
 #include "import/tests/import_fixture.h"
+#include "tests/support/scripted_talk.h"
 #include "ui/program.h"
 
 namespace peltrix {
@@ -406,6 +408,29 @@ TEST_F(AllInOne, NegativeReadingAmongPositiveOnesIsNamedAndLeftOut) {
   // The second block's 44 readings kept, each positive.
   for (int row = 29; row < 29 + 44; ++row) EXPECT_GT(sheetNamed("AB01002").value(row, 6).number(), 0) << row;
   EXPECT_FALSE(sheetNamed("AB01002").value(29 + 44, 6).isNumber());
+}
+
+// The first two analysis names of the file give the readings' count to come
+// where they stand kLeastBlockRows (10) rows apart or more; nearer, the row of
+// the file's largest reading number less 2 does. Names in column A (rows 2 and
+// 2 + apart), each above its line of labels and its readings numbered from 1
+// in column A: the first block's apart - 2, the second's 30 (its 30 in row
+// apart + 33).
+TEST_F(AllInOne, TheNamesGiveTheBlocksLengthFromTheirLimitApart) {
+  const int least = static_cast<int>(thresholds::kLeastBlockRows.value);
+  for (const int apart : {least - 1, least}) {
+    SCOPED_TRACE(apart);
+    const auto block = [](const std::string& name, int readings) {
+      std::string out = name + ",x\n,Time (s),Li7\n";
+      for (int k = 1; k <= readings; ++k) out += std::to_string(k) + "," + std::to_string(k) + ",100\n";
+      return out;
+    };
+    writeFile(tmp / "AB.prn", "title\n" + block("A1", apart - 2) + block("A2", 30));
+    testing::ScriptedTalk talk;
+    AllInOneSplit split({"A1", "A2"}, {"x", "x"}, "AB", "title", talk);
+    EXPECT_EQ(split.prepare(tmp / "AB.prn", std::nullopt), apart >= least ? apart : apart + 31);
+    EXPECT_TRUE(talk.texts().empty());
+  }
 }
 
 // No file named after the prefix with the data format: the message names the

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/thresholds.h"
 #include "import/tests/fixture.h"
 #include "import/tests/import_fixture.h"
 
@@ -200,6 +201,11 @@ TEST_F(NormalizeLabels, LabelsNamingNoIsotopeOfTheirElementAreUnknown) {
       {{"Ca48", "Ca49", "Ca32", "Ca33"}, {1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(unknownChannelLabels(programFolder(), c.labels), c.unknown) << c.labels[1];
+  // An element the tables give no atomic weight (Tc) takes a mass number up to
+  // kLargestMassNumber (300), none above it.
+  const int most = static_cast<int>(thresholds::kLargestMassNumber.value);
+  EXPECT_EQ(unknownChannelLabels(programFolder(), {"Li7", "Tc" + std::to_string(most), "Tc" + std::to_string(most + 1)}),
+            (std::vector<std::size_t>{2}));
 }
 
 }  // namespace

@@ -137,10 +137,19 @@ TEST(IsotopeTableChecks, PbLinesRelateTheirRatiosOver204Pb) {
 // digits) is none.
 TEST(IsotopeTableChecks, ValuesBeyondAnyRatioAreRefusedWithTheirField) {
   struct Case {
-    const char* value;
+    std::string value;
     bool taken;
-  } cases[] = {{"1e308", false}, {"-0.17917", false}, {"0.17917-", false}, {"1e-12", false},
-               {"1.0001e10", false}, {"0.99999e-10", false}, {"1e10", true}, {"1e-10", true}, {"0", true}};
+  };
+  // kRatioSpan (10^10) either way of 1, and just beyond it.
+  const Case cases[] = {{"1e308", false},
+                        {"-0.17917", false},
+                        {"0.17917-", false},
+                        {"1e-12", false},
+                        {number(kRatioSpan * 1.0001), false},
+                        {number(0.99999 / kRatioSpan), false},
+                        {number(kRatioSpan), true},
+                        {number(1 / kRatioSpan), true},
+                        {"0", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     // In 206Pb/238U of a U-Pb line without the other two ratios, in a 1s line, and in an Hf table.

@@ -13,6 +13,7 @@
 #include <array>
 
 #include "common/parameter_files.h"
+#include "common/thresholds.h"
 #include "import/tests/import_fixture.h"
 #include "tests/support/program_files.h"
 #include "tests/support/scratch_folder.h"
@@ -597,8 +598,10 @@ TEST(NegativeReadings, AmongPositiveOnesAreDamagedValues) {
        {50, 51, 52, 53, 54}},
       {"flipped at the rise (the readings after it)", withAt(signal, {{30, -100}}), {30}},
       {"flipped at the end (the readings before it)", withAt(signal, {{89, -100}}), {89}},
-      {"at half the level", withAt(signal, {{60, -50}}), {60}},
-      {"above half the level: a reading that fell to about zero", withAt(signal, {{60, -49.9}, {70, -0.5}}), {}},
+      // kFlippedShare (half) of the level of 100 beside it.
+      {"at half the level", withAt(signal, {{60, -100 * thresholds::kFlippedShare.value}}), {60}},
+      {"above half the level: a reading that fell to about zero",
+       withAt(signal, {{60, -100 * thresholds::kFlippedShare.value + 0.1}, {70, -0.5}}), {}},
       {"level just beyond five scatters", withAt(blankThenSignal(100, atFiveScatters * 0.99), {{60, -100}}), {60}},
       {"level just within five scatters", withAt(blankThenSignal(100, atFiveScatters * 1.01), {{60, -100}}), {}},
       {"subtracted noise around zero", blankThenSignal(100, 10, 30, 60, 7), {}},

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/thresholds.h"
 #include "isotopes/common_pb.h"
 #include "sheet/workbook.h"
 #include "tools/samplegen/batch_generator.h"
@@ -63,7 +64,7 @@ TEST(CommonPbComposition, SecondStageOfTheModel) {
   EXPECT_EQ(CompositionText(0.1875), "0.188");
 }
 
-// (P - M * 6.85 / K) * composition, 0 below a 204 signal of 15 cps and 0 when
+// (P - M * 6.85 / K) * composition, 0 below a 204 signal of kCommonPbMin204 and 0 when
 // negative; K 13.22 for Hg201 and 29.8 for Hg202.
 TEST(CommonPbOffset, FormulaForBothMonitors) {
   sheet::Application app;
@@ -76,9 +77,14 @@ TEST(CommonPbOffset, FormulaForBothMonitors) {
     HgMonitor monitor;
     double p, m;
   };
-  const Case cases[] = {{HgMonitor::Hg201, 14.9, 10}, {HgMonitor::Hg201, 100, 10}, {HgMonitor::Hg202, 14.9, 10},
-                        {HgMonitor::Hg202, 100, 10},  {HgMonitor::Hg201, 100, 500}, {HgMonitor::Hg202, 100, 1000},
-                        {HgMonitor::None, 100, 1000}};
+  // A 204 signal on both sides of kCommonPbMin204 (15 cps), without a monitor's
+  // signal and with one.
+  const double least = thresholds::kCommonPbMin204.value;
+  const Case cases[] = {{HgMonitor::Hg201, least - 0.1, 10}, {HgMonitor::Hg201, 100, 10},
+                        {HgMonitor::Hg202, least - 0.1, 10}, {HgMonitor::Hg202, 100, 10},
+                        {HgMonitor::Hg201, 100, 500},        {HgMonitor::Hg202, 100, 1000},
+                        {HgMonitor::None, 100, 1000},        {HgMonitor::None, least - 0.1, 0},
+                        {HgMonitor::None, least, 0}};
   for (const Case& c : cases) {
     const bool is201 = c.monitor == HgMonitor::Hg201;
     SCOPED_TRACE(std::to_string(c.p) + (is201 ? " Hg201 " : c.monitor == HgMonitor::Hg202 ? " Hg202 " : " none ") +
@@ -93,7 +99,7 @@ TEST(CommonPbOffset, FormulaForBothMonitors) {
       EXPECT_EQ(f.find("/0)"), std::string::npos) << f;
       s.setFormula(1, 20, f);
       const double k = c.monitor == HgMonitor::None ? 0 : MonitorFactor(c.monitor);
-      const double p = c.p < 15 ? 0 : c.p;
+      const double p = c.p < least ? 0 : c.p;
       const double estimate = p - (k > 0 ? c.m * 6.85 / k : 0);
       const double composition = s.value(row, 6).number();
       const double want = estimate * composition < 0 ? 0 : estimate * composition;
@@ -114,6 +120,35 @@ TEST(CommonPbOffset, FormulaForBothMonitors) {
   // reads it: (m206/m204)^beta more common 206Pb for the same 204 signal.
   s.setFormula(1, 20, CommonPbOffsetFormula(n, HgMonitor::Hg201, 15, 1.0145));
   EXPECT_NEAR(s.value(1, 20).number(), 100 * 18.7 * 1.0145, 1e-9);
+}
+
+// The exponent of the exponential law that the calibration of 207Pb/206Pb
+// gives (calibrated over measured, (m206/m207)^beta) reads the common
+// composition as the instrument reads it within kLargestMassBiasExponent (10)
+// either way; beyond, the composition is taken as it stands.
+TEST(CommonPbMassBias, AnExponentOnBothSidesOfItsLimit) {
+  sheet::Application app;
+  sheet::Workbook& book = app.addWorkbook("t");
+  sheet::Sheet& calc = book.addSheet("Calculation");
+  CommonPbSheets at;
+  at.book = &book;
+  at.geometry.N = 1;
+  at.geometry.n = 4;
+  at.geometry.calcDriftRow = 20;
+  at.geometry.calcCorrectedOffset = 30;
+  const double m204 = 203.973043506, m206 = 205.974465210, m207 = 206.975896821;  // AME2020
+  const double limit = thresholds::kLargestMassBiasExponent.value;
+  for (const double beta : {limit - 0.01, limit + 0.01, -limit + 0.01, -limit - 0.01}) {
+    SCOPED_TRACE(beta);
+    calc.setValue(4, 9, sheet::Value(0.1));                                      // measured, analysis 1, column n + 5
+    calc.setValue(33, 9, sheet::Value(0.1 * std::pow(m206 / m207, beta)));      // calibrated
+    const PbMassBias f = CommonPbMassBias(at, 1);
+    if (std::fabs(beta) < limit) {
+      EXPECT_NEAR(std::log(f.f64) / std::log(m206 / m204), beta, 1e-6);
+    } else {
+      EXPECT_EQ(f.f64, 1.0);
+    }
+  }
 }
 
 // A 204 stands out of its background from kDetectionSigmas (three) standard

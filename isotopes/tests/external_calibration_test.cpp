@@ -8,6 +8,7 @@
 
 #include "calibration/run_bridge.h"
 #include "calibration/time_drift.h"
+#include "common/thresholds.h"
 #include "frame/analysis_cells.h"
 #include "frame/formula_text.h"
 #include "frame/run_notes.h"
@@ -406,6 +407,18 @@ TEST_F(ExternalCalibration, StandardMeasuredOtherwiseAtTheLimits) {
         << sheetNamed("Information").text(105, 13);
     EXPECT_EQ(run().IsoStdTable(1, 3).used, !c.leftOut);
   }
+  // A recalibration, and an Hf run's calibration, keep the analysis and warn of it
+  // ("Maybe wrong!") on the same sides of kIsotopeStandardDeviation.
+  const double off = thresholds::kIsotopeStandardDeviation.value;
+  for (const bool hf : {false, true})
+    for (const double factor : {1 + off - 0.001, 1 + off + 0.001, 1 - off + 0.001, 1 - off - 0.001}) {
+      SCOPED_TRACE(std::string(hf ? "Hf, " : "a recalibration, ") + std::to_string(factor));
+      calibrateWithAnOddStandard(hf, {1, 3, 5}, factor, 90, hf ? 1 : 2);
+      const bool beyond = std::fabs(factor - 1) > off;
+      EXPECT_EQ(sheetNamed("Information").text(105, 13).rfind("Maybe wrong!", 0) == 0, beyond)
+          << sheetNamed("Information").text(105, 13);
+      EXPECT_TRUE(run().IsoStdTable(1, 3).used);
+    }
 }
 
 // One analysis of the standard far off the others (a grain zoned in Yb and

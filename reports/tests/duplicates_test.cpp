@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/services.h"
+#include "common/thresholds.h"
 #include "frame/cell_map.h"
 #include "reports/detail.h"
 #include "reports/duplicates.h"
@@ -138,6 +139,30 @@ TEST_F(Duplicates, DifferencesAreColouredAndPrintedVisibly) {
   for (std::int32_t c = 4; c < diff - 2; ++c)
     if (last.decor().format(2, c).font.color == 3) ++coloured;
   EXPECT_EQ(coloured, 2);
+}
+
+// A difference beyond kDuplicateDifference (10 %) is marked blue, one within
+// it not: La of the pair 12 and a value 9.9 % or 10.1 % (of their mean) above it.
+class DuplicateLimit : public Duplicates, public ::testing::WithParamInterface<double> {};
+
+INSTANTIATE_TEST_SUITE_P(BothSides, DuplicateLimit,
+                         ::testing::Values(thresholds::inPercent(thresholds::kDuplicateDifference) - 0.1,
+                                           thresholds::inPercent(thresholds::kDuplicateDifference) + 0.1));
+
+TEST_P(DuplicateLimit, DifferencesBeyondItAreMarked) {
+  const double d = GetParam();
+  pairs({{"TB03", "8"}});
+  sheet("Report").setValue(13, 5, Variant(12 * (1 + d / 200) / (1 - d / 200)));  // La of analysis 8
+  buildLastReport();
+  MarkDuplicateSamples(*book_, duplicateInputs());
+  sheet::Sheet& last = sheet("LastReport");
+  std::int32_t diff = 0;
+  for (std::int32_t c = 1; c <= last.usedRange().col2; ++c)
+    if (last.text(3, c) == "RD%") diff = c;
+  ASSERT_GT(diff, 0);
+  EXPECT_NEAR(last.value(5, diff).number(), d, 1e-9);
+  EXPECT_EQ(last.decor().format(5, diff).font.color,
+            d > thresholds::inPercent(thresholds::kDuplicateDifference) ? 5 : sheet::kColorAutomatic);
 }
 
 TEST_F(Duplicates, ALastElementInOrRhEndsThePrintedTableOneRowHigher) {

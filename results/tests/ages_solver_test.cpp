@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/thresholds.h"
 #include "results/uthpb_ages.h"
 #include "sheet/workbook.h"
 
@@ -51,6 +52,17 @@ TEST(Pb76Age, UnusableRatiosGiveError) {
                          Variant("abc"), Variant(), Variant(""), Variant(sheet::ErrorCode::Div0)};
   for (const Variant& v : bad) EXPECT_EQ(Pb76Age(v), Variant("error")) << variantText(v);
   EXPECT_TRUE(Pb76Age(Variant("0.1")).isNumber());  // a numeric text reads as its number
+}
+
+// A ratio gets an age below kLargestPb76Ratio and above the ratio of the
+// youngest age the solver gives, none at either limit.
+TEST(Pb76Age, RatiosOnBothSidesOfTheirLimits) {
+  const double most = thresholds::kLargestPb76Ratio.value, least = Pb76ModelRatio(kYoungestPb76Age);
+  EXPECT_TRUE(Pb76Age(most * (1 - 1e-9)).isNumber());
+  EXPECT_EQ(Pb76Age(most), Variant("error"));
+  EXPECT_EQ(Pb76Age(least), Variant("error"));
+  EXPECT_TRUE(Pb76Age(least * (1 + 1e-9)).isNumber());
+  EXPECT_NEAR(least, 0.0460474, 1e-7);
 }
 
 TEST(Pb76AgeError, AgreesWithTheNumericalDerivative) {

@@ -40,22 +40,28 @@ TEST(JudgeChannels, EveryElementOffByOneFactorIsTheAnalysis) {
     double factor;                   // 1: none
     std::vector<std::size_t> off;    // off by themselves
   };
+  // The limits of the tables' rows: the factor's median beyond kReferenceTolerance
+  // (20 %) of 1, kCommonFactorShare (two thirds) of ten elements within it of the
+  // median (seven, not six), kCommonFactorElements (four) elements.
+  const double high = 1 + kReferenceTolerance, low = 1 - kReferenceTolerance;
+  const int sharing = static_cast<int>(std::ceil(kCommonFactorShare * 10));
+  const int least = kCommonFactorElements;
   const Case cases[] = {
       {"a glass normalised to 100 % without its SiO2 and Na2O", times(39, 6.45), 6.45, {}},
       {"one element off that factor", joined(times(9, 6.45), {3.2}), 6.45, {9}},
-      // The tolerance of the factor: its median beyond 20 % of 1 or not.
-      {"every element 21 % high", times(10, 1.21), 1.21, {}},
-      {"every element 19 % high", times(10, 1.19), 1, {}},
-      {"every element 21 % low", times(10, 0.79), 0.79, {}},
-      // The share: two thirds of the elements within 20 % of the median.
-      {"seven of ten share it", joined(times(7, 4), times(3, 1)), 4, {7, 8, 9}},
-      {"six of ten share it", joined(times(6, 4), times(4, 1)), 1, {0, 1, 2, 3, 4, 5}},
-      // The least number of elements that tells a factor: four.
-      {"four elements", times(4, 5), 5, {}},
-      {"three elements", times(3, 5), 1, {0, 1, 2}},
+      {"every element 21 % high", times(10, high + 0.01), high + 0.01, {}},
+      {"every element 19 % high", times(10, high - 0.01), 1, {}},
+      {"every element 21 % low", times(10, low - 0.01), low - 0.01, {}},
+      {"every element 19 % low", times(10, low + 0.01), 1, {}},
+      {"seven of ten share it", joined(times(sharing, 4), times(10 - sharing, 1)), 4, {7, 8, 9}},
+      {"six of ten share it", joined(times(sharing - 1, 4), times(11 - sharing, 1)), 1, {0, 1, 2, 3, 4, 5}},
+      {"four elements", times(least, 5), 5, {}},
+      {"three elements", times(least - 1, 5), 1, {0, 1, 2}},
       {"nothing off", joined(times(9, 1.02), {0.9}), 1, {}},
       {"one element off alone", joined(times(9, 1.0), {1.5}), 1, {9}},
   };
+  ASSERT_EQ(sharing, 7);
+  ASSERT_EQ(least, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ChannelsJudged j = JudgeChannels(at(c.ratios));
@@ -65,13 +71,16 @@ TEST(JudgeChannels, EveryElementOffByOneFactorIsTheAnalysis) {
   }
 }
 
-// Within twice its counting uncertainty a content shows no deviation (a
-// content near the detection limit), from 1 as from a common factor.
+// Within kOneContentNoiseMultiple (twice) its counting uncertainty a content
+// shows no deviation (a content near the detection limit), from 1 as from a
+// common factor: 50 off a reference value of 100 with an uncertainty of 26 or 24.
 TEST(JudgeChannels, WithinTwiceItsUncertaintyNothingShows) {
   struct Case {
     double ratio, uncertainty;  // of a reference value of 100
     bool off;
-  } cases[] = {{1.5, 26, false}, {1.5, 24, true}, {0.5, 26, false}, {0.5, 24, true}};
+  };
+  const double within = 50 / kOneContentNoiseMultiple * 1.04, beyond = 50 / kOneContentNoiseMultiple * 0.96;
+  const Case cases[] = {{1.5, within, false}, {1.5, beyond, true}, {0.5, within, false}, {0.5, beyond, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ratio);
     std::vector<ChannelReading> readings = at(times(9, 1.0));
