@@ -50,6 +50,8 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
   static const std::regex iso(R"((?:^|\D)(\d{4})-(\d{1,2})-(\d{1,2})(?!\d))");
   static const std::regex dots(R"((?:^|[^\d.])(\d{1,2})\.(\d{1,2})\.(\d{4})(?![\d.]))");
   static const std::regex slashes(R"((?:^|[^\d/])(\d{1,2})/(\d{1,2})/(\d{4})(?![\d/]))");
+  // The year first between slashes ("2025/3/12", as a Chinese Windows locale writes it) is always year, month, day.
+  static const std::regex yearSlashes(R"((?:^|[^\d/])(\d{4})/(\d{1,2})/(\d{1,2})(?![\d/]))");
   static const std::regex monthFirst(R"(\b([A-Za-z]{3,9})\.?\s+(\d{1,2}),?\s*(\d{4})(?!\d))");
   static const std::regex dayFirst(R"((?:^|\D)(\d{1,2})\s+([A-Za-z]{3,9})\.?,?\s*(\d{4})(?!\d))");
   // The C library's form, the clock time between day and year: "Wed Mar 12 09:01:40 2025".
@@ -63,6 +65,8 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
     return stamp(std::stoi(m[1]), std::stoi(m[3]), std::stoi(m[2]), DateOrder::Fixed);
   if (std::regex_search(line, m, dots))
     return stamp(std::stoi(m[3]), std::stoi(m[1]), std::stoi(m[2]), DateOrder::Fixed);
+  if (std::regex_search(line, m, yearSlashes))
+    return stamp(std::stoi(m[1]), std::stoi(m[3]), std::stoi(m[2]), DateOrder::Fixed);
   if (std::regex_search(line, m, slashes)) {
     const int a = std::stoi(m[1]), b = std::stoi(m[2]);
     const DateOrder order = a > 12 ? DateOrder::DayFirst : b > 12 ? DateOrder::MonthFirst : DateOrder::Either;
@@ -85,6 +89,18 @@ long long daysFromCivil(int y, int m, int d) {
   const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// The year of a day counted from 1970-01-01 (H. Hinnant's civil_from_days).
+int civilYear(long long days) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  return static_cast<int>(static_cast<long long>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 bool validDate(int y, int m, int d) {
@@ -228,6 +244,17 @@ BatchTimes batchAcquisitionTimes(const std::vector<std::optional<AcquisitionStam
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near) {
   return batchAcquisitionTimes(stamps, {DateOrder::Either, near}).times;
+}
+
+std::optional<int> batchYear(const std::vector<std::optional<double>>& times) {
+  std::vector<double> known;
+  for (const std::optional<double>& t : times)
+    if (t) known.push_back(*t);
+  if (known.empty()) return std::nullopt;
+  // The lower median: a batch of two takes its first date.
+  const auto median = known.begin() + static_cast<std::ptrdiff_t>((known.size() - 1) / 2);
+  std::nth_element(known.begin(), median, known.end());
+  return civilYear(static_cast<long long>(std::floor(*median)) + daysFromCivil(1899, 12, 30));
 }
 
 std::string unsettledDateOrderNote(const AcquisitionStamp& date, DateOrder taken) {

@@ -803,12 +803,13 @@ import::DateOrder slashedDateOrder(const LaserImportInputs& in) {
 // column "Acquired" of the table of the analyses, as a date-time; the column
 // as wide as its dates and times show. A batch whose order of day and month
 // nothing settles says so in a note of the run.
-void writeAcquisitionTimes(ImportPass& pass) {
+import::BatchTimes writeAcquisitionTimes(ImportPass& pass) {
   namespace ac = frame::analysis_columns;
-  const import::BatchTimes batch = import::batchAcquisitionTimes(
+  import::BatchTimes batch = import::batchAcquisitionTimes(
       pass.acquired, {slashedDateOrder(pass.in), import::modificationDateTime(pass.firstFile)});
   const std::vector<std::optional<double>>& times = batch.times;
-  if (!pass.info || std::none_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); })) return;
+  if (!pass.info || std::none_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); }))
+    return batch;
   if (batch.unsettled) frame::addRunNote(import::unsettledDateOrderNote(*batch.unsettled, batch.order));
   pass.infoSet(ac::kHeaderRow, ac::kAcquired, Value("Acquired"));
   for (std::size_t k = 0; k < times.size(); ++k)
@@ -817,14 +818,18 @@ void writeAcquisitionTimes(ImportPass& pass) {
       sheet::CellRect{frame::analysisRow(1), ac::kAcquired, frame::analysisRow(static_cast<int>(times.size())), ac::kAcquired},
       import::kAcquiredFormat);
   sheet::autoFitColumns(*pass.info, ac::kAcquired, ac::kAcquired);
+  return batch;
 }
 
-// The run name from the year of the first data file, and the longest reading count.
-void nameRun(ImportPass& pass, const fs::path& allInOneFile) {
+// The run name from the year the batch was acquired in (its files' acquisition
+// dates; without one, the first data file's modification date), and the
+// longest reading count.
+void nameRun(ImportPass& pass, const fs::path& allInOneFile, const std::vector<std::optional<double>>& times) {
   const LaserImportInputs& in = pass.in;
   LaserImportResult& out = pass.out;
   out.currentDataPath = in.allInOne ? allInOneFile.string() : pass.firstFile.string();
-  if (const std::string year = acquisitionYear(out.currentDataPath); !year.empty()) out.fileYear = year;
+  if (const std::optional<int> acquired = import::batchYear(times)) out.fileYear = std::to_string(*acquired);
+  else if (const std::string year = acquisitionYear(out.currentDataPath); !year.empty()) out.fileYear = year;
   out.runName = makeRunName(out.fileYear.value_or(in.acquisitionYear), in.calcCode, in.filePrefix, in.proDataType);
   pass.infoPut(frame::CellId::RunName, Value(out.runName));
   // The readings of the longest analysis; empty while no analysis held a reading.
@@ -862,8 +867,8 @@ LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInput
   leaveOutAnalysesWithoutData(pass);
   reportBatchFindings(pass);
   writeActiveSampleColumns(pass);
-  writeAcquisitionTimes(pass);
-  nameRun(pass, allInOneFile);
+  const import::BatchTimes times = writeAcquisitionTimes(pass);
+  nameRun(pass, allInOneFile, times.times);
   return out;
 }
 
