@@ -385,6 +385,104 @@ TEST_F(BatchScript, RealSessionRefusedForContentsAndRunForItsAges) {
   }
 }
 
+// The real Neptune session of two unknown zircons beside the repository
+// (../shared/data/real/hf-neptune-zircon: no Hf reference material in it).
+// The route refuses it as it stands (the run's isotope standard 91500 is not
+// in the batch: exit 2, nothing run); with --isotope-qc none it goes on as
+// the desktop does when the analyst answers Yes: HF17002, drilled through its
+// grain, keeps its window to its last cycle at half its plateau (46 to 48),
+// HF17001 all its 200 cycles; every ratio and its sigma, and every value
+// formed from them (εHf, TDM, fLu/Hf), says "not calibrated (as measured)" in
+// "ElementSummary" and "Report"; the run is named after the session's year
+// (2017), not the year the files were copied. A batch that holds 91500 is
+// refused with none: it is run on its standard.
+TEST_F(BatchScript, ARealHfSessionWithoutItsStandardGoesOnNotCalibratedWithIsotopeQcNone) {
+  const fs::path session = realExportsFolder() / "hf-neptune-zircon";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  const std::string args = shellQuoted(session.string()) + " --prefix HF17 --make Neptune --run ratio --system Hf";
+  EXPECT_EQ(batch(args), 2) << said();
+  expectSaidOnce("batch: --isotope-qc 91500: the batch holds no analysis of 91500");
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+
+  ASSERT_EQ(batch(args + " --isotope-qc none"), 0) << said();
+  EXPECT_EQ(out_.rfind("batch: running Peltrix (Neptune, prefix HF17, Hf isotope ratios not calibrated (--isotope-qc "
+                       "none)) on ",
+                       0),
+            0u)
+      << said();
+  expectSaidOnce("answered Yes: The selected standard (91500) for isotopic ratio correction was not found! Would you "
+                 "like to continue?");
+  EXPECT_NE(out_.find("batch: --isotope-qc none: the isotope ratios are not calibrated against an isotope standard"),
+            std::string::npos)
+      << said();
+  EXPECT_EQ(result().filename(), "2017HfHF17_DataSummary.xlsx") << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  // The windows: their signal end (C17), a cycle each.
+  ASSERT_NE(wb.sheet("HF17001"), nullptr);
+  ASSERT_NE(wb.sheet("HF17002"), nullptr);
+  EXPECT_EQ(wb.sheet("HF17001")->value(17, 3).number(), 200);
+  EXPECT_GE(wb.sheet("HF17002")->value(17, 3).number(), 46);
+  EXPECT_LE(wb.sheet("HF17002")->value(17, 3).number(), 48);
+  // The headings: no plain "Ratio" over a ratio as measured.
+  const std::string words = " not calibrated (as measured)";
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  int ratios = 0, sigmas = 0;
+  for (int r = 1; r <= es.usedRange().row2; ++r)
+    for (int c = 1; c <= es.usedRange().col2; ++c) {
+      const std::string t = es.text(r, c);
+      EXPECT_NE(t, "Ratio") << "ElementSummary R" << r << "C" << c;
+      ratios += t == "Ratio" + words;
+      sigmas += t == "1sigma" + words;
+    }
+  EXPECT_EQ(ratios, 3);
+  EXPECT_EQ(sigmas, 3);
+  sheet::Sheet& report = *wb.sheet("Report");
+  std::set<std::string> headed;
+  for (int c = 5; c <= report.usedRange().col2; ++c) {
+    const std::string name = report.text(1, c);
+    SCOPED_TRACE("Report C" + std::to_string(c) + " " + name);
+    const bool ratio = !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                       name.find('/') != std::string::npos;
+    if (ratio && report.text(2, c) != "Ref") {
+      EXPECT_EQ(report.text(2, c), "Ratio" + words);
+      EXPECT_EQ(report.text(1, c + 1), "1σ" + words);
+      headed.insert(name);
+    }
+    for (const char* formed : {"εHf(0)", "εHf(t)", "TDM1", "TDM2", "fLu/Hf"})
+      if (name.rfind(formed, 0) == 0) {
+        EXPECT_EQ(name, formed + words);
+        headed.insert(formed);
+      }
+  }
+  EXPECT_EQ(headed, (std::set<std::string>{"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf", "εHf(0)", "εHf(t)", "TDM1",
+                                           "TDM2", "fLu/Hf"}));
+  // The reference ratio of the table and its sigma are published values: as they were.
+  for (int c = 5; c <= report.usedRange().col2; ++c)
+    if (report.text(2, c) == "Ref" && report.text(1, c).find('/') != std::string::npos) {
+      EXPECT_EQ(report.text(1, c + 1), "1σ");
+    }
+
+  // A batch that holds the run's isotope standard is run on it: none refuses it before the run.
+  samplegen::Options o;
+  o.kind = samplegen::Kind::Hf;
+  o.analyses = 8;
+  generate("hf", o);
+  const fs::path kept = result();
+  EXPECT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --prefix LA25 --run ratio --system Hf --isotope-qc none"), 2)
+      << said();
+  EXPECT_NE(err_.find("--isotope-qc none: " + (dir_ / "hf" / "LA25_List.xlsx").string() + " holds "),
+            std::string::npos)
+      << said();
+  EXPECT_NE(err_.find(" analyses of 91500, the isotope standard of the run: leave --isotope-qc none out"),
+            std::string::npos)
+      << said();
+  std::size_t results = 0;
+  for ([[maybe_unused]] const auto& f : fs::directory_iterator(dir_ / "results" / "laser")) ++results;
+  EXPECT_EQ(results, 2u) << "the session's result and its notices, nothing more: " << kept;
+}
+
 // A generated U-Pb batch whose unknowns carry common Pb on every second spot:
 // --common-pb names those analyses with the ages of their zircons, and each
 // is corrected by 204Pb, its 206Pb/238U age within 0.5 % of the truth.
