@@ -484,17 +484,17 @@ drift_channels() {
     DRIFT_CHANNELS+=("$ch")
   done
 }
-# The channels an isotope system's run cannot go without (those whose absence stops it: analysis/isotope_scheme.cpp,
-# isotope_upb.cpp, isotope_li.cpp), as "El Mass" keys; a|b: either. Into NEEDS.
+# The channels an isotope system's run cannot go without, as the run's own stops take them: asked of the
+# program (peltrix-batch-list --needs: a line a system, its name and a tab before each need), as "El Mass"
+# keys; a|b: either. Into NEEDS (none where the program cannot say: the run's own stop then refuses).
+SYSTEM_NEEDS=""
 system_needs() {
-  case "$1" in
-    Hf) NEEDS=("Yb 173" "Lu 175" "Hf 176" "Hf 177" "Hf 179" "Yb 171|Yb 172") ;;
-    Sr) NEEDS=("Sr 84" "Rb 85" "Sr 86" "Sr 87" "Sr 88") ;;
-    Nd) NEEDS=("Nd 143" "Nd 144" "Nd 145" "Nd 146" "Sm 147" "Sm 149") ;;
-    Os) NEEDS=("Re 185" "Os 187" "Os 188" "Os 189") ;;
-    Pb) NEEDS=("Pb 206" "Hg 202|Hg 201") ;;
-    Li) NEEDS=("Li 6" "Li 7") ;;
-  esac
+  local line
+  NEEDS=()
+  while IFS= read -r line; do
+    [[ "$line" == "$1"$'\t'* ]] && IFS=$'\t' read -ra NEEDS <<<"${line#*$'\t'}"
+  done <<<"$SYSTEM_NEEDS"
+  return 0
 }
 # The channels of system $1's needs that the first raw file lacks ("Yb173"; both of a need met by either), into
 # LACKS; every need as the run names its channels ("Yb173", "Yb171 or Yb172") into NAMED.
@@ -526,6 +526,7 @@ if [ "$RUN" = ratio ]; then
   # channel the system's run cannot go without (a batch whose files name no channels the route can read is
   # left to the run).
   raw_labels
+  [ ! -x "$BIN/peltrix-batch-list" ] || SYSTEM_NEEDS=$("$BIN/peltrix-batch-list" --needs 2>/dev/null) || SYSTEM_NEEDS=""
   if [ -n "$RAW_LABELS" ]; then
     system_lacks "$SYSTEM"
     if [ ${#LACKS[@]} -gt 0 ]; then
