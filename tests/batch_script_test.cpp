@@ -3034,13 +3034,27 @@ TEST_F(BatchScript, EachBadTimeIsConfinedToItsAnalysis) {
     EXPECT_NE(saved.find(name + ": "), std::string::npos) << saved;
     EXPECT_NE(saved.find("Acquisition time not used ("), std::string::npos) << saved;
     const std::vector<std::vector<double>> got = contents();
+    // Its rows of "Report" (contents, uncertainties, detection limits) hold no error value: a file without its
+    // "Acquired" line, a line shorter above its labels, stands with its labels where every file's stand.
+    {
+      sheet::Application app;
+      sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+      sheet::Sheet& report = *wb.sheet("Report");
+      int rows = 0;
+      for (int r = 1; r <= report.usedRange().row2; ++r) {
+        if (report.text(r, 2) != name) continue;
+        ++rows;
+        for (int col = 5; col <= 4 + n; ++col)
+          EXPECT_FALSE(report.value(r, col).isError()) << "Report R" << r << "C" << col << ": " << report.text(r, col);
+      }
+      EXPECT_GE(rows, 3);
+    }
     for (int a = 1; a <= N; ++a)
       for (int k = 0; k < n; ++k) {
         const double x = clean[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)],
                      y = got[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
         if (!(x > 0)) continue;
-        // Its own contents move by the drift over the seconds between its time and its place by number (and,
-        // in a file without its "Acquired" line, by its readings one line up).
+        // Its own contents move by the drift over the seconds between its time and its place by number.
         const double allowed = a == c.analysis ? 1e-2 : std::max(c.others, 1e-9);
         EXPECT_NEAR(y / x, 1.0, allowed) << "analysis " << a << ", channel " << b.channels[static_cast<std::size_t>(k)].label();
       }

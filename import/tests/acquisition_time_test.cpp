@@ -311,6 +311,44 @@ TEST_F(AcquiredColumn, TheImportKeepsEachFilesTime) {
   EXPECT_EQ(info.decor().numberFormat(frame::analysisRow(3), ac::kAcquired), kAcquiredFormat);
 }
 
+// A raw file without its "Acquired" line has a line fewer above its labels:
+// its labels and readings stand where every other file's do, on the rows
+// the run takes from its first analysis, whichever file lacks the line (the
+// first, or one after it), its lines above them where they stand.
+TEST_F(AcquiredColumn, AFileWithoutItsTimeLineKeepsItsLabelsOnTheBatchsRow) {
+  for (const int without : {1, 2}) {
+    // A batch of its own: its prefix B0 (the first file without its line), C0 (the second).
+    const std::string prefix = std::string(1, static_cast<char>('A' + without)) + "0";
+    SCOPED_TRACE("the file without its line: " + prefix + std::to_string(without));
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int a = 1; a <= 3; ++a) {
+      const std::string name = prefix + std::to_string(a);
+      list.emplace_back(name, a == 1 ? "SRM 610" : "basalt");
+      writeFile(tmp / prefix / (name + ".D") / (name + ".csv"),
+                "D:\\MassHunter\\Data\\" + prefix + "\\" + name + ".D\\" + name + ".csv\nIntensity Vs Time,CPS\n" +
+                    (a == without ? std::string() : "Acquired      : 2025-03-12 09:0" + std::to_string(a) + ":00\n") +
+                    "Time [Sec],Li7,Sr88\n0.3,100,200\n0.6,110,210\n0.9,120,220\n1.2,130,230\nPrinted:2025-03-12 "
+                    "09:10:00\n");
+    }
+    laserBatch(tmp / prefix, "Agilent", prefix, ".csv", list);
+    LoadAnalyses();
+    for (const auto& [name, sample] : list) {
+      SCOPED_TRACE(name);
+      sheet::Sheet& s = sheetNamed(name);
+      EXPECT_EQ(s.text(25, 4).substr(0, 2), "D:");
+      EXPECT_EQ(s.text(28, 4), "Time [Sec]");
+      EXPECT_EQ(s.text(28, 5), "Li7");
+      EXPECT_EQ(s.value(29, 4), sheet::Value(0.3));
+      EXPECT_EQ(s.value(32, 6), sheet::Value(230.0));
+    }
+    namespace ac = frame::analysis_columns;
+    for (int a = 1; a <= 3; ++a)
+      if (a != without)
+        EXPECT_NEAR(sheetNamed("Information").value(frame::analysisRow(a), ac::kAcquired).number(),
+                    serial(2025y / March / 12, 9, a, 0), 1e-9);
+  }
+}
+
 // An Agilent batch whose "Acquired" dates read either way, written in
 // December: its closing "Printed:" lines name March.
 TEST_F(AcquiredColumn, TheClosingLineSettlesTheOrderOfDayAndMonth) {
