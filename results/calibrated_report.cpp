@@ -365,10 +365,9 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   // is the nearest QC analysis' own, its drift beyond them not corrected.
   const long long qcCount = in.qcCount;
   std::string outside = "\"\"";
-  if (qcCount > 0 && g.calcQCListRow > 0) {
-    const std::string qc = frame::calculationRef(g.calcQCListRow, calc_cols::kNumber,
-                                                 static_cast<std::int32_t>(g.calcQCListRow + qcCount - 1),
-                                                 calc_cols::kNumber);
+  if (qcCount > 0 && in.qcListRow > 0) {
+    const std::string qc = frame::calculationRef(i32(in.qcListRow), calc_cols::kNumber,
+                                                 i32(in.qcListRow + qcCount - 1), calc_cols::kNumber);
     const std::string number = frame::colR1C1(rep_cols::kNumber);
     outside = "IF(AND(ISNUMBER(" + number + "),COUNT(" + qc + ")>0),IF(OR(" + number + "<MIN(" + qc + ")," + number +
               ">MAX(" + qc + ")),\"(outside the QCs)\",\"\"),\"\")";

@@ -2913,7 +2913,8 @@ TEST_F(BatchScript, AnalysesBeyondTheQCAnalysesAreSaidOnTheRoute) {
 // standard) from its own time to the first QC's, which stays uncorrected (the
 // generator's drift along the day's clock). The route names those analyses in
 // a notice (the block spans 11 % of the day's time), the notices beside the
-// result keep the note of them, and so does "Report".
+// result keep the note of them, and so does "Report", whose comments mark
+// exactly them "(outside the QCs)".
 TEST_F(BatchScript, AZirconDaysAnalysesBeforeItsQCBlockHoldTheFirstQCsFactor) {
   samplegen::Options o;
   o.kind = samplegen::Kind::UPb;
@@ -2954,6 +2955,11 @@ TEST_F(BatchScript, AZirconDaysAnalysesBeforeItsQCBlockHoldTheFirstQCsFactor) {
   EXPECT_GE(corrected, 6);
   // The U contents of "Report" (element row 2, mass row 3; analysis a in row 4 + a).
   sheet::Sheet& report = *wb.sheet("Report");
+  // Its comments mark exactly the analyses before the QC block "(outside the QCs)", as the note names them (the
+  // U-Pb calibration lists its 91500 analyses below the QC analyses, which the marks once took for the QCs').
+  for (int a = 1; a <= N; ++a)
+    EXPECT_EQ(report.text(4 + a, 4).find("(outside the QCs)") != std::string::npos, a < first)
+        << b.analyses[static_cast<std::size_t>(a - 1)].name << ": " << report.text(4 + a, 4);
   int u = 0;
   for (int col = 5; col <= report.usedRange().col2 && u == 0; ++col)
     if (report.text(2, col) == "U" && report.text(3, col) == "238") u = col;
