@@ -694,8 +694,9 @@ TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
 // session named on its NIST SRM 610 glass spots, a calcite session on its
 // primary). On the desktop, where the analyst answers Yes and goes on, every
 // ratio and age heading and its sigma's says "not calibrated (as measured)" in
-// the summary, "Report" and the printed report, 91500 keeps its standard mark
-// and the notes of "Report" say why.
+// the summary, "Report" and the printed report, whose method page says the
+// ratios were not calibrated, 91500 keeps its standard mark and the notes of
+// "Report" say why.
 TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNotCalibrated) {
   samplegen::Options zircon;
   zircon.kind = samplegen::Kind::UPb;
@@ -738,7 +739,8 @@ TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNot
   script.insert(script.find(save), "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
                                    "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
                                        (dir_ / "reports").string() +
-                                       "\"\nclick OutputReport.FormatData\nclick OutputReport.Command1\n");
+                                       "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\n"
+                                       "click OutputReport.Command1\n");
   fs::create_directories(dir_ / "config" / "VetraApp");
   std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
   ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
@@ -797,6 +799,14 @@ TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNot
     ++printedHeadings;
   }
   EXPECT_GE(printedHeadings, 2 * (4 + 4));
+  // Its method page says so too, and claims no calibration on 91500, which stays in force for its mark.
+  sheet::Sheet* cover = printed.sheet("Cover");
+  ASSERT_NE(cover, nullptr);
+  std::string method;
+  for (int r = 1; r <= cover->usedRange().row2; ++r) method += cover->text(r, 1) + "\n";
+  EXPECT_NE(method.find("U-Pb isotope ratios were not calibrated (as measured)"), std::string::npos) << method;
+  EXPECT_EQ(method.find("calibrated against the reference material 91500"), std::string::npos) << method;
+  EXPECT_EQ(method.find("以标准物质91500外标校正"), std::string::npos) << method;
 }
 
 // An Hf batch with one grain of 91500 zoned in Yb where the spot drills
