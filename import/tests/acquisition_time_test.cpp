@@ -342,10 +342,12 @@ TEST_F(AcquiredColumn, AFileWithoutItsTimeLineKeepsItsLabelsOnTheBatchsRow) {
       EXPECT_EQ(s.value(32, 6), sheet::Value(230.0));
     }
     namespace ac = frame::analysis_columns;
-    for (int a = 1; a <= 3; ++a)
-      if (a != without)
+    for (int a = 1; a <= 3; ++a) {
+      if (a != without) {
         EXPECT_NEAR(sheetNamed("Information").value(frame::analysisRow(a), ac::kAcquired).number(),
                     serial(2025y / March / 12, 9, a, 0), 1e-9);
+      }
+    }
   }
 }
 
