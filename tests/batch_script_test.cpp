@@ -483,6 +483,52 @@ TEST_F(BatchScript, ARealHfSessionWithoutItsStandardGoesOnNotCalibratedWithIsoto
   EXPECT_EQ(results, 2u) << "the session's result and its notices, nothing more: " << kept;
 }
 
+// A U-Pb session with --isotope-qc none: where its list names no isotope
+// standard (91500, GJ-1 and Plešovice listed as zircons of the session) the
+// run goes on with every ratio and age heading "not calibrated (as
+// measured)"; where it names one the run would calibrate on (GJ-1, the
+// batch's 91500 listed otherwise), none is refused naming it, nothing saved.
+TEST_F(BatchScript, AUPbSessionWithoutAnIsotopeStandardGoesOnWithIsotopeQcNone) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::UPb;
+  o.analyses = 12;
+  const samplegen::Batch b = generate("zircon", o);
+  // The analysis list as text, the standards' names given as `rename` says.
+  const auto list = [&](const std::string& file, const std::map<std::string, std::string>& rename) {
+    std::string text = "Analysis list\r\nNo.,Data file,Sample\r\n";
+    for (std::size_t k = 0; k < b.analyses.size(); ++k) {
+      const auto it = rename.find(b.analyses[k].sample);
+      text += std::to_string(k + 1) + "," + b.analyses[k].name + "," +
+              (it == rename.end() ? b.analyses[k].sample : it->second) + "\r\n";
+    }
+    std::ofstream(dir_ / "zircon" / file, std::ios::binary) << text;
+  };
+  list("LA25_Gj1.txt", {{"91500", "Zrn-A"}});
+  const std::string args = shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix LA25 --isotope-qc none --list ";
+  EXPECT_EQ(batch(args + "LA25_Gj1.txt"), 2) << said();
+  expectSaidOnce("batch: --isotope-qc none: " + (dir_ / "zircon" / "LA25_Gj1.txt").string() +
+                 " holds GJ-1, an isotope standard of the run: give it with --isotope-qc \"GJ-1\"");
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+
+  list("LA25_Zircons.txt", {{"91500", "Zrn-A"}, {"GJ-1", "Zrn-B"}, {"Plesovice", "Zrn-C"}});
+  ASSERT_EQ(batch(args + "LA25_Zircons.txt"), 0) << said();
+  expectSaidOnce("answered Yes: The selected standard (91500) for isotopic ratio correction was not found!");
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  int ratios = 0, ages = 0;
+  for (int r = 1; r <= es.usedRange().row2; ++r)
+    for (int c = 1; c <= es.usedRange().col2; ++c) {
+      const std::string t = es.text(r, c);
+      EXPECT_TRUE(t != "Ratio" && t != "Age (Ma)") << "ElementSummary R" << r << "C" << c;
+      ratios += t == "Ratio not calibrated (as measured)";
+      ages += t == "Age (Ma) not calibrated (as measured)";
+    }
+  EXPECT_GE(ratios, 4);
+  EXPECT_GE(ages, 3);
+}
+
 // A generated U-Pb batch whose unknowns carry common Pb on every second spot:
 // --common-pb names those analyses with the ages of their zircons, and each
 // is corrected by 204Pb, its 206Pb/238U age within 0.5 % of the truth.
