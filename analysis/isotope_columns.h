@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/detail.h"
 #include "analysis/isotope_systems.h"
@@ -124,6 +125,14 @@ std::string elementFirst(const std::string& label);
 bool WriteUThPbColumns(Block& b);
 void WriteLiColumns(Block& b);
 void WriteSchemeColumns(Block& b, peltrix::ProDataType type);
+
+// What a block's stops need, from the tables they read (analysis/isotope_needs.h
+// gathers them): each need a list of alternatives, each alternative the
+// isotopes it takes together ("173Yb" and "171Yb" for the Yb pair 173Yb/171Yb).
+using NeedAlternatives = std::vector<std::vector<std::string>>;
+std::vector<NeedAlternatives> SchemeNeeds(peltrix::ProDataType type);
+std::vector<NeedAlternatives> PbRatioNeeds();
+std::vector<NeedAlternatives> LiNeeds();
 // The two columns of the fractionation factor in use (K+6 analyte, K+7
 // interfering element) on the template sheet.
 void WriteFractFactorColumns(Block& b);

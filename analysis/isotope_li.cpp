@@ -3,11 +3,23 @@
 // background-subtracted signals (no mass-bias correction on the sheet).
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "analysis/isotope_columns.h"
 #include "frame/formula_text.h"
 
 namespace peltrix::analysis::iso {
+
+namespace {
+// The two Li channels the ratio is formed of (also labelled "Li6", "Li7").
+constexpr const char* kLiChannels[] = {"6Li", "7Li"};
+}  // namespace
+
+std::vector<NeedAlternatives> LiNeeds() {
+  std::vector<NeedAlternatives> needs;
+  for (const char* isotope : kLiChannels) needs.push_back({{isotope}});
+  return needs;
+}
 
 void WriteLiColumns(Block& b) {
   const int n = b.geometry().n, H = b.geometry().H;
@@ -23,7 +35,7 @@ void WriteLiColumns(Block& b) {
     if (found == 0 && variantEquals(t.value(H, a), Variant(label))) found = a;
     return found;
   };
-  int c6 = find("6Li"), c7 = find("7Li");
+  int c6 = find(kLiChannels[0]), c7 = find(kLiChannels[1]);
   if (c6 == 0 || c7 == 0) {
     if (const int c = find("Li6")) c6 = c;
     if (const int c = find("Li7")) c7 = c;

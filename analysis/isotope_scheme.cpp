@@ -573,4 +573,33 @@ void WriteSchemeColumns(Block& b, peltrix::ProDataType type) {
   else if (type == ProDataType::NdIsoRatio) runSystem(b, neodymium(ref));
 }
 
+std::vector<NeedAlternatives> SchemeNeeds(peltrix::ProDataType type) {
+  const IsotopeReferences ref{};  // the needs do not depend on the reference ratios
+  System s;
+  if (type == ProDataType::HfIsoRatio) s = hafnium(ref);
+  else if (type == ProDataType::SrIsoRatio) s = strontium(ref);
+  else if (type == ProDataType::OsIsoRatio) s = osmium(ref);
+  else if (type == ProDataType::NdIsoRatio) s = neodymium(ref);
+  // The stops of the table, as runSystem takes them: a group every isotope of which is missing stops
+  // (one of the group is needed), the first missing isotope of a list stops (each is needed), and
+  // without a pair of the interfering element measured the pair choice stops (one pair is needed).
+  std::vector<NeedAlternatives> needs;
+  for (const Op& op : s.ops) {
+    if (op.kind == Op::Stop) {
+      for (const auto& group : op.groups) {
+        NeedAlternatives one;
+        for (const std::string& isotope : group) one.push_back({isotope});
+        needs.push_back(one);
+      }
+    } else if (op.kind == Op::StopEach) {
+      for (const auto& group : op.groups) needs.push_back({{group.front()}});
+    } else if (op.kind == Op::PairChoice) {
+      NeedAlternatives pair;
+      for (const Pair& p : s.pairs) pair.push_back({p.upper, p.lower});
+      needs.push_back(pair);
+    }
+  }
+  return needs;
+}
+
 }  // namespace peltrix::analysis::iso

@@ -35,6 +35,19 @@ constexpr StyledIsotope kIsotopes[] = {
     {"203Tl", {"Tl203", "Tl(203)", ""}},      {"205Tl", {"Tl205", "Tl(205\xEF\xBC\x89", ""}},
 };
 
+// The isotope every ratio of the blocks is formed with: a batch without it
+// holds no U-Pb data.
+constexpr const char* kEveryRatiosIsotope = "206Pb";
+
+// The monitors of 204Hg on 204Pb in a Pb run, the first measured taken, each
+// with 204Hg over it by the abundances, rounded to three decimals: 202Hg
+// (6.85 / 29.8), 201Hg (6.85 / 13.22). Without one the run stops.
+struct HgMonitor {
+  const char* isotope;
+  const char* factor;
+};
+constexpr HgMonitor kHgMonitors[] = {{"202Hg", "0.23"}, {"201Hg", "0.518"}};
+
 const StyledIsotope& styled(const std::string& key) {
   for (const auto& s : kIsotopes)
     if (key == s.key) return s;
@@ -171,6 +184,12 @@ void writeColumns(Block& b, const std::vector<RatioColumn>& table, bool row2) {
 
 }  // namespace
 
+std::vector<NeedAlternatives> PbRatioNeeds() {
+  NeedAlternatives hg;
+  for (const HgMonitor& m : kHgMonitors) hg.push_back({m.isotope});
+  return {{{kEveryRatiosIsotope}}, hg};
+}
+
 bool WriteUThPbColumns(Block& b) {
   const IsotopeInputs& in = b.inputs();
   const int n = b.geometry().n;
@@ -200,7 +219,7 @@ bool WriteUThPbColumns(Block& b) {
   if (hgMonitor != 0)
     writeCell(b.analysisSheet(), frame::AnalysisCell::HgMonitorPosition, sheet::Value(hgMonitor));
 
-  if (!b.has("206Pb")) {
+  if (!b.has(kEveryRatiosIsotope)) {
     const int answer = in.talk->ask(
         "The data is not for U-Pb isotopic dating! Continue to calculate ELEMENT contents (Yes) or Stop the "
         "following calculation (No)?",
@@ -213,20 +232,14 @@ bool WriteUThPbColumns(Block& b) {
   }
 
   if (pbRun) {
-    // 204Hg from 202Hg (preferred) or 201Hg by the abundance ratio, rounded to
-    // three decimals; the Hg reading enters less its background mean.
-    std::string factor;
-    int hg = 0;
-    if (b.has("202Hg")) {
-      hg = b.col("202Hg");
-      factor = "0.23";  // 6.85 / 29.8
-    } else if (b.has("201Hg")) {
-      hg = b.col("201Hg");
-      factor = "0.518";  // 6.85 / 13.22
-    } else {
+    // 204Hg from the first Hg monitor measured; the Hg reading enters less its background mean.
+    const auto monitor = std::find_if(std::begin(kHgMonitors), std::end(kHgMonitors),
+                                      [&](const HgMonitor& m) { return b.has(m.isotope); });
+    if (monitor == std::end(kHgMonitors))
       in.talk->stop("Hg was not measured! Interference of 204Hg on 204Pb cannot be corrected.", MsgStyle::OK,
                     "Peltrix");
-    }
+    const int hg = b.col(monitor->isotope);
+    const std::string factor = monitor->factor;
     const std::string hg204 =
         fx("({}-{})*{}", frame::colR1C1(hg), frame::cellR1C1(stat::kBackgroundMean, hg), factor);
     b.monitor(1, hg);

@@ -50,6 +50,8 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
   static const std::regex iso(R"((?:^|\D)(\d{4})-(\d{1,2})-(\d{1,2})(?!\d))");
   static const std::regex dots(R"((?:^|[^\d.])(\d{1,2})\.(\d{1,2})\.(\d{4})(?![\d.]))");
   static const std::regex slashes(R"((?:^|[^\d/])(\d{1,2})/(\d{1,2})/(\d{4})(?![\d/]))");
+  // The year first between slashes ("2025/3/12", as a Chinese Windows locale writes it) is always year, month, day.
+  static const std::regex yearSlashes(R"((?:^|[^\d/])(\d{4})/(\d{1,2})/(\d{1,2})(?![\d/]))");
   static const std::regex monthFirst(R"(\b([A-Za-z]{3,9})\.?\s+(\d{1,2}),?\s*(\d{4})(?!\d))");
   static const std::regex dayFirst(R"((?:^|\D)(\d{1,2})\s+([A-Za-z]{3,9})\.?,?\s*(\d{4})(?!\d))");
   // The C library's form, the clock time between day and year: "Wed Mar 12 09:01:40 2025".
@@ -63,6 +65,8 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
     return stamp(std::stoi(m[1]), std::stoi(m[3]), std::stoi(m[2]), DateOrder::Fixed);
   if (std::regex_search(line, m, dots))
     return stamp(std::stoi(m[3]), std::stoi(m[1]), std::stoi(m[2]), DateOrder::Fixed);
+  if (std::regex_search(line, m, yearSlashes))
+    return stamp(std::stoi(m[1]), std::stoi(m[3]), std::stoi(m[2]), DateOrder::Fixed);
   if (std::regex_search(line, m, slashes)) {
     const int a = std::stoi(m[1]), b = std::stoi(m[2]);
     const DateOrder order = a > 12 ? DateOrder::DayFirst : b > 12 ? DateOrder::MonthFirst : DateOrder::Either;
@@ -77,20 +81,21 @@ std::optional<AcquisitionStamp> dateOf(const std::string& line) {
   return std::nullopt;
 }
 
-// Days from 1970-01-01 of a civil date (H. Hinnant's days_from_civil).
+// The day of a civil date counted from 1970-01-01, and the year of such a day (the
+// proleptic Gregorian calendar, as the spreadsheet's serial dates count it).
 long long daysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
+  using namespace std::chrono;
+  return sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}.time_since_epoch().count();
+}
+
+int civilYear(long long days) {
+  using namespace std::chrono;
+  return static_cast<int>(year_month_day{sys_days{std::chrono::days{days}}}.year());
 }
 
 bool validDate(int y, int m, int d) {
-  static const std::array<int, 12> length = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > length[static_cast<std::size_t>(m - 1)]) return false;
-  return m != 2 || d < 29 || (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
+  using namespace std::chrono;
+  return m >= 1 && d >= 1 && (year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}).ok();
 }
 
 // The stamp's date-time with a batch's order of day and month; none where it names no date so.
@@ -228,6 +233,17 @@ BatchTimes batchAcquisitionTimes(const std::vector<std::optional<AcquisitionStam
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near) {
   return batchAcquisitionTimes(stamps, {DateOrder::Either, near}).times;
+}
+
+std::optional<int> batchYear(const std::vector<std::optional<double>>& times) {
+  std::vector<double> known;
+  for (const std::optional<double>& t : times)
+    if (t) known.push_back(*t);
+  if (known.empty()) return std::nullopt;
+  // The lower median: a batch of two takes its first date.
+  const auto median = known.begin() + static_cast<std::ptrdiff_t>((known.size() - 1) / 2);
+  std::nth_element(known.begin(), median, known.end());
+  return civilYear(static_cast<long long>(std::floor(*median)) + daysFromCivil(1899, 12, 30));
 }
 
 std::string unsettledDateOrderNote(const AcquisitionStamp& date, DateOrder taken) {

@@ -14,7 +14,7 @@
 namespace peltrix::import {
 
 // How a date names its day and month: fixed by its form (ISO "2016-05-17",
-// "17.05.2016", "May 17, 2016"), or two numbers between slashes whose order the
+// the year first between slashes "2016/5/17", "17.05.2016", "May 17, 2016"), or two numbers between slashes whose order the
 // batch tells ("17/05/2016" is day first, "5/17/2016" month first; "3/12/2025"
 // may be either).
 enum class DateOrder : unsigned char { Fixed, DayFirst, MonthFirst, Either };
@@ -76,6 +76,11 @@ BatchTimes batchAcquisitionTimes(const std::vector<std::optional<AcquisitionStam
 // The times alone (a make of no known order).
 std::vector<std::optional<double>> acquisitionTimes(const std::vector<std::optional<AcquisitionStamp>>& stamps,
                                                     std::optional<double> near = std::nullopt);
+
+// The year a batch was acquired in: that of the median of its times (one file
+// with a wrong date, a year ahead or an empty clock's, does not move it);
+// none where no analysis has a time.
+std::optional<int> batchYear(const std::vector<std::optional<double>>& times);
 
 // The note of a batch whose order of day and month stays unsettled: the date
 // as written, the two readings of it and the one taken.

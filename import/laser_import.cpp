@@ -535,6 +535,7 @@ struct ImportPass {
   std::vector<int> rowOf;
   std::vector<std::string> rowName;  // the sheet name of each row kept
   std::vector<std::optional<import::AcquisitionStamp>> acquired;  // the acquisition time of each row kept
+  std::vector<int> labelLine;  // the line of each row kept's raw file that holds its labels (0: not read here)
   fs::path firstFile;
 
   void infoSet(int r, int c, const Variant& v) {
@@ -608,6 +609,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
   fs::path thisFile;       // its raw file
   std::string why;         // what is wrong with the analysis' raw file
   std::optional<import::AcquisitionStamp> acquired;  // its raw file's acquisition time
+  int labelLine = 0;                                  // its raw file's line of labels
   if (in.onlineMode && i > pass.out.loadedAnalysisCount) {
     // Not loaded yet: its status stays empty until "Load Data" brings it in.
     placeholder = true;
@@ -641,6 +643,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
         return prefetch ? prefetch->take(static_cast<std::size_t>(i - 1), file) : readLaserRawFile(file, limits);
       });
       acquired = raw.acquired;
+      labelLine = raw.labelLine;
       if (prefetch) prefetch->giveBack(static_cast<std::size_t>(i - 1), std::move(raw));
     }
     const AnalysisNaming naming = analysisSheetName(listed, i, in.filePrefix, in.useFirstFileName, in.proDataType);
@@ -673,6 +676,7 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
   pass.out.kept.push_back({i, named});
   pass.rowName.push_back(name);
   pass.acquired.push_back(acquired);
+  pass.labelLine.push_back(labelLine);
   const int k = static_cast<int>(pass.out.kept.size());
   pass.rowOf[static_cast<std::size_t>(i)] = k;
   if (k == 1) pass.firstFile = thisFile;
@@ -688,6 +692,22 @@ void importAnalysis(ImportPass& pass, int i, AllInOneSplit& split, RawFilePrefet
 
   pass.out.templateSliceNum = readings;
   if (readings > pass.out.dataRowCount.value_or(0)) pass.out.dataRowCount = readings;
+}
+
+// The labels of every raw file on one row of its sheet, the lowest: a file
+// with fewer lines above its labels (one without its "Acquired" line) gets
+// empty rows just above them, its lines above staying where every file's
+// stand. The run takes its label row and first reading row from its first
+// analysis and reads every analysis there: a file whose labels stood a row
+// higher had its labels and first reading read as a reading and as the
+// labels, and its statistics of the readings by label were errors.
+void alignLabelRows(ImportPass& pass) {
+  const int lowest = pass.labelLine.empty() ? 0 : *std::max_element(pass.labelLine.begin(), pass.labelLine.end());
+  for (std::size_t k = 0; k < pass.labelLine.size(); ++k) {
+    const int line = pass.labelLine[k];
+    if (line == 0 || line == lowest) continue;
+    if (Sheet* s = pass.book.sheet(pass.rowName[k])) s->insertRows(kRawFileFirstRow - 1 + line, lowest - line);
+  }
 }
 
 // The analyses the run goes on without: named once, and in the notes of
@@ -803,12 +823,13 @@ import::DateOrder slashedDateOrder(const LaserImportInputs& in) {
 // column "Acquired" of the table of the analyses, as a date-time; the column
 // as wide as its dates and times show. A batch whose order of day and month
 // nothing settles says so in a note of the run.
-void writeAcquisitionTimes(ImportPass& pass) {
+import::BatchTimes writeAcquisitionTimes(ImportPass& pass) {
   namespace ac = frame::analysis_columns;
-  const import::BatchTimes batch = import::batchAcquisitionTimes(
+  import::BatchTimes batch = import::batchAcquisitionTimes(
       pass.acquired, {slashedDateOrder(pass.in), import::modificationDateTime(pass.firstFile)});
   const std::vector<std::optional<double>>& times = batch.times;
-  if (!pass.info || std::none_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); })) return;
+  if (!pass.info || std::none_of(times.begin(), times.end(), [](const auto& t) { return t.has_value(); }))
+    return batch;
   if (batch.unsettled) frame::addRunNote(import::unsettledDateOrderNote(*batch.unsettled, batch.order));
   pass.infoSet(ac::kHeaderRow, ac::kAcquired, Value("Acquired"));
   for (std::size_t k = 0; k < times.size(); ++k)
@@ -817,14 +838,18 @@ void writeAcquisitionTimes(ImportPass& pass) {
       sheet::CellRect{frame::analysisRow(1), ac::kAcquired, frame::analysisRow(static_cast<int>(times.size())), ac::kAcquired},
       import::kAcquiredFormat);
   sheet::autoFitColumns(*pass.info, ac::kAcquired, ac::kAcquired);
+  return batch;
 }
 
-// The run name from the year of the first data file, and the longest reading count.
-void nameRun(ImportPass& pass, const fs::path& allInOneFile) {
+// The run name from the year the batch was acquired in (its files' acquisition
+// dates; without one, the first data file's modification date), and the
+// longest reading count.
+void nameRun(ImportPass& pass, const fs::path& allInOneFile, const std::vector<std::optional<double>>& times) {
   const LaserImportInputs& in = pass.in;
   LaserImportResult& out = pass.out;
   out.currentDataPath = in.allInOne ? allInOneFile.string() : pass.firstFile.string();
-  if (const std::string year = acquisitionYear(out.currentDataPath); !year.empty()) out.fileYear = year;
+  if (const std::optional<int> acquired = import::batchYear(times)) out.fileYear = std::to_string(*acquired);
+  else if (const std::string year = acquisitionYear(out.currentDataPath); !year.empty()) out.fileYear = year;
   out.runName = makeRunName(out.fileYear.value_or(in.acquisitionYear), in.calcCode, in.filePrefix, in.proDataType);
   pass.infoPut(frame::CellId::RunName, Value(out.runName));
   // The readings of the longest analysis; empty while no analysis held a reading.
@@ -860,10 +885,11 @@ LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInput
     importAnalysis(pass, i, split, prefetch.get(), limits);
   }
   leaveOutAnalysesWithoutData(pass);
+  alignLabelRows(pass);
   reportBatchFindings(pass);
   writeActiveSampleColumns(pass);
-  writeAcquisitionTimes(pass);
-  nameRun(pass, allInOneFile);
+  const import::BatchTimes times = writeAcquisitionTimes(pass);
+  nameRun(pass, allInOneFile, times.times);
   return out;
 }
 

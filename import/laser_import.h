@@ -152,7 +152,7 @@ struct LaserImportInputs {
   peltrix::ProDataType proDataType = ProDataType::None;
   std::string listFile;  // the analysis list, as the messages name it
   std::string calcCode;
-  std::string acquisitionYear;      // kept where the first raw file's year cannot be read
+  std::string acquisitionYear;      // kept where neither an acquisition date nor the first raw file's year can be read
   std::optional<int> dataRowCount;  // the longest reading count so far
   std::string messageTitle;
   Talk* talk = &noTalk();  // the run's messages, questions and end (common/talk.h)

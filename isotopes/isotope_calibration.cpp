@@ -902,12 +902,19 @@ void sayStandardOfOneAnalysis(Calibration& c, const std::string& material, const
                   MsgStyle::OKWarning, c.in.messageTitle);
 }
 
-// The title of every ratio column of a U-Th-Pb run that goes on without an
-// isotope standard (row D - 1 of "Calculation", over "Ratio" in
-// "ElementSummary", "Report" and the printed report, and so over its age).
+// The title of every ratio column of a run that goes on without an isotope
+// standard (row D - 1 of "Calculation", over "Ratio" in "ElementSummary",
+// "Report" and the printed report, and so over its age and the values formed
+// from it); an isotope-ratio run calibrated again on a standard takes it off.
 void titleColumnsNotCalibrated(Sheet& calc, const frame::RunGeometry& g) {
   for (long long k = 1; k <= g.E; ++k)
     calc.setValue(i32(g.calcDriftRow - 1), i32(g.n + 4 + k), Variant(results::kNotCalibratedRatioTitle));
+}
+void untitleColumnsNotCalibrated(Sheet& calc, const frame::RunGeometry& g) {
+  for (long long k = 1; k <= g.E; ++k)
+    if (calc.text(i32(g.calcDriftRow - 1), i32(g.n + 4 + k)) == results::kNotCalibratedRatioTitle)
+      calc.clearContents(sheet::CellRect{i32(g.calcDriftRow - 1), i32(g.n + 4 + k), i32(g.calcDriftRow - 1),
+                                         i32(g.n + 4 + k)});
 }
 
 // The material named for the run's first calibration stands in the analysis
@@ -988,9 +995,11 @@ std::vector<ListEntry> writeCalibration(Calibration& c, const RatioSheets& x, lo
   if (noMaterial) {
     writePassThrough(x);
     // Ratios (and so ages) as measured are titled so, wherever they are shown.
-    if (ageRun) titleColumnsNotCalibrated(x.calc, x.g);
+    titleColumnsNotCalibrated(x.calc, x.g);
     return used;
   }
+  // A U-Th-Pb run titles its columns below (calibrateColumnsWithoutReference).
+  if (!ageRun) untitleColumnsNotCalibrated(x.calc, x.g);
   writeReferenceRow(x, c.book, c.in.elementQCAnalyses);
   if (s <= 0) return used;
   c.out.materialIndex = static_cast<int>(s);

@@ -64,9 +64,9 @@ std::vector<std::string> LaserMethodLines(const ReportInputs& in, const std::vec
   const bool ratios = isIsoRatioTypeOf(in.calculationType, in.isotopeSystem);
   if (ages || ratios) {
     const std::string system = ages ? "U-Pb" : std::string(kindText(in.isotopeSystem));
-    const bool calibrated = std::any_of(in.isotopeStandards.begin(), in.isotopeStandards.end(), [&](const std::string& m) {
-      return sheet::textEqualsIgnoreCase(m, in.qcIsotope);
-    });
+    const bool ofTheRun = std::any_of(in.isotopeStandards.begin(), in.isotopeStandards.end(),
+                                      [&](const std::string& m) { return sheet::textEqualsIgnoreCase(m, in.qcIsotope); });
+    const bool calibrated = ofTheRun && in.isotopeRatiosCalibrated;
     if (calibrated) {
       std::vector<std::string> others;
       for (const std::string& m : in.isotopeStandards)
@@ -80,6 +80,13 @@ std::vector<std::string> LaserMethodLines(const ReportInputs& in, const std::vec
                                             (others.size() == 1 ? " was analysed as a secondary reference material"
                                                                 : " were analysed as secondary reference materials")) +
                       ".");
+    } else if (ofTheRun) {
+      // The run went on without calibrating on a standard (one named without its line in the isotope
+      // reference table), its own isotope reference material kept in force for its mark.
+      lines.push_back(kIndent + system + "同位素比值未经校正（为测量值）：本次分析未以同位素标准物质校正（原因见结果的注释）。");
+      lines.push_back(kIndent + system +
+                      " isotope ratios were not calibrated (as measured): the run went on without calibrating them "
+                      "against an isotope standard (the notes of the results say why).");
     } else {
       const bool named = !in.qcIsotope.empty();
       lines.push_back(kIndent + system + "同位素比值未经校正（为测量值）" +

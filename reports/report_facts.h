@@ -65,6 +65,9 @@ struct ReportInputs {
   int elementStandardAnalyses = 0;  // their analyses (EleStdAnalysisNum)
   bool blankPseudoStandard = false;  // the standards are headed by the blank, which is no analysis of the list
   std::string qcElement, qcIsotope;  // the QC materials' names (the isotope ratios are calibrated on qcIsotope)
+  // false where the run went on without calibrating its isotope ratios on an isotope standard (every ratio
+  // column titled "Ratio not calibrated (as measured)"), whatever material is in force for its mark
+  bool isotopeRatiosCalibrated = true;
   // The isotope reference materials of the run ("Information" row 31): those
   // the isotope reference table of its system has a line of.
   std::vector<std::string> isotopeStandards;

@@ -13,6 +13,7 @@
 #include "frame/workbook_frame.h"
 #include "reports/result_pages.h"
 #include "results/calibrated_report.h"
+#include "results/isotope_ratios.h"
 #include "results/run_bridge.h"
 #include "reports/number_formats.h"
 #include "sheet/workbook.h"
@@ -95,6 +96,7 @@ ReportInputs reportInputs() {
                            rs.EleStdTable(1, 1).name == "Blank" && !rs.EleStdTable(1, 1).analysis;
   in.qcElement = rs.QCElement.name;
   in.qcIsotope = rs.QCIsotope.name;
+  in.isotopeRatiosCalibrated = rs.ExcelBook == nullptr || !results::RatiosNotCalibrated(*rs.ExcelBook, in.geometry);
   for (int m = 1; m <= rs.IsoStdNum && static_cast<std::size_t>(m) <= rs.IsoStdTable.materials(); ++m)
     if (const std::string& name = rs.IsoStdTable(static_cast<std::size_t>(m), 1).name; !name.empty())
       in.isotopeStandards.push_back(name);

@@ -14,6 +14,7 @@
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "results/hf_isotopes.h"
+#include "results/isotope_ratios.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
 #include "sheet/operations.h"
@@ -196,8 +197,22 @@ void ratioColumns(Sheet& report, const CalibratedReportInputs& in) {
                fx("=IF({}=0,\"\",{})", value, value));
     putFormula(report, rep_rows::kRatioFirstRow, uncCol, lastRow, uncCol,
                fx("=IF(iserror({})=true,\"\",{})", sigma, sigma));
-    report.setFormula(rep_rows::kTitleRow, i32(uncCol), "=" + ref(SigmaLevel) + " & \"σ\"");
-    if (rawRatiosPossible) report.setFormula(rep_rows::kRatioSubtitleRow, i32(valueCol), rawMark(g, g.n + c));
+    if (rawRatiosPossible) {
+      report.setFormula(rep_rows::kRatioSubtitleRow, i32(valueCol), rawMark(g, g.n + c));
+    } else {
+      // Under the ratio's name, the title of a ratio that no isotope standard
+      // calibrates ("Ratio not calibrated (as measured)": the run went on
+      // without one), as "ElementSummary" shows it over "Ratio".
+      const std::string title = frame::calculationRef(frame::atRow(i32(g.calcDriftRow - 1)), ratio);
+      const std::string below = frame::calculationRef(corrected, ratio);
+      report.setFormula(rep_rows::kRatioSubtitleRow, i32(valueCol),
+                        fx("=IF({}=\"{}\",{},IF({}=\"\",\"\",{}))", title, kNotCalibratedRatioTitle, title, below,
+                           below));
+    }
+    // The sigma of a ratio not calibrated says so, as its ratio does.
+    report.setFormula(rep_rows::kTitleRow, i32(uncCol),
+                      "=" + ref(SigmaLevel) + " & \"σ\"&" +
+                          NotCalibratedWordsFormula(frame::cellR1C1(rep_rows::kRatioSubtitleRow, i32(valueCol))));
   }
   if (type != ProDataType::PbIsoRatio) {
     const std::int32_t refCol = 2 * g.E + 5;
@@ -353,10 +368,9 @@ void mirrorBlocks(Sheet& report, const CalibratedReportInputs& in) {
   // is the nearest QC analysis' own, its drift beyond them not corrected.
   const long long qcCount = in.qcCount;
   std::string outside = "\"\"";
-  if (qcCount > 0 && g.calcQCListRow > 0) {
-    const std::string qc = frame::calculationRef(g.calcQCListRow, calc_cols::kNumber,
-                                                 static_cast<std::int32_t>(g.calcQCListRow + qcCount - 1),
-                                                 calc_cols::kNumber);
+  if (qcCount > 0 && in.qcListRow > 0) {
+    const std::string qc = frame::calculationRef(i32(in.qcListRow), calc_cols::kNumber,
+                                                 i32(in.qcListRow + qcCount - 1), calc_cols::kNumber);
     const std::string number = frame::colR1C1(rep_cols::kNumber);
     outside = "IF(AND(ISNUMBER(" + number + "),COUNT(" + qc + ")>0),IF(OR(" + number + "<MIN(" + qc + ")," + number +
               ">MAX(" + qc + ")),\"(outside the QCs)\",\"\"),\"\")";

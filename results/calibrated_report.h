@@ -32,6 +32,9 @@ struct CalibratedReportInputs {
   long long elementStandards = 0;        // the element reference materials, the blank among them
   long long pbRatios = 0;                // the Pb ratio columns of an age run
   long long qcCount = 0;                 // the QC analyses
+  // The first row of "Calculation" where the drift step listed them (the geometry's QC list row until the
+  // isotope calibration of a U-Th-Pb run lists its standard's analyses below them and moves that row on).
+  long long qcListRow = 0;
   std::vector<std::string> analysisNames;  // analysis i at i - 1
   std::string interferingIsotope;        // the second isobar's isotope ("" for none)
   std::string firstRatioName;            // the first ratio's name (the reference column's title)

@@ -9,6 +9,7 @@
 #include "frame/sheet_cells.h"
 #include "frame/summary_cells.h"
 #include "results/calibrated_report.h"
+#include "results/isotope_ratios.h"
 #include "results/sheet_access.h"
 #include "sheet/decor.h"
 #include "sheet/workbook.h"
@@ -126,11 +127,20 @@ void writeEvolutionLines(Sheet& report, const frame::RunGeometry& g, const HfCon
 
 void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeometry& g) {
   const std::int32_t last = g.N + 2;
+  namespace hc = frame::hf_report_columns;
+  // The values formed from a ratio that no isotope standard calibrates say so
+  // in their headings, as the ratio does under its name (row 2).
+  const auto notCalibrated = [&](std::int32_t ratioColumn) {
+    return "&" + NotCalibratedWordsFormula(frame::cellR1C1(rep_rows::kRatioSubtitleRow, ratioColumn));
+  };
+  const auto heading = [&](std::int32_t col, const char* text, std::int32_t ratioColumn) {
+    report.setFormula(rep_rows::kTitleRow, col, fx("=\"{}\"{}", text, notCalibrated(ratioColumn)));
+  };
 
   putFormula(report, rep_rows::kTitleRow, 2 * g.E + 14, rep_rows::kTitleRow, 2 * g.E + 14,
-             "=" + ref(SigmaLevel) + " & \"σ\"");
+             "=" + ref(SigmaLevel) + " & \"σ\"" + notCalibrated(hc::kHfHf));
   putFormula(report, rep_rows::kTitleRow, 2 * g.E + 16, rep_rows::kTitleRow, 2 * g.E + 16,
-             "=" + ref(SigmaLevel) + " & \"σ\"");
+             "=" + ref(SigmaLevel) + " & \"σ\"" + notCalibrated(hc::kHfHf));
 
   // Ages typed by the analyst; 0 until then, highlighted.
   report.setValue(rep_rows::kTitleRow, 2 * g.E + 12, Variant("Age (Ma)"));
@@ -146,18 +156,17 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
   }
 
   // The ratios of the analysis (and their uncertainties), and the columns of the results.
-  namespace hc = frame::hf_report_columns;
   const HfConstants hfc;
   const std::string hf = frame::colR1C1(hc::kHfHf), hfSigma = frame::colR1C1(hc::kHfHfSigma);
   const std::string lu = frame::colR1C1(hc::kLuHf), luSigma = frame::colR1C1(hc::kLuHfSigma);
   const std::int32_t age = 2 * g.E + 12, tdm1 = 2 * g.E + 17, fLuHf = 2 * g.E + 19;
   const std::string G = growth(hfc.lambda, frame::colR1C1(age));
-  report.setValue(rep_rows::kTitleRow, 2 * g.E + 13, Variant("εHf(0)"));
+  heading(2 * g.E + 13, "εHf(0)", hc::kHfHf);
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 13, last, 2 * g.E + 13, epsilon0(hfc, hf));
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 14, last, 2 * g.E + 14,
              fx("=10000*SQRT(({})^2+({}/{})^2)*{}/{}", hfc.churHfRelative, hfSigma, hf, hf, hfc.churHf));
 
-  report.setValue(rep_rows::kTitleRow, 2 * g.E + 15, Variant("εHf(t)"));
+  heading(2 * g.E + 15, "εHf(t)", hc::kHfHf);
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 15, last, 2 * g.E + 15, epsilonT(hfc, hf, lu, G));
   // The initial ratio's uncertainty (the ratio's and g times the 176Lu/177Hf's,
   // added) and CHUR's of that time, relative, added in quadrature.
@@ -165,12 +174,12 @@ void AddHfIsotopeColumns(Sheet& report, Sheet* calculation, const frame::RunGeom
              fx("=sqrt((({}+{}*{})/{})^2+(({}+{}*{})/{})^2)*{}/{}*10000", hfSigma, luSigma, G, initial(hf, lu, G),
                 hfc.churHfSigma, hfc.churLuSigma, G, churThen(hfc, G), initial(hf, lu, G), churThen(hfc, G)));
 
-  report.setValue(rep_rows::kTitleRow, fLuHf, Variant("fLu/Hf"));
+  heading(fLuHf, "fLu/Hf", hc::kLuHf);
   putFormula(report, rep_rows::kRatioFirstRow, fLuHf, last, fLuHf, fx("={}/{}-1", lu, hfc.churLu));
-  report.setValue(rep_rows::kTitleRow, tdm1, Variant("TDM1"));
+  heading(tdm1, "TDM1", hc::kHfHf);
   putFormula(report, rep_rows::kRatioFirstRow, tdm1, last, tdm1,
              fx("=1/{}*LN(1+({}-{})/({}-{}))/10^6", hfc.lambda, hf, hfc.mantleHf, lu, hfc.mantleLu));
-  report.setValue(rep_rows::kTitleRow, 2 * g.E + 18, Variant("TDM2"));
+  heading(2 * g.E + 18, "TDM2", hc::kHfHf);
   const std::string t1 = frame::colR1C1(tdm1);
   putFormula(report, rep_rows::kRatioFirstRow, 2 * g.E + 18, last, 2 * g.E + 18,
              fx("={}-({}-{})*(({}-{})/({}))", t1, t1, frame::colR1C1(age), formulaText(kTdm2CrustF),

@@ -28,6 +28,14 @@ std::string NotCalibratedWordsFormula(const std::string& titleCell) {
             kNotCalibratedRatioTitle, kNotCalibratedWords);
 }
 
+bool RatiosNotCalibrated(sheet::Workbook& book, const frame::RunGeometry& g) {
+  Sheet* calc = book.sheet("Calculation");
+  if (calc == nullptr || g.E <= 0 || g.calcDriftRow < 2) return false;
+  for (long long k = 1; k <= g.E; ++k)
+    if (calc->text(i32(g.calcDriftRow - 1), i32(g.n + 4 + k)) != kNotCalibratedRatioTitle) return false;
+  return true;
+}
+
 void WriteRatioHeaders(Sheet& es, const frame::RunGeometry& g) {
   if (g.summaryValueRow > 3) {
     putFormula(es, g.summaryValueRow - 3, g.n + 5, g.summaryValueRow - 3, g.D + 4,

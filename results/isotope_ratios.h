@@ -44,6 +44,10 @@ inline constexpr const char* kRawRatioTitle = "Raw ratio";
 // column not calibrated: "IF(OR(...),\" not calibrated (as measured)\",\"\")".
 std::string NotCalibratedWordsFormula(const std::string& titleCell);
 
+// Whether the run went on without calibrating its ratios on an isotope
+// standard: every ratio column of "Calculation" titled kNotCalibratedRatioTitle.
+bool RatiosNotCalibrated(sheet::Workbook& book, const frame::RunGeometry& g);
+
 // Decimals per column group by isotope system, then font and column widths.
 struct RatioFormatInputs {
   frame::RunGeometry geometry;

@@ -66,6 +66,7 @@ CalibratedReportInputs calibratedReportInputs() {
   in.elementStandards = rs.EleStdNum;
   in.pbRatios = rs.PbRatioNum;
   in.qcCount = rs.QCElement.count;
+  in.qcListRow = rs.DriftQCTable.empty() ? in.geometry.calcQCListRow : rs.DriftQCTable.front().listRow;
   in.analysisNames = analysisNames(rs);
   in.interferingIsotope = rs.IsobarIsotope(2);
   in.firstRatioName = rs.RatioName(1);

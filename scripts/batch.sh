@@ -41,7 +41,12 @@
 #                       then corrects each analysis by its own mass bias), or one without its line of
 #                       the run's system in the isotope reference table (CommonParameters/
 #                       PbIsotopeRatios.csv, ...), stops the run before anything is saved (exit code 2),
-#                       naming what it needs
+#                       naming what it needs.
+#                       none: a batch without an isotope standard (an unknowns' session) goes on, as the
+#                       desktop does when the analyst answers Yes to the missing standard: its ratios (and
+#                       ages) are not calibrated against one, and every ratio and age heading of the result
+#                       says "not calibrated (as measured)". A batch that holds an isotope standard of the
+#                       run is calibrated on it: none refuses it (exit code 2)
 #   --common-pb CSV     U-Pb runs: the analyses corrected for common Pb by 204Pb, a line each of
 #                       data-file name and the age (Ma) of the Stacey-Kramers lead it is corrected with
 #   --file EXPORT       solution runs: the export of the instrument software in FOLDER (*.xls, *.xlsx,
@@ -175,7 +180,10 @@ if [ "$RUN" = ratio ]; then
     *) die "--system is Hf, Sr, Nd, Pb, Li or Os, not $SYSTEM" ;;
   esac
 fi
-# The isotope standard of each system, as the analysis list names it.
+# The isotope standard of each system, as the analysis list names it; with --isotope-qc none the run's
+# own, whose absence the run is told to go on without.
+ISOQC_NONE=0
+if [ "$ISOQC" = none ]; then ISOQC_NONE=1 ISOQC=""; fi
 if [ -z "$ISOQC" ]; then
   case "$RUN:$SYSTEM" in
     upb:|ratio:Hf) ISOQC=91500 ;;
@@ -476,17 +484,17 @@ drift_channels() {
     DRIFT_CHANNELS+=("$ch")
   done
 }
-# The channels an isotope system's run cannot go without (those whose absence stops it: analysis/isotope_scheme.cpp,
-# isotope_upb.cpp, isotope_li.cpp), as "El Mass" keys; a|b: either. Into NEEDS.
+# The channels an isotope system's run cannot go without, as the run's own stops take them: asked of the
+# program (peltrix-batch-list --needs: a line a system, its name and a tab before each need), as "El Mass"
+# keys; a|b: either. Into NEEDS (none where the program cannot say: the run's own stop then refuses).
+SYSTEM_NEEDS=""
 system_needs() {
-  case "$1" in
-    Hf) NEEDS=("Yb 173" "Lu 175" "Hf 176" "Hf 177" "Hf 179" "Yb 171|Yb 172") ;;
-    Sr) NEEDS=("Sr 84" "Rb 85" "Sr 86" "Sr 87" "Sr 88") ;;
-    Nd) NEEDS=("Nd 143" "Nd 144" "Nd 145" "Nd 146" "Sm 147" "Sm 149") ;;
-    Os) NEEDS=("Re 185" "Os 187" "Os 188" "Os 189") ;;
-    Pb) NEEDS=("Pb 206" "Hg 202|Hg 201") ;;
-    Li) NEEDS=("Li 6" "Li 7") ;;
-  esac
+  local line
+  NEEDS=()
+  while IFS= read -r line; do
+    [[ "$line" == "$1"$'\t'* ]] && IFS=$'\t' read -ra NEEDS <<<"${line#*$'\t'}"
+  done <<<"$SYSTEM_NEEDS"
+  return 0
 }
 # The channels of system $1's needs that the first raw file lacks ("Yb173"; both of a need met by either), into
 # LACKS; every need as the run names its channels ("Yb173", "Yb171 or Yb172") into NAMED.
@@ -518,6 +526,7 @@ if [ "$RUN" = ratio ]; then
   # channel the system's run cannot go without (a batch whose files name no channels the route can read is
   # left to the run).
   raw_labels
+  [ ! -x "$BIN/peltrix-batch-list" ] || SYSTEM_NEEDS=$("$BIN/peltrix-batch-list" --needs 2>/dev/null) || SYSTEM_NEEDS=""
   if [ -n "$RAW_LABELS" ]; then
     system_lacks "$SYSTEM"
     if [ ${#LACKS[@]} -gt 0 ]; then
@@ -598,7 +607,11 @@ build_script() {
   answer_of "$UNKNOWN_CHANNELS" leave-out
   emit "default $ANSWER \"that the program cannot read as an element symbol\"" "--unknown-channels $UNKNOWN_CHANNELS"
   emit "default No \"exists already, and this calculation neither opened nor saved it\"" "the result of an earlier run (kept; the new one is saved beside it)"
-  [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  if [ "$ISOQC_NONE" = 1 ]; then
+    emit "default Yes \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc none (the ratios not calibrated against an isotope standard)"
+  else
+    [ -z "$ISOQC" ] || emit "default No \"for isotopic ratio correction was not found! Would you like to continue?\"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
+  fi
   [ -z "$ISOQC" ] || emit "default No \" was not found! Would you like to use \"" "--isotope-qc $ISOQC (the batch holds no analysis of it)"
   [ -z "$ISOQC" ] || emit "default No \"is no isotope reference material of this run: \"" "--isotope-qc $ISOQC (the isotope reference table has no line of it)"
   [ "$RUN" != upb ] || emit "default No \"The data is not for U-Pb isotopic dating!\"" "--run upb (the batch holds no U-Pb data)"
@@ -777,16 +790,23 @@ if [ -n "$ISOQC" ] && [ -x "$BIN/peltrix-batch-list" ]; then
   found=$("$BIN/peltrix-batch-list" "$FOLDER/$LIST" "$PREFIX" "$ISOQC" 2>/dev/null) || found=""
   [ -z "$found" ] || ISOQC_FOUND=1
 fi
+# --isotope-qc none: a batch that holds the run's isotope standard is calibrated on it, not as measured.
+if [ "$ISOQC_NONE" = 1 ] && [ -n "$ISOQC_FOUND" ]; then
+  count=$(printf '%s\n' "$found" | grep -c .)
+  die "--isotope-qc none: $FOLDER/$LIST holds $count analyses of $ISOQC, the isotope standard of the run: leave --isotope-qc none out (none is for a batch without an isotope standard); nothing was run"
+fi
+NOT_CALIBRATED=""
+[ "$ISOQC_NONE" = 0 ] || NOT_CALIBRATED=" not calibrated (--isotope-qc none)"
 case "$RUN" in
   elements)
     what="element contents normalised to the analysis total with $NORMALISE"
     [ -z "$IS" ] || what="element contents, $IS as internal standard"
     what="$what, $MATRIX${QC:+, QC $QC}" ;;
   upb)
-    what="U-Pb ages${ISOQC_FOUND:+ on $ISOQC}, $MATRIX${QC:+, QC $QC}${COMMON_PB:+, common Pb of $COMMON_PB}"
+    what="U-Pb ages${ISOQC_FOUND:+ on $ISOQC}$NOT_CALIBRATED, $MATRIX${QC:+, QC $QC}${COMMON_PB:+, common Pb of $COMMON_PB}"
     [ -z "$NORMALISE" ] || what="$what, contents normalised to the analysis total with $NORMALISE"
     [ -z "$IS" ] || what="$what, contents with $IS as internal standard" ;;
-  ratio) what="$SYSTEM isotope ratios${ISOQC_FOUND:+ on $ISOQC}" ;;
+  ratio) what="$SYSTEM isotope ratios${ISOQC_FOUND:+ on $ISOQC}$NOT_CALIBRATED" ;;
   solution) what="solution run, $INSTD as internal standard, oxide correction $OXIDE" ;;
 esac
 if [ "$RUN" = solution ]; then
@@ -812,6 +832,12 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
     names=$(awk -F, 'NR > 1 && $2 == "Laser" && $5 != "" { print $5 }' "$BIN/CommonParameters/InternationalMaterials_RCV.csv" |
       paste -sd, - | sed 's/,/, /g')
     die "--qc $QC: fewer than two analyses of the batch are $QC (its name as the analysis list gives it; the reference materials the program knows: $names); --few-qc go-on runs on without the drift correction"
+  fi
+  if [ "$ISOQC_NONE" = 1 ]; then
+    while IFS= read -r line; do
+      [[ "$line" =~ ^answered\ No:\ .*\ was\ not\ found!\ Would\ you\ like\ to\ use\ (.*)\ as\ external\ standard ]] || continue
+      die "--isotope-qc none: $FOLDER/$LIST holds ${BASH_REMATCH[1]}, an isotope standard of the run: give it with --isotope-qc \"${BASH_REMATCH[1]}\" (none is for a batch without an isotope standard); no result was saved"
+    done <"$WORK/notices.txt"
   fi
   if [ -n "$ISOQC" ] && grep -q -e "^answered No: The selected standard (" -e "^answered No: .* was not found! Would you like to use " "$WORK/notices.txt"; then
     die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
@@ -857,6 +883,8 @@ if [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: Mixed mul
 elif [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: No value is given in .*: these interferences count as 0" "$WORK/notices.txt"; then
   echo "batch: --oxide-correction yes: $BIN/CommonParameters/OxideInterferenceCorrection.csv gives no production for some of the interferences (the notice names them): those are not subtracted"
 fi
+[ "$ISOQC_NONE" = 0 ] ||
+  echo "batch: --isotope-qc none: the isotope ratios are not calibrated against an isotope standard; every ratio and age heading says \"not calibrated (as measured)\""
 echo "batch: the result is $RESULT"
 if [ -s "$WORK/notices.txt" ]; then
   cp "$WORK/notices.txt" "${RESULT%.xlsx}_Notices.txt"

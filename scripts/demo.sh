@@ -117,23 +117,20 @@ BATCH=$(cd "$BATCH" && pwd)
 LASER_OUT=$(head -n 1 "$SETTING" | tr -d '\r')
 mkdir -p "$LASER_OUT"
 
-# Results are never replaced unasked. The run is named after the year of its
-# first analysis file: an earlier result of the demo batch in the demo's own
-# result folder is replaced (Yes to the question), one in a result folder of
-# your own is kept and the new result saved beside it (No).
-YEAR=$(date -r "$BATCH/LA25001.D/LA25001.csv" +%Y 2>/dev/null || date +%Y)
-ANSWER=""
-if [ -e "$LASER_OUT/${YEAR}ECLA25_DataSummary.xlsx" ]; then
-  mkdir -p "$BUILD/results/laser"
-  if [ "$(cd "$LASER_OUT" && pwd -P)" = "$(cd "$BUILD/results/laser" && pwd -P)" ]; then ANSWER="answer Yes"
-  else ANSWER="answer No"; fi
-fi
+# Results are never replaced unasked. Where the run's result (named after the
+# year the batch was acquired in) exists already, the run asks: an earlier
+# result of the demo batch in the demo's own result folder is replaced (Yes),
+# one in a result folder of your own is kept and the new result saved beside
+# it (No).
+mkdir -p "$BUILD/results/laser"
+ANSWER=No
+[ "$(cd "$LASER_OUT" && pwd -P)" != "$(cd "$BUILD/results/laser" && pwd -P)" ] || ANSWER=Yes
 
 # The UI script with the batch folder (and that answer) filled in.
 case "$BATCH" in *'"'*|*'\'*) echo "demo: the batch folder must not contain quotes or backslashes" >&2; exit 1;; esac
 SCRIPT="$BUILD/demo.ui"
 sed "s#@BATCH@#${BATCH//#/\\#}#" scripts/demo.ui |
-  awk -v answer="$ANSWER" '/^close CaliFigure$/ && answer != "" { print answer } { print }' > "$SCRIPT"
+  awk -v answer="$ANSWER" '/^menu / && !done { print "default " answer " \"exists already, and this calculation neither opened nor saved it\""; done = 1 } { print }' > "$SCRIPT"
 
 echo "demo: running Peltrix on $BATCH"
 START=$(date +%s)

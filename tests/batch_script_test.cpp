@@ -385,6 +385,150 @@ TEST_F(BatchScript, RealSessionRefusedForContentsAndRunForItsAges) {
   }
 }
 
+// The real Neptune session of two unknown zircons beside the repository
+// (../shared/data/real/hf-neptune-zircon: no Hf reference material in it).
+// The route refuses it as it stands (the run's isotope standard 91500 is not
+// in the batch: exit 2, nothing run); with --isotope-qc none it goes on as
+// the desktop does when the analyst answers Yes: HF17002, drilled through its
+// grain, keeps its window to its last cycle at half its plateau (46 to 48),
+// HF17001 all its 200 cycles; every ratio and its sigma, and every value
+// formed from them (εHf, TDM, fLu/Hf), says "not calibrated (as measured)" in
+// "ElementSummary" and "Report"; the run is named after the session's year
+// (2017), not the year the files were copied. A batch that holds 91500 is
+// refused with none: it is run on its standard.
+TEST_F(BatchScript, ARealHfSessionWithoutItsStandardGoesOnNotCalibratedWithIsotopeQcNone) {
+  const fs::path session = realExportsFolder() / "hf-neptune-zircon";
+  ASSERT_TRUE(fs::is_directory(session)) << "the real exports are not beside the repository (../shared/data/real)";
+  const std::string args = shellQuoted(session.string()) + " --prefix HF17 --make Neptune --run ratio --system Hf";
+  EXPECT_EQ(batch(args), 2) << said();
+  expectSaidOnce("batch: --isotope-qc 91500: the batch holds no analysis of 91500");
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+
+  ASSERT_EQ(batch(args + " --isotope-qc none"), 0) << said();
+  EXPECT_EQ(out_.rfind("batch: running Peltrix (Neptune, prefix HF17, Hf isotope ratios not calibrated (--isotope-qc "
+                       "none)) on ",
+                       0),
+            0u)
+      << said();
+  expectSaidOnce("answered Yes: The selected standard (91500) for isotopic ratio correction was not found! Would you "
+                 "like to continue?");
+  EXPECT_NE(out_.find("batch: --isotope-qc none: the isotope ratios are not calibrated against an isotope standard"),
+            std::string::npos)
+      << said();
+  EXPECT_EQ(result().filename(), "2017HfHF17_DataSummary.xlsx") << said();
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  // The windows: their signal end (C17), a cycle each.
+  ASSERT_NE(wb.sheet("HF17001"), nullptr);
+  ASSERT_NE(wb.sheet("HF17002"), nullptr);
+  EXPECT_EQ(wb.sheet("HF17001")->value(17, 3).number(), 200);
+  EXPECT_GE(wb.sheet("HF17002")->value(17, 3).number(), 46);
+  EXPECT_LE(wb.sheet("HF17002")->value(17, 3).number(), 48);
+  // The headings: no plain "Ratio" over a ratio as measured.
+  const std::string words = " not calibrated (as measured)";
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  int ratios = 0, sigmas = 0;
+  for (int r = 1; r <= es.usedRange().row2; ++r)
+    for (int c = 1; c <= es.usedRange().col2; ++c) {
+      const std::string t = es.text(r, c);
+      EXPECT_NE(t, "Ratio") << "ElementSummary R" << r << "C" << c;
+      ratios += t == "Ratio" + words;
+      sigmas += t == "1sigma" + words;
+    }
+  EXPECT_EQ(ratios, 3);
+  EXPECT_EQ(sigmas, 3);
+  sheet::Sheet& report = *wb.sheet("Report");
+  std::set<std::string> headed;
+  for (int c = 5; c <= report.usedRange().col2; ++c) {
+    const std::string name = report.text(1, c);
+    SCOPED_TRACE("Report C" + std::to_string(c) + " " + name);
+    const bool ratio = !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                       name.find('/') != std::string::npos;
+    if (ratio && report.text(2, c) != "Ref") {
+      EXPECT_EQ(report.text(2, c), "Ratio" + words);
+      EXPECT_EQ(report.text(1, c + 1), "1σ" + words);
+      headed.insert(name);
+    }
+    for (const char* formed : {"εHf(0)", "εHf(t)", "TDM1", "TDM2", "fLu/Hf"})
+      if (name.rfind(formed, 0) == 0) {
+        EXPECT_EQ(name, formed + words);
+        headed.insert(formed);
+      }
+  }
+  EXPECT_EQ(headed, (std::set<std::string>{"176Hf/177Hf", "176Lu/177Hf", "176Yb/177Hf", "εHf(0)", "εHf(t)", "TDM1",
+                                           "TDM2", "fLu/Hf"}));
+  // The reference ratio of the table and its sigma are published values: as they were.
+  for (int c = 5; c <= report.usedRange().col2; ++c)
+    if (report.text(2, c) == "Ref" && report.text(1, c).find('/') != std::string::npos) {
+      EXPECT_EQ(report.text(1, c + 1), "1σ");
+    }
+
+  // A batch that holds the run's isotope standard is run on it: none refuses it before the run.
+  samplegen::Options o;
+  o.kind = samplegen::Kind::Hf;
+  o.analyses = 8;
+  generate("hf", o);
+  const fs::path kept = result();
+  EXPECT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --prefix LA25 --run ratio --system Hf --isotope-qc none"), 2)
+      << said();
+  EXPECT_NE(err_.find("--isotope-qc none: " + (dir_ / "hf" / "LA25_List.xlsx").string() + " holds "),
+            std::string::npos)
+      << said();
+  EXPECT_NE(err_.find(" analyses of 91500, the isotope standard of the run: leave --isotope-qc none out"),
+            std::string::npos)
+      << said();
+  std::size_t results = 0;
+  for ([[maybe_unused]] const auto& f : fs::directory_iterator(dir_ / "results" / "laser")) ++results;
+  EXPECT_EQ(results, 2u) << "the session's result and its notices, nothing more: " << kept;
+}
+
+// A U-Pb session with --isotope-qc none: where its list names no isotope
+// standard (91500, GJ-1 and Plešovice listed as zircons of the session) the
+// run goes on with every ratio and age heading "not calibrated (as
+// measured)"; where it names one the run would calibrate on (GJ-1, the
+// batch's 91500 listed otherwise), none is refused naming it, nothing saved.
+TEST_F(BatchScript, AUPbSessionWithoutAnIsotopeStandardGoesOnWithIsotopeQcNone) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::UPb;
+  o.analyses = 12;
+  const samplegen::Batch b = generate("zircon", o);
+  // The analysis list as text, the standards' names given as `rename` says.
+  const auto list = [&](const std::string& file, const std::map<std::string, std::string>& rename) {
+    std::string text = "Analysis list\r\nNo.,Data file,Sample\r\n";
+    for (std::size_t k = 0; k < b.analyses.size(); ++k) {
+      const auto it = rename.find(b.analyses[k].sample);
+      text += std::to_string(k + 1) + "," + b.analyses[k].name + "," +
+              (it == rename.end() ? b.analyses[k].sample : it->second) + "\r\n";
+    }
+    std::ofstream(dir_ / "zircon" / file, std::ios::binary) << text;
+  };
+  list("LA25_Gj1.txt", {{"91500", "Zrn-A"}});
+  const std::string args = shellQuoted((dir_ / "zircon").string()) + " --run upb --prefix LA25 --isotope-qc none --list ";
+  EXPECT_EQ(batch(args + "LA25_Gj1.txt"), 2) << said();
+  expectSaidOnce("batch: --isotope-qc none: " + (dir_ / "zircon" / "LA25_Gj1.txt").string() +
+                 " holds GJ-1, an isotope standard of the run: give it with --isotope-qc \"GJ-1\"");
+  EXPECT_TRUE(fs::is_empty(dir_ / "results" / "laser"));
+
+  list("LA25_Zircons.txt", {{"91500", "Zrn-A"}, {"GJ-1", "Zrn-B"}, {"Plesovice", "Zrn-C"}});
+  ASSERT_EQ(batch(args + "LA25_Zircons.txt"), 0) << said();
+  expectSaidOnce("answered Yes: The selected standard (91500) for isotopic ratio correction was not found!");
+  sheet::Application app;
+  sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+  app.calculateFull();
+  sheet::Sheet& es = *wb.sheet("ElementSummary");
+  int ratios = 0, ages = 0;
+  for (int r = 1; r <= es.usedRange().row2; ++r)
+    for (int c = 1; c <= es.usedRange().col2; ++c) {
+      const std::string t = es.text(r, c);
+      EXPECT_TRUE(t != "Ratio" && t != "Age (Ma)") << "ElementSummary R" << r << "C" << c;
+      ratios += t == "Ratio not calibrated (as measured)";
+      ages += t == "Age (Ma) not calibrated (as measured)";
+    }
+  EXPECT_GE(ratios, 4);
+  EXPECT_GE(ages, 3);
+}
+
 // A generated U-Pb batch whose unknowns carry common Pb on every second spot:
 // --common-pb names those analyses with the ages of their zircons, and each
 // is corrected by 204Pb, its 206Pb/238U age within 0.5 % of the truth.
@@ -596,8 +740,9 @@ TEST_F(BatchScript, UPbRunCalibratedOnItsGlassSpots) {
 // session named on its NIST SRM 610 glass spots, a calcite session on its
 // primary). On the desktop, where the analyst answers Yes and goes on, every
 // ratio and age heading and its sigma's says "not calibrated (as measured)" in
-// the summary, "Report" and the printed report, 91500 keeps its standard mark
-// and the notes of "Report" say why.
+// the summary, "Report" and the printed report, whose method page says the
+// ratios were not calibrated, 91500 keeps its standard mark and the notes of
+// "Report" say why.
 TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNotCalibrated) {
   samplegen::Options zircon;
   zircon.kind = samplegen::Kind::UPb;
@@ -640,7 +785,8 @@ TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNot
   script.insert(script.find(save), "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
                                    "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
                                        (dir_ / "reports").string() +
-                                       "\"\nclick OutputReport.FormatData\nclick OutputReport.Command1\n");
+                                       "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\n"
+                                       "click OutputReport.Command1\n");
   fs::create_directories(dir_ / "config" / "VetraApp");
   std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
   ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
@@ -699,6 +845,14 @@ TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNot
     ++printedHeadings;
   }
   EXPECT_GE(printedHeadings, 2 * (4 + 4));
+  // Its method page says so too, and claims no calibration on 91500, which stays in force for its mark.
+  sheet::Sheet* cover = printed.sheet("Cover");
+  ASSERT_NE(cover, nullptr);
+  std::string method;
+  for (int r = 1; r <= cover->usedRange().row2; ++r) method += cover->text(r, 1) + "\n";
+  EXPECT_NE(method.find("U-Pb isotope ratios were not calibrated (as measured)"), std::string::npos) << method;
+  EXPECT_EQ(method.find("calibrated against the reference material 91500"), std::string::npos) << method;
+  EXPECT_EQ(method.find("以标准物质91500外标校正"), std::string::npos) << method;
 }
 
 // An Hf batch with one grain of 91500 zoned in Yb where the spot drills
@@ -2815,7 +2969,8 @@ TEST_F(BatchScript, AnalysesBeyondTheQCAnalysesAreSaidOnTheRoute) {
 // standard) from its own time to the first QC's, which stays uncorrected (the
 // generator's drift along the day's clock). The route names those analyses in
 // a notice (the block spans 11 % of the day's time), the notices beside the
-// result keep the note of them, and so does "Report".
+// result keep the note of them, and so does "Report", whose comments mark
+// exactly them "(outside the QCs)".
 TEST_F(BatchScript, AZirconDaysAnalysesBeforeItsQCBlockHoldTheFirstQCsFactor) {
   samplegen::Options o;
   o.kind = samplegen::Kind::UPb;
@@ -2856,6 +3011,11 @@ TEST_F(BatchScript, AZirconDaysAnalysesBeforeItsQCBlockHoldTheFirstQCsFactor) {
   EXPECT_GE(corrected, 6);
   // The U contents of "Report" (element row 2, mass row 3; analysis a in row 4 + a).
   sheet::Sheet& report = *wb.sheet("Report");
+  // Its comments mark exactly the analyses before the QC block "(outside the QCs)", as the note names them (the
+  // U-Pb calibration lists its 91500 analyses below the QC analyses, which the marks once took for the QCs').
+  for (int a = 1; a <= N; ++a)
+    EXPECT_EQ(report.text(4 + a, 4).find("(outside the QCs)") != std::string::npos, a < first)
+        << b.analyses[static_cast<std::size_t>(a - 1)].name << ": " << report.text(4 + a, 4);
   int u = 0;
   for (int col = 5; col <= report.usedRange().col2 && u == 0; ++col)
     if (report.text(2, col) == "U" && report.text(3, col) == "238") u = col;
@@ -2936,13 +3096,27 @@ TEST_F(BatchScript, EachBadTimeIsConfinedToItsAnalysis) {
     EXPECT_NE(saved.find(name + ": "), std::string::npos) << saved;
     EXPECT_NE(saved.find("Acquisition time not used ("), std::string::npos) << saved;
     const std::vector<std::vector<double>> got = contents();
+    // Its rows of "Report" (contents, uncertainties, detection limits) hold no error value: a file without its
+    // "Acquired" line, a line shorter above its labels, stands with its labels where every file's stand.
+    {
+      sheet::Application app;
+      sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
+      sheet::Sheet& report = *wb.sheet("Report");
+      int rows = 0;
+      for (int r = 1; r <= report.usedRange().row2; ++r) {
+        if (report.text(r, 2) != name) continue;
+        ++rows;
+        for (int col = 5; col <= 4 + n; ++col)
+          EXPECT_FALSE(report.value(r, col).isError()) << "Report R" << r << "C" << col << ": " << report.text(r, col);
+      }
+      EXPECT_GE(rows, 3);
+    }
     for (int a = 1; a <= N; ++a)
       for (int k = 0; k < n; ++k) {
         const double x = clean[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)],
                      y = got[static_cast<std::size_t>(a)][static_cast<std::size_t>(k)];
         if (!(x > 0)) continue;
-        // Its own contents move by the drift over the seconds between its time and its place by number (and,
-        // in a file without its "Acquired" line, by its readings one line up).
+        // Its own contents move by the drift over the seconds between its time and its place by number.
         const double allowed = a == c.analysis ? 1e-2 : std::max(c.others, 1e-9);
         EXPECT_NEAR(y / x, 1.0, allowed) << "analysis " << a << ", channel " << b.channels[static_cast<std::size_t>(k)].label();
       }

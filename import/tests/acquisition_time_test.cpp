@@ -61,6 +61,14 @@ TEST(AcquisitionStamp, EachMakesHeader) {
        serial(2025y / March / 25, 0, 3, 5)},
       {"noon in the afternoon's form", {"Run,12/15/2025 12:00:00 PM"}, serial(2025y / December / 15, 12, 0, 0)},
       {"day and month named", {"Acquired 5 Jan 2024 07:30"}, serial(2024y / January / 5, 7, 30, 0)},
+      // A Chinese Windows locale writes the year first between slashes: year, month, day, whatever the batch.
+      {"the year first between slashes",
+       {"D:\\MassHunter\\Data\\LA\\A01.D\\A01.csv", "Intensity Vs Time,CPS",
+        "Acquired      : 2025/3/12 9:30:44 using AcqMethod LA.m"},
+       serial(2025y / March / 12, 9, 30, 44)},
+      {"the year first between slashes, two digits each", {"Started,2025/12/03 21:05:00,"},
+       serial(2025y / December / 3, 21, 5, 0)},
+      {"the year first between slashes, no such month", {"Started,2025/13/03 21:05:00,"}, std::nullopt},
       {"Thermo X2 block: no time", {"Sample,LA25001,", "Reading,Time,7Li"}, std::nullopt},
       {"a time without a date", {"Acquired at 10:10:22"}, std::nullopt},
       {"a date without a time", {"Date: 2026-03-12"}, std::nullopt},
@@ -122,6 +130,9 @@ TEST(AcquisitionTimes, OneOrderOfDayAndMonthForTheBatch) {
       {"a file without its time keeps the others'",
        {stamp("2025-03-12", "09:00:00"), std::nullopt, stamp("2025-03-12", "09:02:00")},
        {serial(2025y / March / 12, 9, 0, 0), std::nullopt, serial(2025y / March / 12, 9, 2, 0)}},
+      {"the year first fixes its date; the others' order by the shorter session",
+       {stamp("2025/3/12", "09:00:00"), stamp("3/12/2025", "09:02:00")},
+       {serial(2025y / March / 12, 9, 0, 0), serial(2025y / March / 12, 9, 2, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,6 +204,7 @@ TEST(PrintedDateTime, OnlyADateThatFixesItsDayAndMonth) {
       {"between slashes, the day beyond 12", {"   Printed: 9/30/2015 1:33:25 PM,,,,"},
        serial(2015y / September / 30, 13, 33, 25)},
       {"between slashes, either order", {"   Printed: 3/12/2025 9:01:40 AM,,,,"}, std::nullopt},
+      {"between slashes, the year first", {"Printed: 2025/3/12 9:01:40"}, serial(2025y / March / 12, 9, 1, 40)},
       {"no clock time", {"Printed:Wed Mar 12 2025"}, std::nullopt},
   };
   for (const HeaderCase& c : cases) {
@@ -243,6 +255,39 @@ TEST(AcquisitionTimes, ThePrintedDateSettlesTheOrder) {
   }
 }
 
+// The year a batch was acquired in, which names the run: its median time's,
+// so that one wrong date cannot move it; the year's first and last second
+// on their sides.
+TEST(BatchYear, TheMedianTimesYear) {
+  const double march12 = serial(2025y / March / 12, 9, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::optional<double>> times;
+    std::optional<int> want;
+  };
+  const Case cases[] = {
+      {"one analysis", {march12}, 2025},
+      {"one date a century ahead", {march12, serial(2125y / March / 12, 9, 0, 0), march12 + 0.01}, 2025},
+      {"one date of an empty clock", {serial(1970y / January / 1, 0, 0, 1), march12, march12 + 0.01}, 2025},
+      {"files without a time left out", {std::nullopt, march12, std::nullopt}, 2025},
+      {"a session past New Year's midnight",
+       {serial(2024y / December / 31, 23, 50, 0), serial(2025y / January / 1, 0, 10, 0),
+        serial(2025y / January / 1, 0, 20, 0)},
+       2025},
+      {"the last second of a year", {serial(2024y / December / 31, 23, 59, 59)}, 2024},
+      {"the first second of a year", {serial(2025y / January / 1, 0, 0, 0)}, 2025},
+      {"a leap day", {serial(2024y / February / 29, 12, 0, 0)}, 2024},
+      {"two analyses: the earlier", {serial(2025y / January / 1, 0, 10, 0), serial(2024y / December / 31, 23, 50, 0)},
+       2024},
+      {"no time at all", {std::nullopt, std::nullopt}, std::nullopt},
+      {"no analysis", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(batchYear(c.times), c.want);
+  }
+}
+
 class AcquiredColumn : public testing::ImportFixture {};
 
 // The import keeps each analysis' time in the column "Acquired" of the
@@ -264,6 +309,46 @@ TEST_F(AcquiredColumn, TheImportKeepsEachFilesTime) {
   EXPECT_TRUE(info.value(frame::analysisRow(2), ac::kAcquired).isEmpty());
   EXPECT_NEAR(info.value(frame::analysisRow(3), ac::kAcquired).number(), serial(2025y / March / 12, 10, 59, 30), 1e-9);
   EXPECT_EQ(info.decor().numberFormat(frame::analysisRow(3), ac::kAcquired), kAcquiredFormat);
+}
+
+// A raw file without its "Acquired" line has a line fewer above its labels:
+// its labels and readings stand where every other file's do, on the rows
+// the run takes from its first analysis, whichever file lacks the line (the
+// first, or one after it), its lines above them where they stand.
+TEST_F(AcquiredColumn, AFileWithoutItsTimeLineKeepsItsLabelsOnTheBatchsRow) {
+  for (const int without : {1, 2}) {
+    // A batch of its own: its prefix B0 (the first file without its line), C0 (the second).
+    const std::string prefix = std::string(1, static_cast<char>('A' + without)) + "0";
+    SCOPED_TRACE("the file without its line: " + prefix + std::to_string(without));
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int a = 1; a <= 3; ++a) {
+      const std::string name = prefix + std::to_string(a);
+      list.emplace_back(name, a == 1 ? "SRM 610" : "basalt");
+      writeFile(tmp / prefix / (name + ".D") / (name + ".csv"),
+                "D:\\MassHunter\\Data\\" + prefix + "\\" + name + ".D\\" + name + ".csv\nIntensity Vs Time,CPS\n" +
+                    (a == without ? std::string() : "Acquired      : 2025-03-12 09:0" + std::to_string(a) + ":00\n") +
+                    "Time [Sec],Li7,Sr88\n0.3,100,200\n0.6,110,210\n0.9,120,220\n1.2,130,230\nPrinted:2025-03-12 "
+                    "09:10:00\n");
+    }
+    laserBatch(tmp / prefix, "Agilent", prefix, ".csv", list);
+    LoadAnalyses();
+    for (const auto& [name, sample] : list) {
+      SCOPED_TRACE(name);
+      sheet::Sheet& s = sheetNamed(name);
+      EXPECT_EQ(s.text(25, 4).substr(0, 2), "D:");
+      EXPECT_EQ(s.text(28, 4), "Time [Sec]");
+      EXPECT_EQ(s.text(28, 5), "Li7");
+      EXPECT_EQ(s.value(29, 4), sheet::Value(0.3));
+      EXPECT_EQ(s.value(32, 6), sheet::Value(230.0));
+    }
+    namespace ac = frame::analysis_columns;
+    for (int a = 1; a <= 3; ++a) {
+      if (a != without) {
+        EXPECT_NEAR(sheetNamed("Information").value(frame::analysisRow(a), ac::kAcquired).number(),
+                    serial(2025y / March / 12, 9, a, 0), 1e-9);
+      }
+    }
+  }
 }
 
 // An Agilent batch whose "Acquired" dates read either way, written in
@@ -307,12 +392,18 @@ TEST_F(AcquiredColumn, ANuPlasmaBatchReadsItsDatesDayFirst) {
   laserBatch(tmp / "raw", "Nu Plasma", "NU0", ".run", {{"NU01", "91500"}, {"NU02", "91500"}});
   rs.ProDataType = ProDataType::HfIsoRatio;
   FormatNuPlasmaData();
+  // The converted copies, written today: dated far from the acquisition, whatever today is.
+  for (const char* copy : {"ReNU01.run", "ReNU02.run"})
+    std::filesystem::last_write_time(tmp / "raw" / copy, file_clock::from_sys(sys_seconds{sys_days{2031y / June / 1}}));
   LoadAnalyses();
   sheet::Sheet& info = sheetNamed("Information");
   namespace ac = frame::analysis_columns;
   for (int a : {1, 2})
     EXPECT_NEAR(info.value(frame::analysisRow(a), ac::kAcquired).number(), serial(2025y / March / 12, 9, a, 0), 1e-9);
   EXPECT_TRUE(frame::runNotes().empty());
+  // The run's name takes the year of those dates, not the year its converted "Re" copies were written.
+  ASSERT_GE(rs.RunName.size(), 4u);
+  EXPECT_EQ(rs.RunName.substr(0, 4), "2025");
 }
 
 }  // namespace

@@ -111,12 +111,13 @@ TEST_F(LoadLaser, AgilentBatchFromItsFolders) {
   EXPECT_EQ(info().value(102, 27), Value(0.0));
   info().setValue(80, 4, Value("AB12002"));
   EXPECT_EQ(info().value(102, 27), Value(1.0));
-  // The readings of the longest file (16) and the run name.
+  // The readings of the longest file (16) and the run name: the year the files were acquired in ("Acquired :
+  // 12/03/2025"), not the year of the copy the test made of them.
   EXPECT_EQ(run().DataRowCount, 16);
   EXPECT_EQ(info().value(72, 3), Value(16));
-  const std::string year = acquisitionYear(folder / "AB12001.D" / "AB12001.csv");
-  EXPECT_EQ(run().RunName, year + "ECAB12");
-  EXPECT_EQ(info().value(17, 5), Value(year + "ECAB12"));
+  EXPECT_NE(acquisitionYear(folder / "AB12001.D" / "AB12001.csv"), "2025");
+  EXPECT_EQ(run().RunName, "2025ECAB12");
+  EXPECT_EQ(info().value(17, 5), Value("2025ECAB12"));
   EXPECT_EQ(services().lastProgress, "Loading Analyses (3 of 3 was FINISHED!)");
   EXPECT_TRUE(shown().empty());
 

@@ -234,6 +234,7 @@ TEST(LaserReport, TheMethodPageSaysWhatTheRunCalibratedAgainst) {
     std::vector<std::string> isotopeStandards, elementMaterials;
     std::string withoutBasis;
     std::vector<std::string> lines;
+    bool ratiosCalibrated = true;  // false: every ratio column titled "Ratio not calibrated (as measured)"
   };
   const std::string uPb91500 = "    U-Pb同位素比值以标准物质91500外标校正，GJ-1、Plesovice作为监控样测定。";
   const std::string uPb91500En = "    U-Pb isotope ratios were calibrated against the reference material 91500; GJ-1 and "
@@ -265,6 +266,16 @@ TEST(LaserReport, TheMethodPageSaysWhatTheRunCalibratedAgainst) {
         "    Element contents were calibrated against the reference material NIST-610.",
         "    此次分析共测定4份标准物质：NIST-610,91500,GJ-1,Plesovice.",
         "    The run measured 4 reference materials: NIST-610, 91500, GJ-1 and Plesovice."}},
+      {"the run gone on not calibrated, its own 91500 kept in force for its mark", ProDataType::LaserIsotopeAge,
+       IsotopeSystem::Pb, "91500", zircons, {"NIST-610"}, "",
+       {"    U-Pb同位素比值未经校正（为测量值）：本次分析未以同位素标准物质校正（原因见结果的注释）。",
+        "    U-Pb isotope ratios were not calibrated (as measured): the run went on without calibrating them against "
+        "an isotope standard (the notes of the results say why).",
+        "    元素含量以标准物质NIST-610外标校正。",
+        "    Element contents were calibrated against the reference material NIST-610.",
+        "    此次分析共测定4份标准物质：NIST-610,91500,GJ-1,Plesovice.",
+        "    The run measured 4 reference materials: NIST-610, 91500, GJ-1 and Plesovice."},
+       false},
       {"element contents on two glasses", ProDataType::LaserElementContent, IsotopeSystem::None, "", {},
        {"BCR-2G", "NIST-610"}, "",
        {"    元素含量以标准物质BCR-2G、NIST-610外标校正。",
@@ -289,6 +300,7 @@ TEST(LaserReport, TheMethodPageSaysWhatTheRunCalibratedAgainst) {
     in.isotopeStandards = c.isotopeStandards;
     in.elementStandards = static_cast<int>(c.elementMaterials.size()) + 1;  // the blank among them
     in.contentsWithoutBasis = c.withoutBasis;
+    in.isotopeRatiosCalibrated = c.ratiosCalibrated;
     EXPECT_EQ(reports::LaserMethodLines(in, c.elementMaterials), c.lines);
   }
 }

@@ -398,6 +398,8 @@ TEST_F(ReportRuns, UPbReportGathersTheAgesAndLeavesTheUseFlags) {
       EXPECT_EQ(mark, "");
       continue;
     }
+    // A note of a line stays in its row (the analyses after the glass QC spots: "(outside the QCs)").
+    if (mark == note && note.size() <= 28) continue;
     ++notes;
     EXPECT_NE(std::find(under.begin(), under.end(), mark + " " + note), under.end()) << mark << " " << note;
   }
