@@ -67,14 +67,29 @@ std::vector<std::string> LaserMethodLines(const ReportInputs& in, const std::vec
     const bool ofTheRun = std::any_of(in.isotopeStandards.begin(), in.isotopeStandards.end(),
                                       [&](const std::string& m) { return sheet::textEqualsIgnoreCase(m, in.qcIsotope); });
     const bool calibrated = ofTheRun && in.isotopeRatiosCalibrated;
-    if (calibrated) {
+    using Calibration = ReportInputs::IsotopeCalibration;
+    if (calibrated && in.isotopeCalibration == Calibration::None) {
+      // The isotope settings leave the ratios as measured: the standards were analysed beside them.
+      const std::vector<std::string>& all = in.isotopeStandards;
+      lines.push_back(kIndent + system + "同位素比值为测量值，未以标准物质外标校正；" + chineseList(all) +
+                      "作为标准物质测定。");
+      lines.push_back(kIndent + system +
+                      " isotope ratios are as measured, not calibrated against a reference material (the isotope "
+                      "settings leave the calibration off); " +
+                      englishList(all) +
+                      (all.size() == 1 ? " was analysed as a reference material." : " were analysed as reference materials."));
+    } else if (calibrated) {
       std::vector<std::string> others;
       for (const std::string& m : in.isotopeStandards)
         if (!sheet::textEqualsIgnoreCase(m, in.qcIsotope)) others.push_back(m);
-      lines.push_back(kIndent + system + "同位素比值以标准物质" + in.qcIsotope + "外标校正" +
+      const bool driftOnly = in.isotopeCalibration == Calibration::DriftOnly;
+      lines.push_back(kIndent + system + "同位素比值以标准物质" + in.qcIsotope +
+                      (driftOnly ? "校正仪器漂移，未经其参考值外标校正" : "外标校正") +
                       (others.empty() ? "" : "，" + chineseList(others) + "作为监控样测定") + "。");
-      lines.push_back(kIndent + system + " isotope ratios were calibrated against the reference material " +
-                      in.qcIsotope +
+      lines.push_back(kIndent + system +
+                      (driftOnly ? " isotope ratios were corrected for the instrument's drift on the reference material " +
+                                       in.qcIsotope + ", not calibrated against its reference values"
+                                 : " isotope ratios were calibrated against the reference material " + in.qcIsotope) +
                       (others.empty() ? ""
                                       : "; " + englishList(others) +
                                             (others.size() == 1 ? " was analysed as a secondary reference material"

@@ -68,6 +68,11 @@ struct ReportInputs {
   // false where the run went on without calibrating its isotope ratios on an isotope standard (every ratio
   // column titled "Ratio not calibrated (as measured)"), whatever material is in force for its mark
   bool isotopeRatiosCalibrated = true;
+  // What the isotope settings calibrate on the isotope standard in force: its reference values and the
+  // drift between its analyses, the drift alone, or neither (the ratios as measured, the standard analysed
+  // beside them: an isotope-ratio run's default).
+  enum class IsotopeCalibration { External, DriftOnly, None };
+  IsotopeCalibration isotopeCalibration = IsotopeCalibration::External;
   // The isotope reference materials of the run ("Information" row 31): those
   // the isotope reference table of its system has a line of.
   std::vector<std::string> isotopeStandards;

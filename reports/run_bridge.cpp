@@ -11,6 +11,7 @@
 #include "frame/run_talk.h"
 #include "frame/summary_cells.h"
 #include "frame/workbook_frame.h"
+#include "isotopes/isotope_settings.h"
 #include "reports/result_pages.h"
 #include "results/calibrated_report.h"
 #include "results/isotope_ratios.h"
@@ -97,6 +98,13 @@ ReportInputs reportInputs() {
   in.qcElement = rs.QCElement.name;
   in.qcIsotope = rs.QCIsotope.name;
   in.isotopeRatiosCalibrated = rs.ExcelBook == nullptr || !results::RatiosNotCalibrated(*rs.ExcelBook, in.geometry);
+  if (rs.ExcelBook != nullptr && rs.ExcelBook->sheet("Calculation") != nullptr && in.geometry.calcDriftRow >= 1) {
+    using State = isotopes::CalibrationState;
+    const State state = isotopes::ReadCalibrationState({rs.ExcelBook, in.geometry, rs.PlotRatioNum});
+    in.isotopeCalibration = state == State::DriftAndExternal ? ReportInputs::IsotopeCalibration::External
+                            : state == State::DriftOnly      ? ReportInputs::IsotopeCalibration::DriftOnly
+                                                             : ReportInputs::IsotopeCalibration::None;
+  }
   for (int m = 1; m <= rs.IsoStdNum && static_cast<std::size_t>(m) <= rs.IsoStdTable.materials(); ++m)
     if (const std::string& name = rs.IsoStdTable(static_cast<std::size_t>(m), 1).name; !name.empty())
       in.isotopeStandards.push_back(name);

@@ -890,6 +890,41 @@ TEST_F(BatchScript, OneZonedStandardAnalysisAloneIsNamed) {
   }
 }
 
+// An isotope-ratio run leaves its ratios as measured unless the analyst switches the
+// calibration on in the isotope settings: its printed method page says so, and names
+// the standard as analysed beside them, not as calibrating them.
+TEST_F(BatchScript, TheMethodPageOfAnHfRunSaysItsRatiosAreAsMeasured) {
+  samplegen::Options o;
+  o.kind = samplegen::Kind::Hf;
+  o.analyses = 8;
+  generate("hf", o);
+  ASSERT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --run ratio --system Hf --prefix LA25 --script-only"), 0)
+      << said();
+  std::string script = out_;
+  const std::string save = "answer Yes \"Do you want to save the results? \"";
+  ASSERT_NE(script.find(save), std::string::npos) << script;
+  fs::create_directories(dir_ / "reports");
+  script.insert(script.find(save), "answer Yes \"Have you inputed the ages for calculations of εHf(t)?\"\n"
+                                   "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
+                                   "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
+                                       (dir_ / "reports").string() +
+                                       "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\n"
+                                       "click OutputReport.Command1\n");
+  fs::create_directories(dir_ / "config" / "VetraApp");
+  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
+  ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
+  sheet::Application app;
+  sheet::Workbook& printed = sheet::openWorkbook(app, (dir_ / "reports" / "LA25_Report_Zircon.xlsx").string());
+  sheet::Sheet* cover = printed.sheet("Cover");
+  ASSERT_NE(cover, nullptr);
+  std::string method;
+  for (int r = 1; r <= cover->usedRange().row2; ++r) method += cover->text(r, 1) + "\n";
+  EXPECT_NE(method.find("Hf isotope ratios are as measured, not calibrated against a reference material"),
+            std::string::npos)
+      << method;
+  EXPECT_EQ(method.find("calibrated against the reference material 91500"), std::string::npos) << method;
+}
+
 // A zircon session's NIST SRM 610 spots, the contents normalised to 100 %
 // over the few elements the session measures (Si, Hg, Pb, Th, U: 70 % of the
 // glass as compounds): each glass analysis reads about 1.43 times its values

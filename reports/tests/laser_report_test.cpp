@@ -235,7 +235,9 @@ TEST(LaserReport, TheMethodPageSaysWhatTheRunCalibratedAgainst) {
     std::string withoutBasis;
     std::vector<std::string> lines;
     bool ratiosCalibrated = true;  // false: every ratio column titled "Ratio not calibrated (as measured)"
+    reports::ReportInputs::IsotopeCalibration calibration = reports::ReportInputs::IsotopeCalibration::External;
   };
+  using Calibration = reports::ReportInputs::IsotopeCalibration;
   const std::string uPb91500 = "    U-Pb同位素比值以标准物质91500外标校正，GJ-1、Plesovice作为监控样测定。";
   const std::string uPb91500En = "    U-Pb isotope ratios were calibrated against the reference material 91500; GJ-1 and "
                                  "Plesovice were analysed as secondary reference materials.";
@@ -289,6 +291,22 @@ TEST(LaserReport, TheMethodPageSaysWhatTheRunCalibratedAgainst) {
         "secondary reference material.",
         "    此次分析共测定2份标准物质：91500,Mud Tank.",
         "    The run measured 2 reference materials: 91500 and Mud Tank."}},
+      {"Hf ratios corrected for drift on 91500 alone", ProDataType::HfIsoRatio, IsotopeSystem::Hf, "91500",
+       {"91500", "Mud Tank"}, {}, "",
+       {"    Hf同位素比值以标准物质91500校正仪器漂移，未经其参考值外标校正，Mud Tank作为监控样测定。",
+        "    Hf isotope ratios were corrected for the instrument's drift on the reference material 91500, not "
+        "calibrated against its reference values; Mud Tank was analysed as a secondary reference material.",
+        "    此次分析共测定2份标准物质：91500,Mud Tank.",
+        "    The run measured 2 reference materials: 91500 and Mud Tank."},
+       true, Calibration::DriftOnly},
+      {"Hf ratios as measured, the isotope settings' default", ProDataType::HfIsoRatio, IsotopeSystem::Hf, "91500",
+       {"91500", "Mud Tank"}, {}, "",
+       {"    Hf同位素比值为测量值，未以标准物质外标校正；91500、Mud Tank作为标准物质测定。",
+        "    Hf isotope ratios are as measured, not calibrated against a reference material (the isotope settings "
+        "leave the calibration off); 91500 and Mud Tank were analysed as reference materials.",
+        "    此次分析共测定2份标准物质：91500,Mud Tank.",
+        "    The run measured 2 reference materials: 91500 and Mud Tank."},
+       true, Calibration::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +319,7 @@ TEST(LaserReport, TheMethodPageSaysWhatTheRunCalibratedAgainst) {
     in.elementStandards = static_cast<int>(c.elementMaterials.size()) + 1;  // the blank among them
     in.contentsWithoutBasis = c.withoutBasis;
     in.isotopeRatiosCalibrated = c.ratiosCalibrated;
+    in.isotopeCalibration = c.calibration;
     EXPECT_EQ(reports::LaserMethodLines(in, c.elementMaterials), c.lines);
   }
 }
