@@ -84,6 +84,27 @@ class BatchScript : public ::testing::Test {
   }
 
   // bash scripts/batch.sh with the arguments; its exit code, standard output and error.
+  // Runs the route's own script as the desktop would, in English, with the printed
+  // report (cover and data, "Zircon") made into dir_/reports before the results are
+  // saved, after `before` (script lines answering what the report asks first).
+  // Returns the program's exit code.
+  int runWithPrintedReport(std::string script, const std::string& before = "") {
+    const std::string save = "answer Yes \"Do you want to save the results? \"";
+    const std::size_t at = script.find(save);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no save in the script:\n" << script;
+      return -1;
+    }
+    fs::create_directories(dir_ / "reports");
+    script.insert(at, before + "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
+                               "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
+                          (dir_ / "reports").string() +
+                          "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\n"
+                          "click OutputReport.Command1\n");
+    fs::create_directories(dir_ / "config" / "VetraApp");
+    std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
+    return runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true});
+  }
   int batch(const std::string& args) {
     const std::string cmd = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
                             shellQuoted((dir_ / "build").string()) + " bash scripts/batch.sh " + args +
@@ -779,17 +800,7 @@ TEST_F(BatchScript, AnIsotopeStandardWithoutItsTableLineStopsTheRouteOrGoesOnNot
   const std::size_t at = script.find(declined);
   ASSERT_NE(at, std::string::npos) << script;
   script.replace(at, declined.size(), "default Yes \"is no isotope reference material of this run: \"");
-  const std::string save = "answer Yes \"Do you want to save the results? \"";
-  ASSERT_NE(script.find(save), std::string::npos) << script;
-  fs::create_directories(dir_ / "reports");
-  script.insert(script.find(save), "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
-                                   "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
-                                       (dir_ / "reports").string() +
-                                       "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\n"
-                                       "click OutputReport.Command1\n");
-  fs::create_directories(dir_ / "config" / "VetraApp");
-  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
-  ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
+  ASSERT_EQ(runWithPrintedReport(script), 0) << readAll(dir_ / "stderr.txt");
   fs::path saved;
   for (const auto& f : fs::directory_iterator(dir_ / "results" / "laser"))
     if (f.path().extension() == ".xlsx") saved = f.path();
@@ -900,19 +911,8 @@ TEST_F(BatchScript, TheMethodPageOfAnHfRunSaysItsRatiosAreAsMeasured) {
   generate("hf", o);
   ASSERT_EQ(batch(shellQuoted((dir_ / "hf").string()) + " --run ratio --system Hf --prefix LA25 --script-only"), 0)
       << said();
-  std::string script = out_;
-  const std::string save = "answer Yes \"Do you want to save the results? \"";
-  ASSERT_NE(script.find(save), std::string::npos) << script;
-  fs::create_directories(dir_ / "reports");
-  script.insert(script.find(save), "answer Yes \"Have you inputed the ages for calculations of εHf(t)?\"\n"
-                                   "menu ChooseIntegral SaveExport > ExportReport\nwait OutputReport\n"
-                                   "set OutputReport.SYRen Zircon\nset OutputReport.Dir1 \"" +
-                                       (dir_ / "reports").string() +
-                                       "\"\nclick OutputReport.FormatCover\nclick OutputReport.FormatData\n"
-                                       "click OutputReport.Command1\n");
-  fs::create_directories(dir_ / "config" / "VetraApp");
-  std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
-  ASSERT_EQ(runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true}), 0) << readAll(dir_ / "stderr.txt");
+  ASSERT_EQ(runWithPrintedReport(out_, "answer Yes \"Have you inputed the ages for calculations of εHf(t)?\"\n"), 0)
+      << readAll(dir_ / "stderr.txt");
   sheet::Application app;
   sheet::Workbook& printed = sheet::openWorkbook(app, (dir_ / "reports" / "LA25_Report_Zircon.xlsx").string());
   sheet::Sheet* cover = printed.sheet("Cover");
