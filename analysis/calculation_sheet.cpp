@@ -54,10 +54,15 @@ namespace {
 // three times the sigma: the floor enters as a third. An analysis without a
 // background reading (no gas blank before its ablation: "Report" marks it)
 // has no spread to measure: its limit is the floor, the lowest the counts allow.
+// The readings are the channel's own (its column on the analysis sheet, the
+// column of the formula): a value left out leaves its cell empty.
 std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g) {
   constexpr double k = 1.645;
-  const int flag = frame::analysis_sheet_columns::kSignalFlag;
-  const std::string signalReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, flag, g.L, flag) + ",3)";
+  const auto held = [&](int flag, int value) {
+    return "SUMPRODUCT((" + q + "!" + frame::areaR1C1(g.F0, flag, g.L, flag) + "=" + str(value) + ")*(" + q + "!" +
+           frame::rowsR1C1(g.F0, g.L) + "<>\"\"))";
+  };
+  const std::string signalReadings = held(frame::analysis_sheet_columns::kSignalFlag, 3);
   const std::string dwellLine = q + "!" + frame::rowR1C1(g.F0 - 1);
   const std::string dwellLabel = q + "!" + frame::cellR1C1(g.F0 - 1, frame::analysis_sheet_columns::kTime);
   const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLabel +
@@ -66,8 +71,7 @@ std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeome
                             frame::quotedRef(q, AnalysisCell::ReadingCount) + "/" + str(g.n) + ")";
   const std::string floor = sheet::formatGeneralNumber(k * k / 3) + "/(" + signalReadings + "*" + dwell + ")";
   const std::string sigma = statisticsRowRef(q, stat::kBackgroundSigma);
-  const int bgFlag = frame::analysis_sheet_columns::kBackgroundFlag;
-  const std::string backgroundReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, bgFlag, g.L, bgFlag) + ",1)";
+  const std::string backgroundReadings = held(frame::analysis_sheet_columns::kBackgroundFlag, 1);
   return "IF(" + signalReadings + "=0," + sigma + ",IF(" + backgroundReadings + "=0," + floor + ",MAX(" + sigma + "," +
          floor + ")))";
 }

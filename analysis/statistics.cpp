@@ -286,10 +286,19 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
            frame::rowR1C1(g.H);
   };
 
+  // The readings flagged `flag` in `flags` that the formula's column holds: a
+  // value left out (a reading of the raw file that could not be used, a peak
+  // removed in the signal selection window) leaves its cell empty, and each
+  // channel counts its own readings, its mean, deviation and detection limit
+  // over them.
+  const auto held = [&](const std::string& flags, int flag) {
+    return "SUMPRODUCT((" + flags + "=" + str(flag) + ")*(" + readings + "<>\"\"))";
+  };
+
   // Background rows.
   const std::string bgStd = "=DSTDEVP(" + fromHeader(col::kBackgroundFlag) + "," +
                             criteria(AnalysisCell::BackgroundCriterionField, AnalysisCell::BackgroundCriterion) + ")";
-  const std::string bgNum = "=COUNTIF(" + B + ",1)-" + R(stat::kBackgroundPeaks);
+  const std::string bgNum = "=" + held(B, 1);
   if (layout.subtractBackground) {
     const std::string ownMean =
         "IF(" + numRow + "<>0,SUMIF(" + B + ",1," + readings + ")/" + numRow + ",0)";
@@ -311,9 +320,9 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
   }
 
   const std::string sig3 = "SUMIF(" + C + ",3," + readings + ")";
-  const std::string cnt3 = "COUNTIF(" + C + ",3)";
+  const std::string cnt3 = held(C, 3);
   const std::string sig2 = "SUMIF(" + B + ",2," + readings + ")";
-  const std::string cnt2 = "COUNTIF(" + B + ",2)";
+  const std::string cnt2 = held(B, 2);
   const std::string bg = R(stat::kBackgroundMean);
   const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<" + bg + ",0," + sig3 + "/" + cnt3 + "-" + bg + ")";
   const std::string sigStd = "DSTDEV(" + fromHeader(col::kSignalFlag) + "," +
@@ -340,7 +349,12 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
     static_assert(stat::kSignalStd == stat::kSignalSigma + 1 && stat::kSignalNum == stat::kSignalSigma + 2);
     put(stat::kSignalSigma, g.D + 4, "=R[1]C/SQRT(R[2]C)");
     put(stat::kSignalStd, g.D + 4, "=" + sigStd);
-    put(stat::kSignalNum, g.D + 4, "=" + cnt3 + "-" + R(stat::kSignalPeaks));
+    put(stat::kSignalNum, last, "=" + cnt3);
+    // The ratio columns count their signal's readings less the peaks removed
+    // from them ("Null" readings, of a zero count, among them).
+    if (g.D > n)
+      writeFormula(s, stat::kSignalNum, n + 5, stat::kSignalNum, g.D + 4,
+                   "=COUNTIF(" + C + ",3)-" + R(stat::kSignalPeaks));
   }
 
   if (layout.ratioMeans) {

@@ -51,11 +51,11 @@ TEST_F(Calculation, ElementContentBlocks) {
     expectFormula(c, r0, 5, r0, 8, "=" + q + "!R2C/" + q + "!R2C4");
     expectFormula(c, r1, 5, r1, 8, "='Information'!R79C4*" + q + "!R7C/" + q + "!R2C4");
     // The background's sigma, never below the floor of counting statistics
-    // (1.645^2 counts over the signal readings, each counted for the dwell of
+    // (1.645^2 counts over the channel's signal readings, each counted for the dwell of
     // the export's dwell line, or else a reading's time over the 4 channels);
     // the floor alone without a background reading (no gas blank).
-    const std::string signal = "COUNTIF(" + q + "!R29C3:R88C3,3)";
-    const std::string background = "COUNTIF(" + q + "!R29C2:R88C2,1)";
+    const std::string signal = "SUMPRODUCT((" + q + "!R29C3:R88C3=3)*(" + q + "!R29C:R88C<>\"\"))";
+    const std::string background = "SUMPRODUCT((" + q + "!R29C2:R88C2=1)*(" + q + "!R29C:R88C<>\"\"))";
     const std::string line = q + "!R28C";
     const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + line + "4)),ISNUMBER(" + line + ")," + line +
                               ">0)," + line + "," + q + "!R18C2/" + q + "!R18C1/4)";
