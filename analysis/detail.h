@@ -280,6 +280,10 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
 // without one).
 void gasBlankInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
+// The plan of an analysis without a gas blank, whatever its first readings
+// (planWithoutGasBlank's where they begin with the signal; also one whose gas
+// blank ends too close before its rise to leave a background reading).
+void planAsWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
 int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
                         const MainAblation* ablation, int onset, int end);
 // The trace of a sheet's readings as the rule's first work column holds it
