@@ -286,14 +286,11 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
            frame::rowR1C1(g.H);
   };
 
-  // The readings flagged `flag` in `flags` that the formula's column holds: a
-  // value left out (a reading of the raw file that could not be used, a peak
-  // removed in the signal selection window) leaves its cell empty, and each
-  // channel counts its own readings, its mean, deviation and detection limit
-  // over them.
-  const auto held = [&](const std::string& flags, int flag) {
-    return "SUMPRODUCT((" + flags + "=" + str(flag) + ")*(" + readings + "<>\"\"))";
-  };
+  // The readings flagged `flag` in `flags` that the formula's column holds:
+  // each channel counts its own readings, its mean, deviation and detection
+  // limit over them.
+  const std::string times = frame::areaR1C1(g.F0, col::kTime, g.L, col::kTime);
+  const auto held = [&](const std::string& flags, int flag) { return heldReadingsCount(flags, flag, readings, times); };
 
   // Background rows.
   const std::string bgStd = "=DSTDEVP(" + fromHeader(col::kBackgroundFlag) + "," +
@@ -373,6 +370,12 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
         if (!f.empty()) writeFormula(s, stat::kSignal, c, f);
       }
   }
+}
+
+std::string heldReadingsCount(const std::string& flags, int flag, const std::string& readings, const std::string& times) {
+  const std::string f = str(flag);
+  return "IF(COUNT(" + readings + ")=COUNT(" + times + "),COUNTIF(" + flags + "," + f + "),SUMPRODUCT((" + flags + "=" + f +
+         ")*(" + readings + "<>\"\")))";
 }
 
 std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel) {

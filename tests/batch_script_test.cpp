@@ -1313,10 +1313,10 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 // A batch in one file (Thermo X2 with its time column and without, Varian)
 // with a value written with its minus after the digits in one analysis and a
 // value that is no number in another. --bad-readings skip names both readings
-// (the file, the line, the value) and leaves them out: each damaged analysis
-// keeps its other readings in consecutive rows, the reading after the one left
-// out in its place, and the result is saved; --bad-readings stop ends the run
-// naming them, and nothing is saved.
+// (the file, the line, the value) and leaves those values out alone: each
+// damaged analysis keeps every reading in its place, the damaged one with its
+// time and its other channels, that channel's cell empty, and the result is
+// saved; --bad-readings stop ends the run naming them, and nothing is saved.
 TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
   struct Case {
     const char* name;
@@ -1365,7 +1365,7 @@ TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
       for (std::string l; std::getline(in, l);) lines.push_back(l);
     }
     std::vector<std::string> named;
-    std::vector<double> inItsPlace;  // per damage: the time axis (column D) of the reading after it
+    std::vector<double> timeOf;  // per damage: the time axis (column D) of its reading
     for (const Damage& d : damages) {
       int labelLine = -1;
       std::size_t field = 0;
@@ -1391,8 +1391,8 @@ TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
       lines[line] = rewritten + (c.varian ? "" : "\r");
       named.push_back("line " + std::to_string(line + 1) + ": " + d.label + " reads \"" + value + "\", not a number" +
                       (d.minusAfter ? " (a minus after the digits: a damaged value)" : ""));
-      // The time of the next reading; without a time column its reading number, renumbered from 1.
-      inItsPlace.push_back(c.withoutTime ? d.reading + 2 : std::stod(fieldsOf(lines[line + 1])[1]));
+      // The time of the reading; without a time column its reading number, renumbered from 1.
+      timeOf.push_back(c.withoutTime ? d.reading + 1 : std::stod(fieldsOf(lines[line])[1]));
     }
     {
       std::ofstream out(file, std::ios::binary);
@@ -1425,14 +1425,21 @@ TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
       SCOPED_TRACE(name);
       sheet::Sheet* s = wb.sheet(name);
       ASSERT_NE(s, nullptr);
+      int column = 0;  // the damaged channel's, by its label above the readings
+      for (int r = first - 5; r < first && column == 0; ++r)
+        for (int col = 5; col <= 4 + channels; ++col)
+          if (s->text(r, col) == d.label) column = col;
+      ASSERT_GT(column, 0) << d.label;
       int kept = 0;
       while (s->value(first + kept, 4).isNumber()) {
         for (int col = 5; col <= 4 + channels; ++col)
-          EXPECT_TRUE(s->value(first + kept, col).isNumber()) << "row " << first + kept << ", column " << col;
+          EXPECT_EQ(s->value(first + kept, col).isNumber(), kept != d.reading || col != column)
+              << "row " << first + kept << ", column " << col;
         ++kept;
       }
-      EXPECT_EQ(kept, readings[static_cast<std::size_t>(d.block - 1)] - 1);
-      EXPECT_EQ(s->value(first + d.reading, 4), sheet::Value(inItsPlace[k]));
+      EXPECT_TRUE(s->value(first + d.reading, column).isEmpty());
+      EXPECT_EQ(kept, readings[static_cast<std::size_t>(d.block - 1)]);
+      EXPECT_EQ(s->value(first + d.reading, 4), sheet::Value(timeOf[k]));
     }
   }
 }

@@ -57,10 +57,15 @@ TEST_P(GoldenRowsPerLayout, Case) {
   expectFormula(s, 1, 5, 1, 7, "=IF(" + cnt + "<>0,SUMIF(R29C2:R128C2,1,R29C:R128C)/" + cnt + ",0)");
   expectFormula(s, 4, 5, 4, 7, "=" + sd + "/SQRT(" + cnt + ")");
   const std::string bgStd = "=DSTDEVP(R28C2:R128C,R28C,R14C4:R15C4)";
-  // Each channel counts the readings it holds (a value left out leaves its cell empty).
-  const std::string bgNum = "=SUMPRODUCT((R29C2:R128C2=1)*(R29C:R128C<>\"\"))";
-  const std::string sig3 = "SUMIF(R29C3:R128C3,3,R29C:R128C)", cnt3 = "SUMPRODUCT((R29C3:R128C3=3)*(R29C:R128C<>\"\"))";
-  const std::string sig2 = "SUMIF(R29C2:R128C2,2,R29C:R128C)", cnt2 = "SUMPRODUCT((R29C2:R128C2=2)*(R29C:R128C<>\"\"))";
+  // Each channel counts the readings it holds (a value left out leaves its
+  // cell empty): the flags' count where every reading holds one.
+  const auto held = [](const std::string& flags, const std::string& flag) {
+    return "IF(COUNT(R29C:R128C)=COUNT(R29C4:R128C4),COUNTIF(" + flags + "," + flag + "),SUMPRODUCT((" + flags + "=" +
+           flag + ")*(R29C:R128C<>\"\")))";
+  };
+  const std::string bgNum = "=" + held("R29C2:R128C2", "1");
+  const std::string sig3 = "SUMIF(R29C3:R128C3,3,R29C:R128C)", cnt3 = held("R29C3:R128C3", "3");
+  const std::string sig2 = "SUMIF(R29C2:R128C2,2,R29C:R128C)", cnt2 = held("R29C2:R128C2", "2");
   const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<R1C,0," + sig3 + "/" + cnt3 + "-R1C)";
   if (layout == "standard") {
     expectFormula(s, 5, 5, 5, 7, bgStd);
