@@ -8,6 +8,7 @@
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "common/thresholds.h"
+#include "frame/run_geometry.h"
 #include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
@@ -252,6 +253,46 @@ TEST_F(Interval, AGasBlankTooShortForABackgroundIsNoGasBlank) {
     EXPECT_GE(number(t, 15, 3), number(t, 14, 3));
     EXPECT_GT(number(t, frame::statistics_rows::kBackgroundMean, 5), 0);
   }
+}
+
+// Values left out of a channel (their cells empty, the readings' other
+// channels kept) enter the proposal's trace at their channel's level beside
+// them, the straight line between its nearest readings (at an end the nearest
+// one): five readings of the strongest channel (twenty times the others) left
+// out in the plateau, and its first and last reading, give the trace and the
+// intervals of the readings whole (by the mean of the channels left, those
+// five readings dipped below a tenth of the plateau, which moved the window).
+TEST_F(Interval, ValuesLeftOutKeepTheTraceAndTheIntervals) {
+  setType(ProDataType::LaserElementContent);
+  Readings r = stepSignal(150, 40);
+  for (auto& row : r.counts) row[2] *= 20;
+  addAnalysis(1, "A1", r);
+  addAnalysis(2, "A2", r);
+  BuildAnalysisSheetTemplate();
+  analysis::CalculateAverageValues(2, 2);
+  const frame::RunGeometry g = frame::runGeometry();
+  const int F0 = g.F0;
+  sheet::Sheet& a2 = sheetNamed("A2");
+  const std::vector<int> leftOut = {1, 90, 91, 92, 93, 94, 150};
+  for (const int p : leftOut) a2.setValue(F0 + p - 1, 7, Value());
+  frame::RunGeometry sheet = g;
+  sheet.S = 150;
+  const std::vector<double> trace = analysis::detail::readingsTrace(a2, sheet);
+  ASSERT_EQ(trace.size(), 150u);
+  const auto x = [&](int p) { return r.counts[static_cast<std::size_t>(p - 1)][2]; };
+  for (int p = 1; p <= 150; ++p) {
+    const auto row = r.counts[static_cast<std::size_t>(p - 1)];
+    double third = row[2];
+    if (p == 1) third = x(2);
+    if (p == 150) third = x(149);
+    if (p >= 90 && p <= 94) third = x(89) + (x(95) - x(89)) * (p - 89) / 6.0;
+    const double want = (row[0] + row[1] + third) / 3;
+    EXPECT_NEAR(trace[static_cast<std::size_t>(p - 1)], want, 1e-9 * want) << p;
+  }
+  analysis::CalculateAverageValues(2, 2);
+  sheet::Sheet& a1 = sheetNamed("A1");
+  for (const auto& [row, col] : {std::pair{14, 2}, {14, 3}, {15, 3}, {16, 2}, {17, 2}, {18, 3}})
+    EXPECT_EQ(a2.value(row, col), a1.value(row, col)) << "R" << row << "C" << col;
 }
 
 // The background ends kBackgroundMargin readings before the rise's first
