@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/parameter_files.h"
 #include "common/paths.h"
@@ -363,20 +364,32 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   // column after another): each value's bits mixed in whole (a multiply, and
   // the high bits folded back down so that every bit of a value reaches every
   // bit of the fingerprint). The summed count rate of each kept reading adds
-  // its channels in their order.
+  // its channels in their order; a value left out alone (its cell empty)
+  // stands at its channel's reading before it (the first after it at the
+  // start), so that it lowers no level.
   std::uint64_t h = 1469598103934665603ull;
   std::vector<double> sums(kept.size(), 0.0);
   for (std::size_t c = 0; c <= n; ++c) {
     const std::vector<Variant>& col = lines.column(c);
     const bool summed = c >= 1 && signal[c];
-    for (std::size_t i = 0; i < kept.size(); ++i) {
+    const auto numberAt = [&](std::size_t i) {
       const std::size_t at = lines.base() + static_cast<std::size_t>(kept[i]);
-      const double x = at < col.size() && col[at].isNumber() ? col[at].number() : 0.0;
+      return at < col.size() && col[at].isNumber() ? std::optional<double>(col[at].number()) : std::nullopt;
+    };
+    std::optional<double> carried;  // the channel's last number
+    bool ahead = false;              // its first number looked for (the channel may hold none)
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::optional<double> value = numberAt(i);
+      const double x = value.value_or(0.0);
       std::uint64_t bits = 0;
       std::memcpy(&bits, &x, sizeof bits);
       h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
       h ^= h >> 29;
-      if (summed) sums[i] += std::fabs(x);
+      if (!summed) continue;
+      if (value) carried = value;
+      for (std::size_t j = i + 1; !carried && !ahead && j < kept.size(); ++j) carried = numberAt(j);
+      ahead = true;
+      sums[i] += std::fabs(carried.value_or(0.0));
     }
   }
   // Only readings enough to tell two measurements apart: a few readings of

@@ -703,6 +703,35 @@ TEST_F(RawFile, NegativeReadingsAmongPositiveOnesAreNamedWithTheirLineAndLeftOut
   }
 }
 
+// The levels a file's readings show (its gas blank's start, its end, its
+// peak: a file cut short, or without signal, is told by them) take a value
+// left out alone at its channel's reading before it (the first after it at the
+// start): the strong channel's values of the first two readings, one of the
+// peak and the last two written as "n.d." give the start and the peak of the
+// file as written, its end at the level the third last reading holds (where
+// the values left out as 0 made the end the gas blank's).
+TEST_F(RawFile, ValuesLeftOutLowerNoLevelOfTheFile) {
+  const auto file = [](bool damaged) {
+    std::string text = "Time [Sec],Li7,Na23\r\n";
+    for (int k = 0; k < 40; ++k) {
+      const double na = k >= 10 ? 80000 + 1000 * (k % 4) : 200;
+      const bool gone = damaged && (k == 0 || k == 1 || k == 21 || k == 38 || k == 39);
+      text += std::to_string(0.3 * (k + 1)) + ",5," + (gone ? std::string("n.d.") : std::to_string(na)) + "\r\n";
+    }
+    return text;
+  };
+  writeFile(tmp / "A01.csv", file(false));
+  writeFile(tmp / "A02.csv", file(true));
+  const LaserRawFile whole = readLaserRawFile(tmp / "A01.csv"), damaged = readLaserRawFile(tmp / "A02.csv");
+  ASSERT_EQ(damaged.badReadings.size(), 5u);
+  EXPECT_EQ(damaged.readings, 40);
+  EXPECT_EQ(damaged.startLevel, whole.startLevel);
+  EXPECT_EQ(damaged.peakLevel, whole.peakLevel);
+  // The last two readings at the third last's level, 81005, where the file wrote 81005, 82005, 83005.
+  EXPECT_EQ(damaged.endLevel, 81005.0);
+  EXPECT_EQ(whole.endLevel, 82005.0);
+}
+
 // A reading whose every value cannot be used holds no reading: its line is
 // left out whole, its values named; a reading with one value left out keeps
 // its line.
