@@ -52,10 +52,19 @@ namespace {
 // three times the sigma: the floor enters as a third. An analysis without a
 // background reading (no gas blank before its ablation: "Report" marks it)
 // has no spread to measure: its limit is the floor, the lowest the counts allow.
-std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g) {
+// The readings are the channel's own (its column on the analysis sheet, the
+// column of the formula): a value left out leaves its cell empty. They are
+// counted in the statistics rows of the standard layout ("SigNum", "BgNum"),
+// in the inclusion layout's "BgNum" row and here for its signal (its "SigNum"
+// row holds none).
+std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeometry& g, bool inclusion) {
   constexpr double k = 1.645;
-  const int flag = frame::analysis_sheet_columns::kSignalFlag;
-  const std::string signalReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, flag, g.L, flag) + ",3)";
+  namespace sc = frame::analysis_sheet_columns;
+  const std::string signalReadings =
+      inclusion ? detail::heldReadingsCount(q + "!" + frame::areaR1C1(g.F0, sc::kSignalFlag, g.L, sc::kSignalFlag), 3,
+                                            q + "!" + frame::rowsR1C1(g.F0, g.L),
+                                            q + "!" + frame::areaR1C1(g.F0, sc::kTime, g.L, sc::kTime))
+                : statisticsRowRef(q, stat::kSignalNum);
   const std::string dwellLine = q + "!" + frame::rowR1C1(g.F0 - 1);
   const std::string dwellLabel = q + "!" + frame::cellR1C1(g.F0 - 1, frame::analysis_sheet_columns::kTime);
   const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + dwellLabel +
@@ -64,8 +73,8 @@ std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeome
                             frame::quotedRef(q, AnalysisCell::ReadingCount) + "/" + str(g.n) + ")";
   const std::string floor = sheet::formatGeneralNumber(k * k / 3) + "/(" + signalReadings + "*" + dwell + ")";
   const std::string sigma = statisticsRowRef(q, stat::kBackgroundSigma);
-  const int bgFlag = frame::analysis_sheet_columns::kBackgroundFlag;
-  const std::string backgroundReadings = "COUNTIF(" + q + "!" + frame::areaR1C1(g.F0, bgFlag, g.L, bgFlag) + ",1)";
+  const std::string backgroundReadings =
+      statisticsRowRef(q, inclusion ? stat::kOwnBackgroundNum : stat::kBackgroundNum);
   return "IF(" + signalReadings + "=0," + sigma + ",IF(" + backgroundReadings + "=0," + floor + ",MAX(" + sigma + "," +
          floor + ")))";
 }
@@ -201,7 +210,7 @@ void writeAnalysisRows(const RowWriter& put, sheet::Sheet& calc, const detail::S
     if (type == ProDataType::LiIsoRatio)
       channels(2, "=" + row(stat::kBackgroundMean));
     else if (type == ProDataType::LaserElementContent || type == ProDataType::LaserIsotopeAge)
-      channels(2, "=" + backgroundSigmaWithFloor(q, g) + "/" + is);
+      channels(2, "=" + backgroundSigmaWithFloor(q, g, in.inclusionLayout) + "/" + is);
   }
 
   const std::string meanCell = "=IF(ISERROR(" + row(stat::kSignal) + ")=true,0," + row(stat::kSignal) + ")";

@@ -29,6 +29,8 @@ struct SummaryInputs {
   peltrix::ProDataType proDataType = ProDataType::None;
   bool isotopeRatioType = false;
   bool inclusion = false;  // SampleType "Inclusion"
+  // The analysis sheets' statistics rows of the inclusion layout (StatisticsLayout::inclusion).
+  bool inclusionLayout = false;
   std::string isotopeSystem;
   std::string interferingElement;
   std::string messageTitle;

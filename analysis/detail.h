@@ -217,10 +217,18 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
 // without one).
 void gasBlankInputs(IntervalInputs& in, const ProposalRun& run);
 bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
+// The plan of an analysis without a gas blank, whatever its first readings
+// (planWithoutGasBlank's where they begin with the signal; also one whose gas
+// blank ends too close before its rise to leave a background reading).
+void planAsWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p);
 int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in, std::span<const double> trace,
                         const MainAblation* ablation, int onset, int end);
 // The trace of a sheet's readings as the rule's first work column holds it
-// (the mean of all channels per reading; NaN where that is an error).
+// (the mean of all channels per reading; NaN where that is an error). A
+// channel's value left out (its cell empty among the readings) takes its
+// place in the mean at the level of its nearest readings before and after it
+// (their straight line), so that a value left out of a strong channel makes no
+// dip of the trace the proposal would take for the signal's end or a spike.
 std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g);
 // Where the signal of a sheet's readings ends, for the runs without
 // background subtraction: where it leaves its plateau (also without a gas

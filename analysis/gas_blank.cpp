@@ -356,13 +356,17 @@ int followedAblationEnd(const frame::AnalysisSheet& s, const IntervalInputs& in,
   return followSignalEnd(trace, background, in.g.n >= 1, channelsOf, onset, end, corrected ? &*corrected : nullptr);
 }
 
-bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
-  if (!beginsWithoutGasBlank(trace, in.batchGasBlank)) return false;
+void planAsWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
   p = IntervalPlan{};
   p.noGasBlank = true;
   p.onset = signalOnset(trace);
   p.ablationEnd = plateauEndWithoutGasBlank(trace, p.onset, in.batchGasBlank);
   p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
+}
+
+bool planWithoutGasBlank(const IntervalInputs& in, std::span<const double> trace, IntervalPlan& p) {
+  if (!beginsWithoutGasBlank(trace, in.batchGasBlank)) return false;
+  planAsWithoutGasBlank(in, trace, p);
   return true;
 }
 

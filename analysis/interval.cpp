@@ -253,6 +253,17 @@ IntervalPlan planIntervals(const frame::AnalysisSheet& s, ProposalCall call, con
   p.cleanStart = cleanStart;
   // A background of one reading only where the gas blank holds no more.
   p.oneReadingBackground = p.onset < thresholds::kOneReadingBackgroundShare.value * S && !(bg.ok && bg.end > bg.start);
+  // A gas blank that ends before the background's first reading (the run's
+  // start, after the first second's readings where the run starts there, or the
+  // clean gas blank's): a rise within the margin of it (at reading 3 of 40) leaves
+  // no background reading, and an empty background would subtract nothing
+  // unnamed. Such an analysis is one without a gas blank, named and planned so.
+  const int firstBackgroundReading = cleanStart > 0 ? cleanStart : (firstSecond ? in.firstSecondStart : 1);
+  if (!p.oneReadingBackground && p.bgEnd < firstBackgroundReading) {
+    planAsWithoutGasBlank(in, trace, p);
+    p.ablationEnd = followedAblationEnd(s, in, trace, nullptr, p.onset, p.ablationEnd);
+    p.signalLength = std::max(1, p.ablationEnd - p.onset + 1);
+  }
   return p;
 }
 

@@ -212,6 +212,7 @@ void SummaryCalculatedData() {
   in.proDataType = rs.ProDataType;
   in.isotopeRatioType = frame::isotopeRatioType();
   in.inclusion = rs.SampleType.is(SampleKind::Inclusion);
+  in.inclusionLayout = rs.SampleType.inclusionLayout();
   in.isotopeSystem = std::string(kindText(rs.IsotopeSystem));
   in.interferingElement = rs.InterfElement(1);
   in.messageTitle = rs.MsgTitle;

@@ -269,10 +269,16 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
            frame::rowR1C1(g.H);
   };
 
+  // The readings flagged `flag` in `flags` that the formula's column holds:
+  // each channel counts its own readings, its mean, deviation and detection
+  // limit over them.
+  const std::string times = frame::areaR1C1(g.F0, col::kTime, g.L, col::kTime);
+  const auto held = [&](const std::string& flags, int flag) { return heldReadingsCount(flags, flag, readings, times); };
+
   // Background rows.
   const std::string bgStd = "=DSTDEVP(" + fromHeader(col::kBackgroundFlag) + "," +
                             criteria(AnalysisCell::BackgroundCriterionField, AnalysisCell::BackgroundCriterion) + ")";
-  const std::string bgNum = "=COUNTIF(" + B + ",1)-" + R(stat::kBackgroundPeaks);
+  const std::string bgNum = "=" + held(B, 1);
   if (layout.subtractBackground) {
     const std::string ownMean =
         "IF(" + numRow + "<>0,SUMIF(" + B + ",1," + readings + ")/" + numRow + ",0)";
@@ -294,9 +300,9 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
   }
 
   const std::string sig3 = "SUMIF(" + C + ",3," + readings + ")";
-  const std::string cnt3 = "COUNTIF(" + C + ",3)";
+  const std::string cnt3 = held(C, 3);
   const std::string sig2 = "SUMIF(" + B + ",2," + readings + ")";
-  const std::string cnt2 = "COUNTIF(" + B + ",2)";
+  const std::string cnt2 = held(B, 2);
   const std::string bg = R(stat::kBackgroundMean);
   const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<" + bg + ",0," + sig3 + "/" + cnt3 + "-" + bg + ")";
   const std::string sigStd = "DSTDEV(" + fromHeader(col::kSignalFlag) + "," +
@@ -323,7 +329,12 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
     static_assert(stat::kSignalStd == stat::kSignalSigma + 1 && stat::kSignalNum == stat::kSignalSigma + 2);
     put(stat::kSignalSigma, g.D + 4, "=R[1]C/SQRT(R[2]C)");
     put(stat::kSignalStd, g.D + 4, "=" + sigStd);
-    put(stat::kSignalNum, g.D + 4, "=" + cnt3 + "-" + R(stat::kSignalPeaks));
+    put(stat::kSignalNum, last, "=" + cnt3);
+    // The ratio columns count their signal's readings less the peaks removed
+    // from them ("Null" readings, of a zero count, among them).
+    if (g.D > n)
+      writeFormula(s, stat::kSignalNum, n + 5, stat::kSignalNum, g.D + 4,
+                   "=COUNTIF(" + C + ",3)-" + R(stat::kSignalPeaks));
   }
 
   if (layout.ratioMeans) {
@@ -342,6 +353,12 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
         if (!f.empty()) writeFormula(s, stat::kSignal, c, f);
       }
   }
+}
+
+std::string heldReadingsCount(const std::string& flags, int flag, const std::string& readings, const std::string& times) {
+  const std::string f = str(flag);
+  return "IF(COUNT(" + readings + ")=COUNT(" + times + "),COUNTIF(" + flags + "," + f + "),SUMPRODUCT((" + flags + "=" + f +
+         ")*(" + readings + "<>\"\")))";
 }
 
 std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel) {

@@ -58,6 +58,13 @@ namespace detail {
 // ratio of the means does not. "" for a formula that reads anything else of
 // the reading (another column of the row, another row), which keeps its mean.
 std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int flagOffset, int lastChannel);
+// The count of a channel's readings flagged `flag` in `flags` that hold a
+// value (`readings`, the channel's reading rows; `times`, the time column's
+// same rows): a value left out (a reading of the raw file that could not be
+// used, a peak removed in the signal selection window) leaves its cell empty.
+// Where every reading holds one the flags' count (one count for the row's
+// channels), else the flagged readings that are not empty.
+std::string heldReadingsCount(const std::string& flags, int flag, const std::string& readings, const std::string& times);
 // Writes the statistics rows 1 to 9 of an analysis sheet of geometry g (its S and L).
 void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout);
 // Spreads the template over the analyses first..last, then rebuilds the
@@ -69,6 +76,7 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
 AverageResult averageValues(const AverageInputs& in);
 }  // namespace detail
 using detail::averageValues;
+using detail::heldReadingsCount;
 using detail::ratioOfMeansFormula;
 using detail::writeSignalStatistics;
 

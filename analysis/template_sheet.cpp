@@ -243,7 +243,9 @@ void writeLayout(TemplateBuild& b) {
   const auto within = [&](int column) {
     return "ROW()<=" + frame::cellR1C1(endRow, column) + ",IF(ROW()>=" + frame::cellR1C1(startRow, column);
   };
-  const std::string colB2 = "=IF(" + frame::colR1C1(col::kFirstChannel) + "=\"\",\"\",IF(" +
+  // A reading is one of the sheet's by its time (as the signal flags judge
+  // it): a value of the first channel left out takes no other channel's.
+  const std::string colB2 = "=IF(" + frame::colR1C1(col::kTime) + "=\"\",\"\",IF(" +
                             within(col::kBackgroundFlag) + ",1,0),IF(" + within(hostColumn) + ",2,0),0)))";
   const auto secondCriteria = [&] {
     writeCell(t, AnalysisCell::HostCriterionField, Value("BgSig"));

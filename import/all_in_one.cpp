@@ -1,6 +1,7 @@
 #include "import/all_in_one.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "import/laser_raw_file.h"
@@ -47,9 +48,10 @@ int findInColumnA(const ValueGrid& g, int first, int last, int after, Pred pred)
 // What the readings of the file's blocks show, checked as the readings of a
 // raw file of one analysis are: the readings that cannot be used as they stand
 // (a time or a value that is no number, a missing value, more values than the
-// channels; each with its line), and the first reading whose time does not
-// follow the time before it (a reading line written twice, two lines
-// exchanged; line 0 where there is none).
+// channels, a negative reading among positive ones; each with its line, a
+// value left out alone with its place in the line: RawLineNote::field), and
+// the first reading whose time does not follow the time before it (a reading
+// line written twice, two lines exchanged; line 0 where there is none).
 struct BlockReadings {
   std::vector<RawLineNote> unusable;
   RawLineNote timeNotIncreasing;
@@ -62,7 +64,7 @@ struct BlockReadings {
 // A unit line above the first reading holds no number; a head line (Varian's
 // "Summary", the next sample's name; Thermo X2's "Sample") or a blank line
 // after them ends the block's readings.
-BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
+BlockReadings checkBlockReadings(const ValueGrid& g, int channels, bool valuesAlone) {
   BlockReadings out;
   const int lastColumn = channels + 2;
   int column = 0, labelRow = 0, previousLine = 0;
@@ -72,15 +74,19 @@ BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
     const std::string text = shownText(cellAt(g, labelRow, c));
     return text.empty() ? "column " + std::to_string(c) : text;
   };
-  std::vector<int> blockRows;  // the block's readings that can be used as they stand
+  std::vector<int> blockRows;  // the block's readings kept (their values left out alone aside)
   // Negative readings among positive ones, channel by channel, at the end of each block.
   const auto judgeNegatives = [&] {
     std::vector<std::size_t> channels;
     for (int c = column + 1; c <= lastColumn && column > 0; ++c) channels.push_back(static_cast<std::size_t>(c));
-    const auto value = [&](std::size_t i, std::size_t c) { return cellAt(g, blockRows[i], static_cast<int>(c)).number(); };
-    for (const DamagedNegative& d : damagedNegatives(blockRows.size(), channels, value)) {
+    const auto value = [&](std::size_t i, std::size_t c) {
+      const Variant v = cellAt(g, blockRows[i], static_cast<int>(c));
+      return v.isNumber() ? v.number() : std::numeric_limits<double>::quiet_NaN();
+    };
+    for (const DamagedNegative& d : damagedNegatives(blockRows.size(), channels, value, valuesAlone)) {
       const int r = blockRows[d.reading], c = static_cast<int>(d.channel);
-      out.unusable.push_back({r, negativeReadingFault(label(c), cellAt(g, r, c), d.level)});
+      out.unusable.push_back(
+          {r, negativeReadingFault(label(c), cellAt(g, r, c), d.level), valuesAlone ? d.channel - 1 : 0});
     }
     blockRows.clear();
   };
@@ -114,16 +120,22 @@ BlockReadings checkBlockReadings(const ValueGrid& g, int channels) {
       continue;
     }
     started = true;
-    std::string what;
-    // The label is read for a value that is not a number only.
-    for (int c = column + 1; c <= lastColumn && what.empty(); ++c)
-      if (const Variant v = cellAt(g, r, c); !v.isNumber()) what = readingValueFault(label(c), v);
-    if (what.empty() && static_cast<int>(row.size()) > lastColumn)
-      what = moreValuesThanLabelsNote(static_cast<std::size_t>(lastColumn - column));
-    if (!what.empty()) {
+    // The label is read for a value that is not a number only. Such values are
+    // left out alone where the run does so and the reading keeps another value
+    // (the line's first fault names a line left out whole).
+    std::vector<RawLineNote> values;
+    for (int c = column + 1; c <= lastColumn; ++c)
+      if (const Variant v = cellAt(g, r, c); !v.isNumber())
+        values.push_back({r, readingValueFault(label(c), v), static_cast<std::size_t>(c - 1)});
+    std::string what = values.empty() ? std::string() : values.front().what;
+    const bool moreValues = static_cast<int>(row.size()) > lastColumn;
+    if (what.empty() && moreValues) what = moreValuesThanLabelsNote(static_cast<std::size_t>(lastColumn - column));
+    if (!what.empty() &&
+        (!valuesAlone || moreValues || values.size() == static_cast<std::size_t>(lastColumn - column))) {
       out.unusable.push_back({r, what});
       continue;
     }
+    for (RawLineNote& v : values) out.unusable.push_back(std::move(v));
     blockRows.push_back(r);
     if (out.timeNotIncreasing.line == 0) {
       if (previousLine > 0 && !(time.number() > previous))
@@ -292,11 +304,14 @@ std::optional<int> AllInOneSplit::prepare(const std::filesystem::path& file, std
   // The readings, as those of a raw file of one analysis: times that do not
   // increase end the run; readings that cannot be used as they stand are named
   // in the question of such readings, and Yes leaves them out of their blocks.
-  const BlockReadings readings = checkBlockReadings(temp2_, labels);
+  const BlockReadings readings = checkBlockReadings(temp2_, labels, valuesAlone_);
   if (readings.timeNotIncreasing.line > 0) stop(rawFileTimeMessage(file, readings.timeNotIncreasing));
   if (!readings.unusable.empty()) {
     if (!talk_.yes(readingsLeftOutQuestion(file, readings.unusable), title_)) talk_.end();
-    for (const RawLineNote& n : readings.unusable) leftOut_[static_cast<std::size_t>(n.line - 1)] = true;
+    for (const RawLineNote& n : readings.unusable) {
+      if (n.field > 0) setCell(temp2_, n.line, static_cast<int>(n.field) + 1, Variant());
+      else leftOut_[static_cast<std::size_t>(n.line - 1)] = true;
+    }
   }
   return dataRowCount;
 }

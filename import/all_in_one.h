@@ -34,8 +34,12 @@ class AllInOneSplit {
   // increase end the run; readings that cannot be used as they stand (a value
   // that is no number, "500.00-" too, a missing value) are named, file and
   // line, in the question of such readings: Yes leaves them out of their
-  // blocks, No ends the run.
+  // blocks (a value alone, its cell emptied, where the run leaves values out
+  // alone: valuesAlone), No ends the run.
   std::optional<int> prepare(const std::filesystem::path& file, std::optional<int> dataRowCount);
+  // Whether a value that cannot be used is left out alone, the reading's other
+  // channels kept (RawFileLimits::valuesAlone; true unless set), or with its line.
+  void setValuesAlone(bool alone) { valuesAlone_ = alone; }
   int channelCount() const { return channels_; }
 
   // The Varian block of analysis i (from "Temp2" row 1, columns B onward) to
@@ -72,6 +76,7 @@ class AllInOneSplit {
   std::string fileName_;
   int channels_ = 0;
   bool timeColumn_ = false;  // column B holds the time of each reading
+  bool valuesAlone_ = true;
   std::unique_ptr<import::MaterialMatcher> materials_;  // the run's, for the sample-name check
 };
 

@@ -551,6 +551,7 @@ struct ImportPass {
 RawFileLimits rawFileLimits(const LaserImportInputs& in) {
   RawFileLimits limits;
   limits.clockTimes = in.make == MakeKind::Neptune;
+  limits.valuesAlone = valuesLeftOutAlone(in.proDataType);
   // The element tables read here, once: the reading threads judge the labels by them.
   limits.leftOutLabels = [tables = elementSymbols(in.programFolder)](const std::vector<std::string>& labels) {
     return unknownChannelLabels(labels, tables, notAChannel);
@@ -870,6 +871,7 @@ LaserImportResult importLaserBatch(sheet::Workbook& book, const LaserImportInput
     samples.push_back(a.sample);
   }
   AllInOneSplit split(std::move(names), std::move(samples), in.filePrefix, in.messageTitle, *in.talk, in.materials);
+  split.setValuesAlone(valuesLeftOutAlone(in.proDataType));
   const fs::path allInOneFile = fileInFolder(in.rawFolder, in.filePrefix + in.rawDataExt);
   if (in.allInOne) {
     out.dataRowCount = split.prepare(allInOneFile, out.dataRowCount);

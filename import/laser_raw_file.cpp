@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "common/parameter_files.h"
 #include "common/paths.h"
@@ -211,32 +213,58 @@ std::string shortReadingFault(const RawLines& lines, int k, const std::vector<st
 }
 
 // Negative readings among positive ones (negativesAmongPositive), channel by
-// channel among the readings kept: each names its line as a reading that cannot
-// be used, and is left out. The clock times and the ratio columns a
-// multi-collector adds are no readings of a channel.
-void judgeNegativeReadings(const RawLines& lines, int first, int lastReading, const std::vector<bool>& judged,
-                           std::size_t clockColumn, LaserRawFile& out, std::vector<bool>& leaveOut) {
+// channel among the readings kept (a channel's values left out alone aside):
+// each is named, and left out alone (its cell emptied) or with its line. The
+// clock times and the ratio columns a multi-collector adds are no readings of a
+// channel.
+void judgeNegativeReadings(RawLines& lines, int first, int lastReading, const std::vector<bool>& judged,
+                           std::size_t clockColumn, bool valuesAlone, LaserRawFile& out, std::vector<bool>& leaveOut) {
   std::vector<int> kept;
   for (int k = first; k <= lastReading; ++k)
     if (!leaveOut[static_cast<std::size_t>(k)]) kept.push_back(k);
   std::vector<std::size_t> channels;
   for (std::size_t c = 1; c <= out.labels.size(); ++c)
     if (judged[c] && c != clockColumn && !isInstrumentRatioLabel(out.labels[c - 1])) channels.push_back(c);
-  for (const DamagedNegative& d : damagedNegatives(kept.size(), channels, [&](std::size_t i, std::size_t c) {
-         return lines.at(kept[i], c).number();
-       })) {
+  const auto value = [&](std::size_t i, std::size_t c) {
+    const Variant& v = lines.at(kept[i], c);
+    return v.isNumber() ? v.number() : std::numeric_limits<double>::quiet_NaN();
+  };
+  for (const DamagedNegative& d : damagedNegatives(kept.size(), channels, value, valuesAlone)) {
     const int k = kept[d.reading];
-    out.badReadings.push_back({k + 1, negativeReadingFault(out.labels[d.channel - 1], lines.at(k, d.channel), d.level)});
+    out.badReadings.push_back({k + 1, negativeReadingFault(out.labels[d.channel - 1], lines.at(k, d.channel), d.level),
+                               valuesAlone ? d.channel : 0});
+    if (valuesAlone) {
+      lines.blank(k, d.channel);
+    } else {
+      leaveOut[static_cast<std::size_t>(k)] = true;
+      --out.readings;
+    }
+  }
+}
+
+// A line of readings kept whose values were all left out alone holds no
+// reading: it is left out whole (its values stay named).
+void leaveOutLinesWithoutValues(const RawLines& lines, int first, int lastReading, const std::vector<bool>& judged,
+                                std::size_t clockColumn, LaserRawFile& out, std::vector<bool>& leaveOut) {
+  for (int k = first; k <= lastReading; ++k) {
+    if (leaveOut[static_cast<std::size_t>(k)]) continue;
+    bool any = false;
+    for (std::size_t c = 1; c < judged.size() && !any; ++c)
+      any = judged[c] && c != clockColumn && lines.at(k, c).isNumber();
+    if (any) continue;
     leaveOut[static_cast<std::size_t>(k)] = true;
     --out.readings;
+    for (RawLineNote& note : out.badReadings)
+      if (note.line == k + 1) note.field = 0;
   }
 }
 
 // The readings from `first` to `lastReading`: blank lines, lines of text, a
 // last line cut short (before its last value, or anywhere in a file that ends
 // inside it: `lastLineCut`) and readings that cannot be used are left out and
-// named; the times are checked to increase.
-void checkReadings(const RawLines& lines, int first, int lastReading, int lastNonBlank, bool lastLineCut,
+// named (a value that cannot be used alone where the limits say so); the times
+// are checked to increase.
+void checkReadings(RawLines& lines, int first, int lastReading, int lastNonBlank, bool lastLineCut,
                    std::size_t clockColumn, const RawFileLimits& limits, LaserRawFile& out,
                    std::vector<bool>& leaveOut) {
   const std::size_t n = out.labels.size();
@@ -247,6 +275,7 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
   const std::size_t lastJudged = lastKeptField(out);  // the last field a whole reading holds
   double previousTime = 0;
   int previousTimeLine = 0;
+  std::vector<RawLineNote> values;  // the values of a line that cannot be used, each with its field
   for (int k = first; k <= lastReading; ++k) {
     const int line = k + 1;
     const std::size_t size = lines.size(k);
@@ -266,23 +295,39 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       leaveOut[k] = true;
       continue;
     }
+    // The line's first fault, as the question names a line left out, and
+    // whether its values stand where their labels say (none missing, none more).
     std::string what;
-    for (std::size_t c = 1; c <= n && what.empty(); ++c) {
+    bool inPlace = size <= n + 1;
+    values.clear();
+    for (std::size_t c = 1; c <= n; ++c) {
       const Variant& v = lines.at(k, c);
       if (!judged[c]) continue;
       if (c == clockColumn && v.isText() && isClockTime(v.text())) continue;
-      if (c >= size)
-        what = shortReadingFault(lines, k, out.labels, c);
-      else if (!v.isNumber())
-        what = readingValueFault(out.labels[c - 1], v);
+      std::string fault;
+      if (c >= size) {
+        if (what.empty()) what = shortReadingFault(lines, k, out.labels, c);
+        inPlace = false;
+        break;
+      }
+      if (!v.isNumber())
+        fault = readingValueFault(out.labels[c - 1], v);
       else
-        what = countRateFault(out.labels[c - 1], v.number(), limits.maxCountRate);
+        fault = countRateFault(out.labels[c - 1], v.number(), limits.maxCountRate);
+      if (fault.empty()) continue;
+      if (what.empty()) what = fault;
+      values.push_back({line, std::move(fault), c});
     }
     if (what.empty() && size > n + 1) what = moreValuesThanLabelsNote(n);
-    if (!what.empty()) {
+    if (!what.empty() && !(limits.valuesAlone && inPlace)) {
       out.badReadings.push_back({line, what});
       leaveOut[k] = true;
       continue;
+    }
+    // Values that cannot be used, each left out alone: the line's others stay.
+    for (RawLineNote& v : values) {
+      lines.blank(k, v.field);
+      out.badReadings.push_back(std::move(v));
     }
     ++out.readings;
     // The time of each reading follows the one before it.
@@ -294,7 +339,8 @@ void checkReadings(const RawLines& lines, int first, int lastReading, int lastNo
       previousTimeLine = line;
     }
   }
-  judgeNegativeReadings(lines, first, lastReading, judged, clockColumn, out, leaveOut);
+  judgeNegativeReadings(lines, first, lastReading, judged, clockColumn, limits.valuesAlone, out, leaveOut);
+  if (limits.valuesAlone) leaveOutLinesWithoutValues(lines, first, lastReading, judged, clockColumn, out, leaveOut);
   std::stable_sort(out.badReadings.begin(), out.badReadings.end(),
                    [](const RawLineNote& a, const RawLineNote& b) { return a.line < b.line; });
 }
@@ -318,20 +364,32 @@ void measureReadings(const RawLines& lines, int first, int lastReading, const st
   // column after another): each value's bits mixed in whole (a multiply, and
   // the high bits folded back down so that every bit of a value reaches every
   // bit of the fingerprint). The summed count rate of each kept reading adds
-  // its channels in their order.
+  // its channels in their order; a value left out alone (its cell empty)
+  // stands at its channel's reading before it (the first after it at the
+  // start), so that it lowers no level.
   std::uint64_t h = 1469598103934665603ull;
   std::vector<double> sums(kept.size(), 0.0);
   for (std::size_t c = 0; c <= n; ++c) {
     const std::vector<Variant>& col = lines.column(c);
     const bool summed = c >= 1 && signal[c];
-    for (std::size_t i = 0; i < kept.size(); ++i) {
+    const auto numberAt = [&](std::size_t i) {
       const std::size_t at = lines.base() + static_cast<std::size_t>(kept[i]);
-      const double x = at < col.size() && col[at].isNumber() ? col[at].number() : 0.0;
+      return at < col.size() && col[at].isNumber() ? std::optional<double>(col[at].number()) : std::nullopt;
+    };
+    std::optional<double> carried;  // the channel's last number
+    bool ahead = false;              // its first number looked for (the channel may hold none)
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::optional<double> value = numberAt(i);
+      const double x = value.value_or(0.0);
       std::uint64_t bits = 0;
       std::memcpy(&bits, &x, sizeof bits);
       h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
       h ^= h >> 29;
-      if (summed) sums[i] += std::fabs(x);
+      if (!summed) continue;
+      if (value) carried = value;
+      for (std::size_t j = i + 1; !carried && !ahead && j < kept.size(); ++j) carried = numberAt(j);
+      ahead = true;
+      sums[i] += std::fabs(carried.value_or(0.0));
     }
   }
   // Only readings enough to tell two measurements apart: a few readings of
@@ -504,24 +562,37 @@ std::vector<NegativeAmongPositive> negativesAmongPositive(const std::vector<doub
 }
 
 std::vector<DamagedNegative> damagedNegatives(std::size_t readings, const std::vector<std::size_t>& channels,
-                                              const std::function<double(std::size_t, std::size_t)>& value) {
+                                              const std::function<double(std::size_t, std::size_t)>& value,
+                                              bool eachValue) {
   std::vector<DamagedNegative> out;
   std::vector<bool> named(readings, false);
-  std::vector<double> values(readings);
+  std::vector<double> values;
+  std::vector<std::size_t> at;  // the reading of each value
+  values.reserve(readings);
+  at.reserve(readings);
   for (const std::size_t c : channels) {
     bool anyNegative = false;
+    values.clear();
+    at.clear();
     for (std::size_t i = 0; i < readings; ++i) {
-      values[i] = value(i, c);
-      anyNegative = anyNegative || values[i] < 0;
+      const double x = value(i, c);
+      if (std::isnan(x)) continue;
+      values.push_back(x);
+      at.push_back(i);
+      anyNegative = anyNegative || x < 0;
     }
     if (!anyNegative) continue;
-    for (const NegativeAmongPositive& f : negativesAmongPositive(values))
-      if (!named[f.at]) {
-        named[f.at] = true;
-        out.push_back({f.at, c, f.level});
+    for (const NegativeAmongPositive& f : negativesAmongPositive(values)) {
+      const std::size_t i = at[f.at];
+      if (eachValue || !named[i]) {
+        named[i] = true;
+        out.push_back({i, c, f.level});
       }
+    }
   }
   return out;
 }
+
+bool valuesLeftOutAlone(ProDataType type) { return isoRatioSystem(type) == IsotopeSystem::None; }
 
 }  // namespace peltrix

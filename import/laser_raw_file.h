@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/run_types.h"
 #include "common/thresholds.h"
 #include "import/acquisition_time.h"
 #include "import/decimal_comma.h"
@@ -70,8 +71,13 @@ struct LaserRawFile {
   // line, a line of text.
   std::vector<RawLineNote> skipped;
   // Readings that cannot be used as they stand: a value that is not a number
-  // (text, NaN, inf, a number beyond the double range), a missing value, more
-  // values than channel labels. Each is left out of the readings.
+  // (text, NaN, inf, a number beyond the double range), a count rate beyond the
+  // instrument's range, a negative reading among positive ones, a missing value,
+  // more values than channel labels. Where the limits leave a value out alone
+  // (RawFileLimits::valuesAlone) such a value is named with its field and its
+  // cell stays empty, the line's other values kept; a line whose values cannot
+  // be told apart (one missing, more than the labels) or that holds no usable
+  // value, and every such line otherwise, is left out of the readings.
   std::vector<RawLineNote> badReadings;
   // The last line ends before its last value, or the file ends inside it,
   // before its line end (`endsInsideLine`): the file was cut short. The line
@@ -120,7 +126,17 @@ struct RawFileLimits {
   // Neptune exports: the column labelled "Time" holds each cycle's clock time
   // ("13:55:00:260"), which is no count rate; the import leaves it aside.
   bool clockTimes = false;
+  // A value that cannot be used leaves out that channel's value alone, its
+  // cell empty and the reading's other channels kept (runs that reduce each
+  // channel by itself: element contents, U-Pb ages, fractionation factors);
+  // false: its reading line is left out whole (isotope-ratio runs, whose every
+  // reading's ratios take its channels together). valuesLeftOutAlone.
+  bool valuesAlone = true;
 };
+
+// Whether a run of `type` leaves a value that cannot be used out alone
+// (RawFileLimits::valuesAlone): every run but the isotope-ratio runs.
+bool valuesLeftOutAlone(ProDataType type);
 
 // The largest count rate the laboratory's instruments report, from
 // CommonParameters/CountRateLimit.txt of the program folder (its first line
@@ -158,15 +174,18 @@ inline constexpr std::size_t kNeighbourReadings = static_cast<std::size_t>(thres
 inline constexpr double kLevelBeyondScatter = thresholds::kLevelBeyondScatter.value;
 std::vector<NegativeAmongPositive> negativesAmongPositive(const std::vector<double>& values);
 // The readings of a block (`readings` of them, in reading order) that hold such
-// a negative reading in one of `channels` (value(reading, channel)), each once,
-// by the first of its channels that holds one: its index among the readings,
-// that channel and the level beside the reading.
+// a negative reading in one of `channels` (value(reading, channel); NaN where
+// the reading holds no number of the channel, which its channel's readings are
+// judged without): every such value (`eachValue`), channel by channel, or each
+// reading once, by the first of its channels that holds one: its index among
+// the readings, that channel and the level beside the reading.
 struct DamagedNegative {
   std::size_t reading = 0, channel = 0;
   double level = 0;
 };
 std::vector<DamagedNegative> damagedNegatives(std::size_t readings, const std::vector<std::size_t>& channels,
-                                              const std::function<double(std::size_t, std::size_t)>& value);
+                                              const std::function<double(std::size_t, std::size_t)>& value,
+                                              bool eachValue = false);
 // The label of a time column: "Time", "Time [Sec]", "Time (s)" (not a header
 // such as "Time Resolved Analysis").
 bool isTimeLabel(const Variant& v);

@@ -18,6 +18,10 @@ namespace peltrix {
 struct RawLineNote {
   int line = 0;
   std::string what;
+  // The place in its line (from 0, the line's first field) of a value left out
+  // alone, its line's other values kept; 0 where the note concerns the whole
+  // line (a line's first field, its time, is never such a value).
+  std::size_t field = 0;
 };
 
 // A text in a message, quoted, cut to 40 characters ("…" after 37).

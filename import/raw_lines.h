@@ -38,6 +38,11 @@ class RawLines {
     return j < cols_.size() ? cols_[j] : kNone;
   }
   std::size_t base() const { return base_; }
+  // Empties field j of line k: a value left out alone, the line's others kept.
+  void blank(int k, std::size_t j) {
+    const std::size_t at = base_ + static_cast<std::size_t>(k);
+    if (j < cols_.size() && at < cols_[j].size()) cols_[j][at] = Variant();
+  }
   bool isBlank(int k) const { return size(k) == 0; }
   bool isNumber(int k, std::size_t j) const { return at(k, j).isNumber(); }
   // Text fields after the first: a line of labels (or a header line).

@@ -78,10 +78,14 @@ bool wholeNumber(const std::string& text, double& out);
 // as they stand, each with its line, as the import names them in a raw file
 // (values.cpp): a line from the first reading to the last (a blank line aside)
 // whose time or value is no number ("500.00-" too, which no instrument
-// writes), that misses a value, or whose count rate is beyond the
-// instrument's range (`maxCountRate`, CommonParameters/CountRateLimit.txt;
-// 0: no bound).
-std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCountRate);
+// writes), that misses a value, whose count rate is beyond the instrument's
+// range (`maxCountRate`, CommonParameters/CountRateLimit.txt; 0: no bound) or
+// that holds a negative reading among positive ones. Where the run leaves
+// values out alone (`valuesAlone`: RawFileLimits::valuesAlone) such a value is
+// named with its place in the line (RawLineNote::field), the line's others
+// kept; a line without a time, missing its last values or without a usable
+// value is named whole.
+std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCountRate, bool valuesAlone);
 
 // A stored number cut to a whole number (toward zero).
 int asInt(const Variant& v);

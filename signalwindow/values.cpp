@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -304,7 +305,7 @@ bool fitsTheRun(const ValueGrid& grid) {
 
 }  // namespace
 
-std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCountRate) {
+std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCountRate, bool valuesAlone) {
   RunState& r = run();
   const std::size_t header = static_cast<std::size_t>(r.HeaderRow - 25);
   const std::size_t n = static_cast<std::size_t>(r.IsotopeNum);
@@ -316,30 +317,53 @@ std::vector<RawLineNote> unusableReadings(const ValueGrid& grid, double maxCount
   for (std::size_t k = static_cast<std::size_t>(r.FirstDataRow - 25); k < grid.size(); ++k)
     if (!grid[k].empty() && grid[k][0].isNumber()) last = k;
   std::vector<RawLineNote> out;
-  std::vector<std::size_t> readings;  // the lines of the readings that can be used as they stand
+  std::vector<std::size_t> readings;  // the lines of the readings kept (their values left out alone aside)
+  std::vector<std::vector<bool>> alone;  // per reading kept, the channels whose values are left out alone
   for (std::size_t k = static_cast<std::size_t>(r.FirstDataRow - 25); k <= last; ++k) {
     const std::vector<Variant>& row = grid[k];
     if (row.empty()) continue;  // a blank line stays as it is
+    const int line = static_cast<int>(k) + 1;
     std::string what;
+    // A value that cannot be used: alone where the run leaves values out so, the
+    // line's time and one value or more kept; else the line's first fault names it.
+    std::vector<RawLineNote> values;
+    bool whole = !row[0].isNumber();
     // A column's label is read for a value that is not a number or lies beyond the range only.
-    for (std::size_t c = 0; c <= n && what.empty(); ++c) {
+    for (std::size_t c = 0; c <= n; ++c) {
       static const Variant kMissing;
       const Variant& value = c < row.size() ? row[c] : kMissing;
+      std::string fault;
       if (!value.isNumber())
-        what = readingValueFault(label(c), value);
+        fault = readingValueFault(label(c), value);
       else if (c > 0 && !countRateFault({}, value.number(), maxCountRate).empty())
-        what = countRateFault(label(c), value.number(), maxCountRate);
+        fault = countRateFault(label(c), value.number(), maxCountRate);
+      if (fault.empty()) continue;
+      if (what.empty()) what = fault;
+      whole = whole || c >= row.size();  // a value missing at the line's end: which one, the line does not show
+      values.push_back({line, std::move(fault), c});
     }
-    if (!what.empty()) out.push_back({static_cast<int>(k) + 1, what});
-    else readings.push_back(k);
+    if (!what.empty() && (!valuesAlone || whole || values.size() == n)) {
+      out.push_back({line, what});
+      continue;
+    }
+    std::vector<bool> left(n + 1, false);
+    for (RawLineNote& v : values) {
+      left[v.field] = true;
+      out.push_back(std::move(v));
+    }
+    readings.push_back(k);
+    alone.push_back(std::move(left));
   }
   // Negative readings among positive ones, as the import names them.
   std::vector<std::size_t> channels;
   for (std::size_t c = 1; c <= n; ++c) channels.push_back(c);
-  const auto value = [&](std::size_t i, std::size_t c) { return grid[readings[i]][c].number(); };
-  for (const DamagedNegative& d : damagedNegatives(readings.size(), channels, value)) {
+  const auto value = [&](std::size_t i, std::size_t c) {
+    return alone[i][c] ? std::numeric_limits<double>::quiet_NaN() : grid[readings[i]][c].number();
+  };
+  for (const DamagedNegative& d : damagedNegatives(readings.size(), channels, value, valuesAlone)) {
     const std::size_t k = readings[d.reading];
-    out.push_back({static_cast<int>(k) + 1, negativeReadingFault(label(d.channel), grid[k][d.channel], d.level)});
+    out.push_back({static_cast<int>(k) + 1, negativeReadingFault(label(d.channel), grid[k][d.channel], d.level),
+                   valuesAlone ? d.channel : 0});
   }
   std::stable_sort(out.begin(), out.end(), [](const RawLineNote& a, const RawLineNote& b) { return a.line < b.line; });
   return out;
@@ -375,14 +399,17 @@ void loadOneNewDataClick(Window& w) {
         std::vector<RawLineNote> unusable;
         if (!fitsTheRun(grid)) {
           ui::msgBox("Datafile of " + A + " could be wrong!", ui::MsgButtons::OK, ui::MsgIcon::Exclamation, r.MsgTitle);
-        } else if (unusable = unusableReadings(grid, maxCountRate);
+        } else if (unusable = unusableReadings(grid, maxCountRate, valuesLeftOutAlone(r.ProDataType));
                    !unusable.empty() && ui::msgBox(readingsLeftOutQuestion(file, unusable), ui::MsgButtons::YesNo,
                                                    ui::MsgIcon::Question, r.MsgTitle) != ui::MsgYes) {
           // No: the file is not loaded, and the button stays for it.
         } else {
-          // Yes: the readings that cannot be used are left out; the others stand in consecutive rows.
+          // Yes: the readings that cannot be used are left out (a value alone, its
+          // cell empty, or its line); the others stand in consecutive rows.
+          for (const RawLineNote& note : unusable)
+            if (note.field > 0) grid[static_cast<std::size_t>(note.line - 1)][note.field] = Variant();
           for (auto it = unusable.rbegin(); it != unusable.rend(); ++it)
-            grid.erase(grid.begin() + (it->line - 1));
+            if (it->field == 0) grid.erase(grid.begin() + (it->line - 1));
           placeGrid(*s, kRawFileFirstRow, frame::analysis_sheet_columns::kTime, grid);
           // A reference material keeps its mark "EleSTD" in the status cell: its
           // Fe2+/total Fe and the inclusion runs read it there.

@@ -1502,10 +1502,10 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 // A batch in one file (Thermo X2 with its time column and without, Varian)
 // with a value written with its minus after the digits in one analysis and a
 // value that is no number in another. --bad-readings skip names both readings
-// (the file, the line, the value) and leaves them out: each damaged analysis
-// keeps its other readings in consecutive rows, the reading after the one left
-// out in its place, and the result is saved; --bad-readings stop ends the run
-// naming them, and nothing is saved.
+// (the file, the line, the value) and leaves those values out alone: each
+// damaged analysis keeps every reading in its place, the damaged one with its
+// time and its other channels, that channel's cell empty, and the result is
+// saved; --bad-readings stop ends the run naming them, and nothing is saved.
 TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
   struct Case {
     const char* name;
@@ -1554,7 +1554,7 @@ TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
       for (std::string l; std::getline(in, l);) lines.push_back(l);
     }
     std::vector<std::string> named;
-    std::vector<double> inItsPlace;  // per damage: the time axis (column D) of the reading after it
+    std::vector<double> timeOf;  // per damage: the time axis (column D) of its reading
     for (const Damage& d : damages) {
       int labelLine = -1;
       std::size_t field = 0;
@@ -1580,8 +1580,8 @@ TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
       lines[line] = rewritten + (c.varian ? "" : "\r");
       named.push_back("line " + std::to_string(line + 1) + ": " + d.label + " reads \"" + value + "\", not a number" +
                       (d.minusAfter ? " (a minus after the digits: a damaged value)" : ""));
-      // The time of the next reading; without a time column its reading number, renumbered from 1.
-      inItsPlace.push_back(c.withoutTime ? d.reading + 2 : std::stod(fieldsOf(lines[line + 1])[1]));
+      // The time of the reading; without a time column its reading number, renumbered from 1.
+      timeOf.push_back(c.withoutTime ? d.reading + 1 : std::stod(fieldsOf(lines[line])[1]));
     }
     {
       std::ofstream out(file, std::ios::binary);
@@ -1614,14 +1614,21 @@ TEST_F(BatchScript, UnusableReadingsOfABatchInOneFileAreLeftOutOrStopTheRun) {
       SCOPED_TRACE(name);
       sheet::Sheet* s = wb.sheet(name);
       ASSERT_NE(s, nullptr);
+      int column = 0;  // the damaged channel's, by its label above the readings
+      for (int r = first - 5; r < first && column == 0; ++r)
+        for (int col = 5; col <= 4 + channels; ++col)
+          if (s->text(r, col) == d.label) column = col;
+      ASSERT_GT(column, 0) << d.label;
       int kept = 0;
       while (s->value(first + kept, 4).isNumber()) {
         for (int col = 5; col <= 4 + channels; ++col)
-          EXPECT_TRUE(s->value(first + kept, col).isNumber()) << "row " << first + kept << ", column " << col;
+          EXPECT_EQ(s->value(first + kept, col).isNumber(), kept != d.reading || col != column)
+              << "row " << first + kept << ", column " << col;
         ++kept;
       }
-      EXPECT_EQ(kept, readings[static_cast<std::size_t>(d.block - 1)] - 1);
-      EXPECT_EQ(s->value(first + d.reading, 4), sheet::Value(inItsPlace[k]));
+      EXPECT_TRUE(s->value(first + d.reading, column).isEmpty());
+      EXPECT_EQ(kept, readings[static_cast<std::size_t>(d.block - 1)]);
+      EXPECT_EQ(s->value(first + d.reading, 4), sheet::Value(timeOf[k]));
     }
   }
 }
@@ -2333,45 +2340,88 @@ TEST_F(BatchScript, FilesBeginningInsideTheirRiseHaveNoGasBlank) {
   }
 }
 
-// Five Sr88 readings of the first NIST 610 calibrant written with a minus
-// before them (a damaged export), which the import names and leaves out with
-// their reading lines: that analysis sets the run's reading rate and
-// integration length, which count the readings its time column shows left out,
-// so that they stay the clean batch's. Every other analysis' contents stay
-// within 0.05 % of the clean batch's (the calibrant's other channels lose those
-// five readings: its contents within 0.5 %), where a window of the run's length
-// shortened by the readings left out moved 143 of them by more than 0.5 %,
-// up to -5.4 %.
-TEST_F(BatchScript, ReadingsLeftOutOfACalibrantMoveNoOtherAnalysis) {
+// Five Sr88 readings written with a minus before them (a damaged export) in
+// the first NIST 610 calibrant (the template, which sets the run's reading rate
+// and integration length) or in an unknown: the import names them and leaves
+// out those Sr88 values alone, the readings' other channels kept, and each
+// channel's statistics count the readings it holds. With the internal
+// standard Ca43 every content of the batch but that analysis' Sr equals the
+// clean batch's to the bit, and Sr too in every other analysis where the
+// damaged one is an unknown (a calibrant's Sr moves the others' through the
+// calibration); the run's rate and length stay the clean batch's. Where the
+// Sr88 readings' lines were left out whole, 1170 of the 1200 other contents
+// moved, up to 0.12 %; of the unknown, 39 of its contents, up to 1.3 %.
+// Normalised to the analysis total, the damaged analysis' other contents move
+// with its Sr's share of the total alone (6E-5 %), the other analyses' within
+// 1E-6 of the clean batch's.
+TEST_F(BatchScript, NegatedReadingsMoveOnlyTheirChannel) {
   samplegen::Options o;
   o.analyses = 30;
-  generate("Clean", o);
-  o.minusChannel = "Sr88";
-  o.minusAnalysis = 1;
-  generate("Damaged", o);
-  std::vector<std::vector<double>> contents[2];
-  double length[2] = {0, 0}, rate[2] = {0, 0};
-  for (const int damaged : {0, 1}) {
-    const fs::path b = dir_ / (damaged ? "Damaged" : "Clean");
-    ASSERT_EQ(batch(shellQuoted(b.string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
-    EXPECT_EQ(err_.find("LA25001.csv cannot be used as they stand") != std::string::npos, damaged == 1) << said();
-    contents[damaged] = reportContents(result(), 30);
+  const samplegen::Batch truth = generate("Clean", o);
+  std::size_t ca = 0, sr = 0;
+  for (std::size_t k = 0; k < truth.channels.size(); ++k) {
+    if (truth.channels[k].label() == "Ca43") ca = k;
+    if (truth.channels[k].label() == "Sr88") sr = k;
+  }
+  {
+    std::ofstream csv(dir_ / "is.csv");
+    for (const auto& a : truth.analyses)
+      if (a.role == "Unknown") csv << a.name << "," << a.content[ca] / 10000 << "\n";
+  }
+  const std::string is = " --is Ca43 --is-contents " + shellQuoted((dir_ / "is.csv").string());
+  // The contents of "Report" and the run's length and rate of a batch run.
+  struct Run {
+    std::vector<std::vector<double>> contents;
+    double length = 0, rate = 0;
+  };
+  const auto runOf = [&](const std::string& sub, const std::string& args) {
+    Run r;
+    EXPECT_EQ(batch(shellQuoted((dir_ / sub).string()) + " --prefix LA25 --qc BCR-2G" + args), 0) << said();
+    r.contents = reportContents(result(), 30);
     sheet::Application app;
     sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
-    length[damaged] = wb.sheet("Information")->value(82, 5).number();
-    rate[damaged] = wb.sheet("Information")->value(82, 9).number();
+    r.length = wb.sheet("Information")->value(82, 5).number();
+    r.rate = wb.sheet("Information")->value(82, 9).number();
     fs::remove(result());
-  }
-  EXPECT_EQ(length[1], length[0]);
-  EXPECT_EQ(rate[1], rate[0]);
-  for (std::size_t a = 0; a < 30; ++a)
-    for (std::size_t k = 0; k < contents[0][a].size(); ++k) {
-      const double x = contents[1][a][k], y = contents[0][a][k];
-      ASSERT_EQ(std::isnan(x), std::isnan(y)) << "analysis " << a + 1 << ", channel " << k + 1;
-      if (!std::isnan(y)) {
-        EXPECT_NEAR(x / y, 1.0, a == 0 ? 0.005 : 0.0005) << "analysis " << a + 1 << ", channel " << k + 1;
+    return r;
+  };
+  const Run clean = runOf("Clean", is), cleanTotal = runOf("Clean", "");
+  for (const int damaged : {1, 5}) {
+    SCOPED_TRACE("Sr88 of analysis " + std::to_string(damaged) + " (" + truth.analyses[damaged - 1].role + ")");
+    const std::string sub = "Damaged" + std::to_string(damaged);
+    o.minusChannel = "Sr88";
+    o.minusAnalysis = damaged;
+    generate(sub, o);
+    const Run r = runOf(sub, is);
+    char file[16];
+    std::snprintf(file, sizeof file, "LA25%03d.csv", damaged);
+    EXPECT_NE(err_.find(std::string(file) + " cannot be used as they stand (line"), std::string::npos) << said();
+    EXPECT_NE(err_.find("Sr88 reads -"), std::string::npos) << said();
+    EXPECT_EQ(r.length, clean.length);
+    EXPECT_EQ(r.rate, clean.rate);
+    const bool calibrant = truth.analyses[damaged - 1].role == "ExternalStandard";
+    for (std::size_t a = 0; a < 30; ++a)
+      for (std::size_t k = 0; k < clean.contents[a].size(); ++k) {
+        const double x = r.contents[a][k], y = clean.contents[a][k];
+        ASSERT_EQ(std::isnan(x), std::isnan(y)) << "analysis " << a + 1 << ", channel " << k + 1;
+        if (std::isnan(y)) continue;
+        if (k == sr && (a + 1 == static_cast<std::size_t>(damaged) || calibrant)) {
+          EXPECT_NEAR(x / y, 1.0, a + 1 == static_cast<std::size_t>(damaged) ? 0.005 : 0.0005)
+              << "analysis " << a + 1 << ", Sr";
+        } else {
+          EXPECT_EQ(x, y) << "analysis " << a + 1 << ", channel " << k + 1;
+        }
       }
-    }
+    const Run total = runOf(sub, "");
+    for (std::size_t a = 0; a < 30; ++a)
+      for (std::size_t k = 0; k < cleanTotal.contents[a].size(); ++k) {
+        const double x = total.contents[a][k], y = cleanTotal.contents[a][k];
+        ASSERT_EQ(std::isnan(x), std::isnan(y)) << "analysis " << a + 1 << ", channel " << k + 1;
+        if (std::isnan(y) || k == sr) continue;
+        EXPECT_NEAR(x / y, 1.0, a + 1 == static_cast<std::size_t>(damaged) ? 1e-5 : 1e-6)
+            << "normalised: analysis " << a + 1 << ", channel " << k + 1;
+      }
+  }
 }
 
 // A generated batch in which one unknown's internal standard (Ca43) reads its

@@ -51,11 +51,10 @@ TEST_F(Calculation, ElementContentBlocks) {
     expectFormula(c, r0, 5, r0, 8, "=" + q + "!R2C/" + q + "!R2C4");
     expectFormula(c, r1, 5, r1, 8, "='Information'!R79C4*" + q + "!R7C/" + q + "!R2C4");
     // The background's sigma, never below the floor of counting statistics
-    // (1.645^2 counts over the signal readings, each counted for the dwell of
+    // (1.645^2 counts over the channel's signal readings, each counted for the dwell of
     // the export's dwell line, or else a reading's time over the 4 channels);
     // the floor alone without a background reading (no gas blank).
-    const std::string signal = "COUNTIF(" + q + "!R29C3:R88C3,3)";
-    const std::string background = "COUNTIF(" + q + "!R29C2:R88C2,1)";
+    const std::string signal = q + "!R9C", background = q + "!R6C";  // "SigNum", "BgNum": the channel's readings
     const std::string line = q + "!R28C";
     const std::string dwell = "IF(AND(ISNUMBER(SEARCH(\"dwell\"," + line + "4)),ISNUMBER(" + line + ")," + line +
                               ">0)," + line + "," + q + "!R18C2/" + q + "!R18C1/4)";
@@ -177,6 +176,43 @@ TEST_F(Calculation, FractionationFactorRun) {
     expectFormula(c, k * R + 4, 5, k * R + 4, 8, std::string("='S 1'!") + cells[k]);
   }
   expectFormula(c, 4, 4, "='S 1'!R2C4");
+}
+
+// The counting floor of the detection limits ("Calculation" block 2, 1.645^2
+// counts over the signal readings of a reading's dwell, a third) counts each
+// analysis' own signal readings of the channel: those of an analysis longer
+// than the batch's last (the floor counted them only to the last analysis'
+// last reading before) and without the values left out of a channel (their
+// cells empty). A gas blank of no counts: the floor is the background's sigma.
+TEST_F(Calculation, TheCountingFloorTakesEachAnalysisOwnSignalReadings) {
+  setType(ProDataType::LaserElementContent);
+  const int lengths[] = {100, 120, 80};
+  for (int i = 1; i <= 3; ++i)
+    addAnalysis(i, "A" + std::to_string(i), stepSignal(lengths[i - 1], 30, 3, 0.0), 28, i == 1 ? "GJ-1" : "91500");
+  BuildAnalysisSheetTemplate();
+  WriteSignalStatistics(1);
+  CalculateAverageValues(2, 3);
+  const int F0 = run().FirstDataRow;
+  sheet::Sheet& a2 = sheetNamed("A2");
+  for (const int p : {100, 101, 102}) a2.setValue(F0 + p - 1, 6, Value());  // channel 2 beyond A3's readings
+  for (int i = 1; i <= 3; ++i) {
+    sheet::Sheet& s = sheetNamed("A" + std::to_string(i));
+    s.setValue(14, 3, Value(2));
+    s.setValue(15, 3, Value(20));
+    s.setValue(16, 2, Value(40));
+    s.setValue(17, 2, Value(lengths[i - 1]));
+  }
+  SummaryCalculatedData();
+  const int blockRow = 2 * (run().AnalysisNum + 4) + 3;
+  for (int i = 1; i <= 3; ++i) {
+    sheet::Sheet& s = sheetNamed("A" + std::to_string(i));
+    const double dwell = number(s, 18, 2) / number(s, 18, 1) / 3;
+    for (int k = 0; k < 3; ++k) {
+      const double n = lengths[i - 1] - 39 - (i == 2 && k == 1 ? 3 : 0);
+      const double floor = 1.645 * 1.645 / 3 / (n * dwell) / number(s, 2, 4);
+      EXPECT_NEAR(number(calc(), blockRow + i, 5 + k), floor, 1e-12 * floor) << "A" << i << ", channel " << k + 1;
+    }
+  }
 }
 
 TEST_F(Calculation, FailureStopsAtTheAnalysisAndShowsItsMessage) {

@@ -8,6 +8,7 @@
 #include "analysis/interval_rule.h"
 #include "analysis/tests/analysis_fixture.h"
 #include "common/thresholds.h"
+#include "frame/run_geometry.h"
 #include "analysis/run_bridge.h"
 
 namespace peltrix::testing {
@@ -184,13 +185,16 @@ TEST_F(Interval, ARiseInTheFirstReadingsGivesAOneReadingBackground) {
 // gas blank of two readings a background of one (C15 = C14), at that share (S
 // = 40) not; an onset at kFirstSecondOnsetShare of them or later (k = 4: onset
 // 8, S = 53) starts the background after the readings of the first second,
-// before it (S = 54) at reading 1.
+// before it (S = 54) at reading 1. At that share the gas blank of two readings
+// leaves no background reading before the margin of the rise: the analysis is
+// one without a gas blank, its signal from the first reading at half its
+// plateau (3).
 TEST_F(Interval, TheTemplatesSharesOfItsReadings) {
   const struct Case {
     int S, k, onset;
-    bool oneReading, firstSecond;
+    bool oneReading, firstSecond, noGasBlank = false;
   } cases[] = {
-      {static_cast<int>(4 / thresholds::kOneReadingBackgroundShare.value), 2, 4, false, false},
+      {static_cast<int>(4 / thresholds::kOneReadingBackgroundShare.value), 2, 3, false, false, true},
       {static_cast<int>(4 / thresholds::kOneReadingBackgroundShare.value) + 1, 2, 4, true, false},
       {static_cast<int>(8 / thresholds::kFirstSecondOnsetShare.value), 4, 8, false, true},
       {static_cast<int>(8 / thresholds::kFirstSecondOnsetShare.value) + 1, 4, 8, false, false},
@@ -208,7 +212,87 @@ TEST_F(Interval, TheTemplatesSharesOfItsReadings) {
     ASSERT_EQ(number(t, 14, 2), c.onset);
     EXPECT_EQ(t.formula(15, 3, sheet::Notation::R1C1) == "=R14C", c.oneReading);
     EXPECT_EQ(t.hasFormula(14, 3), c.firstSecond);
+    EXPECT_EQ(holdsFormula(t, frame::AnalysisCell::NoGasBlankNote), c.noGasBlank);
   }
+}
+
+// A gas blank too short for a background: a rise at reading 3 of 40 (k = 2),
+// whose background the rule would end at reading -2 (nothing subtracted, and
+// nothing saying so), leaves no background reading before the margin of its
+// rise. Such an analysis, the template or one of the copy loop, is one without
+// a gas blank: no background (C14 1, C15 0), its note says so (which
+// "Information" and the notice after the copy loop take), its signal from the
+// first reading at half its plateau. A rise at reading 4 (k = 3) keeps a
+// background of its first reading, one later (k = 5) of its gas blank.
+TEST_F(Interval, AGasBlankTooShortForABackgroundIsNoGasBlank) {
+  setType(ProDataType::LaserElementContent);
+  addAnalysis(1, "A1", stepSignal(40, 2));
+  addAnalysis(2, "A2", stepSignal(40, 2));
+  addAnalysis(3, "A3", stepSignal(40, 3));
+  addAnalysis(4, "A4", stepSignal(40, 5));
+  BuildAnalysisSheetTemplate();
+  analysis::WriteSignalStatistics(1);
+  analysis::CalculateAverageValues(2, 4);
+  const std::string note =
+      "No gas blank before the ablation: no background is subtracted (its gas blank stays in the signal)";
+  for (const char* name : {"A1", "A2"}) {
+    SCOPED_TRACE(name);
+    sheet::Sheet& t = sheetNamed(name);
+    EXPECT_EQ(t.value(14, 3), Value(1));
+    EXPECT_EQ(t.value(15, 3), Value(0));
+    EXPECT_EQ(frame::readText(t, frame::AnalysisCell::NoGasBlankNote), note);
+    EXPECT_TRUE(holdsFormula(t, frame::AnalysisCell::NoGasBlankNote));
+    EXPECT_EQ(frame::readCell(t, frame::AnalysisCell::FixedSignalStart), Value(3));
+    for (int c = 5; c <= 7; ++c) EXPECT_EQ(t.value(frame::statistics_rows::kBackgroundMean, c), Value(0)) << c;
+  }
+  for (const char* name : {"A3", "A4"}) {
+    SCOPED_TRACE(name);
+    sheet::Sheet& t = sheetNamed(name);
+    EXPECT_FALSE(holdsFormula(t, frame::AnalysisCell::NoGasBlankNote));
+    EXPECT_EQ(number(t, 14, 3), 1);
+    EXPECT_GE(number(t, 15, 3), number(t, 14, 3));
+    EXPECT_GT(number(t, frame::statistics_rows::kBackgroundMean, 5), 0);
+  }
+}
+
+// Values left out of a channel (their cells empty, the readings' other
+// channels kept) enter the proposal's trace at their channel's level beside
+// them, the straight line between its nearest readings (at an end the nearest
+// one): five readings of the strongest channel (twenty times the others) left
+// out in the plateau, and its first and last reading, give the trace and the
+// intervals of the readings whole (by the mean of the channels left, those
+// five readings dipped below a tenth of the plateau, which moved the window).
+TEST_F(Interval, ValuesLeftOutKeepTheTraceAndTheIntervals) {
+  setType(ProDataType::LaserElementContent);
+  Readings r = stepSignal(150, 40);
+  for (auto& row : r.counts) row[2] *= 20;
+  addAnalysis(1, "A1", r);
+  addAnalysis(2, "A2", r);
+  BuildAnalysisSheetTemplate();
+  analysis::CalculateAverageValues(2, 2);
+  const frame::RunGeometry g = frame::runGeometry();
+  const int F0 = g.F0;
+  sheet::Sheet& a2 = sheetNamed("A2");
+  const std::vector<int> leftOut = {1, 90, 91, 92, 93, 94, 150};
+  for (const int p : leftOut) a2.setValue(F0 + p - 1, 7, Value());
+  frame::RunGeometry sheet = g;
+  sheet.S = 150;
+  const std::vector<double> trace = analysis::detail::readingsTrace(a2, sheet);
+  ASSERT_EQ(trace.size(), 150u);
+  const auto x = [&](int p) { return r.counts[static_cast<std::size_t>(p - 1)][2]; };
+  for (int p = 1; p <= 150; ++p) {
+    const auto row = r.counts[static_cast<std::size_t>(p - 1)];
+    double third = row[2];
+    if (p == 1) third = x(2);
+    if (p == 150) third = x(149);
+    if (p >= 90 && p <= 94) third = x(89) + (x(95) - x(89)) * (p - 89) / 6.0;
+    const double want = (row[0] + row[1] + third) / 3;
+    EXPECT_NEAR(trace[static_cast<std::size_t>(p - 1)], want, 1e-9 * want) << p;
+  }
+  analysis::CalculateAverageValues(2, 2);
+  sheet::Sheet& a1 = sheetNamed("A1");
+  for (const auto& [row, col] : {std::pair{14, 2}, {14, 3}, {15, 3}, {16, 2}, {17, 2}, {18, 3}})
+    EXPECT_EQ(a2.value(row, col), a1.value(row, col)) << "R" << row << "C" << col;
 }
 
 // The background ends kBackgroundMargin readings before the rise's first

@@ -1,6 +1,8 @@
 // The statistics rows of the analysis sheets and the copy of the template.
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "analysis/tests/analysis_fixture.h"
 #include "analysis/reading_limits.h"
@@ -56,9 +58,15 @@ TEST_P(GoldenRowsPerLayout, Case) {
   expectFormula(s, 1, 5, 1, 7, "=IF(" + cnt + "<>0,SUMIF(R29C2:R128C2,1,R29C:R128C)/" + cnt + ",0)");
   expectFormula(s, 4, 5, 4, 7, "=" + sd + "/SQRT(" + cnt + ")");
   const std::string bgStd = "=DSTDEVP(R28C2:R128C,R28C,R14C4:R15C4)";
-  const std::string bgNum = "=COUNTIF(R29C2:R128C2,1)-R10C";
-  const std::string sig3 = "SUMIF(R29C3:R128C3,3,R29C:R128C)", cnt3 = "COUNTIF(R29C3:R128C3,3)";
-  const std::string sig2 = "SUMIF(R29C2:R128C2,2,R29C:R128C)", cnt2 = "COUNTIF(R29C2:R128C2,2)";
+  // Each channel counts the readings it holds (a value left out leaves its
+  // cell empty): the flags' count where every reading holds one.
+  const auto held = [](const std::string& flags, const std::string& flag) {
+    return "IF(COUNT(R29C:R128C)=COUNT(R29C4:R128C4),COUNTIF(" + flags + "," + flag + "),SUMPRODUCT((" + flags + "=" +
+           flag + ")*(R29C:R128C<>\"\")))";
+  };
+  const std::string bgNum = "=" + held("R29C2:R128C2", "1");
+  const std::string sig3 = "SUMIF(R29C3:R128C3,3,R29C:R128C)", cnt3 = held("R29C3:R128C3", "3");
+  const std::string sig2 = "SUMIF(R29C2:R128C2,2,R29C:R128C)", cnt2 = held("R29C2:R128C2", "2");
   const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<R1C,0," + sig3 + "/" + cnt3 + "-R1C)";
   if (layout == "standard") {
     expectFormula(s, 5, 5, 5, 7, bgStd);
@@ -66,7 +74,7 @@ TEST_P(GoldenRowsPerLayout, Case) {
     expectFormula(s, 2, 5, 2, 7, "=IF(" + sig3 + "/R9C<R1C,0," + sig3 + "/R9C-R1C)");
     expectFormula(s, 7, 5, 7, 7, "=R[1]C/SQRT(R[2]C)");
     expectFormula(s, 8, 5, 8, 7, "=DSTDEV(R28C3:R128C,R28C,R16C4:R17C4)");
-    expectFormula(s, 9, 5, 9, 7, "=COUNTIF(R29C3:R128C3,3)-R11C");
+    expectFormula(s, 9, 5, 9, 7, "=" + cnt3);
     EXPECT_FALSE(s.hasFormula(3, 5));
     EXPECT_FALSE(s.hasFormula(19, 5));
   } else {
@@ -172,6 +180,64 @@ TEST_P(DirectComputation, ValuesEqualItIncludingTheLastReading) {
     EXPECT_NEAR(number(s, 8, 5 + k), ssd, 1e-9 * ssd);
     EXPECT_EQ(number(s, 9, 5 + k), lastPos - 39);
     EXPECT_NEAR(number(s, 7, 5 + k), ssd / std::sqrt(lastPos - 39.0), 1e-9 * ssd);
+  }
+}
+
+// Values left out alone (a reading of the raw file that could not be used:
+// the cell of that channel empty, the reading's other channels kept): the
+// channel's background and signal rows count, average and scatter only the
+// readings it holds, against a direct computation; the other channels keep
+// every reading. The same for the copy loop's sheets.
+TEST_F(Statistics, EachChannelCountsTheReadingsItHolds) {
+  setType(ProDataType::LaserElementContent);
+  const Readings r = stepSignal(100, 30);
+  addAnalysis(1, "A1", r);
+  addAnalysis(2, "A2", r);
+  BuildAnalysisSheetTemplate();
+  WriteSignalStatistics(1);
+  CalculateAverageValues(2, 2);
+  const int F0 = run().FirstDataRow;
+  // Channel 2 (column F) without positions 5, 6 (background) and 50, 51, 52 (signal).
+  const std::vector<int> leftOut = {5, 6, 50, 51, 52};
+  for (const char* name : {"A1", "A2"}) {
+    SCOPED_TRACE(name);
+    sheet::Sheet& s = sheetNamed(name);
+    for (const int p : leftOut) s.setValue(F0 + p - 1, 6, Value());
+    s.setValue(14, 3, Value(2));
+    s.setValue(15, 3, Value(20));
+    s.setValue(16, 2, Value(40));
+    s.setValue(17, 2, Value(90));
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE("channel " + std::to_string(k + 1));
+      const auto held = [&](int p) {
+        return k != 1 || std::find(leftOut.begin(), leftOut.end(), p) == leftOut.end();
+      };
+      std::vector<double> bg, sig;
+      for (int p = 2; p <= 20; ++p)
+        if (held(p)) bg.push_back(r.counts[p - 1][k]);
+      for (int p = 40; p <= 90; ++p)
+        if (held(p)) sig.push_back(r.counts[p - 1][k]);
+      const auto mean = [](const std::vector<double>& x) {
+        double t = 0;
+        for (const double v : x) t += v;
+        return t / static_cast<double>(x.size());
+      };
+      const auto deviation = [&](const std::vector<double>& x, bool sample) {
+        const double m = mean(x);
+        double t = 0;
+        for (const double v : x) t += (v - m) * (v - m);
+        return std::sqrt(t / (static_cast<double>(x.size()) - (sample ? 1 : 0)));
+      };
+      const double nb = static_cast<double>(bg.size()), ns = static_cast<double>(sig.size());
+      EXPECT_EQ(number(s, 6, 5 + k), k == 1 ? 17 : 19);
+      EXPECT_EQ(number(s, 9, 5 + k), k == 1 ? 48 : 51);
+      EXPECT_NEAR(number(s, 1, 5 + k), mean(bg), 1e-9 * mean(bg));
+      EXPECT_NEAR(number(s, 2, 5 + k), mean(sig) - mean(bg), 1e-9 * mean(sig));
+      EXPECT_NEAR(number(s, 5, 5 + k), deviation(bg, false), 1e-9 * mean(bg));
+      EXPECT_NEAR(number(s, 4, 5 + k), deviation(bg, false) / std::sqrt(nb), 1e-9 * mean(bg));
+      EXPECT_NEAR(number(s, 8, 5 + k), deviation(sig, true), 1e-9 * mean(sig));
+      EXPECT_NEAR(number(s, 7, 5 + k), deviation(sig, true) / std::sqrt(ns), 1e-9 * mean(sig));
+    }
   }
 }
 

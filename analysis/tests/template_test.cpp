@@ -301,7 +301,7 @@ TEST_P(GoldenFormulasPerLayout, Case) {
     expectFormula(t, 29, 2, 128, 2, "=IF(RC4=\"\",\"\",IF(ROW()<=R27C2,IF(ROW()>=R26C2,1,0),0))");
   } else {
     expectFormula(t, 29, 2, 128, 2,
-                  "=IF(RC5=\"\",\"\",IF(ROW()<=R27C2,IF(ROW()>=R26C2,1,0),IF(ROW()<=R27C1,IF(ROW()>=R26C1,2,0),0)))");
+                  "=IF(RC4=\"\",\"\",IF(ROW()<=R27C2,IF(ROW()>=R26C2,1,0),IF(ROW()<=R27C1,IF(ROW()>=R26C1,2,0),0)))");
   }
   expectFormula(t, 29, 3, 128, 3, "=IF(RC4=\"\",\"\",IF(ROW()<=R27C3,IF(ROW()>=R26C3,3,0),0))");
   const std::string bandFactor = layout == "fractionation factor" ? "1" : "2";

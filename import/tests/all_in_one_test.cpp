@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -310,11 +312,16 @@ TEST_F(AllInOne, BlockTimesThatDoNotIncreaseStopTheRun) {
 // the digits, which no instrument writes and which is never read as negative,
 // a missing value) or whose time is none: named with the file, the line and
 // the value in the question of such readings, as in a raw file of one
-// analysis. Yes leaves those readings out of their blocks (the others stand in
+// analysis. Yes leaves a value that is no number out alone (its cell empty,
+// the reading's other channels kept) and a reading without a time, or with
+// more values than the channels, out of its block (the others stand in
 // consecutive rows, the block's reading count one less each, a block without a
-// time column keeping the numbers of its readings), No ends the run before any
+// time column keeping the numbers of its readings); No ends the run before any
 // analysis is placed.
 TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
+  struct Cell {
+    int analysis, reading, column;  // the analysis (1, 2), the reading of its block (from 0), the sheet column
+  };
   struct Case {
     const char* what;
     const char* make;
@@ -323,8 +330,10 @@ TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
     std::vector<RawLineNote> said;
     int firstReadingRow;                  // the sheet row of a block's first reading
     std::vector<double> firstTimes;       // the first block's times (column D) on Yes
-    std::vector<double> secondLastValue;  // the second block's last channel on Yes
+    std::vector<double> secondLastValue;  // the second block's last channel on Yes (NaN: left out alone)
+    std::vector<Cell> leftOut;            // the values left out alone
   };
+  const double none = std::nan("");
   const std::vector<Case> cases = {
       {"Varian", "Varian", ".prn",
        "Varian 820-MS Time Resolved Analysis,,\nAB01001,SRM 610\n,Time (s),Li7,Mg24\n,0.30,100,101\n"
@@ -333,7 +342,7 @@ TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
        {{5, "Li7 reads \"101-\", not a number (a minus after the digits: a damaged value)"},
         {13, "Mg24 reads \"n.a.\", not a number"},
         {14, "no value for Mg24"}},
-       24, {0.3, 0.9}, {201, 204}},
+       24, {0.3, 0.6, 0.9}, {201, none, none, 204}, {{1, 1, 5}, {2, 1, 6}, {2, 2, 6}}},
       {"Thermo X2", "Thermo X2", ".csv",
        "title\nSample,SRM 610,\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.30,10,20\n1,0.60-,11,21\n2,0.90,12,22\n"
        "Sample,AB-7,\nReading,Time,7Li,24Mg\n,(s),cps,cps\n0,0.30,30,40\n1,0.60,31,41,7\n2,0.90,32,500.00-\n"
@@ -341,13 +350,13 @@ TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
        {{6, "Time reads \"0.60-\", not a number (a minus after the digits: a damaged value)"},
         {12, "more values than the 2 channel labels"},
         {13, "24Mg reads \"500.00-\", not a number (a minus after the digits: a damaged value)"}},
-       29, {0.3, 0.9}, {40, 43}},
+       29, {0.3, 0.9}, {40, none, 43}, {{2, 1, 6}}},
       {"Thermo X2 without a time column", "Thermo X2", ".csv",
        "title\nSample,SRM 610\nReading,7Li,24Mg\n,cps,cps\n0,10,20\n1-,11,21\n2,12,22\n"
        "Sample,AB-7\nReading,7Li,24Mg\n,cps,cps\n0,30,40\n1,31,<LOD\n2,32,42\n3,33,43\n",
        {{6, "Reading reads \"1-\", not a number (a minus after the digits: a damaged value)"},
         {12, "24Mg reads \"<LOD\", not a number"}},
-       29, {1, 3}, {40, 42, 43}},
+       29, {1, 3}, {40, none, 42, 43}, {{2, 1, 6}}},
   };
   for (const Case& c : cases)
     for (const int answer : {kAnswerYes, kAnswerNo}) {
@@ -369,12 +378,23 @@ TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
         EXPECT_TRUE(first.value(r + static_cast<int>(c.firstTimes.size()), 4).isEmpty());
         const int lastChannel = 6;  // column F: 24Mg (Mg24)
         for (std::size_t k = 0; k < c.secondLastValue.size(); ++k)
-          EXPECT_EQ(second.value(r + static_cast<int>(k), lastChannel), Value(c.secondLastValue[k])) << k;
-        EXPECT_TRUE(second.value(r + static_cast<int>(c.secondLastValue.size()), lastChannel).isEmpty());
-        // Nothing of the readings left out stands in the sheets: each reading holds its numbers.
-        for (sheet::Sheet* s : {&first, &second})
-          for (int row = r; row < r + 4 && !s->value(row, 4).isEmpty(); ++row)
-            for (int col = 4; col <= lastChannel; ++col) EXPECT_TRUE(s->value(row, col).isNumber()) << row << "," << col;
+          if (!std::isnan(c.secondLastValue[k])) {
+            EXPECT_EQ(second.value(r + static_cast<int>(k), lastChannel), Value(c.secondLastValue[k])) << k;
+          }
+        EXPECT_TRUE(second.value(r + static_cast<int>(c.secondLastValue.size()), 4).isEmpty());
+        // Nothing of the readings left out stands in the sheets: each reading
+        // holds its numbers, but for the values left out alone.
+        for (const int a : {1, 2}) {
+          sheet::Sheet& s = a == 1 ? first : second;
+          for (int row = r; row < r + 4 && !s.value(row, 4).isEmpty(); ++row)
+            for (int col = 4; col <= lastChannel; ++col) {
+              const bool alone = std::any_of(c.leftOut.begin(), c.leftOut.end(), [&](const Cell& x) {
+                return x.analysis == a && r + x.reading == row && x.column == col;
+              });
+              EXPECT_EQ(s.value(row, col).isNumber(), !alone) << a << ": " << row << "," << col;
+              if (alone) { EXPECT_TRUE(s.value(row, col).isEmpty()) << a << ": " << row << "," << col; }
+            }
+        }
       }
       expectOneQuestion(readingsLeftOutQuestion(file, c.said));
       restartRun();
@@ -383,8 +403,8 @@ TEST_F(AllInOne, UnusableReadingsAreNamedAndLeftOut) {
 
 // A reading with a minus put before it among the positive readings of its
 // block is named in the question of such readings, as in a raw file of one
-// analysis: Yes leaves it out of its block. The small negatives of readings at
-// about zero are readings.
+// analysis: Yes leaves that value out (its cell empty, the reading's 7Li
+// kept). The small negatives of readings at about zero are readings.
 TEST_F(AllInOne, NegativeReadingAmongPositiveOnesIsNamedAndLeftOut) {
   std::string text = "title\n";
   for (const char* sample : {"SRM 610", "AB-7"}) {
@@ -405,9 +425,12 @@ TEST_F(AllInOne, NegativeReadingAmongPositiveOnesIsNamedAndLeftOut) {
       file, {{83, "24Mg reads -5030 where the readings around it stand at about 5019.5 (a negative reading among "
                   "positive ones: a damaged value)"}}));
   EXPECT_EQ(sheetNamed("AB01001").value(29 + 3, 5), Value(-2.5));
-  // The second block's 44 readings kept, each positive.
-  for (int row = 29; row < 29 + 44; ++row) EXPECT_GT(sheetNamed("AB01002").value(row, 6).number(), 0) << row;
-  EXPECT_FALSE(sheetNamed("AB01002").value(29 + 44, 6).isNumber());
+  // The second block's 45 readings kept, each positive but the one left out.
+  for (int row = 29; row < 29 + 45; ++row)
+    if (row != 29 + 30) { EXPECT_GT(sheetNamed("AB01002").value(row, 6).number(), 0) << row; }
+  EXPECT_TRUE(sheetNamed("AB01002").value(29 + 30, 6).isEmpty());
+  EXPECT_EQ(sheetNamed("AB01002").value(29 + 30, 5), Value(0.0));
+  EXPECT_FALSE(sheetNamed("AB01002").value(29 + 45, 6).isNumber());
 }
 
 // The first two analysis names of the file give the readings' count to come

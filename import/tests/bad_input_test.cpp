@@ -38,8 +38,10 @@ class BadInput : public ImportFixture {
 
 // Raw files: the message names the file and the line or channel; a question
 // leaves the choice to the analyst (No ends the run before anything is saved,
-// Yes leaves the unusable readings out), a channel that differs from the
-// run's ends the run, negative counts are readings.
+// Yes leaves the unusable readings out: a value that is no number that
+// channel's value alone, its cell empty and the reading's other channels kept;
+// a line cut short or with more values than labels the whole line), a channel
+// that differs from the run's ends the run, negative counts are readings.
 const std::string kHeader = std::string("Header\r\n") + kLabels;
 struct RawFileCase {
   const char* what;
@@ -47,6 +49,7 @@ struct RawFileCase {
   MsgStyle style;  // OK: no message at all
   std::vector<std::string> says;
   int readingsOnYes;  // -1: the run ends whatever the answer
+  int emptyColumn = 0;  // the sheet column of the second reading's value left out alone (0: none)
 };
 const RawFileCase kRawFileCases[] = {
     {"file cut within a reading", kHeader + "0.3,100,200\r\n0.6,110,210\r\n0.9,12", MsgStyle::YesNoQuestion,
@@ -58,18 +61,18 @@ const RawFileCase kRawFileCases[] = {
      {"line 5", "the file ends inside the line", "cut short"}, 2},
     {"closing line without its line end", kHeader + kGood + "Printed:12/03/2025 09:02:05", MsgStyle::OK, {}, 4},
     {"NaN", kHeader + "0.3,100,200\r\n0.6,NaN,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-     {"line 4", "Li7 reads \"NaN\""}, 2},
+     {"line 4", "Li7 reads \"NaN\""}, 3, 5},
     {"inf", kHeader + "0.3,100,200\r\n0.6,110,inf\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-     {"line 4", "Sr88 reads \"inf\""}, 2},
+     {"line 4", "Sr88 reads \"inf\""}, 3, 6},
     {"1e400", kHeader + "0.3,100,200\r\n0.6,1e400,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-     {"line 4", "Li7 reads \"1e400\""}, 2},
+     {"line 4", "Li7 reads \"1e400\""}, 3, 5},
     {"text in a reading", kHeader + "0.3,100,200\r\n0.6,n.d.,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-     {"line 4", "Li7 reads \"n.d.\""}, 2},
+     {"line 4", "Li7 reads \"n.d.\""}, 3, 5},
     {"missing value", kHeader + "0.3,100,200\r\n0.6,,210\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
-     {"line 4", "no value for Li7"}, 2},
+     {"line 4", "no value for Li7"}, 3, 5},
     // No instrument writes a minus after the digits: a damaged value, never -500.
     {"minus after the digits", kHeader + "0.3,100,200\r\n0.6,500.00-,210\r\n0.9,120,220\r\n",
-     MsgStyle::YesNoQuestion, {"line 4", "Li7 reads \"500.00-\"", "a minus after the digits: a damaged value"}, 2},
+     MsgStyle::YesNoQuestion, {"line 4", "Li7 reads \"500.00-\"", "a minus after the digits: a damaged value"}, 3, 5},
     {"value without a label", kHeader + "0.3,100,200\r\n0.6,110,210,5\r\n0.9,120,220\r\n", MsgStyle::YesNoQuestion,
      {"line 4", "more values than the 2 channel labels"}, 2},
     {"missing channel", "Header\r\nTime [Sec],Li7\r\n0.3,100\r\n", MsgStyle::OKWarning,
@@ -118,7 +121,9 @@ TEST_P(RawFiles, Case) {
     for (int r = 27; r <= 40; ++r) readings += sheetNamed("A02").value(r, 4).isNumber() ? 1 : 0;
     EXPECT_EQ(readings, c.readingsOnYes);
     for (int r = 27; r < 27 + readings; ++r)
-      for (int col = 5; col <= 6; ++col) EXPECT_TRUE(sheetNamed("A02").value(r, col).isNumber());
+      for (int col = 5; col <= 6; ++col)
+        EXPECT_EQ(sheetNamed("A02").value(r, col).isNumber(), r != 28 || col != c.emptyColumn) << r << ", " << col;
+    if (c.emptyColumn) { EXPECT_TRUE(sheetNamed("A02").value(28, c.emptyColumn).isEmpty()); }
   }
   }
 }

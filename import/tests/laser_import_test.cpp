@@ -379,12 +379,14 @@ TEST_P(NeptuneExports, ReadAsExported) {
   EXPECT_TRUE(sheetNamed("Calculation").value(1, 5 + n).isEmpty());
 }
 
-// A clock time that is no clock reading is named as before.
+// A clock time that is no clock reading is named as before (in the Hf run the
+// line is left out: a ratio run leaves its readings out whole).
 TEST_F(LoadLaser, NeptuneTimesThatAreNoClockReadingsAreNamed) {
   std::string text = neptuneExport({"176Hf", "177Hf"}, {}, 4);
   text.replace(text.find("13:55:00:135"), 12, "13:55:00:1x5");
   writeFile(tmp / "raw" / "HF17001.exp", text);
   batch(tmp / "raw", "Neptune", "HF17", {{"HF17001", "91500"}}, ".exp");
+  run().ProDataType = ProDataType::HfIsoRatio;
   answers = {kAnswerYes};
   LoadAnalyses();
   ASSERT_EQ(shown().size(), 1u);

@@ -647,8 +647,11 @@ TEST(DecimalCommas, ALineOfReadingsHoldsThreeFields) {
   EXPECT_EQ(decimalCommaReadings(lines("0,3;1200,5")).line, 0);
 }
 
-// A raw file: each damaged reading named with its line and channel and left
-// out, once per line; the small negatives of readings at about zero stay.
+// A raw file: each damaged reading named with its line and channel; the small
+// negatives of readings at about zero stay. Where values are left out alone
+// (the default: runs that reduce each channel by itself) each damaged value is
+// named and its cell emptied, the line's other values kept (line 54 keeps its
+// Li7); in an isotope-ratio run's reading the line is left out, named once.
 TEST_F(RawFile, NegativeReadingsAmongPositiveOnesAreNamedWithTheirLineAndLeftOut) {
   std::string text = "Intensity Vs Time,CPS\r\nTime [Sec],Li7,Sr88,Ba137\r\n";
   for (int k = 0; k < 80; ++k) {
@@ -662,16 +665,89 @@ TEST_F(RawFile, NegativeReadingsAmongPositiveOnesAreNamedWithTheirLineAndLeftOut
   }
   const fs::path file = tmp / "A01.csv";
   writeFile(file, text);
-  const LaserRawFile raw = readLaserRawFile(file);
+  const std::string sr53 =
+      "Sr88 reads -810000 where the readings around it stand at about 805000 (a negative reading among positive "
+      "ones: a damaged value)";
+  {
+    SCOPED_TRACE("values left out alone");
+    const LaserRawFile raw = readLaserRawFile(file);
+    ASSERT_EQ(raw.badReadings.size(), 4u);
+    const std::pair<int, std::size_t> named[] = {{53, 2}, {54, 2}, {54, 3}, {63, 3}};
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(raw.badReadings[k].line, named[k].first);
+      EXPECT_EQ(raw.badReadings[k].field, named[k].second);
+    }
+    EXPECT_EQ(raw.badReadings[0].what, sr53);
+    EXPECT_NE(raw.badReadings[2].what.find("Ba137 reads -6000"), std::string::npos);
+    EXPECT_EQ(raw.readings, 80);
+    // Line k in entry kRawFileFirstRow - 2 + k of each column (time, Li7, Sr88, Ba137).
+    const auto cell = [&](int line, std::size_t field) {
+      return raw.lines.cols[field][static_cast<std::size_t>(kRawFileFirstRow - 2 + line)];
+    };
+    for (const auto& [line, field] : named) EXPECT_TRUE(variantIsBlank(cell(line, field))) << line << ", " << field;
+    EXPECT_EQ(cell(54, 1), Variant(0.0));
+    EXPECT_EQ(cell(53, 3), Variant(9000.0));
+    EXPECT_EQ(cell(63, 2), Variant(800000.0));
+    EXPECT_EQ(cell(8, 1), Variant(-4.5));  // a small negative at about zero
+  }
+  {
+    SCOPED_TRACE("lines left out");
+    RawFileLimits lines;
+    lines.valuesAlone = false;
+    const LaserRawFile raw = readLaserRawFile(file, lines);
+    ASSERT_EQ(raw.badReadings.size(), 3u);
+    EXPECT_EQ(raw.badReadings[0].line, 53);
+    EXPECT_EQ(raw.badReadings[0].what, sr53);
+    EXPECT_EQ(raw.badReadings[1].line, 54);  // Sr88 and Ba137 both: named once
+    EXPECT_EQ(raw.badReadings[2].line, 63);
+    EXPECT_NE(raw.badReadings[2].what.find("Ba137 reads -9000"), std::string::npos);
+    for (const RawLineNote& note : raw.badReadings) EXPECT_EQ(note.field, 0u);
+    EXPECT_EQ(raw.readings, 77);
+  }
+}
+
+// The levels a file's readings show (its gas blank's start, its end, its
+// peak: a file cut short, or without signal, is told by them) take a value
+// left out alone at its channel's reading before it (the first after it at the
+// start): the strong channel's values of the first two readings, one of the
+// peak and the last two written as "n.d." give the start and the peak of the
+// file as written, its end at the level the third last reading holds (where
+// the values left out as 0 made the end the gas blank's).
+TEST_F(RawFile, ValuesLeftOutLowerNoLevelOfTheFile) {
+  const auto file = [](bool damaged) {
+    std::string text = "Time [Sec],Li7,Na23\r\n";
+    for (int k = 0; k < 40; ++k) {
+      const double na = k >= 10 ? 80000 + 1000 * (k % 4) : 200;
+      const bool gone = damaged && (k == 0 || k == 1 || k == 21 || k == 38 || k == 39);
+      text += std::to_string(0.3 * (k + 1)) + ",5," + (gone ? std::string("n.d.") : std::to_string(na)) + "\r\n";
+    }
+    return text;
+  };
+  writeFile(tmp / "A01.csv", file(false));
+  writeFile(tmp / "A02.csv", file(true));
+  const LaserRawFile whole = readLaserRawFile(tmp / "A01.csv"), damaged = readLaserRawFile(tmp / "A02.csv");
+  ASSERT_EQ(damaged.badReadings.size(), 5u);
+  EXPECT_EQ(damaged.readings, 40);
+  EXPECT_EQ(damaged.startLevel, whole.startLevel);
+  EXPECT_EQ(damaged.peakLevel, whole.peakLevel);
+  // The last two readings at the third last's level, 81005, where the file wrote 81005, 82005, 83005.
+  EXPECT_EQ(damaged.endLevel, 81005.0);
+  EXPECT_EQ(whole.endLevel, 82005.0);
+}
+
+// A reading whose every value cannot be used holds no reading: its line is
+// left out whole, its values named; a reading with one value left out keeps
+// its line.
+TEST_F(RawFile, AReadingWithoutAUsableValueIsLeftOutWhole) {
+  writeFile(tmp / "A01.csv", "Time [Sec],Li7,Sr88\r\n0.3,100,200\r\n0.6,n.d.,n.d.\r\n0.9,n.d.,220\r\n1.2,130,230\r\n");
+  const LaserRawFile raw = readLaserRawFile(tmp / "A01.csv");
   ASSERT_EQ(raw.badReadings.size(), 3u);
-  EXPECT_EQ(raw.badReadings[0].line, 53);
-  EXPECT_EQ(raw.badReadings[0].what,
-            "Sr88 reads -810000 where the readings around it stand at about 805000 (a negative reading among positive "
-            "ones: a damaged value)");
-  EXPECT_EQ(raw.badReadings[1].line, 54);  // Sr88 and Ba137 both: named once
-  EXPECT_EQ(raw.badReadings[2].line, 63);
-  EXPECT_NE(raw.badReadings[2].what.find("Ba137 reads -9000"), std::string::npos);
-  EXPECT_EQ(raw.readings, 77);
+  EXPECT_EQ(raw.badReadings[0].line, 3);
+  EXPECT_EQ(raw.badReadings[0].field, 0u);
+  EXPECT_EQ(raw.badReadings[1].field, 0u);
+  EXPECT_EQ(raw.badReadings[2].line, 4);
+  EXPECT_EQ(raw.badReadings[2].field, 1u);
+  EXPECT_EQ(raw.readings, 3);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_F(NuPlasma, ExportCutInsideItsLastLineIsAskedAbout) {
 
 // A value written with its minus after the digits ("0.3000-"), which no
 // instrument writes: the conversion keeps it as it stands, and the import of
-// the converted export names it as the damaged value it is (Yes leaves the
-// reading out); never a reading of -0.3.
+// the converted export names it as the damaged value it is (Yes leaves that
+// value out, the cycle's others kept, in this U-Pb run); never a reading of -0.3.
 TEST_F(NuPlasma, ValueWithItsMinusAfterTheDigitsIsNamedNeverNegative) {
   const fs::path folder = setUpRun(".run", {"A02"});
   run().FilePrefix = "A0";
@@ -119,12 +119,15 @@ TEST_F(NuPlasma, ValueWithItsMinusAfterTheDigitsIsNamedNeverNegative) {
                                    "minus after the digits: a damaged value))"),
             std::string::npos)
       << shown()[0].prompt;
-  // The readings of cycles 1, 2 and 4: the third left out.
+  // The readings of cycles 1 to 4: the third without its Lab1.
   sheet::Sheet& s = sheetNamed("ReA02");
   EXPECT_EQ(s.value(30, 4), Value(1.0));
   EXPECT_EQ(s.value(31, 4), Value(2.0));
-  EXPECT_EQ(s.value(32, 4), Value(4.0));
-  EXPECT_EQ(s.value(32, 5), Value(0.4));
+  EXPECT_EQ(s.value(32, 4), Value(3.0));
+  EXPECT_TRUE(s.value(32, 5).isEmpty());
+  EXPECT_EQ(s.value(32, 6), Value(1.3));
+  EXPECT_EQ(s.value(33, 4), Value(4.0));
+  EXPECT_EQ(s.value(33, 5), Value(0.4));
 }
 
 TEST_F(NuPlasma, ConvertedCsvExportsImportWithoutAQuestion) {

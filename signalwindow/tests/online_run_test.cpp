@@ -89,7 +89,8 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
 
   // A value written with its minus after the digits (line 15, the eleventh
   // reading): named with the file and the line, as the import names it; No
-  // loads nothing, Yes leaves that reading out (the twelfth in its place).
+  // loads nothing, Yes leaves that value out (its cell empty, the reading's
+  // other channels kept, the twelfth reading after it).
   {
     const std::string fourth = run().AnalysisTable(4).name;
     sheet::Sheet& s = sheetOf(fourth.c_str());
@@ -119,9 +120,10 @@ TEST_F(OnlineRun, LoadDataBringsInOneAnalysisAtATime) {
     EXPECT_FALSE(s.value(run().FirstDataRow, 4).isNumber());
     EXPECT_TRUE(w.control("LoadOneNewData").enabled());
     ASSERT_EQ(script("answer Yes \"" + quoted + "\"\nclick ChooseIntegral.LoadOneNewData\n"), -1);
-    EXPECT_EQ(s.value(run().FirstDataRow + 10, 4), Value(nextTime));
+    EXPECT_EQ(s.value(run().FirstDataRow + 11, 4), Value(nextTime));
     for (int c = 4; c <= 4 + run().IsotopeNum; ++c)
-      EXPECT_TRUE(s.value(run().FirstDataRow + 10, c).isNumber()) << c;
+      EXPECT_EQ(s.value(run().FirstDataRow + 10, c).isNumber(), c != 6) << c;  // column 6: Na23
+    EXPECT_TRUE(s.value(run().FirstDataRow + 10, 6).isEmpty());
     EXPECT_FALSE(w.control("LoadOneNewData").enabled());
   }
 }

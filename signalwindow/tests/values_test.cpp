@@ -229,7 +229,7 @@ std::vector<RawLineNote> onlineReadingsOf(const fs::path& file, double maxCountR
   TextImportSettings comma;
   comma.tab = false;
   comma.comma = true;
-  return signalwindow::unusableReadings(readDelimitedText(file, comma), maxCountRate);
+  return signalwindow::unusableReadings(readDelimitedText(file, comma), maxCountRate, true);
 }
 
 // A count rate beyond the instrument's range is refused alike by the import
@@ -259,6 +259,8 @@ TEST(OnlineReadings, CountRatesAreBoundedAsTheImportBoundsThem) {
       EXPECT_EQ(online[0].line, 3);
       EXPECT_EQ(online[0].line, batch.badReadings[0].line);
       EXPECT_EQ(online[0].what, batch.badReadings[0].what);
+      EXPECT_EQ(online[0].field, 2u);  // Sr88's value alone
+      EXPECT_EQ(online[0].field, batch.badReadings[0].field);
       EXPECT_NE(online[0].what.find("beyond the instrument's range"), std::string::npos) << online[0].what;
     }
   }
@@ -284,6 +286,8 @@ TEST(OnlineReadings, NegativeReadingsAreJudgedAsTheImportJudgesThem) {
   EXPECT_EQ(online[0].line, 41);
   EXPECT_EQ(online[0].line, batch.badReadings[0].line);
   EXPECT_EQ(online[0].what, batch.badReadings[0].what);
+  EXPECT_EQ(online[0].field, 2u);  // Sr88's value alone
+  EXPECT_EQ(online[0].field, batch.badReadings[0].field);
   EXPECT_NE(online[0].what.find("Sr88 reads -799960"), std::string::npos) << online[0].what;
 }
 
