@@ -61,7 +61,7 @@ std::string backgroundSigmaWithFloor(const std::string& q, const frame::RunGeome
   constexpr double k = 1.645;
   namespace sc = frame::analysis_sheet_columns;
   const std::string signalReadings =
-      inclusion ? detail::heldReadingsCount(q + "!" + frame::areaR1C1(g.F0, sc::kSignalFlag, g.L, sc::kSignalFlag), 3,
+      inclusion ? heldReadingsCount(q + "!" + frame::areaR1C1(g.F0, sc::kSignalFlag, g.L, sc::kSignalFlag), 3,
                                             q + "!" + frame::rowsR1C1(g.F0, g.L),
                                             q + "!" + frame::areaR1C1(g.F0, sc::kTime, g.L, sc::kTime))
                 : statisticsRowRef(q, stat::kSignalNum);
@@ -90,7 +90,7 @@ sheet::Sheet& sheetOf(sheet::Workbook* book, std::string_view name) {
 // The titles and headers of the blocks of "Calculation" by type, and the
 // analysis names of its first blocks. Fractionation-factor runs show the two
 // halves in blocks 0 to 2, unnormalised.
-void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
+void writeSummaryTitles(sheet::Workbook* book, sheet::Sheet& calc, sheet::Sheet& info, const SummaryInputs& in) {
   const frame::RunGeometry& g = in.g;
   const int n = g.n, E = g.E, dc = g.D, N = g.N, R = in.blockOffset;
   const peltrix::ProDataType type = in.proDataType;
@@ -167,7 +167,7 @@ struct RowWriter {
 
 // The rows of analysis i in the blocks of "Calculation": its ordinals, its
 // signal, uncertainty and background per channel, its ratios and factors.
-void writeAnalysisRows(const RowWriter& put, sheet::Sheet& calc, const detail::SummaryInputs& in, int i,
+void writeAnalysisRows(const RowWriter& put, sheet::Sheet& calc, const SummaryInputs& in, int i,
                        const std::string& q) {
   const frame::RunGeometry& g = in.g;
   const int n = g.n, E = g.E, ff = g.ff, dc = g.D, K = g.interferenceCol(), R = in.blockOffset;
@@ -242,7 +242,7 @@ void writeAnalysisRows(const RowWriter& put, sheet::Sheet& calc, const detail::S
 
 // The analysis' intervals in its row of the table of the analyses of
 // "Information": BKS, BKE, SigS, SigE, then the host's rows, and its notes.
-void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const detail::SummaryInputs& in, int i,
+void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const SummaryInputs& in, int i,
                            const std::string& q) {
   const int infoRow = frame::analysisRow(i);
   const int intervals = frame::analysis_columns::kIntervals;
@@ -268,7 +268,7 @@ void linkAnalysisIntervals(const RowWriter& put, sheet::Sheet& info, const detai
 // new to the workbook: they are read side by side, ahead of the writes, which then find
 // them read (the writes themselves go one after another). A text that does not read fails
 // here as its write would have.
-void readRowFormulasAhead(sheet::Sheet& calc, sheet::Sheet& info, const detail::SummaryInputs& in) {
+void readRowFormulasAhead(sheet::Sheet& calc, sheet::Sheet& info, const SummaryInputs& in) {
   const int N = in.g.N;
   const unsigned threads = std::min(sheet::loopThreads(8), static_cast<unsigned>(std::max(1, N / 16)));
   if (threads < 2) return;
@@ -287,7 +287,6 @@ void readRowFormulasAhead(sheet::Sheet& calc, sheet::Sheet& info, const detail::
 
 }  // namespace
 
-namespace detail {
 
 std::string SummaryInputs::analysisName(int i) const {
   return i >= 1 && i <= static_cast<int>(analyses.size()) ? analyses[static_cast<std::size_t>(i - 1)] : std::string();
@@ -333,6 +332,5 @@ void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in) {
       });
 }
 
-}  // namespace detail
 
 }  // namespace peltrix::analysis

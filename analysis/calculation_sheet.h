@@ -15,9 +15,6 @@ class Workbook;
 
 namespace peltrix::analysis {
 
-// (Defined in namespace detail of calculation_sheet.cpp, with the member of
-// its inputs; their names here.)
-namespace detail {
 // What the "Calculation" summary takes: the geometry, the batch's analyses
 // (analysis i at i - 1), the rows of one block, the calculation type and its
 // isotope system and interfering element, the layout, and the title of its
@@ -43,8 +40,5 @@ struct SummaryInputs {
 // into the analysis list of "Information" and makes the analysis sheets very
 // hidden. A failure (no workbook among them) shows its message and returns.
 void summaryCalculatedData(sheet::Workbook* book, const SummaryInputs& in);
-}  // namespace detail
-using detail::SummaryInputs;
-using detail::summaryCalculatedData;
 
 }  // namespace peltrix::analysis

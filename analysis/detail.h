@@ -40,18 +40,6 @@ struct MainAblation;
 
 namespace peltrix::analysis::detail {
 
-// The names of the step's interface that the copy loop (statistics.cpp) and
-// the summary (calculation_sheet.cpp) write with detail::.
-using analysis::AverageInputs;
-using analysis::AverageResult;
-using analysis::hasReadingsBelow;
-using analysis::ProposalCall;
-using analysis::ProposalResult;
-using analysis::ProposalRun;
-using analysis::proposeIntervals;
-using analysis::ReadingSpan;
-using analysis::readingSpan;
-
 // The template's rows 1 to `top`, taken once as a copy of those whole rows
 // pastes them, and written onto an analysis sheet as ranges: the rows cleared
 // whole (contents, formats, merges, comments), each run of one formula text

@@ -46,13 +46,13 @@ constexpr int kOwnBgNumRow = stat::kOwnBackgroundNum;
 // so that the order of the writes cannot show, and no filter hiding rows of
 // the copy.
 // Analysis i of the batch ("" beyond it).
-std::string batchName(const detail::AverageInputs& in, int i) {
+std::string batchName(const AverageInputs& in, int i) {
   const auto& names = in.run.analyses;
   return i >= 1 && i <= static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i - 1)] : std::string();
 }
 
 // A sheet of the run's workbook; fails naming it where it is missing.
-sheet::Sheet& sheetOf(const detail::AverageInputs& in, std::string_view name) {
+sheet::Sheet& sheetOf(const AverageInputs& in, std::string_view name) {
   sheet::Sheet* s = in.run.book ? in.run.book->sheet(name) : nullptr;
   if (!s) throw RunFailure("no sheet named " + std::string(name));
   return *s;
@@ -82,7 +82,7 @@ void copyHeaderBlock(frame::AnalysisSheet& t, frame::AnalysisSheet& s, int H, in
 }
 
 // COUNT of the time column from F0 to the last reading row.
-int readingCount(frame::AnalysisSheet& s, int F0, int lastRow) { return detail::readingSpan(s, F0, lastRow).count; }
+int readingCount(frame::AnalysisSheet& s, int F0, int lastRow) { return readingSpan(s, F0, lastRow).count; }
 
 // The statistics rows 1 to 9 of analysis sheet s of geometry g (its own
 // readings); the calling thread may be a writer of s alone.
@@ -131,6 +131,44 @@ class TemplateRows {
   sheet::CopiedCells flags_;
 };
 
+// One analysis of the loop: its sheet and what the loop finds of it.
+struct Step {
+  int index = 0;
+  std::string name;
+  sheet::Sheet* s = nullptr;
+  int slices = 0, L = 0, usefulLength = -1;
+  bool counted = false;  // its readings checked and counted (the loop's first work on it)
+};
+
+// The sheets of the analyses first..last in the loop's order, up to the first
+// that cannot be found: its failure and name are kept, to be thrown on once the
+// analyses before it are done.
+struct LoopSheets {
+  std::vector<Step> steps;
+  std::exception_ptr stopped;
+  std::string stoppedAt;
+};
+
+LoopSheets loopSheets(const AverageInputs& in, std::string& current) {
+  LoopSheets out;
+  out.steps.reserve(static_cast<std::size_t>(std::max(0, in.last - in.first + 1)));
+  for (int i = in.first; i <= in.last; ++i) {
+    current = batchName(in, i);
+    try {
+      Step st;
+      st.index = i;
+      st.name = current;
+      st.s = &sheetOf(in, current);
+      out.steps.push_back(std::move(st));
+    } catch (...) {
+      out.stopped = std::current_exception();
+      out.stoppedAt = current;
+      break;
+    }
+  }
+  return out;
+}
+
 // The copy loop over analyses first..last (first >= 2: the template is not
 // among them, so it stays as it is throughout), with background subtraction,
 // in three passes that give the sheets what the loop sheet by sheet gives them:
@@ -148,10 +186,10 @@ class TemplateRows {
 //     last row as the last analysis leaves them.
 // A failure stops at the first analysis that fails in the loop's order:
 // `current` names it when it is thrown on.
-void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, const detail::BatchReadings& readings,
+void spreadTemplate(sheet::Sheet& t, const AverageInputs& in, const detail::BatchReadings& readings,
                     int templateSlices, std::string& current, std::vector<int>& usefulLengths,
-                    detail::AverageResult& out) {
-  const detail::ProposalRun& run = in.run;
+                    AverageResult& out) {
+  const ProposalRun& run = in.run;
   const int F0 = run.g.F0;
   const int H = run.g.H;
   const int N = run.g.N;
@@ -161,43 +199,20 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, const deta
   const bool firstSecond = detail::runStartsAfterFirstSecond(run);
   sheetOf(in, "Information");  // the proposals' formulas read it
 
-  struct Step {
-    int index = 0;
-    std::string name;
-    sheet::Sheet* s = nullptr;
-    int slices = 0, L = 0, usefulLength = -1;
-    bool counted = false;  // its readings checked and counted (the loop's first work on it)
-  };
-  std::vector<Step> steps;
-  steps.reserve(static_cast<std::size_t>(std::max(0, in.last - in.first + 1)));
-  std::exception_ptr stopped;
-  std::string stoppedAt;
-  for (int i = in.first; i <= in.last; ++i) {
-    current = batchName(in, i);
-    try {
-      Step st;
-      st.index = i;
-      st.name = current;
-      st.s = &sheetOf(in, current);
-      steps.push_back(std::move(st));
-    } catch (...) {
-      stopped = std::current_exception();
-      stoppedAt = current;
-      break;
-    }
-  }
+  LoopSheets loop = loopSheets(in, current);
+  std::vector<Step>& steps = loop.steps;
 
   // The copy loop's proposals set nothing of the run (only the template's does).
-  std::vector<detail::ProposalResult> proposals(steps.size());
+  std::vector<ProposalResult> proposals(steps.size());
   auto spread = [&](Step& st) {
     sheet::Sheet& s = *st.s;
     // An analysis loaded again with more readings than the run's sheets reach
     // is not cut short: it fails here, naming the analysis.
-    if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
+    if (hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
     // Its readings as they were read before the loop (nothing has written them since).
     const detail::SheetReadings& before = readings.analyses[static_cast<std::size_t>(st.index - 1)];
     const detail::SheetReadings read = before.read ? before : detail::sheetReadings(s, run);
-    const detail::ReadingSpan span = read.span;
+    const ReadingSpan span = read.span;
     st.slices = span.count;
     st.L = F0 + st.slices - 1;
     st.counted = true;
@@ -206,12 +221,12 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, const deta
     g.L = st.L;
     const detail::IntervalInputs inputs = detail::copyLoopInputs(g, span, firstSecond, run);
     rows.writeHeader(s, st.L);
-    const detail::IntervalPlan plan = detail::planIntervals(s, detail::ProposalCall::CopyLoop, inputs, read.trace);
-    st.usefulLength = detail::writeIntervals(s, detail::ProposalCall::CopyLoop, inputs, plan, run,
+    const detail::IntervalPlan plan = detail::planIntervals(s, ProposalCall::CopyLoop, inputs, read.trace);
+    st.usefulLength = detail::writeIntervals(s, ProposalCall::CopyLoop, inputs, plan, run,
                                              proposals[static_cast<std::size_t>(&st - steps.data())]);
     // The formula region before the statistics: a ratio's mean is read from its reading formula.
     rows.writeRegion(s, st.L);
-    if (st.slices > templateSlices) detail::writeSignalStatistics(s, inputs.g, in.layout);
+    if (st.slices > templateSlices) writeSignalStatistics(s, inputs.g, in.layout);
     s.setValue(frame::intervalStartRow(H), col::kTime, Value(st.name));
   };
   sheet::Failures failures;
@@ -232,15 +247,14 @@ void spreadTemplate(sheet::Sheet& t, const detail::AverageInputs& in, const deta
     failures.rethrow(k);
     usefulLengths.push_back(st.usefulLength);
   }
-  if (stopped) {
-    current = stoppedAt;
-    std::rethrow_exception(stopped);
+  if (loop.stopped) {
+    current = loop.stoppedAt;
+    std::rethrow_exception(loop.stopped);
   }
 }
 
 }  // namespace
 
-namespace detail {
 
 void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g, const StatisticsLayout& layout) {
   const int n = g.n, last = g.n + 4;
@@ -419,15 +433,14 @@ std::string ratioOfMeansFormula(const std::string& reading, int F0, int L, int f
   return channel ? out : std::string();
 }
 
-}  // namespace
 
 namespace {
 
 // The copy loop sheet by sheet (without background subtraction, in manual
 // calculation, or with the template among the analyses).
-void copyTemplateSheetBySheet(sheet::Sheet& t, const detail::AverageInputs& in, int templateSlices,
-                              std::string& current, std::vector<int>& usefulLengths, detail::AverageResult& out) {
-  const detail::ProposalRun& run = in.run;
+void copyTemplateSheetBySheet(sheet::Sheet& t, const AverageInputs& in, int templateSlices,
+                              std::string& current, std::vector<int>& usefulLengths, AverageResult& out) {
+  const ProposalRun& run = in.run;
   const int F0 = run.g.F0, H = run.g.H, N = run.g.N, n = run.g.n;
   // The template's formula region right of the channels: every column its
   // first reading row uses.
@@ -440,28 +453,28 @@ void copyTemplateSheetBySheet(sheet::Sheet& t, const detail::AverageInputs& in, 
     sheet::Sheet& s = sheetOf(in, current);
     // An analysis loaded again with more readings than the run's sheets reach
     // is not cut short: it fails here, naming the analysis.
-    if (detail::hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
+    if (hasReadingsBelow(s, run.lastRow)) throw RunFailure("readings below the last reading row");
     const int slices = readingCount(s, F0, run.lastRow);
     out.sliceNum = slices;
     const int L = F0 + slices - 1;
     out.lastDataRow = L;
-    detail::ProposalRun sheetRun = run;
+    ProposalRun sheetRun = run;
     sheetRun.g.S = slices;
     sheetRun.g.L = L;
     copyHeaderBlock(t, s, H, n, headerRows ? &*headerRows : nullptr);
     if (L >= F0) sheet::copy(t.cells(F0, 1, F0, 3), s.cells(F0, 1, L, 3));
-    usefulLengths.push_back(detail::proposeIntervals(s, detail::ProposalCall::CopyLoop, sheetRun, out.proposal));
+    usefulLengths.push_back(proposeIntervals(s, ProposalCall::CopyLoop, sheetRun, out.proposal));
     // The formula region before the statistics: a ratio's mean is read from its reading formula.
     if (regionEnd >= n + 5 && L >= F0)
       sheet::copy(t.cells(F0, n + 5, F0, regionEnd), s.cells(F0, n + 5, L, regionEnd));
-    if (slices > templateSlices) detail::writeSignalStatistics(s, sheetRun.g, in.layout);
+    if (slices > templateSlices) writeSignalStatistics(s, sheetRun.g, in.layout);
     s.setValue(frame::intervalStartRow(H), col::kTime, Value(current));
   }
 }
 
 // Sr runs: the pooled background of the batch ("AllBK"), each analysis'
 // background readings in (S + 1) / 2 rows.
-void writePooledBackground(const detail::AverageInputs& in, int slices, std::string& current) {
+void writePooledBackground(const AverageInputs& in, int slices, std::string& current) {
   const int F0 = in.run.g.F0, N = in.run.g.N;
   namespace pr = frame::pooled_rows;
   namespace pc = frame::pooled_columns;
@@ -491,7 +504,7 @@ void writePooledBackground(const detail::AverageInputs& in, int slices, std::str
 // Os, Sr, Nd, Hf runs: the correction links of every analysis sheet. The
 // sheet's column K + k links to column K + k of "Calculation" less the
 // sheet's shift of the isotope block (the columns there do not move).
-void writeCorrectionLinks(const detail::AverageInputs& in, std::string& current) {
+void writeCorrectionLinks(const AverageInputs& in, std::string& current) {
   const frame::RunGeometry& g = in.run.g;
   const int K = g.interferenceCol(), calcK = K - g.rightShift();
   const std::string rb = numberText(in.interferenceRatio);
@@ -510,20 +523,19 @@ void writeCorrectionLinks(const detail::AverageInputs& in, std::string& current)
 
 }  // namespace
 
-namespace detail {
 
 AverageResult averageValues(const AverageInputs& given) {
   AverageResult out;
   // The readings of the analyses, read side by side before the loop writes,
   // and with background subtraction the batch's gas blank from them.
   AverageInputs in = given;
-  BatchReadings readings;
+  detail::BatchReadings readings;
   if (in.run.subtractBackground) {
-    readings = batchReadings(in.run, in.first, in.last);
+    readings = detail::batchReadings(in.run, in.first, in.last);
     in.run.batchGasBlank = readings.gasBlank;
   }
   const ProposalRun& run = in.run;
-  std::string current = batchName(in, std::max(1, std::min(in.first, kMaxAnalysisIndex)));
+  std::string current = batchName(in, std::max(1, std::min(in.first, detail::kMaxAnalysisIndex)));
   ui::handleFailure(
       [&] {
         sheet::Sheet& t = sheetOf(in, batchName(in, 1));
@@ -540,7 +552,7 @@ AverageResult averageValues(const AverageInputs& given) {
         // Over the whole batch the run's integration length fits the batch.
         if (in.first <= 2 && in.last >= N && N >= 2) {
           proposeBatchIntegrationLength(usefulLengths, run, out.proposal);
-          checkShortAblations(run, readings.analyses);
+          detail::checkShortAblations(run, readings.analyses);
         }
         if (in.first <= 2 && in.last >= N && run.subtractBackground) noticeAnalysesWithoutGasBlank(run, in.messageTitle, *in.talk);
         const peltrix::ProDataType type = in.proDataType;
@@ -554,6 +566,5 @@ AverageResult averageValues(const AverageInputs& given) {
   return out;
 }
 
-}  // namespace detail
 
 }  // namespace peltrix::analysis

@@ -47,8 +47,6 @@ struct AverageResult {
   ProposalResult proposal;
 };
 
-// (Defined in namespace detail of statistics.cpp; their names here.)
-namespace detail {
 // The mean of a ratio column as the ratio of the window's mean signals: its
 // reading formula (R1C1) with every channel of the reading (RC<j>, j from 5 to
 // lastChannel) in place of that channel's mean over the readings the column
@@ -74,10 +72,5 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
 // blank from them, and the check of short ablations reads them again. A
 // failure shows "Datafile of ... could be wrong!" and ends the program.
 AverageResult averageValues(const AverageInputs& in);
-}  // namespace detail
-using detail::averageValues;
-using detail::heldReadingsCount;
-using detail::ratioOfMeansFormula;
-using detail::writeSignalStatistics;
 
 }  // namespace peltrix::analysis
