@@ -495,21 +495,28 @@ BatchReadings batchReadings(const ProposalRun& run, int first, int last) {
 namespace {
 
 // The one notice of a run whose analyses hold no gas blank before their
-// ablation: which, and what the run subtracted instead.
-void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multiCollector, const std::string& title,
-                               Talk& talk) {
+// ablation: which, and what the run subtracted instead. A multi-collector's
+// session none of whose analyses holds one is as its instrument exports it
+// (the baseline subtracted before the readings were written): a note of the
+// run, not a notice that every such run would show.
+void showWithoutGasBlankNotice(const std::vector<std::string>& names, bool multiCollector, bool everyAnalysis,
+                               const std::string& title, Talk& talk) {
   std::string list;
   for (std::size_t k = 0; k < names.size(); ++k) list += (k ? ", " : "") + names[k];
   const std::string what = names.size() == 1 ? "1 analysis" : std::to_string(names.size()) + " analyses";
-  talk.notice("No gas blank before the ablation in " + what + ": their readings begin with the signal (" + list +
-                  "). No background is subtracted from them, none is taken from their signal: " +
-                  (multiCollector ? "the instrument subtracted its baseline."
-                                  : "their gas blank stays in their signal, and their detection limits are those of "
-                                    "their counts alone.") +
-                  " Gas blanks kept in files of their own are not read; a background where the readings hold one "
-                  "(after the ablation) is chosen with the bars of the signal selection window. \"Report\" marks "
-                  "each \"" + std::string(kNoGasBlankMark) + "\".",
-              MsgStyle::OKWarning, title);
+  const std::string text =
+      "No gas blank before the ablation in " + what + ": their readings begin with the signal (" + list +
+      "). No background is subtracted from them, none is taken from their signal: " +
+      (multiCollector ? "the instrument subtracted its baseline."
+                      : "their gas blank stays in their signal, and their detection limits are those of "
+                        "their counts alone.") +
+      " Gas blanks kept in files of their own are not read; a background where the readings hold one "
+      "(after the ablation) is chosen with the bars of the signal selection window. \"Report\" marks "
+      "each \"" + std::string(kNoGasBlankMark) + "\".";
+  if (multiCollector && everyAnalysis)
+    talk.note(text);
+  else
+    talk.notice(text, MsgStyle::OKWarning, title);
 }
 
 }  // namespace
@@ -523,7 +530,8 @@ void noticeAnalysesWithoutGasBlank(const ProposalRun& run, const std::string& ti
   for (const std::string& name : run.analyses)
     if (const sheet::Sheet* s = run.book->sheet(name); s != nullptr && holdsFormula(*s, frame::AnalysisCell::NoGasBlankNote))
       names.push_back(name);
-  if (!names.empty()) showWithoutGasBlankNotice(names, run.multiCollectorMake, title, talk);
+  if (!names.empty())
+    showWithoutGasBlankNotice(names, run.multiCollectorMake, names.size() == run.analyses.size(), title, talk);
 }
 
 }  // namespace peltrix::analysis

@@ -437,6 +437,14 @@ TEST_F(BatchScript, ARealHfSessionWithoutItsStandardGoesOnNotCalibratedWithIsoto
             std::string::npos)
       << said();
   EXPECT_EQ(result().filename(), "2017HfHF17_DataSummary.xlsx") << said();
+  // No notice: the readings begin with the signal, as the Neptune exports them
+  // (its baseline subtracted), which is a note of the run in its notices file.
+  EXPECT_EQ(err_.find("notice:"), std::string::npos) << said();
+  EXPECT_NE(notices().find("note: No gas blank before the ablation in 2 analyses: their readings begin with the signal "
+                      "(HF17001, HF17002). No background is subtracted from them, none is taken from their signal: "
+                      "the instrument subtracted its baseline."),
+            std::string::npos)
+      << notices();
   sheet::Application app;
   sheet::Workbook& wb = sheet::openWorkbook(app, result().string());
   app.calculateFull();

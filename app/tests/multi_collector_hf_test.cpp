@@ -69,21 +69,17 @@ TEST_P(MultiCollectorHf, RecoversTheTruthWithTheDefaults) {
   const samplegen::Batch batch = samplegen::generateBatch(o);
 
   ASSERT_EQ(start(), -1);
-  // The boxes of the run are notices: without a gas blank, the one that names
-  // every analysis and says that no background is subtracted (the instrument
-  // subtracted its baseline), and the note that a zircon batch has no element
-  // reference material. No question is asked.
-  const bool withoutGasBlank = session.gasBlank == 0 && session.subtractBackground;
+  // No question is asked and no box stands in the way: a session exported
+  // without a gas blank before any spot, as the instrument writes it (its
+  // baseline subtracted), is a note of the run, not a notice (a box the script
+  // does not answer fails it).
   ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\n"
                    "pick PeltrixM.DataForm " + std::string(session.make) + "\n"
                    "click PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\n" +
                    (session.subtractBackground ? "" : "set PeltrixM.SubtractBKG 0\n") +
                    "set PeltrixM.Dir1 \"" + raw_.string() + "\"\n"
                    "pick PeltrixM.File1 LA25_List.xlsx\n"
-                   "set PeltrixM.ICPQCIso 91500\n" +
-                   (withoutGasBlank ? "default OK \"No gas blank before the ablation in 60 analyses: their readings "
-                                      "begin with the signal (\"\n"
-                                    : "") +
+                   "set PeltrixM.ICPQCIso 91500\n"
                    "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
             -1);
   RunState& rs = run();
