@@ -474,9 +474,9 @@ TEST_F(DamagedInput, CutsAreRefusedOrFlagged) {
       ASSERT_EQ(script("menu WelcomeF MainFun > CalRawData\npick PeltrixM.DataForm " + std::string(c.make) +
                        "\nclick PeltrixM.IsotopicRatio\npick PeltrixM.IsoRatioN Hf\nset PeltrixM.Dir1 \"" +
                        raw_.string() + "\"\npick PeltrixM.File1 LA25_List.xlsx\nset PeltrixM.ICPQCIso 91500\n"
-                       "answer OK\n" +
-                       // Without a gas blank, the notice that names the analyses that have none.
-                       (c.gasBlank == 0 ? "answer OK\n" : "") + "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
+                       // Without a gas blank in any analysis, as the instrument exports it, a note of the run: no box.
+                       "answer OK\n"
+                       "click PeltrixM.DataCalibration\nwait ChooseIntegral\n"),
                 -1)
           << said();
     } else {
