@@ -319,8 +319,10 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
   const std::string cnt2 = held(B, 2);
   const std::string bg = R(stat::kBackgroundMean);
   const std::string mixed = "=IF(" + sig3 + "/" + cnt3 + "<" + bg + ",0," + sig3 + "/" + cnt3 + "-" + bg + ")";
-  const std::string sigStd = "DSTDEV(" + fromHeader(col::kSignalFlag) + "," +
-                             criteria(AnalysisCell::SignalCriterionField, AnalysisCell::SignalCriterion) + ")";
+  const std::string signalRecords = fromHeader(col::kSignalFlag) + "," +
+                                    criteria(AnalysisCell::SignalCriterionField, AnalysisCell::SignalCriterion);
+  const std::string sigStd = "DSTDEV(" + signalRecords + ")";
+  const std::string sigCount = "DCOUNT(" + signalRecords + ")";
   const std::string hostStd = "DSTDEVP(" + fromHeader(col::kBackgroundFlag) + "," +
                               criteria(AnalysisCell::HostCriterionField, AnalysisCell::HostCriterion) + ")";
   if (inclusion) {
@@ -344,11 +346,12 @@ void writeSignalStatistics(frame::AnalysisSheet& s, const frame::RunGeometry& g,
     put(stat::kSignalSigma, g.D + 4, "=R[1]C/SQRT(R[2]C)");
     put(stat::kSignalStd, g.D + 4, "=" + sigStd);
     put(stat::kSignalNum, last, "=" + cnt3);
-    // The ratio columns count their signal's readings less the peaks removed
-    // from them ("Null" readings, of a zero count, among them).
+    // The ratio columns count the signal's readings whose numbers their
+    // scatter (SigSTD) takes, over the same records: neither a peak removed
+    // (its cell emptied) nor a "Null" reading (a zero count), whose count
+    // made the 1 sigma small.
     if (g.D > n)
-      writeFormula(s, stat::kSignalNum, n + 5, stat::kSignalNum, g.D + 4,
-                   "=COUNTIF(" + C + ",3)-" + R(stat::kSignalPeaks));
+      writeFormula(s, stat::kSignalNum, n + 5, stat::kSignalNum, g.D + 4, "=" + sigCount);
   }
 
   if (layout.ratioMeans) {

@@ -241,6 +241,45 @@ TEST_F(Statistics, EachChannelCountsTheReadingsItHolds) {
   }
 }
 
+// A ratio reading of a zero count is "Null" (a young zircon's 207Pb reads 0
+// counts in many readings): the column's scatter leaves it out, and so does
+// its count, by which the scatter becomes the mean's 1 sigma; against a
+// direct computation over the ratio readings that hold numbers.
+TEST_F(Statistics, ARatioColumnCountsTheReadingsItHoldsNullLeftOut) {
+  setType(ProDataType::LaserIsotopeAge);
+  build();  // seven channels, 202Hg .. 238U (E .. K); 207Pb/206Pb in L
+  sheet::Sheet& s = sheetNamed("A1");
+  const int F0 = run().FirstDataRow, H = run().HeaderRow;
+  const int ratio = 12, pb207 = 8;
+  ASSERT_EQ(s.text(H, ratio), "207Pb/206Pb");
+  s.setValue(14, 3, Value(2));
+  s.setValue(15, 3, Value(20));
+  s.setValue(16, 2, Value(40));
+  s.setValue(17, 2, Value(90));
+  for (const int p : {45, 46, 60, 77}) s.setValue(F0 + p - 1, pb207, Value(0));
+  std::vector<double> held;
+  int nulls = 0;
+  for (int p = 40; p <= 90; ++p) {
+    const Value v = s.value(F0 + p - 1, ratio);
+    if (v.isNumber())
+      held.push_back(v.number());
+    else
+      nulls += s.text(F0 + p - 1, ratio) == "Null";
+  }
+  ASSERT_EQ(nulls, 4);
+  ASSERT_EQ(held.size(), 47u);
+  double m = 0, v = 0;
+  for (const double x : held) m += x / static_cast<double>(held.size());
+  for (const double x : held) v += (x - m) * (x - m);
+  const double sd = std::sqrt(v / static_cast<double>(held.size() - 1));
+  EXPECT_EQ(number(s, 9, ratio), 47);
+  EXPECT_NEAR(number(s, 8, ratio), sd, 1e-9 * sd);
+  EXPECT_NEAR(number(s, 7, ratio), sd / std::sqrt(47.0), 1e-9 * sd);
+  // A reading removed as a peak (its cell emptied) is not counted either.
+  s.setValue(F0 + 70 - 1, ratio, Value());
+  EXPECT_EQ(number(s, 9, ratio), 46);
+}
+
 TEST_F(Statistics, WithoutBackgroundSubtractionRowOneIsZero) {
   setType(ProDataType::LaserElementContent);
   run().SubtractBKG = false;

@@ -1,5 +1,5 @@
-// Database functions: DSTDEV, DSTDEVP over a database range whose first row
-// holds the field labels, selected by a criteria range (first row: labels;
+// Database functions: DCOUNT, DSTDEV, DSTDEVP over a database range whose first
+// row holds the field labels, selected by a criteria range (first row: labels;
 // each further row: conditions that must all hold; the rows are alternatives).
 #include <string>
 #include <vector>
@@ -45,15 +45,22 @@ struct Condition {
 // an operator picks the cells that begin with it; an empty criteria row selects every
 // record; a condition under an empty label selects none, one under a label the database
 // lacks is #VALUE!.
-bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
+// What is taken of the selected records: the field's numbers, an error there the
+// result (DSTDEV, DSTDEVP, DCOUNT), or the records alone where the field may be
+// left out and is (DCOUNT).
+enum class FieldRead { Numbers, NumbersOrRecords, Records };
+
+bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e, FieldRead read = FieldRead::Numbers) {
   const auto db = blockOf(args[0]);
   const auto crit = blockOf(args[2]);
   if (db->rows() < 2 || crit->rows() < 1) {  // a database needs its labels and a record
     e = ErrorCode::Value;
     return false;
   }
-  // The field: a 1-based column number or a label.
-  const Value f = scalarOf(args[1]);
+  // The field: a 1-based column number or a label (DCOUNT's may be left out).
+  if (read == FieldRead::NumbersOrRecords)
+    read = args[1].kind == Arg::Kind::Missing ? FieldRead::Records : FieldRead::Numbers;
+  const Value f = read == FieldRead::Records ? Value(1.0) : scalarOf(args[1]);
   std::int32_t field = -1;
   if (f.isError()) {
     e = f.error();
@@ -120,6 +127,10 @@ bool selectedValues(Args args, std::vector<double>& out, ErrorCode& e) {
       selected = all;
     }
     if (!selected) continue;
+    if (read == FieldRead::Records) {
+      out.push_back(0);
+      continue;
+    }
     const Value& v = fieldColumn.at(r);
     if (v.isNumber()) {
       out.push_back(v.number());
@@ -147,8 +158,20 @@ FnResult dstdev(Args args, bool sample) {
   return num(std::sqrt(ss / (sample ? n - 1 : n)));
 }
 
+// The count of the field's numbers in the selected records (texts and empty
+// cells not counted, an error the result, as LibreOffice counts); with the
+// field left out, of the selected records.
+FnResult dcount(Args args) {
+  static thread_local std::vector<double> xs;
+  xs.clear();
+  ErrorCode e;
+  if (!selectedValues(args, xs, e, FieldRead::NumbersOrRecords)) return err(e);
+  return num(double(xs.size()));
+}
+
 }  // namespace
 
+FnResult fnDCount(const CallContext&, Args args) { return dcount(args); }
 FnResult fnDStdev(const CallContext&, Args args) { return dstdev(args, true); }
 FnResult fnDStdevP(const CallContext&, Args args) { return dstdev(args, false); }
 

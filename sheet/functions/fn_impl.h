@@ -29,7 +29,7 @@ PELTRIX_FN(fnIsNA); PELTRIX_FN(fnNA); PELTRIX_FN(fnIfError);
 PELTRIX_FN(fnForecast); PELTRIX_FN(fnTrend); PELTRIX_FN(fnSlope); PELTRIX_FN(fnIntercept);
 PELTRIX_FN(fnCorrel); PELTRIX_FN(fnCovar); PELTRIX_FN(fnLinest);
 // Database (database.cpp)
-PELTRIX_FN(fnDStdev); PELTRIX_FN(fnDStdevP);
+PELTRIX_FN(fnDCount); PELTRIX_FN(fnDStdev); PELTRIX_FN(fnDStdevP);
 
 #undef PELTRIX_FN
 

@@ -40,6 +40,7 @@ constexpr FunctionInfo kFunctions[] = {
     {"COUNTBLANK", 1, 1, bit(0), fnCountBlank},
     {"COUNTIF", 2, 2, bit(0), fnCountIf},
     {"COVAR", 2, 2, bit(0) | bit(1), fnCovar},
+    {"DCOUNT", 3, 3, bit(0) | bit(2), fnDCount},
     {"DSTDEV", 3, 3, bit(0) | bit(2), fnDStdev},
     {"DSTDEVP", 3, 3, bit(0) | bit(2), fnDStdevP},
     {"EXP", 1, 1, 0, fnExp},

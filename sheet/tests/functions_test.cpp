@@ -491,6 +491,17 @@ TEST(Functions, DatabaseStandardDeviations) {
       {"DSTDEV", {db(), S(5), Arr(2, 1, {"Sig", 3})}, VAL},
       {"DSTDEV", {db(), S("Cu"), Arr(2, 1, {"Zn", 3})}, VAL},
       {"DSTDEV", {db(), S(NA), Arr(2, 1, {"Sig", 3})}, NA},
+      // DCOUNT counts the field's numbers in the records selected (a text or an empty
+      // cell not counted), the records alone where the field is left out; as
+      // LibreOffice 7.4 counts them, an error in a selected record is the result.
+      {"DCOUNT", {db(), S("Cu"), Arr(2, 1, {"Sig", 3})}, 3},
+      {"DCOUNT", {db(), S("Cu"), Arr(2, 1, {"BgSig", 1})}, 2},
+      {"DCOUNT", {db(), S("Sig"), Arr(2, 1, {"BgSig", 1})}, 0},
+      {"DCOUNT", {db(), M(), Arr(2, 1, {"BgSig", 1})}, 3},
+      {"DCOUNT", {db(), S(4), Arr(2, 2, {"BgSig", "Time", 1, ">1"})}, 1},
+      {"DCOUNT", {Arr(3, 2, {"F", "X", 3, 1, 3, DIV0}), S("X"), Arr(2, 1, {"F", 3})}, DIV0},
+      {"DCOUNT", {Arr(3, 2, {"F", "X", 3, 1, 1, DIV0}), S("X"), Arr(2, 1, {"F", 3})}, 1},
+      {"DCOUNT", {db(), S("Zn"), Arr(2, 1, {"Sig", 3})}, VAL},
   });
 }
 
