@@ -4,42 +4,31 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/isotope_constants.h"
+#include "common/parameter_files.h"
 
 namespace peltrix {
 namespace {
-
-// The fields of a line of a CSV file whose fields may stand in double quotes.
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) out.emplace_back();
-    else if (c != '\r') out.back() += c;
-  }
-  return out;
-}
 
 struct Published {
   double value, uncertainty;
   std::string kind, unit;
 };
 
-// The rows of the reference data's isotope-constants.csv by quantity and source.
+// The rows of the reference data's isotope-constants.csv by quantity and source
+// (category,quantity,value,uncertainty,uncertainty_kind,unit,source), read as
+// the program reads its parameter tables.
 std::map<std::pair<std::string, std::string>, Published> publishedConstants() {
-  std::ifstream in(std::string(PELTRIX_SOURCE_DIR) + "/tools/samplegen/data/isotope-constants.csv");
+  const ParameterTable t =
+      readParameterTable(std::string(PELTRIX_SOURCE_DIR) + "/tools/samplegen/data/isotope-constants.csv", false);
   std::map<std::pair<std::string, std::string>, Published> out;
-  std::string line;
-  std::getline(in, line);  // category,quantity,value,uncertainty,uncertainty_kind,unit,source
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = csvFields(line);
+  for (std::size_t k = 1; k < t.lines.size(); ++k) {
+    const std::vector<std::string>& f = t.lines[k];
     if (f.size() != 7) continue;
     out[{f[1], f[6]}] = {std::atof(f[2].c_str()), f[3].empty() ? 0.0 : std::atof(f[3].c_str()), f[4], f[5]};
   }

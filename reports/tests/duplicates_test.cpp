@@ -46,6 +46,14 @@ class Duplicates : public SolutionReportFixture {
     for (std::int32_t c = 4; c <= x; ++c) names.push_back(last.text(2, c));
     return names;
   }
+  // The column of the last "RD%" (the pair's relative differences) on "LastReport", 0 if none.
+  std::int32_t differenceColumn() {
+    sheet::Sheet& last = sheet("LastReport");
+    std::int32_t diff = 0;
+    for (std::int32_t c = 1; c <= last.usedRange().col2; ++c)
+      if (last.text(3, c) == "RD%") diff = c;
+    return diff;
+  }
 };
 
 TEST_F(Duplicates, LastReportShowsReportTransposedAndFormattedByMagnitude) {
@@ -119,9 +127,7 @@ TEST_F(Duplicates, DifferencesAreColouredAndPrintedVisibly) {
   buildLastReport();
   MarkDuplicateSamples(*book_, duplicateInputs());
   sheet::Sheet& last = sheet("LastReport");
-  std::int32_t diff = 0;
-  for (std::int32_t c = 1; c <= last.usedRange().col2; ++c)
-    if (last.text(3, c) == "RD%") diff = c;
+  const std::int32_t diff = differenceColumn();
   ASSERT_GT(diff, 0);
   // La: 100 (15 - 12) / 13.5 = 22.2: above 10, blue.
   EXPECT_NEAR(last.value(5, diff).number(), 100.0 * 3 / 13.5, 1e-9);
@@ -156,9 +162,7 @@ TEST_P(DuplicateLimit, DifferencesBeyondItAreMarked) {
   buildLastReport();
   MarkDuplicateSamples(*book_, duplicateInputs());
   sheet::Sheet& last = sheet("LastReport");
-  std::int32_t diff = 0;
-  for (std::int32_t c = 1; c <= last.usedRange().col2; ++c)
-    if (last.text(3, c) == "RD%") diff = c;
+  const std::int32_t diff = differenceColumn();
   ASSERT_GT(diff, 0);
   EXPECT_NEAR(last.value(5, diff).number(), d, 1e-9);
   EXPECT_EQ(last.decor().format(5, diff).font.color,
