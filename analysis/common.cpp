@@ -6,6 +6,7 @@
 #include "analysis/detail.h"
 #include "frame/formula_text.h"
 #include "common/failure.h"
+#include "common/isotope_constants.h"
 
 namespace peltrix::analysis {
 
@@ -30,7 +31,7 @@ std::string significant(double v, int digits) {
 }  // namespace
 
 std::string numberText(double value) { return significant(value, 15); }
-std::string singleText(float value) { return significant(static_cast<double>(value), 7); }
+std::string singleText(float value) { return formulaText(value); }
 
 namespace detail {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/time_drift.h"
 #include "frame/cell_map.h"
 #include "frame/run_notes.h"
 #include "frame/sheet_cells.h"
@@ -88,6 +89,10 @@ double SpanShare(const DriftAxis& axis, int first, int last) {
   return whole > 0 ? (axis.x(last) - axis.x(first)) / whole : 1;
 }
 
+bool IsShortQCSpan(double share, int first, int last, int n) {
+  return share < kShortQCSpanShare && std::max(first - 1, n - last) > kAnalysesBeyondQCs;
+}
+
 std::string PlusMinusPercent(double u) {
   if (!std::isfinite(u)) return "no signal";
   // Two digits below a tenth, whole per cents from there.
@@ -101,9 +106,10 @@ void SettleDriftNotes(sheet::Workbook& book, const frame::RunGeometry& g, const 
                       const std::string& title) {
   Sheet* calc = book.sheet("Calculation");
   Sheet* info = book.sheet("Information");
-  if (calc == nullptr || info == nullptr || g.calcDriftRow < 1 || calc->text(g.calcDriftRow + 2, cc::kNumber) != kFirstQCTitle)
+  if (calc == nullptr || info == nullptr ||
+      DriftCorrectionOf(*calc, g, cc::kFirstChannel) == DriftCorrection::FewerThanTwoQCs)
     return;
-  const auto corrected = [&](std::int32_t c) { return calc->text(g.calcDriftRow + 1, c) != "NoQC"; };
+  const auto corrected = [&](std::int32_t c) { return DriftCorrectionOf(*calc, g, c) == DriftCorrection::Corrected; };
   bool anyCorrected = false;
   for (std::int32_t c = cc::kFirstChannel; c <= g.lastChannelCol(); ++c) anyCorrected = anyCorrected || corrected(c);
   // Without any drift correction (the analyst's), nothing of it holds.
@@ -193,7 +199,7 @@ std::string shortSpanNotice(int first, int last, const DriftAxis& axis) {
   const std::vector<std::string>& names = axis.names;
   const int n = static_cast<int>(names.size()) - 1;
   const double share = SpanShare(axis, first, last);
-  if (n < 2 || !(share < kShortQCSpanShare) || std::max(first - 1, n - last) <= kAnalysesBeyondQCs) return "";
+  if (n < 2 || !IsShortQCSpan(share, first, last, n)) return "";
   const int percent = static_cast<int>(std::lround(100.0 * share));
   std::string beyond;
   if (first > 1)

@@ -51,6 +51,12 @@ void ForgetQCNoiseOf(sheet::Workbook& book, std::int32_t column);
 // (their times, or their numbers), from the first analysis to the last.
 double SpanShare(const DriftAxis& axis, int first, int last);
 
+// Whether QC analyses first to last of a session of n analyses span less than
+// kShortQCSpanShare of it (`share`, SpanShare's) with more than
+// kAnalysesBeyondQCs analyses beyond them on one side: the span the save says
+// in a notice and the calibration window shows on reopening.
+bool IsShortQCSpan(double share, int first, int last, int n);
+
 namespace drift {
 
 // A channel of "Calculation" by its element and mass ("Sr88").

@@ -226,8 +226,8 @@ std::vector<ShortDriftSpan> ShortDriftSpans(const ChoiceSheets& at) {
       last = a;
     }
     const double share = count >= 2 ? SpanShare(axis, static_cast<int>(first), static_cast<int>(last)) : 1;
-    const bool manyBeyond = std::max(first - 1, g.N - last) > kAnalysesBeyondQCs;
-    if (share < kShortQCSpanShare && manyBeyond) out.push_back({col, first, last, share, axis.alongTime});
+    if (IsShortQCSpan(share, static_cast<int>(first), static_cast<int>(last), static_cast<int>(g.N)))
+      out.push_back({col, first, last, share, axis.alongTime});
   }
   return out;
 }
