@@ -59,18 +59,6 @@ bool isWorkbook(const fs::path& file) {
   return ext == ".xlsx" || ext == ".xlsm" || ext == ".xls";
 }
 
-// A sheet name from a file name, as the spreadsheet opens a text.
-std::string sheetNameOf(const fs::path& file) {
-  std::string out;
-  for (char c : file.stem().string()) out += std::string_view(":\\/?*[]").find(c) != std::string_view::npos ? '_' : c;
-  if (out.size() > 31) {
-    std::size_t cut = 31;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
-  return out.empty() ? "Sheet1" : out;
-}
-
 }  // namespace
 
 char tableSeparator(std::string_view text, bool tabs) {
@@ -139,24 +127,7 @@ sheet::Workbook& openTableFile(sheet::Application& app, const fs::path& file, bo
   if (separator == 0 && tableOnly && !csv) throw sheet::FileError(file.string(), "it " + notAListReason(text));
   // Tabs in a text, commas in a .csv (or no table at all): as the spreadsheet opens them.
   if (!utf16 && (separator == 0 || separator == (csv ? ',' : '\t'))) return sheet::openWorkbook(app, file.string());
-  sheet::TextQuerySettings settings;
-  settings.tab = separator == '\t';
-  settings.comma = separator == ',';
-  settings.semicolon = separator == ';';
-  sheet::Workbook& book = app.addWorkbook(file.filename().string());
-  sheet::Sheet& s = book.addSheet(sheetNameOf(file));
-  std::int32_t row = 1, col = 1;
-  sheet::forEachDelimitedField(
-      text, settings,
-      [&](std::string_view f) {
-        if (sheet::Value v = sheet::importedValue(f, false); !v.isEmpty()) s.setValue(row, col, std::move(v));
-        ++col;
-      },
-      [&] {
-        ++row;
-        col = 1;
-      });
-  return book;
+  return sheet::openDelimitedText(app, file.string(), text, separator);
 }
 
 }  // namespace peltrix

@@ -133,6 +133,21 @@ TEST_F(TextList, ACsvListByCommasOrBySemicolons) {
 }
 
 // A text that holds no list is named as such, with why.
+// A list split at semicolons opens as the spreadsheet opens a text: its
+// workbook named after the file, one sheet after its stem; opened a second
+// time into the same application it fails as a file that cannot be opened
+// (naming it), and leaves the first as it was.
+TEST_F(TextList, ASemicolonListOpensAsATextOpens) {
+  writeFile(tmp / "LA25_Semicolons.txt", "No.;Data file;Sample\r\n1;LA25001;NIST-610\r\n2;LA25002;basalt\r\n");
+  sheet::Application app;
+  sheet::Workbook& book = openTableFile(app, tmp / "LA25_Semicolons.txt", true);
+  ASSERT_EQ(book.sheetCount(), 1);
+  EXPECT_EQ(book.sheetAt(0).name(), "LA25_Semicolons");
+  EXPECT_EQ(book.sheetAt(0).text(3, 2), "LA25002");
+  EXPECT_THROW(openTableFile(app, tmp / "LA25_Semicolons.txt", true), sheet::FileError);
+  EXPECT_EQ(app.workbookCount(), 1u);
+}
+
 TEST_F(TextList, ATextOfProseIsNamedNoList) {
   writeFile(tmp / "LA25_notes.txt", kMitLicence);
   listAt("LA25_notes.txt");

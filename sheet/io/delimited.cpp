@@ -40,7 +40,10 @@ Workbook& openDelimitedText(Application& app, const std::string& path, char deli
   std::string bytes = readFileBytes(path, readLimits().maxFileBytes);
   // Text files of the system code page (simplified Chinese) open as well as UTF-8 ones.
   int codePage = isUtf8(bytes) ? 65001 : 936;
-  std::string text = decodeText(bytes, codePage, path);
+  return openDelimitedText(app, path, decodeText(bytes, codePage, path), delimiter);
+}
+
+Workbook& openDelimitedText(Application& app, const std::string& path, std::string_view text, char delimiter) {
   TextQuerySettings set;
   set.tab = delimiter == '\t';
   set.comma = delimiter == ',';

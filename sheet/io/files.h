@@ -70,6 +70,9 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 Workbook& openXlsx(Application& app, const std::string& path);
 Workbook& openXls(Application& app, const std::string& path);
 Workbook& openDelimitedText(Application& app, const std::string& path, char delimiter);
+// The same of a text already read and decoded (UTF-8): the workbook named after
+// `path`, its one sheet after the file's stem; a failure leaves no workbook open.
+Workbook& openDelimitedText(Application& app, const std::string& path, std::string_view text, char delimiter);
 void saveXlsx(Workbook& wb, const std::string& path);
 // The workbook written, made durable, into a new file beside `target` under a
 // temporary name of this program's saves (io::createTemporaryBeside: that one
