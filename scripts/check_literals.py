@@ -183,7 +183,6 @@ ALLOWED = (
         ("charts/chart_support.cpp", "k > 1000"),
         ("import/laser_import.cpp", "name.size() > 31"),
         ("import/laser_import.cpp", "pairs.size() > 10"),
-        ("import/list_text.cpp", "out.size() > 31"),
         ("import/nu_plasma.cpp", "list.count > 20"),
         ("import/reference_materials.cpp", "n >= 100"),
         ("isotopes/isotope_calibration.cpp", "s > 15"),
