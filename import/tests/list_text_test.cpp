@@ -8,6 +8,8 @@
 #include "common/run_state.h"
 #include "import/run_bridge.h"
 #include "import/tests/import_fixture.h"
+#include "sheet/io/files.h"
+#include "sheet/workbook.h"
 #include "ui/program.h"
 
 namespace peltrix {
