@@ -129,15 +129,18 @@ constexpr double kCountStepShare = thresholds::kCountStepShare.value;
 // where the readings show no such count (volts, rates corrected beyond their
 // counts, a channel that never counts none).
 double countQuantum(const std::vector<double>& values, double dt) {
+  // The count first: most channels never count none, and need no more.
+  bool none = false;
+  double count = std::numeric_limits<double>::infinity();
+  for (const double x : values)
+    if (x == 0) none = true;
+    else if (x > 0 && x < count) count = x;
+  if (!none || !std::isfinite(count) || !(dt > 0) || count * dt < 1) return 0;
   std::vector<double> v;
   for (const double x : values)
     if (std::isfinite(x) && x >= 0) v.push_back(x);
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
-  if (v.empty() || v.front() != 0) return 0;
-  const auto positive = std::upper_bound(v.begin(), v.end(), 0.0);
-  if (positive == v.end() || !(dt > 0) || *positive * dt < 1) return 0;
-  const double count = *positive;
   for (std::size_t k = 1; k < v.size(); ++k)
     if (v[k] - v[k - 1] < (1 - kCountStepShare) * count) return 0;
   return count;

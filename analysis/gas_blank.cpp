@@ -61,8 +61,9 @@ double medianOfThree(At at, int p, int n) {
 double signalPlateau(std::span<const double> x) {
   const int n = static_cast<int>(x.size());
   if (n < kPlateauReadings) return 0;
-  double top = windowMedian(x, 0, kPlateauReadings - 1);
-  for (int p = 1; p + kPlateauReadings <= n; ++p) top = std::max(top, windowMedian(x, p, p + kPlateauReadings - 1));
+  const std::vector<double> medians = slidingMedians(x, kPlateauReadings);
+  double top = medians.front();
+  for (const double v : medians) top = std::max(top, v);
   return top;
 }
 

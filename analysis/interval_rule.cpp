@@ -59,6 +59,31 @@ double windowMedian(std::span<const double> v, int a, int b) {
   return w[m];
 }
 
+std::vector<double> slidingMedians(std::span<const double> v, int w) {
+  const int n = static_cast<int>(v.size());
+  std::vector<double> out;
+  if (w < 1 || n < w) return out;
+  out.reserve(static_cast<std::size_t>(n - w + 1));
+  // A value that is no number has no place in an order: each window selected apart.
+  if (std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); })) {
+    for (int p = 0; p + w <= n; ++p) out.push_back(windowMedian(v, p, p + w - 1));
+    return out;
+  }
+  // The window kept in order: the value that leaves taken out where it stands, the one that
+  // comes in put where it belongs.
+  std::vector<double> sorted(v.begin(), v.begin() + w);
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t m = static_cast<std::size_t>(w) / 2;
+  out.push_back(sorted[m]);
+  for (int p = 1; p + w <= n; ++p) {
+    sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), v[static_cast<std::size_t>(p - 1)]));
+    const double in = v[static_cast<std::size_t>(p + w - 1)];
+    sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), in), in);
+    out.push_back(sorted[m]);
+  }
+  return out;
+}
+
 std::vector<double> robustTrace(std::span<const double> x) {
   std::vector<double> r(x.begin(), x.end());
   for (std::size_t i = 1; i + 1 < x.size(); ++i) {
@@ -220,10 +245,11 @@ MainAblation findMainAblation(std::span<const double> x) {
   // of one or two readings moves neither).
   const int wBg = std::clamp(static_cast<int>(thresholds::kGasBlankWindowShare.value * n),
                              readings(thresholds::kGasBlankWindowLeast.value), readings(thresholds::kGasBlankWindowMost.value));
+  const std::vector<double> bgMedians = slidingMedians(x, wBg);
   int bgAt = 0;
-  double bg = windowMedian(x, 0, wBg - 1);
-  for (int p = 1; p + wBg <= n; ++p) {
-    const double v = windowMedian(x, p, p + wBg - 1);
+  double bg = bgMedians.front();
+  for (int p = 1; p < static_cast<int>(bgMedians.size()); ++p) {
+    const double v = bgMedians[static_cast<std::size_t>(p)];
     if (v < bg) {
       bg = v;
       bgAt = p;
@@ -233,7 +259,7 @@ MainAblation findMainAblation(std::span<const double> x) {
   for (int p = bgAt; p < bgAt + wBg; ++p) dev.push_back(std::abs(x[p] - bg));
   const double noise = 1.4826 * medianOf(dev);
   double top = bg;
-  for (int p = 0; p + kPlateauReadings <= n; ++p) top = std::max(top, windowMedian(x, p, p + kPlateauReadings - 1));
+  for (const double v : slidingMedians(x, kPlateauReadings)) top = std::max(top, v);
   const double range = top - bg;
   // No signal clearly above the background.
   if (!(range > 0) || range < thresholds::kClearSignalNoises.value * noise) return m;

@@ -18,6 +18,10 @@ double medianOf(std::vector<double> v);
 // The median of v[a..b] (0-based), the window clipped to `v`; 0 where none of
 // it lies in `v`.
 double windowMedian(std::span<const double> v, int a, int b);
+// The median of every window of `w` consecutive values of `v` (w >= 1), in
+// order: element p is windowMedian(v, p, p + w - 1); none where `v` is shorter
+// than `w`. Each window is the one before it with a value out and one in.
+std::vector<double> slidingMedians(std::span<const double> v, int w);
 
 // The rule's forward and backward windows of an acquisition of `S` readings:
 // kForwardWindow and kBackwardWindow readings, kLongWindowWidening more each

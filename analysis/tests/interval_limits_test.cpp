@@ -4,6 +4,7 @@
 // cases with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -133,6 +134,31 @@ TEST(IntervalLimits, TheMainAblation) {
 // A plateau is the highest median of kPlateauReadings readings: a peak of
 // half of them and one more moves it, of half of them not; a trace of fewer
 // readings has none.
+// The medians of every window, as each window alone gives its median (the
+// upper of the two middle values of an even count): on readings with ties, a
+// zero, widths from one to the whole trace and beyond it; with a NaN among
+// them each window as windowMedian selects it.
+TEST(IntervalLimits, TheMediansOfEveryWindow) {
+  std::vector<double> x;
+  for (int p = 0; p < 60; ++p) x.push_back(static_cast<double>((p * 37) % 11) - (p % 7 == 0 ? 5 : 0));
+  x[13] = 0;
+  for (const int w : {1, 2, 5, 6, 15, 60, 61}) {
+    const std::vector<double> medians = slidingMedians(x, w);
+    ASSERT_EQ(static_cast<int>(medians.size()), std::max(0, 61 - w)) << w;
+    for (int p = 0; p + w <= 60; ++p) {
+      std::vector<double> window(x.begin() + p, x.begin() + p + w);
+      std::sort(window.begin(), window.end());
+      EXPECT_EQ(medians[static_cast<std::size_t>(p)], window[static_cast<std::size_t>(w / 2)]) << w << " at " << p;
+    }
+  }
+  x[20] = std::nan("");
+  const std::vector<double> medians = slidingMedians(x, 5);
+  for (int p = 0; p + 5 <= 60; ++p) {
+    const double m = medians[static_cast<std::size_t>(p)], alone = windowMedian(x, p, p + 4);
+    EXPECT_TRUE(m == alone || (std::isnan(m) && std::isnan(alone))) << p << ": " << m << " against " << alone;
+  }
+}
+
 TEST(IntervalLimits, ThePlateausReadings) {
   const int P = count(th::kPlateauReadings);
   for (const int peak : {P / 2, P / 2 + 1}) {
