@@ -391,7 +391,50 @@ struct Interpreter::State {
     a.v = scalarUnary(op, x);
   }
 
-  void call(const FunctionInfo* fi, std::uint16_t argc) {
+  // A function of single values given a range or an array where arrays are taken (an
+  // argument of SUMPRODUCT, say): applied to each element, as an operator is there, into an
+  // array of its results; false (nothing done) where no argument holds more than one value.
+  bool eachElement(const FunctionInfo* fi, std::uint16_t argc) {
+    const std::size_t base = stack.size() - argc;
+    std::int32_t R = 1, C = 1;
+    bool any = false;
+    for (std::size_t k = base; k < stack.size(); ++k) {
+      if (!isMulti(stack[k])) continue;
+      std::int32_t r, c;
+      dims(stack[k], r, c);
+      R = std::max(R, r);
+      C = std::max(C, c);
+      any = true;
+    }
+    if (!any) return false;
+    if (std::int64_t(R) * C > kMaxArrayElements) {
+      stack.resize(base);
+      pushValue(Value(ErrorCode::Num));
+      return true;
+    }
+    auto out = std::make_shared<ArrayBlock>(R, C);
+    const CallContext ctx{sheet ? sheet->self : nullptr, row, col};
+    std::vector<Arg> one;
+    for (std::int32_t r = 0; r < R; ++r)
+      for (std::int32_t c = 0; c < C; ++c) {
+        one.clear();
+        for (std::size_t k = base; k < stack.size(); ++k)
+          one.push_back(stack[k].k == Operand::Missing ? Arg::missing()
+                                                       : Arg::ofScalar(element(stack[k], r, c, R, C)));
+        FnResult res = fi->impl(ctx, std::span<const Arg>(one.data(), one.size()));
+        if (!res.block) out->ref(r, c) = std::move(res.value);
+        else if (res.block->rows() > 0 && res.block->cols() > 0) out->ref(r, c) = res.block->at(0, 0);
+        else out->ref(r, c) = Value(ErrorCode::Value);
+      }
+    stack.resize(base);
+    Operand& o = stack.emplace_back();
+    o.k = Operand::Arr;
+    o.arr = std::move(out);
+    return true;
+  }
+
+  void call(const FunctionInfo* fi, std::uint16_t argc, bool arrMode) {
+    if (arrMode && fi->blockArgs == 0 && eachElement(fi, argc)) return;
     std::size_t base = stack.size() - argc;
     if (argc == 1 && stack[base].k == Operand::Ref && stack[base].rect.col1 == stack[base].rect.col2 &&
         stack[base].rect.rows() >= 16) {
@@ -635,7 +678,7 @@ struct Interpreter::State {
         case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
           binary(in.op, in.array, in.b != 0);
           break;
-        case Op::Call: call(p.fns[in.a], in.argc); break;
+        case Op::Call: call(p.fns[in.a], in.argc, in.array); break;
         case Op::NameError:
           stack.resize(stack.size() - in.argc);
           pushValue(Value(ErrorCode::Name));

@@ -1160,6 +1160,12 @@ def semantics():
         ("text-gt-number", "=Data!R3C2>0"),
         ("empty-gt-zero", "=Data!R4C2>0"),
         ("ratio-of-sums", "=SUM(Data!R2C4:R3C4)/SUM(Data!R4C4:R5C4)"),
+        # A function of single values over a range inside SUMPRODUCT: applied to each element.
+        ("sumproduct-held", "=SUMPRODUCT((Data!R2C3:R9C3=1)*(Data!R2C2:R9C2<>\"\"))"),
+        ("sumproduct-isnumber", "=SUMPRODUCT(ISNUMBER(Data!R2C2:R9C2)*1)"),
+        ("sumproduct-len", "=SUMPRODUCT(LEN(Data!R2C2:R9C2))"),
+        ("sumproduct-abs", "=SUMPRODUCT(ABS(Data!R2C4:R9C4-45))"),
+        ("sumproduct-round-cond", "=SUMPRODUCT((ROUND(Data!R2C4:R9C4/7,0)>5)*1)"),
     ]
     for cid, text in cases_:
         g.f(cid, o, r, 2, text)
