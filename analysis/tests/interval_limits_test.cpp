@@ -131,9 +131,6 @@ TEST(IntervalLimits, TheMainAblation) {
   }
 }
 
-// A plateau is the highest median of kPlateauReadings readings: a peak of
-// half of them and one more moves it, of half of them not; a trace of fewer
-// readings has none.
 // The medians of every window, as each window alone gives its median (the
 // upper of the two middle values of an even count): on readings with ties, a
 // zero, widths from one to the whole trace and beyond it; with a NaN among
@@ -159,6 +156,9 @@ TEST(IntervalLimits, TheMediansOfEveryWindow) {
   }
 }
 
+// A plateau is the highest median of kPlateauReadings readings: a peak of
+// half of them and one more moves it, of half of them not; a trace of fewer
+// readings has none.
 TEST(IntervalLimits, ThePlateausReadings) {
   const int P = count(th::kPlateauReadings);
   for (const int peak : {P / 2, P / 2 + 1}) {
