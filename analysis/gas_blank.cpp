@@ -62,9 +62,7 @@ double signalPlateau(std::span<const double> x) {
   const int n = static_cast<int>(x.size());
   if (n < kPlateauReadings) return 0;
   const std::vector<double> medians = slidingMedians(x, kPlateauReadings);
-  double top = medians.front();
-  for (const double v : medians) top = std::max(top, v);
-  return top;
+  return *std::max_element(medians.begin(), medians.end());
 }
 
 double startLevel(std::span<const double> trace) { return trace.empty() ? 0 : windowMedian(trace, 0, 2); }

@@ -246,20 +246,14 @@ MainAblation findMainAblation(std::span<const double> x) {
   const int wBg = std::clamp(static_cast<int>(thresholds::kGasBlankWindowShare.value * n),
                              readings(thresholds::kGasBlankWindowLeast.value), readings(thresholds::kGasBlankWindowMost.value));
   const std::vector<double> bgMedians = slidingMedians(x, wBg);
-  int bgAt = 0;
-  double bg = bgMedians.front();
-  for (int p = 1; p < static_cast<int>(bgMedians.size()); ++p) {
-    const double v = bgMedians[static_cast<std::size_t>(p)];
-    if (v < bg) {
-      bg = v;
-      bgAt = p;
-    }
-  }
+  const auto lowest = std::min_element(bgMedians.begin(), bgMedians.end());  // the first of equal ones
+  const int bgAt = static_cast<int>(lowest - bgMedians.begin());
+  const double bg = *lowest;
   std::vector<double> dev;
   for (int p = bgAt; p < bgAt + wBg; ++p) dev.push_back(std::abs(x[p] - bg));
   const double noise = 1.4826 * medianOf(dev);
-  double top = bg;
-  for (const double v : slidingMedians(x, kPlateauReadings)) top = std::max(top, v);
+  const std::vector<double> plateaus = slidingMedians(x, kPlateauReadings);
+  const double top = std::max(bg, *std::max_element(plateaus.begin(), plateaus.end()));
   const double range = top - bg;
   // No signal clearly above the background.
   if (!(range > 0) || range < thresholds::kClearSignalNoises.value * noise) return m;
