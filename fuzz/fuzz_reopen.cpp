@@ -64,8 +64,7 @@ const fs::path& programFolderOnce() {
 
 // A fresh program: its windows installed anew, an empty run, message boxes
 // answered unattended (notices pass, a question takes Yes).
-void freshProgram() {
-  static std::ostream quiet(nullptr);
+void releaseProgram() {
   app::ForgetWorkbookFiles();
   app::ReleaseReopenedInstance();
   frame::QuitSpreadsheet();
@@ -73,6 +72,11 @@ void freshProgram() {
   resetRunState();
   resetServices();
   ui::app().reset();
+}
+
+void freshProgram() {
+  static std::ostream quiet(nullptr);
+  releaseProgram();
   shell::ResetShellEnvironment();
   shell::shellEnvironment().programFolder = [] { return programFolderOnce(); };
   // The folder-setup program is no part of a reopening: its start succeeds at once.
@@ -156,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception& e) {
     fuzz::noteRefusal(e);
   }
+  releaseProgram();
   return 0;
 }
