@@ -245,7 +245,7 @@ TEST_F(RealExports, ABadAcquisitionTimeIsItsAnalysisHeadersOnlyChange) {
   const samplegen::AnalysisTruth& six = batch.analyses[5];
   std::tm tm{};
   strptime(six.acquired.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
-  char monthFirst[32], future[32], us[32];
+  char monthFirst[32], future[32], us[96];  // (room for any int the fields could hold)
   std::strftime(monthFirst, sizeof monthFirst, "%m/%d/%Y %H:%M:%S", &tm);
   std::strftime(future, sizeof future, "%d/%m/2125 %H:%M:%S", &tm);
   std::snprintf(us, sizeof us, "%d/%d/%d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
