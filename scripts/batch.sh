@@ -774,9 +774,11 @@ explain() {
     line=${line//"choose the instrument make of these files in the main setting window"/"give the instrument make of these files with --make"}
     line=${line//"choose the instrument make of these files or the calculation type in the main setting window"/"give the instrument make of these files with --make, or the run type with --run"}
     # Another line of the script named in a message: the option or step it stands for.
-    for ((k = ${#SCRIPT_LINES[@]}; k >= 1; k--)); do
-      [[ "$line" != *"$WORK/batch.ui:$k"* ]] || line=${line//"$WORK/batch.ui:$k"/"the step for ${SCRIPT_ROLES[$((k - 1))]:-the run}"}
-    done
+    if [[ "$line" == *"$WORK/batch.ui:"[0-9]* ]]; then
+      for ((k = ${#SCRIPT_LINES[@]}; k >= 1; k--)); do
+        [[ "$line" != *"$WORK/batch.ui:$k"* ]] || line=${line//"$WORK/batch.ui:$k"/"the step for ${SCRIPT_ROLES[$((k - 1))]:-the run}"}
+      done
+    fi
     echo "$line"
     # The notes ask nothing: kept in the notices' file alone.
     [[ "$line" == "note: "* ]] || echo "$line" >&2 || true  # the notices kept whole when standard error is closed
