@@ -62,8 +62,11 @@ const fs::path& programFolderOnce() {
   return program;
 }
 
-// A fresh program: its windows installed anew, an empty run, message boxes
-// answered unattended (notices pass, a question takes Yes).
+// Lets go of what the program made: the reopened result (which the program keeps
+// for its life), the run's workbook, the run state and the windows. Each input
+// ends with it: the sheets' texts are reached only through tagged values, which
+// LeakSanitizer cannot follow, so a result still held when the process ends
+// would read as a leak.
 void releaseProgram() {
   app::ForgetWorkbookFiles();
   app::ReleaseReopenedInstance();
@@ -74,6 +77,8 @@ void releaseProgram() {
   ui::app().reset();
 }
 
+// A fresh program: its windows installed anew, an empty run, message boxes
+// answered unattended (notices pass, a question takes Yes).
 void freshProgram() {
   static std::ostream quiet(nullptr);
   releaseProgram();
