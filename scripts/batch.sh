@@ -739,11 +739,23 @@ LASER_OUT=${LASER_OUT//$'\r'/} SOLUTION_OUT=${SOLUTION_OUT//$'\r'/}
 OUT=$LASER_OUT
 [ "$RUN" != solution ] || OUT=$SOLUTION_OUT
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+# The run's own folder and its settings' folder, made by one mkdir (as mktemp -d would make the
+# folder, without a process of its own): a name nobody holds, made by this run alone (mkdir fails
+# on any name that exists, a link too), open to its owner alone. (Every process the script starts
+# costs more than the rest of its work.)
+TEMP=${TMPDIR:-/tmp} WORK="" tries=0
+while [ -z "$WORK" ]; do
+  tries=$((tries + 1))
+  [ -d "$TEMP" ] && [ -w "$TEMP" ] && [ "$tries" -le 20 ] || die "no folder of the run's own can be made in $TEMP"
+  WORK="$TEMP/peltrix-batch.$$.$RANDOM$RANDOM"
+  mkdir -m 700 "$WORK" "$WORK/settings" "$WORK/settings/VetraApp" 2>/dev/null || WORK=""
+done
+# Removed as the script ends, on a process of its own that the caller does not wait for (its
+# output goes nowhere).
+trap 'rm -rf -- "$WORK" </dev/null >/dev/null 2>&1 &' EXIT
+[ -d "$OUT" ] || mkdir -p "$OUT"
 # Settings of the run's own: the English interface and the raw-data format found above.
 export PELTRIX_CONFIG_DIR="$WORK/settings"
-mkdir -p "$OUT" "$PELTRIX_CONFIG_DIR/VetraApp"
 {
   echo "[Startup]"
   echo "CEV=English"
@@ -818,6 +830,19 @@ else
 fi
 code=0
 { "$BIN/Peltrix" --script "$WORK/batch.ui" 2>&1 1>&3 3>&- | explain >"$WORK/notices.txt"; } 3>"$WORK/said.txt" || code=$?
+# The notices, a line each; noticed tells whether a line matches one of the patterns given (read
+# here, without a process of its own).
+mapfile -t NOTICES <"$WORK/notices.txt"
+noticed() {
+  local line pattern
+  for pattern in "$@"; do
+    for line in "${NOTICES[@]}"; do
+      # shellcheck disable=SC2053  # the pattern's * match
+      [[ "$line" != $pattern ]] || return 0
+    done
+  done
+  return 1
+}
 # What Peltrix said, passed on as it stands. The result is the file Peltrix says it saved: a run
 # of the same batch started at the same time saves under a name of its own, which only its own
 # words tell.
@@ -830,7 +855,7 @@ done <"$WORK/said.txt"
 [ -z "$said" ] || { printf '%s' "$said"; saved; }  # a last line without its line end
 if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
   [ "$code" = 0 ] && die "Peltrix ended without a result in $OUT"
-  if [ -n "$QC" ] && grep -q "^answered Yes: The number of QC for element analysis is less than 2" "$WORK/notices.txt"; then
+  if [ -n "$QC" ] && noticed "answered Yes: The number of QC for element analysis is less than 2*"; then
     names=$(awk -F, 'NR > 1 && $2 == "Laser" && $5 != "" { print $5 }' "$BIN/CommonParameters/InternationalMaterials_RCV.csv" |
       paste -sd, - | sed 's/,/, /g')
     die "--qc $QC: fewer than two analyses of the batch are $QC (its name as the analysis list gives it; the reference materials the program knows: $names); --few-qc go-on runs on without the drift correction"
@@ -841,7 +866,7 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
       die "--isotope-qc none: $FOLDER/$LIST holds ${BASH_REMATCH[1]}, an isotope standard of the run: give it with --isotope-qc \"${BASH_REMATCH[1]}\" (none is for a batch without an isotope standard); no result was saved"
     done <"$WORK/notices.txt"
   fi
-  if [ -n "$ISOQC" ] && grep -q -e "^answered No: The selected standard (" -e "^answered No: .* was not found! Would you like to use " "$WORK/notices.txt"; then
+  if [ -n "$ISOQC" ] && noticed "answered No: The selected standard (*" "answered No: * was not found! Would you like to use *"; then
     die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
   fi
   # A material of the batch that its isotope reference table has no line of: nothing calibrates on it.
@@ -862,10 +887,10 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
       esac
     done <"$WORK/notices.txt"
   fi
-  if grep -q "^answered No: The data is not for U-Pb isotopic dating!" "$WORK/notices.txt"; then
+  if noticed "answered No: The data is not for U-Pb isotopic dating!*"; then
     die "$FOLDER/$LIST holds no U-Pb data (the channels of a U-Pb run: 206Pb, 207Pb, 238U …): a U-Pb run does not fit it, and no result was saved. Run it for its element contents (--run elements)."
   fi
-  if grep -q "^answered No: .*No data was found for analysis of " "$WORK/notices.txt"; then
+  if noticed "answered No: *No data was found for analysis of *"; then
     die "a raw file of the list is missing or holds no readings (named above); no result was saved. Take its analysis out of the list, mend the file, or go on without it with --missing-file skip"
   fi
   die "the run stopped (Peltrix exit code $code, the reason above); no result was saved"
@@ -873,22 +898,22 @@ fi
 # A batch that does not fit the run type: an element-content run whose batch holds no
 # reference material of element contents has nothing to calibrate on (every content would be
 # an error value); its result is not kept.
-if [ "$RUN" = elements ] && grep -q "^notice: External standards for element content calibration was not found!" "$WORK/notices.txt"; then
+if [ "$RUN" = elements ] && noticed "notice: External standards for element content calibration was not found!*"; then
   rm -f "$RESULT"
   die "$FOLDER/$LIST names no reference material of element contents (a glass such as NIST-610 under a name the program knows): an element-content run has nothing to calibrate on: the result Peltrix saved above has been removed again. A zircon session is run for its ages with --run upb, an isotope session with --run ratio --system EL."
 fi
 # An oxide correction asked for that the export cannot take (no count rates, no mixed standard):
 # the run said why; the contents are those without it.
-if [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: Mixed multi-element standard was not found" \
-  -e "^notice: The data file .* holds no count rates (CPS) of the elements" "$WORK/notices.txt"; then
+if [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && noticed "notice: Mixed multi-element standard was not found*" \
+  "notice: The data file * holds no count rates (CPS) of the elements*"; then
   echo "batch: --oxide-correction yes: $EXPORT cannot be corrected for oxide and hydroxide interferences (the notice says why): its contents are saved without the correction"
-elif [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && grep -q -e "^notice: No value is given in .*: these interferences count as 0" "$WORK/notices.txt"; then
+elif [ "$RUN" = solution ] && [ "$OXIDE" = yes ] && noticed "notice: No value is given in *: these interferences count as 0*"; then
   echo "batch: --oxide-correction yes: $BIN/CommonParameters/OxideInterferenceCorrection.csv gives no production for some of the interferences (the notice names them): those are not subtracted"
 fi
 [ "$ISOQC_NONE" = 0 ] ||
   echo "batch: --isotope-qc none: the isotope ratios are not calibrated against an isotope standard; every ratio and age heading says \"not calibrated (as measured)\""
 echo "batch: the result is $RESULT"
-if [ -s "$WORK/notices.txt" ]; then
-  cp "$WORK/notices.txt" "${RESULT%.xlsx}_Notices.txt"
+if [ ${#NOTICES[@]} -gt 0 ]; then
+  printf '%s\n' "${NOTICES[@]}" >"${RESULT%.xlsx}_Notices.txt"
   echo "batch: its notices are in ${RESULT%.xlsx}_Notices.txt"
 fi
