@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sheet/io/files.h"
@@ -105,8 +107,10 @@ class BatchScript : public ::testing::Test {
     std::ofstream(dir_ / "config" / "VetraApp" / "settings.ini") << "[Startup]\nCEV=English\n";
     return runPeltrixScript(dir_, "desktop.ui", script, {.withStdout = true});
   }
-  int batch(const std::string& args) {
-    const std::string cmd = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && BUILD_DIR=" +
+  // (`env`: variables set for the route, "NAME=value ...", quoted as the shell reads them.)
+  int batch(const std::string& args, const std::string& env = "") {
+    const std::string cmd = "cd " + shellQuoted(PELTRIX_SOURCE_DIR) + " && unset DISPLAY WAYLAND_DISPLAY && " + env +
+                            " BUILD_DIR=" +
                             shellQuoted((dir_ / "build").string()) + " bash scripts/batch.sh " + args +
                             " >" + shellQuoted((dir_ / "out.txt").string()) + " 2>" +
                             shellQuoted((dir_ / "err.txt").string()) + " </dev/null";
@@ -1734,7 +1738,20 @@ TEST_F(BatchScript, NoticesPassToStandardErrorAndStayWithTheResult) {
     text.erase(text.find("\r\n\r\n          Printed:") + 2);
     std::ofstream(cut, std::ios::binary) << text;
   }
-  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G"), 0) << said();
+  // The route's own folder (its settings, its script) is made in TMPDIR and gone once it ends; a
+  // TMPDIR that cannot hold it stops the route before the run, saying so.
+  const fs::path temp = dir_ / "tmp";
+  fs::create_directories(temp);
+  EXPECT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G",
+                  "TMPDIR=" + shellQuoted((dir_ / "none").string())),
+            2)
+      << said();
+  EXPECT_NE(err_.find("no folder of the run's own can be made in " + (dir_ / "none").string()), std::string::npos)
+      << said();
+  ASSERT_EQ(batch(shellQuoted((dir_ / "batch").string()) + " --prefix LA25 --qc BCR-2G",
+                  "TMPDIR=" + shellQuoted(temp.string())),
+            0)
+      << said();
   ASSERT_TRUE(fs::is_regular_file(result())) << said();
   const fs::path notices = fs::path(result().string().substr(0, result().string().size() - 5) + "_Notices.txt");
   ASSERT_TRUE(fs::is_regular_file(notices)) << said();
@@ -1744,6 +1761,10 @@ TEST_F(BatchScript, NoticesPassToStandardErrorAndStayWithTheResult) {
     EXPECT_NE(err_.find(text), std::string::npos) << text << "\n" << said();
     EXPECT_NE(kept.find(text), std::string::npos) << text << "\n" << kept;
   }
+  EXPECT_EQ(kept.back(), '\n');
+  // (Removed beside the route's end: given a few seconds.)
+  for (int k = 0; k < 50 && !fs::is_empty(temp); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(fs::is_empty(temp)) << fs::directory_iterator(temp)->path();
 }
 
 // The internal standard: the reference materials' contents from the tables,
