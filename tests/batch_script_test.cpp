@@ -1761,7 +1761,7 @@ TEST_F(BatchScript, NoticesPassToStandardErrorAndStayWithTheResult) {
     EXPECT_NE(err_.find(text), std::string::npos) << text << "\n" << said();
     EXPECT_NE(kept.find(text), std::string::npos) << text << "\n" << kept;
   }
-  EXPECT_EQ(kept.back(), '\n');
+  EXPECT_TRUE(!kept.empty() && kept.back() == '\n') << kept;
   // (Removed beside the route's end: given a few seconds.)
   for (int k = 0; k < 50 && !fs::is_empty(temp); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(fs::is_empty(temp)) << fs::directory_iterator(temp)->path();
