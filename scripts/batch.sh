@@ -861,31 +861,31 @@ if [ "$code" != 0 ] || [ -z "$RESULT" ] || [ ! -f "$RESULT" ]; then
     die "--qc $QC: fewer than two analyses of the batch are $QC (its name as the analysis list gives it; the reference materials the program knows: $names); --few-qc go-on runs on without the drift correction"
   fi
   if [ "$ISOQC_NONE" = 1 ]; then
-    while IFS= read -r line; do
+    for line in "${NOTICES[@]}"; do
       [[ "$line" =~ ^answered\ No:\ .*\ was\ not\ found!\ Would\ you\ like\ to\ use\ (.*)\ as\ external\ standard ]] || continue
       die "--isotope-qc none: $FOLDER/$LIST holds ${BASH_REMATCH[1]}, an isotope standard of the run: give it with --isotope-qc \"${BASH_REMATCH[1]}\" (none is for a batch without an isotope standard); no result was saved"
-    done <"$WORK/notices.txt"
+    done
   fi
   if [ -n "$ISOQC" ] && noticed "answered No: The selected standard (*" "answered No: * was not found! Would you like to use *"; then
     die "--isotope-qc $ISOQC: the batch holds no analysis of $ISOQC (its name as the analysis list gives it); give the isotope standard the batch measured with --isotope-qc"
   fi
   # A material of the batch that its isotope reference table has no line of: nothing calibrates on it.
   if [ -n "$ISOQC" ]; then
-    while IFS= read -r line; do
+    for line in "${NOTICES[@]}"; do
       [[ "$line" =~ ^answered\ No:\ (.*)\ is\ no\ isotope\ reference\ material\ of\ this\ run:\ ([^ ]*)\ has\ no\ line\ of\ it\ \((.*)\ then\ its\ reference\ ratios\) ]] || continue
       die "--isotope-qc $ISOQC: ${BASH_REMATCH[1]} is no isotope reference material of this run: $BIN/CommonParameters/${BASH_REMATCH[2]} has no line of it (${BASH_REMATCH[3]} then its reference ratios), which the calibration on it needs; no result was saved. Add that line with its reference ratios, or give with --isotope-qc an isotope standard of ${BASH_REMATCH[2]} that the batch measured"
-    done <"$WORK/notices.txt"
+    done
   fi
   # A channel the isotope system cannot go without, found missing by the run (raw files whose channels the route
   # could not read): the run's words, as a refusal of a batch that does not fit.
   if [ "$RUN" = ratio ]; then
-    while IFS= read -r line; do
+    for line in "${NOTICES[@]}"; do
       case "$line" in
         "notice: "*" was not measured, which is necessary for "*|"notice: At least two isotopes of "*|"notice: Hg was not measured!"*|\
           "notice: Nu Plasma exports (.run) are given their channel labels from the label list of the calculation type"*)
           die "--system $SYSTEM: $FOLDER/$LIST does not fit the $SYSTEM isotope-ratio run: ${line#notice: } No result was saved." ;;
       esac
-    done <"$WORK/notices.txt"
+    done
   fi
   if noticed "answered No: The data is not for U-Pb isotopic dating!*"; then
     die "$FOLDER/$LIST holds no U-Pb data (the channels of a U-Pb run: 206Pb, 207Pb, 238U …): a U-Pb run does not fit it, and no result was saved. Run it for its element contents (--run elements)."
