@@ -127,8 +127,10 @@ constexpr double kCountStepShare = thresholds::kCountStepShare.value;
 // closer than that (less kCountStepShare, the rounding of the written values)
 // and it is one count of a dwell no longer than the reading (`dt` seconds); 0
 // where the readings show no such count (volts, rates corrected beyond their
-// counts, a channel that never counts none).
-double countQuantum(const std::vector<double>& values, double dt) {
+// counts, a channel that never counts none). In two steps: the count the
+// readings would have (countCandidate, one pass), then whether they are whole
+// counts of it (wholeCounts, a sort of the readings).
+double countCandidate(const std::vector<double>& values, double dt) {
   // The count first: most channels never count none, and need no more.
   bool none = false;
   double count = std::numeric_limits<double>::infinity();
@@ -136,14 +138,18 @@ double countQuantum(const std::vector<double>& values, double dt) {
     if (x == 0) none = true;
     else if (x > 0 && x < count) count = x;
   if (!none || !std::isfinite(count) || !(dt > 0) || count * dt < 1) return 0;
+  return count;
+}
+
+bool wholeCounts(const std::vector<double>& values, double count) {
   std::vector<double> v;
   for (const double x : values)
     if (std::isfinite(x) && x >= 0) v.push_back(x);
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
   for (std::size_t k = 1; k < v.size(); ++k)
-    if (v[k] - v[k - 1] < (1 - kCountStepShare) * count) return 0;
-  return count;
+    if (v[k] - v[k - 1] < (1 - kCountStepShare) * count) return false;
+  return true;
 }
 
 // The longest run of readings at the channel's top (`values` in reading
@@ -154,24 +160,40 @@ std::optional<FlatTop> saturatedTop(int column, const std::vector<double>& value
   for (const double v : values)
     if (std::isfinite(v)) top = std::max(top, v);
   if (!(top > 0)) return std::nullopt;
-  // The least counting scatter of the top: by the channel's own dwell where its
-  // readings count whole ions, else by the reading's time.
-  const double count = countQuantum(values, dt);
-  const double scatter = count > 0 ? std::sqrt(top * count) : dt > 0 ? std::sqrt(top / dt) : 0;
-  const double band = count > 0 || (dt > 0 && top * dt >= kLeastClipCounts) ? kClipBand * scatter : 0;
-  FlatTop longest{column, top, top, scatter, 0, 0};
-  int run = 0;
-  double low = top;
-  for (std::size_t p = 0; p < values.size(); ++p) {
-    const double v = values[p];
-    if (!(std::isfinite(v) && v >= top - band)) {
-      run = 0;
-      continue;
+  // The least counting scatter of the top: by the channel's own dwell (`count`: one
+  // count of it) where its readings count whole ions, else by the reading's time.
+  const auto scatterOf = [&](double count) {
+    return count > 0 ? std::sqrt(top * count) : dt > 0 ? std::sqrt(top / dt) : 0;
+  };
+  const auto bandOf = [&](double count) {
+    return count > 0 || (dt > 0 && top * dt >= kLeastClipCounts) ? kClipBand * scatterOf(count) : 0;
+  };
+  // The longest run of readings within `band` of the top.
+  const auto longestRun = [&](double band) {
+    FlatTop longest{column, top, top, 0, 0, 0};
+    int run = 0;
+    double low = top;
+    for (std::size_t p = 0; p < values.size(); ++p) {
+      const double v = values[p];
+      if (!(std::isfinite(v) && v >= top - band)) {
+        run = 0;
+        continue;
+      }
+      low = run++ == 0 ? v : std::min(low, v);
+      if (run > longest.readings) longest = {column, top, low, 0, run, static_cast<int>(p) + 2 - run};
     }
-    low = run++ == 0 ? v : std::min(low, v);
-    if (run > longest.readings) longest = {column, top, low, scatter, run, static_cast<int>(p) + 2 - run};
-  }
+    return longest;
+  };
+  // Whether the readings are whole counts of their smallest one above 0 takes a sort of
+  // them: asked only where the wider of the two bands holds a run long enough (a narrower
+  // band holds no longer run than a wider one).
+  const double candidate = countCandidate(values, dt);
+  if (candidate > 0 && longestRun(std::max(bandOf(candidate), bandOf(0))).readings < kSaturatedReadings)
+    return std::nullopt;
+  const double count = candidate > 0 && wholeCounts(values, candidate) ? candidate : 0;
+  FlatTop longest = longestRun(bandOf(count));
   if (longest.readings < kSaturatedReadings) return std::nullopt;
+  longest.scatter = scatterOf(count);
   return longest;
 }
 
