@@ -301,21 +301,26 @@ struct Interpreter::State {
 
   void binary(Op op, bool arrMode, bool settle) {
     {
-      // Two plain numbers (the common case), in place.
+      // Two values or single cells, in place: plain numbers (the common case) at once, the
+      // rest read where they stand (a text many formulas read is not counted out and back).
       Operand& a = stack[stack.size() - 2];
       Operand& b = stack.back();
       if (!arrMode || !(isMulti(a) || isMulti(b))) {
         const Value* px = peek(a);
         const Value* py = peek(b);
-        if (px && py && px->isNumber() && py->isNumber()) {
-          const double x = px->number(), y = py->number();
+        if (px && py) {
           Value r;
-          switch (op) {
-            case Op::Add: r = numberResult(sum(x, y, settle)); break;
-            case Op::Sub: r = numberResult(sum(x, -y, settle)); break;
-            case Op::Mul: r = numberResult(x * y); break;
-            case Op::Div: r = y == 0 ? Value(ErrorCode::Div0) : numberResult(x / y); break;
-            default: r = scalarBinary(op, *px, *py); break;
+          if (px->isNumber() && py->isNumber()) {
+            const double x = px->number(), y = py->number();
+            switch (op) {
+              case Op::Add: r = numberResult(sum(x, y, settle)); break;
+              case Op::Sub: r = numberResult(sum(x, -y, settle)); break;
+              case Op::Mul: r = numberResult(x * y); break;
+              case Op::Div: r = y == 0 ? Value(ErrorCode::Div0) : numberResult(x / y); break;
+              default: r = scalarBinary(op, *px, *py); break;
+            }
+          } else {
+            r = scalarBinary(op, *px, *py, settle);
           }
           stack.pop_back();
           a.k = Operand::Val;
@@ -344,15 +349,6 @@ struct Interpreter::State {
       a = Operand{};
       a.k = Operand::Arr;
       a.arr = std::move(out);
-      return;
-    }
-    // Plain numbers (the common case) without copying values around.
-    const Value* px = peek(a);
-    const Value* py = peek(b);
-    if (px && py && px->isNumber() && py->isNumber()) {
-      Value r = scalarBinary(op, *px, *py, settle);
-      a.k = Operand::Val;
-      a.v = std::move(r);
       return;
     }
     Value x = scalarOf(a), y = scalarOf(b);
