@@ -51,10 +51,14 @@ class RefBlock final : public Block {
   CellRect r_;
 };
 
+// Const: a text constant of the formula, read where the program holds it (`text`), not
+// copied: a constant many formulas compare ("Trace") would otherwise be counted out and
+// back on every thread at each push. The program outlives the run that pushes it.
 struct Operand {
-  enum Kind : std::uint8_t { Val, Ref, Arr, Missing };
+  enum Kind : std::uint8_t { Val, Ref, Arr, Missing, Const };
   Kind k = Val;
   Value v;
+  const Value* text = nullptr;  // Const
   SheetData* sheet = nullptr;
   CellRect rect;
   std::shared_ptr<const Block> arr;
@@ -258,6 +262,7 @@ struct Interpreter::State {
   Value scalarOf(const Operand& o) const {
     switch (o.k) {
       case Operand::Val: return o.v;
+      case Operand::Const: return *o.text;
       case Operand::Missing: return Value();
       case Operand::Arr:
         if (o.arr->rows() > 0 && o.arr->cols() > 0) return o.arr->at(0, 0);
@@ -285,6 +290,7 @@ struct Interpreter::State {
       case Operand::Ref: return o.sheet->get(o.rect.row1 + r, o.rect.col1 + c);
       case Operand::Arr: return o.arr->at(r, c);
       case Operand::Missing: return Value();
+      case Operand::Const: return *o.text;
       default: return o.v;
     }
   }
@@ -359,6 +365,7 @@ struct Interpreter::State {
   // The value of a scalar operand or a one-cell reference, without a copy.
   const Value* peek(const Operand& o) const {
     if (o.k == Operand::Val) return &o.v;
+    if (o.k == Operand::Const) return o.text;
     if (o.k == Operand::Ref && o.rect.row1 == o.rect.row2 && o.rect.col1 == o.rect.col2)
       return &o.sheet->get(o.rect.row1, o.rect.col1);
     return nullptr;
@@ -453,6 +460,8 @@ struct Interpreter::State {
         args.push_back(Arg::missing());
       } else if (o.k == Operand::Val) {
         args.push_back(Arg::ofScalar(std::move(o.v)));
+      } else if (o.k == Operand::Const) {
+        args.push_back(Arg::ofScalar(*o.text));
       } else if (blk) {
         if (o.k == Operand::Ref) {
           args.push_back(Arg::ofBlock(std::make_shared<RefBlock>(o.sheet, o.rect)));
@@ -645,7 +654,12 @@ struct Interpreter::State {
       const Instr& in = code[pc++];
       switch (in.op) {
         case Op::Num: pushValue(Value(p.nums[in.a])); break;
-        case Op::Str: pushValue(p.strs[in.a]); break;
+        case Op::Str: {
+          Operand& o = stack.emplace_back();
+          o.k = Operand::Const;
+          o.text = &p.strs[in.a];
+          break;
+        }
         case Op::Bool: pushValue(Value(in.a != 0)); break;
         case Op::Err: pushValue(Value(ErrorCode(in.a))); break;
         case Op::Ref:

@@ -123,6 +123,7 @@ TEST_F(RecalcTest, ImplicitIntersection) {
       {2, 3, "=SUMPRODUCT((R1C1:R5C1>2)*R1C1:R5C1)", 12.0},
       {2, 3, "=SUMPRODUCT((R1C1:R5C1-1)^2)", 30.0},
       {2, 3, "=SUMPRODUCT(R1C1:R5C1*{1;1;1;1;0})", 10.0},
+      {2, 3, "=SUMPRODUCT(--(R1C1:R5C1&\"\"=\"3\"))", 1.0},  // text constants against each element
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.f);
