@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,48 +19,46 @@
 
 namespace peltrix::analysis::detail {
 
-namespace {
-
-// The level of channel c at reading row r whose cell is empty (a value left
-// out): the straight line between its nearest numbers before and after it
-// among the readings from row `first` to `last`, the nearest one alone at an
-// end; none where the channel holds no number.
-std::optional<double> leftOutLevel(const frame::AnalysisSheet& s, int c, int r, int first, int last) {
-  int before = r - 1, after = r + 1;
-  while (before >= first && !s.storedValue(before, c).isNumber()) --before;
-  while (after <= last && !s.storedValue(after, c).isNumber()) ++after;
-  const bool hasBefore = before >= first, hasAfter = after <= last;
-  if (!hasBefore && !hasAfter) return std::nullopt;
-  if (!hasAfter) return s.storedValue(before, c).number();
-  if (!hasBefore) return s.storedValue(after, c).number();
-  const double a = s.storedValue(before, c).number(), b = s.storedValue(after, c).number();
-  return a + (b - a) * (r - before) / static_cast<double>(after - before);
-}
-
-}  // namespace
-
 std::vector<double> readingsTrace(const frame::AnalysisSheet& s, const frame::RunGeometry& g) {
   // The mean of the numbers among the channels of each reading (a value left
-  // out at its channel's level beside it); an error among them, or no number
-  // at all, is an error value (NaN).
-  std::vector<double> trace;
-  trace.reserve(static_cast<std::size_t>(std::max(0, g.S)));
-  const int last = g.F0 + g.S - 1;
-  for (int r = g.F0; r <= last; ++r) {
-    double sum = 0, k = 0;
-    bool error = false;
-    for (int c = 5; c <= g.n + 4 && !error; ++c) {
-      const sheet::Value& x = s.storedValue(r, c);
+  // out at its channel's level beside it: the straight line between its
+  // nearest numbers before and after it among the readings, the nearest one
+  // alone at an end, none where the channel holds no number); an error among
+  // them, or no number at all, is an error value (NaN). A channel at a time,
+  // the number after a run of values left out looked for once for the run: a
+  // long run costs its length, not its square.
+  const int S = std::max(0, g.S);
+  const int first = g.F0;
+  std::vector<double> sum(static_cast<std::size_t>(S), 0.0), count(static_cast<std::size_t>(S), 0.0);
+  std::vector<char> error(static_cast<std::size_t>(S), 0);
+  for (int c = 5; c <= g.n + 4; ++c) {
+    int before = -1;  // the last reading so far that holds a number
+    int after = -1;   // the first reading after the run of values left out that holds one (S: none)
+    for (int i = 0; i < S; ++i) {
+      const sheet::Value& x = s.storedValue(first + i, c);
+      const auto k = static_cast<std::size_t>(i);
       if (x.isNumber()) {
-        sum += x.number(), k += 1;
+        before = i;
+        if (!error[k]) sum[k] += x.number(), count[k] += 1;
       } else if (x.isError()) {
-        error = true;
-      } else if (x.isEmpty()) {
-        if (const std::optional<double> level = leftOutLevel(s, c, r, g.F0, last)) sum += *level, k += 1;
+        error[k] = 1;
+      } else if (x.isEmpty() && !error[k]) {
+        if (after < i) {
+          after = i + 1;
+          while (after < S && !s.storedValue(first + after, c).isNumber()) ++after;
+        }
+        if (before < 0 && after >= S) continue;  // the channel holds no number
+        const double a = before >= 0 ? s.storedValue(first + before, c).number() : 0;
+        const double b = after < S ? s.storedValue(first + after, c).number() : 0;
+        sum[k] += after >= S ? a : before < 0 ? b : a + (b - a) * (i - before) / static_cast<double>(after - before);
+        count[k] += 1;
       }
     }
-    const double mean = error || k == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / k;
-    trace.push_back(std::isfinite(mean) ? mean : std::numeric_limits<double>::quiet_NaN());
+  }
+  std::vector<double> trace(static_cast<std::size_t>(S));
+  for (std::size_t k = 0; k < trace.size(); ++k) {
+    const double mean = error[k] || count[k] == 0 ? std::numeric_limits<double>::quiet_NaN() : sum[k] / count[k];
+    trace[k] = std::isfinite(mean) ? mean : std::numeric_limits<double>::quiet_NaN();
   }
   return trace;
 }

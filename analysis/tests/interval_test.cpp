@@ -280,19 +280,39 @@ TEST_F(Interval, ValuesLeftOutKeepTheTraceAndTheIntervals) {
   const std::vector<double> trace = analysis::detail::readingsTrace(a2, sheet);
   ASSERT_EQ(trace.size(), 150u);
   const auto x = [&](int p) { return r.counts[static_cast<std::size_t>(p - 1)][2]; };
+  // The third channel's level at reading p: its own, or its neighbours' for a value left out.
+  const auto third = [&](int p) {
+    if (p == 1) return x(2);
+    if (p == 150) return x(149);
+    if (p >= 90 && p <= 94) return x(89) + (x(95) - x(89)) * (p - 89) / 6.0;
+    return x(p);
+  };
   for (int p = 1; p <= 150; ++p) {
     const auto row = r.counts[static_cast<std::size_t>(p - 1)];
-    double third = row[2];
-    if (p == 1) third = x(2);
-    if (p == 150) third = x(149);
-    if (p >= 90 && p <= 94) third = x(89) + (x(95) - x(89)) * (p - 89) / 6.0;
-    const double want = (row[0] + row[1] + third) / 3;
+    const double want = (row[0] + row[1] + third(p)) / 3;
     EXPECT_NEAR(trace[static_cast<std::size_t>(p - 1)], want, 1e-9 * want) << p;
   }
   analysis::CalculateAverageValues(2, 2);
   sheet::Sheet& a1 = sheetNamed("A1");
   for (const auto& [row, col] : {std::pair{14, 2}, {14, 3}, {15, 3}, {16, 2}, {17, 2}, {18, 3}})
     EXPECT_EQ(a2.value(row, col), a1.value(row, col)) << "R" << row << "C" << col;
+
+  // A channel left out whole (no number to stand in for it: out of the mean), an error
+  // (the reading's trace an error) and a text (no number) in another.
+  for (int p = 1; p <= 150; ++p) a2.setValue(F0 + p - 1, 5, Value());
+  a2.setValue(F0 + 9, 6, Value(sheet::ErrorCode::NA));
+  a2.setValue(F0 + 19, 6, Value("n/a"));
+  const std::vector<double> without = analysis::detail::readingsTrace(a2, sheet);
+  ASSERT_EQ(without.size(), 150u);
+  for (int p = 1; p <= 150; ++p) {
+    const double got = without[static_cast<std::size_t>(p - 1)];
+    if (p == 10) {
+      EXPECT_TRUE(std::isnan(got)) << got;
+      continue;
+    }
+    const double want = p == 20 ? third(p) : (r.counts[static_cast<std::size_t>(p - 1)][1] + third(p)) / 2;
+    EXPECT_NEAR(got, want, 1e-9 * want) << p;
+  }
 }
 
 // The background ends kBackgroundMargin readings before the rise's first
