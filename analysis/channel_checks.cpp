@@ -259,7 +259,12 @@ Findings scanAnalysis(const sheet::Sheet& s, int i, const ChannelCheckInputs& in
       if (kind & kBackground) bg.add(v);
       if (kind & kSignal) sig.add(v);
     }
-    if (all.n == 0) continue;
+    if (all.n == 0) {
+      // Readings, none of them a number in this channel (each value left out, as the
+      // import named): no content can stand on it, never 0.
+      if (!values.empty()) out.marks.push_back({i, c, frame::ChannelMark::Kind::NoSignal, 0, true});
+      continue;
+    }
     if (!oneValue) out.levels.emplace_back(c, all.mean());
     if (sig.n > 0 && sig.mean() > kAblationRise * std::max(start.mean(), 0.0) + kCountingRate) out.ablated = true;
     if (oneValue) {

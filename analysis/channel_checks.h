@@ -8,7 +8,9 @@
 //   names it. Where the batch's other analyses count strongly in that channel
 //   (their median above 10^4 cps) its detector was likely dead: one notice
 //   names the analyses (an element a mineral lacks, which the others barely
-//   show, is no such case).
+//   show, is no such case). So is a channel none of whose readings holds a
+//   number (each value left out, as the import's notice named them): its own
+//   note of the run says so.
 // - A channel whose background or signal readings are negative beyond their
 //   counting noise (their mean below 0 by more than three standard errors) is
 //   named in one notice with its file and its share of negative readings, and

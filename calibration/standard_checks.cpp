@@ -179,11 +179,11 @@ ChannelFindings checkChannel(sheet::Sheet& cal, std::int32_t c, const StandardRo
   for (const auto& [s, mark] : marked) {
     found.out.push_back(s);
     const Variant given = cal.value(B1 + s, c);
-    found.note(channel + ": " + who(s) +
-                   (mark->kind == frame::ChannelMark::Kind::NoSignal
-                        ? " reads " + numberText(mark->value) + " in every reading (its channel shows no signal)"
-                        : " shows no signal above its background") +
-                   " and is left out of the calibration of " + channel + ".",
+    const std::string why =
+        mark->kind != frame::ChannelMark::Kind::NoSignal ? " shows no signal above its background"
+        : mark->unreadable ? " holds no readable value (every reading of its channel left out)"
+                           : " reads " + numberText(mark->value) + " in every reading (its channel shows no signal)";
+    found.note(channel + ": " + who(s) + why + " and is left out of the calibration of " + channel + ".",
                given.isNumber() && given.number() * typical >= kJudgedSignalShare * usual);
   }
   judgeSensitivities(points, ratios, who, channel, found);

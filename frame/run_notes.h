@@ -46,6 +46,7 @@ struct ChannelMark {
   int column = 0;
   Kind kind = Kind::NoSignal;
   double value = 0;  // the one value of a channel without signal
+  bool unreadable = false;  // without signal because no reading of it holds a number (each one left out)
 };
 std::vector<ChannelMark>& channelMarks();
 // The mark of one analysis and channel column (nullptr: none).

@@ -338,14 +338,15 @@ void markChannelsOfEachAnalysis(Sheet& es, const ElementContentsInputs& in) {
                                                                       : std::string();
   };
   // The analyses each mark concerns, by channel: one note of the run for each kind.
-  std::map<int, std::vector<int>> silent, below;
+  std::map<int, std::vector<int>> silent, unreadable, below;
   for (const frame::ChannelMark& m : frame::channelMarks()) {
     if (m.analysis < 1 || m.analysis > g.N || m.column < frame::analysis_sheet_columns::kFirstChannel ||
         m.column > g.lastChannelCol())
       continue;
     if (std::find(uncalibrated.begin(), uncalibrated.end(), m.column) != uncalibrated.end()) continue;
     const std::int32_t off = m.analysis - 1;
-    (m.kind == frame::ChannelMark::Kind::NoSignal ? silent : below)[m.column].push_back(m.analysis);
+    (m.kind != frame::ChannelMark::Kind::NoSignal ? below : m.unreadable ? unreadable : silent)[m.column].push_back(
+        m.analysis);
     // The marks, as the contents, stay empty while the contents have no basis.
     const auto factorOf = [&](std::int32_t first) { return es_rows::kFirstAnalysisRow - first; };
     if (m.kind == frame::ChannelMark::Kind::NoSignal) {
@@ -377,11 +378,16 @@ void markChannelsOfEachAnalysis(Sheet& es, const ElementContentsInputs& in) {
     if (analyses.size() > kNamed) out += " and " + std::to_string(analyses.size() - kNamed) + " more";
     return out;
   };
+  const auto marked = [&](const std::vector<int>& analyses) {
+    return std::string(analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
+           frame::kNoSignalMark + "\".";
+  };
   for (const auto& [c, analyses] : silent)
     frame::addRunNote(channel(c) + ": no signal in " + names(analyses) +
-                      " (every reading the same, the gas blank included); " +
-                      (analyses.size() == 1 ? "its content reads" : "their contents read") + " \"" +
-                      frame::kNoSignalMark + "\".");
+                      " (every reading the same, the gas blank included); " + marked(analyses));
+  for (const auto& [c, analyses] : unreadable)
+    frame::addRunNote(channel(c) + ": no readable value in " + names(analyses) +
+                      " (every reading of it left out, as the raw file's notice named); " + marked(analyses));
   if (!below.empty()) {
     std::string list;
     for (const auto& [c, analyses] : below) list += (list.empty() ? "" : "; ") + channel(c) + " in " + names(analyses);

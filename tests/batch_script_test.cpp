@@ -2232,6 +2232,30 @@ TEST_F(BatchScript, DamagedSessionsAreNamedTheCleanOneNamesNone) {
        {"answered No: Readings of the raw file", "LA25005.csv cannot be used as they stand",
         "(a negative reading among positive ones: a damaged value)", "no result was saved"},
        {}, " --bad-readings stop"},
+      // Every Sr88 reading of LA25005 unreadable, each value left out: its Sr content reads
+      // "No signal" (never 0, which the total would take), the others' stay numbers.
+      {"OneChannelUnreadable",
+       [&](const fs::path& b) {
+         const fs::path f = file(b, "LA25005");
+         const std::size_t sr = labelColumn(f, "Sr88");
+         rewriteReadings(f, [&](double, std::vector<std::string>& v) { return v[sr] = "n/a", true; });
+       },
+       0, {"answered Yes: Readings of the raw file", "LA25005.csv cannot be used as they stand", "Sr88 reads \"n/a\""},
+       [](sheet::Sheet& report) {
+         int sr = 0;
+         for (int c = 5; c <= 80 && sr == 0; ++c)
+           if (report.text(2, c) == "Sr") sr = c;
+         ASSERT_GT(sr, 0);
+         for (int a = 1; a <= 30; ++a) {
+           if (a == 5) EXPECT_EQ(report.text(4 + a, sr), "No signal");
+           else EXPECT_TRUE(report.value(4 + a, sr).isNumber()) << "analysis " << a << ": " << report.text(4 + a, sr);
+         }
+         // The run's notes, in column A below the sheet's blocks.
+         bool noted = false;
+         for (int r = 1; r <= report.usedRange().row2 && !noted; ++r)
+           noted = report.text(r, 1).rfind("Sr88: no readable value in LA25005 (every reading of it left out", 0) == 0;
+         EXPECT_TRUE(noted);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calibration/standard_checks.h"
+#include "frame/run_notes.h"
 #include "frame/summary_cells.h"
 #include "sheet/workbook.h"
 #include "tests/support/run_fixture.h"
@@ -114,9 +115,16 @@ TEST(StandardsAgainstTheOthers, ASpikedInternalStandardHoldsNoLine) {
 class StandardChecks : public peltrix::testing::RunWorkbookTest {
  protected:
   // Standard s (from 0) of material "M<s + 1>", analysis s + 1: obtained and given value.
-  std::string check(const std::vector<std::pair<double, double>>& standards) {
+  // `marks`: channel marks of the check of each analysis (their column set here).
+  std::string check(const std::vector<std::pair<double, double>>& standards,
+                    std::vector<frame::ChannelMark> marks = {}) {
     namespace rows = frame::calibration_rows;
     startRun();
+    frame::clearRunNotes();
+    for (frame::ChannelMark& m : marks) {
+      m.column = frame::calibration_columns::kFirstElement;
+      frame::channelMarks().push_back(m);
+    }
     openRunWorkbook("Book" + std::to_string(++books_), {"Calibration", "Information"});
     sheet::Sheet& cal = *book->sheet("Calibration");
     const int M = static_cast<int>(standards.size()), c = frame::calibration_columns::kFirstElement;
@@ -184,6 +192,23 @@ TEST_F(StandardChecks, EachLimitOnBothSides) {
       EXPECT_NE(said.find("left out of the calibration of Sr88."), std::string::npos) << said;
     }
   }
+}
+
+// A standard whose channel the check of each analysis marked without signal is left
+// out and named by why: one value in every reading, or no reading of it readable.
+TEST_F(StandardChecks, AStandardMarkedWithoutSignalIsNamedByWhy) {
+  const std::vector<std::pair<double, double>> standards = {{1000, 10}, {1000, 10}, {1000, 10}, {1000, 10}};
+  using Kind = frame::ChannelMark::Kind;
+  const std::string one = check(standards, {{4, 0, Kind::NoSignal, 0}});
+  EXPECT_NE(one.find("Sr88: M4 (analysis A4) reads 0 in every reading (its channel shows no signal) and is left out "
+                     "of the calibration of Sr88."),
+            std::string::npos)
+      << one;
+  const std::string none = check(standards, {{4, 0, Kind::NoSignal, 0, true}});
+  EXPECT_NE(none.find("Sr88: M4 (analysis A4) holds no readable value (every reading of its channel left out) and is "
+                      "left out of the calibration of Sr88."),
+            std::string::npos)
+      << none;
 }
 
 }  // namespace
